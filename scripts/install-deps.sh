@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Brasko needs on Debian 12.
+# Idempotent: when every package is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qtmultimedia5-dev
+  qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev libqt5x11extras5-dev
+  qttranslations5-l10n qt5-image-formats-plugins libqt5multimedia5-plugins
+  libavformat-dev libavcodec-dev libavdevice-dev libavfilter-dev libavutil-dev
+  libswscale-dev libswresample-dev ffmpeg
+  libvlc-dev vlc-plugin-base
+  libcurl4-openssl-dev libssl-dev openssl libtinyxml2-dev libjsoncpp-dev curl
+  libpulse-dev pulseaudio pulseaudio-utils
+  libx11-dev libxext-dev libxfixes-dev
+  libcpp-httplib-dev
+  libgstreamer1.0-dev libgstrtspserver-1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
+  xvfb xauth x11-utils xdotool fonts-wqy-microhei librsvg2-bin
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

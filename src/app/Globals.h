@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDir>
+#include <QIcon>
+#include <QMutex>
+#include <QPen>
+#include <QPixmap>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+class QNetworkAccessManager;
+class QTranslator;
+class UploadRecordThread;
+
+// Program-wide utilities and the process-wide objects. No instances.
+class Globals
+{
+public:
+    Globals() = delete;
+
+    // Process-wide objects, made by initGlobals and never deleted.
+    static QNetworkAccessManager *networkAccessManager;
+    static QTranslator *appTranslator;
+    static QTranslator *qtTranslator;
+    static QTranslator *qtBaseTranslator;
+    static int currentLanguage;
+    static UploadRecordThread *uploadRecordThread;
+    static QString userLoginWXId;
+
+    static void initResources();
+    static void initGlobals();
+
+    // The application folder: BRASKO_APP_DIR when set, else the program's folder
+    // when it is writable, else $XDG_DATA_HOME/Brasko.
+    static QDir appDir();
+
+    static QString deviceId();
+    static QString readOrCreateDeviceId();
+
+    static QString getUserLoginWXId();
+    static void setUserLoginWXId(const QString &id);
+
+    static void loadLanguage();
+    static void loadChinese();
+    static void loadEnglish();
+
+    static void syncAutoStart();
+    static void setAutoStart(bool on);
+    static bool getAppSelfStarting();
+    static bool getAppStudents();
+    static void storeAppStudents(bool on);
+    static bool getAppTraining();
+    static void storeAppTraining(bool on);
+    static QString getTrainingIP();
+    // Stores the address only when it is a valid IPv4 address; returns whether it did.
+    static bool storeTrainingIP(const QString &ip);
+
+    static QRect primaryScreenGeometry();
+    static QRect primaryScreenAvailableGeometry();
+    // Tests fix the screen size (the offscreen platform has one 800x600 screen).
+    static void setScreenGeometryOverride(const QRect &geometry);
+
+    static bool hasScreenCaptureRecorder();
+    static bool hasRealCamera();
+
+    static double vectorAngle(const QPointF &p1, const QPointF &p2);
+
+    // Pictures and icons.
+    static QIcon penColorIcon(const QPen &pen);
+    static QIcon penIcon(const QPen &pen);
+    static QIcon penWidthIcon(const QPen &pen);
+    static QImage penIconImage(const QPen &pen, bool withWidth, bool whiteDisc);
+    static void roundHeadPixmap(const QPixmap &picture, const QSize &size, QPixmap *out);
+    static void roundedBorderPixmap(const QPixmap &picture, QPixmap *out);
+    static QPixmap fillTransparentPixels(const QString &imageFile, const QColor &colour);
+    static void downloadPixmap(const QString &url, QPixmap *out, int timeoutMs = 15000);
+};
+
+// The remark of the last latest-version answer, shown by the update notice.
+extern QString latestVersionRemark;
+// Held for a whole page save and a whole updater download.
+extern QMutex cloudTransferMutex;
+// Held around every read and write of the recording upload queue file.
+extern QMutex uploadQueueMutex;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFile>
+
+// The daily log: "<appDir>/logs/yyyyMMdd.log", one line "<yyyy-MM-dd hh:mm:ss> text\n"
+// per call, the file opened and closed for every line. Safe from any thread.
+class Logger : public QFile
+{
+    Q_OBJECT
+public:
+    explicit Logger(QObject *parent = nullptr);
+
+    void setDailyFileName();
+
+public slots:
+    static void s_add(const QString &message);
+    void add(const QString &message);
+};

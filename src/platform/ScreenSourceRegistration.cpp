@@ -1,0 +1,55 @@
+#include "ScreenSourceRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+QString ScreenSourceRegistration::machinePath()
+{
+    const QByteArray env = qgetenv("BRASKO_REGISTRY_DIR");
+    const QString dir = env.isEmpty() ? QStringLiteral("/var/lib/brasko") : QString::fromLocal8Bit(env);
+    return dir + QStringLiteral("/screen-capture-recorder.reg");
+}
+
+QString ScreenSourceRegistration::userPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/brasko/screen-capture-recorder.reg");
+}
+
+bool ScreenSourceRegistration::isRegistered()
+{
+    return QFile::exists(machinePath()) || QFile::exists(userPath());
+}
+
+static bool writeRecord(const QString &path, const QString &modulePath)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("name=screen-capture-recorder\nmodule=%1\n").arg(modulePath).toUtf8());
+    return f.commit();
+}
+
+QString ScreenSourceRegistration::registerSource(const QString &modulePath)
+{
+    if (writeRecord(machinePath(), modulePath))
+        return machinePath();
+    if (writeRecord(userPath(), modulePath))
+        return userPath();
+    return QString();
+}
+
+bool ScreenSourceRegistration::unregisterSource()
+{
+    bool ok = true;
+    for (const QString &p : {machinePath(), userPath()}) {
+        if (QFile::exists(p) && !QFile::remove(p))
+            ok = false;
+    }
+    return ok;
+}

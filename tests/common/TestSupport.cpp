@@ -1,0 +1,153 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QtTest>
+
+TestAppDir::TestAppDir()
+{
+    m_oldAppDir = qgetenv("BRASKO_APP_DIR");
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("BRASKO_APP_DIR", m_dir.path().toLocal8Bit());
+    QDir().mkpath(m_dir.filePath(QStringLiteral("xdg-config")));
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
+}
+
+TestAppDir::~TestAppDir()
+{
+    if (m_oldAppDir.isNull())
+        qunsetenv("BRASKO_APP_DIR");
+    else
+        qputenv("BRASKO_APP_DIR", m_oldAppDir);
+    if (m_oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+}
+
+QString binDir()
+{
+    const QByteArray env = qgetenv("BRASKO_BIN_DIR");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(env);
+}
+
+bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,
+                       const QByteArray &contentType, int timeoutMs)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(url)};
+    if (!contentType.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = nam.sendCustomRequest(req, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    HttpResult r;
+    if (reply->isFinished()) {
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.body = reply->readAll();
+    } else {
+        reply->abort();
+    }
+    delete reply;
+    return r;
+}
+
+LocalServerProcess::~LocalServerProcess()
+{
+    stop();
+}
+
+bool LocalServerProcess::start(const QString &program, const QStringList &args, const QString &host, int timeoutMs)
+{
+    m_host = host;
+    QStringList all = args;
+    all << QStringLiteral("--host") << host;
+    const QString path = QFileInfo(program).isAbsolute() ? program : QDir(binDir()).filePath(program);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(path, all);
+    if (!m_process.waitForStarted(timeoutMs))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    while (t.elapsed() < timeoutMs) {
+        if (!m_process.waitForReadyRead(100)) {
+            if (m_process.state() != QProcess::Running)
+                break;
+            continue;
+        }
+        out += m_process.readAllStandardOutput();
+        const int at = out.indexOf("PORT ");
+        const int end = out.indexOf('\n', at);
+        if (at >= 0 && end > at) {
+            m_port = out.mid(at + 5, end - at - 5).trimmed().toInt();
+            m_output = QString::fromLocal8Bit(out);
+            return m_port > 0;
+        }
+    }
+    m_output = QString::fromLocal8Bit(out + m_process.readAllStandardError());
+    stop();
+    return false;
+}
+
+void LocalServerProcess::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+}
+
+QJsonArray LocalServerProcess::requestLog() const
+{
+    const HttpResult r = httpRequest("GET", baseUrl() + QStringLiteral("/__control/log"));
+    return QJsonDocument::fromJson(r.body).array();
+}
+
+bool LocalServerProcess::reset() const
+{
+    return httpRequest("POST", baseUrl() + QStringLiteral("/__control/reset")).status == 200;
+}
+
+bool LocalServerProcess::setFault(const QJsonObject &fault) const
+{
+    return control(QStringLiteral("fault"), fault);
+}
+
+bool LocalServerProcess::control(const QString &name, const QJsonObject &body) const
+{
+    return httpRequest("POST", baseUrl() + QStringLiteral("/__control/") + name,
+                       QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json")
+               .status
+           == 200;
+}
+
+QByteArray LocalServerProcess::body(const QJsonObject &logEntry)
+{
+    return QByteArray::fromBase64(logEntry.value(QStringLiteral("body64")).toString().toLatin1());
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <functional>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A fresh application folder for one test: BRASKO_APP_DIR and XDG_CONFIG_HOME point
+// into a temporary folder that is removed afterwards.
+class TestAppDir
+{
+public:
+    TestAppDir();
+    ~TestAppDir();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldAppDir;
+    QByteArray m_oldConfig;
+};
+
+// The folder holding the built programs (the tool servers among them).
+QString binDir();
+
+// Runs the event loop until cond() holds or timeoutMs passes; returns cond().
+bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
+
+struct HttpResult
+{
+    int status = 0; // 0 = no answer
+    QByteArray body;
+};
+// A blocking HTTP request for tests (event loop runs while waiting).
+HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body = QByteArray(),
+                       const QByteArray &contentType = QByteArray(), int timeoutMs = 10000);
+
+// One of the local stand-in servers under tools/, started for a test on loopback.
+// The server prints "PORT <n>" when it listens; the destructor stops it.
+class LocalServerProcess
+{
+public:
+    LocalServerProcess() = default;
+    ~LocalServerProcess();
+
+    bool start(const QString &program, const QStringList &args = QStringList(), const QString &host = QStringLiteral("127.0.0.1"),
+               int timeoutMs = 10000);
+    void stop();
+
+    int port() const { return m_port; }
+    QString host() const { return m_host; }
+    QString baseUrl() const { return QStringLiteral("http://%1:%2").arg(m_host).arg(m_port); }
+    QString output() const { return m_output; }
+
+    QJsonArray requestLog() const;
+    bool reset() const;
+    // {mode, path, status, body, delayMs, count, after}: see tools/common/LocalServer.h
+    bool setFault(const QJsonObject &fault) const;
+    bool control(const QString &name, const QJsonObject &body) const;
+
+    static QByteArray body(const QJsonObject &logEntry);
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    QString m_host;
+    QString m_output;
+};

@@ -1,0 +1,279 @@
+#include "LocalServer.h"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+LocalServer::LocalServer(std::string name)
+    : m_name(std::move(name))
+{
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    m_server.set_payload_max_length(size_t(2) << 30);
+    m_server.set_read_timeout(30, 0);
+    m_server.set_write_timeout(30, 0);
+
+    m_server.Get("/__control/log", [this](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        res.set_content(toJson(m_log), "application/json");
+    });
+    m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_log = Json::Value(Json::arrayValue);
+        m_rules.clear();
+        ++m_resetGeneration;
+        res.set_content("{}", "application/json");
+    });
+    m_server.Post("/__control/fault", [this](const httplib::Request &req, httplib::Response &res) {
+        bool ok = false;
+        Json::Value v = parseJson(req.body, &ok);
+        if (!ok || !v.isObject()) {
+            res.status = 400;
+            res.set_content("{\"error\":\"bad fault\"}", "application/json");
+            return;
+        }
+        FaultRule r;
+        r.mode = v.get("mode", "status").asString();
+        r.path = v.get("path", "").asString();
+        r.status = v.get("status", 500).asInt();
+        r.body = v.get("body", "").asString();
+        r.delayMs = v.get("delayMs", 0).asInt();
+        r.count = v.get("count", -1).asInt();
+        r.after = v.get("after", 0).asInt();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rules.push_back(r);
+        res.set_content("{}", "application/json");
+    });
+}
+
+void LocalServer::addOption(const std::string &flag, std::string *target)
+{
+    m_options[flag] = target;
+}
+
+bool LocalServer::parseArgs(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) {
+            std::cerr << m_name << ": missing value for " << a << "\n";
+            return false;
+        }
+        std::string v = argv[++i];
+        if (a == "--host")
+            m_host = v;
+        else if (a == "--port")
+            m_port = std::atoi(v.c_str());
+        else if (a == "--root")
+            m_root = v;
+        else if (a == "--log")
+            m_logFile = v;
+        else if (m_options.count(a))
+            *m_options[a] = v;
+        else {
+            std::cerr << m_name << ": unknown option " << a << "\n"
+                      << "usage: " << m_name << " [--host H] [--port N] [--root DIR] [--log FILE]";
+            for (const auto &o : m_options)
+                std::cerr << " [" << o.first << " V]";
+            std::cerr << "\n";
+            return false;
+        }
+    }
+    if (m_host.rfind("127.", 0) != 0 && m_host != "localhost" && m_host != "::1") {
+        std::cerr << m_name << ": refusing to listen outside the loopback range: " << m_host << "\n";
+        return false;
+    }
+    return true;
+}
+
+void LocalServer::addControl(const std::string &name, Handler h)
+{
+    m_server.Post("/__control/" + name, std::move(h));
+}
+
+std::string LocalServer::base64(const std::string &data)
+{
+    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(&out[0]),
+                            reinterpret_cast<const unsigned char *>(data.data()), int(data.size()));
+    out.resize(size_t(n));
+    return out;
+}
+
+Json::Value LocalServer::parseJson(const std::string &text, bool *ok)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    Json::Value v;
+    std::string errs;
+    bool good = r->parse(text.data(), text.data() + text.size(), &v, &errs);
+    if (ok)
+        *ok = good;
+    return v;
+}
+
+std::string LocalServer::toJson(const Json::Value &v)
+{
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    return Json::writeString(b, v);
+}
+
+void LocalServer::logRequest(const httplib::Request &req)
+{
+    Json::Value e(Json::objectValue);
+    e["method"] = req.method;
+    e["path"] = req.path;
+    std::string query;
+    auto q = req.target.find('?');
+    if (q != std::string::npos)
+        query = req.target.substr(q + 1);
+    e["query"] = query;
+    Json::Value headers(Json::objectValue);
+    for (const auto &h : req.headers)
+        headers[h.first] = h.second;
+    e["headers"] = headers;
+    e["size"] = Json::UInt64(req.body.size());
+    // Large bodies are logged by size only.
+    if (req.body.size() <= (1u << 20))
+        e["body64"] = base64(req.body);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.append(e);
+    if (!m_logFile.empty()) {
+        std::ofstream f(m_logFile, std::ios::app);
+        f << req.method << ' ' << req.target << ' ' << req.body.size() << '\n';
+    }
+}
+
+std::string LocalServer::takeFault(const std::string &path, FaultRule *rule)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
+        if (path.rfind(it->path, 0) != 0)
+            continue;
+        if (it->after > 0) {
+            --it->after;
+            continue;
+        }
+        if (it->count == 0)
+            continue;
+        *rule = *it;
+        if (it->count > 0)
+            --it->count;
+        return rule->mode;
+    }
+    return std::string();
+}
+
+void LocalServer::sleepInterruptible(int ms)
+{
+    const unsigned gen = m_resetGeneration;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && gen == m_resetGeneration)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+bool LocalServer::preHandle(const httplib::Request &req, httplib::Response &res, std::string *postFault)
+{
+    logRequest(req);
+    FaultRule rule;
+    const std::string mode = takeFault(req.path, &rule);
+    postFault->clear();
+    if (mode.empty())
+        return false;
+    if (mode == "delay") {
+        sleepInterruptible(rule.delayMs);
+        return false;
+    }
+    if (mode == "hang") {
+        // Never answers within any client's patience; ends on reset or after the delay.
+        sleepInterruptible(rule.delayMs > 0 ? rule.delayMs : 120000);
+        res.status = 503;
+        return true;
+    }
+    if (mode == "status") {
+        res.status = rule.status;
+        res.set_content(rule.body, "text/plain");
+        return true;
+    }
+    if (mode == "empty") {
+        res.status = 200;
+        res.set_content("", "text/plain");
+        return true;
+    }
+    // cut and slow shape the handler's own answer
+    *postFault = mode + ":" + std::to_string(rule.delayMs);
+    return false;
+}
+
+void LocalServer::postHandle(const std::string &postFault, const httplib::Request &, httplib::Response &res)
+{
+    if (postFault.empty())
+        return;
+    const std::string mode = postFault.substr(0, postFault.find(':'));
+    const int delayMs = std::atoi(postFault.substr(postFault.find(':') + 1).c_str());
+    auto body = std::make_shared<std::string>(res.body);
+    std::string type = res.get_header_value("Content-Type");
+    if (type.empty())
+        type = "application/octet-stream";
+    res.body.clear();
+    if (mode == "cut") {
+        // Announces the whole length, sends half of it, then drops the connection.
+        res.set_content_provider(body->size(), type,
+                                 [body](size_t offset, size_t, httplib::DataSink &sink) {
+                                     const size_t half = body->size() / 2;
+                                     if (offset < half)
+                                         sink.write(body->data() + offset, half - offset);
+                                     return offset < half;
+                                 });
+    } else if (mode == "slow") {
+        const int pause = delayMs > 0 ? delayMs : 200;
+        res.set_content_provider(body->size(), type,
+                                 [body, pause](size_t offset, size_t, httplib::DataSink &sink) {
+                                     const size_t chunk = std::min<size_t>(4096, body->size() - offset);
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                                     sink.write(body->data() + offset, chunk);
+                                     return true;
+                                 });
+    }
+}
+
+LocalServer::Handler LocalServer::wrap(Handler h)
+{
+    return [this, h](const httplib::Request &req, httplib::Response &res) {
+        std::string post;
+        if (preHandle(req, res, &post))
+            return;
+        h(req, res);
+        postHandle(post, req, res);
+    };
+}
+
+void LocalServer::get(const std::string &p, Handler h) { m_server.Get(p, wrap(std::move(h))); }
+void LocalServer::post(const std::string &p, Handler h) { m_server.Post(p, wrap(std::move(h))); }
+void LocalServer::put(const std::string &p, Handler h) { m_server.Put(p, wrap(std::move(h))); }
+void LocalServer::del(const std::string &p, Handler h) { m_server.Delete(p, wrap(std::move(h))); }
+void LocalServer::head(const std::string &p, Handler h)
+{
+    // httplib answers HEAD through the GET routes; keep a separate name for clarity.
+    m_server.Get(p, wrap(std::move(h)));
+}
+
+int LocalServer::run()
+{
+    if (m_port == 0)
+        m_boundPort = m_server.bind_to_any_port(m_host);
+    else
+        m_boundPort = m_server.bind_to_port(m_host, m_port) ? m_port : -1;
+    if (m_boundPort <= 0) {
+        std::cerr << m_name << ": cannot listen on " << m_host << ":" << m_port << "\n";
+        return 1;
+    }
+    std::cout << "PORT " << m_boundPort << std::endl;
+    return m_server.listen_after_bind() ? 0 : 1;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <httplib.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Base of every local stand-in server: parses the common arguments, binds to a
+// loopback address, prints "PORT <n>" on stdout once it listens, keeps a request
+// log and applies fault modes that tests switch on over "/__control".
+//
+// Control interface (JSON):
+//   GET  /__control/log     -> array of {method, path, query, headers, body64, size}
+//   POST /__control/reset   -> clears the log and every fault rule
+//   POST /__control/fault   <- {mode, path, status, body, delayMs, count, after}
+//        mode: delay | hang | status | empty | cut | slow
+//        path: prefix the request path must start with ("" = any)
+//        count: how many matching requests the rule hits (-1 = all), after: skipped first
+class LocalServer
+{
+public:
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+    explicit LocalServer(std::string name);
+
+    // --host H (127.0.0.1), --port N (0 = any free), --root DIR, --log FILE, plus extras
+    // the caller asked for with addOption. Returns false and prints usage on a bad line.
+    bool parseArgs(int argc, char **argv);
+    void addOption(const std::string &flag, std::string *target);
+
+    httplib::Server &http() { return m_server; }
+    const std::string &root() const { return m_root; }
+    const std::string &host() const { return m_host; }
+    int port() const { return m_boundPort; }
+
+    // Routes whose requests are logged and subject to the fault rules.
+    void get(const std::string &pattern, Handler h);
+    void post(const std::string &pattern, Handler h);
+    void put(const std::string &pattern, Handler h);
+    void del(const std::string &pattern, Handler h);
+    void head(const std::string &pattern, Handler h);
+
+    // For handlers registered directly on http(): log and fault in one call.
+    // Returns true when a fault answered the request and the handler must not run.
+    bool preHandle(const httplib::Request &req, httplib::Response &res, std::string *postFault);
+    void postHandle(const std::string &postFault, const httplib::Request &req, httplib::Response &res);
+
+    void logRequest(const httplib::Request &req);
+
+    // Binds, prints the port and serves until stop() or the process ends.
+    int run();
+    void stop() { m_server.stop(); }
+
+    // Called with the server's control body for server-specific state: "POST /__control/<name>".
+    void addControl(const std::string &name, Handler h);
+
+    static std::string base64(const std::string &data);
+    static Json::Value parseJson(const std::string &text, bool *ok = nullptr);
+    static std::string toJson(const Json::Value &v);
+
+private:
+    struct FaultRule {
+        std::string mode;
+        std::string path;
+        int status = 500;
+        std::string body;
+        int delayMs = 0;
+        int count = -1;
+        int after = 0;
+    };
+
+    Handler wrap(Handler h);
+    std::string takeFault(const std::string &path, FaultRule *rule);
+    void sleepInterruptible(int ms);
+
+    std::string m_name;
+    std::string m_host = "127.0.0.1";
+    int m_port = 0;
+    int m_boundPort = 0;
+    std::string m_root;
+    std::string m_logFile;
+    std::map<std::string, std::string *> m_options;
+
+    httplib::Server m_server;
+    std::mutex m_mutex;
+    Json::Value m_log = Json::Value(Json::arrayValue);
+    std::vector<FaultRule> m_rules;
+    std::atomic<unsigned> m_resetGeneration{0};
+};
