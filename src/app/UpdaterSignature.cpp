@@ -1,0 +1,81 @@
+#include "UpdaterSignature.h"
+
+#include <QFile>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+namespace {
+bool fail(QString *error, const QString &text)
+{
+    // Leave no stale entries for other OpenSSL users of this thread.
+    ERR_clear_error();
+    if (error)
+        *error = text;
+    return false;
+}
+
+struct KeyDeleter
+{
+    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+};
+struct BioDeleter
+{
+    void operator()(BIO *b) const { BIO_free(b); }
+};
+struct MdCtxDeleter
+{
+    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+} // namespace
+
+bool UpdaterSignature::verify(const QString &file, const QString &signatureFile, const QString &publicKeyPemPath,
+                              QString *error)
+{
+    QFile keyFile(publicKeyPemPath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("public key not readable"));
+    const QByteArray pem = keyFile.readAll();
+    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    if (!bio)
+        return fail(error, QStringLiteral("out of memory"));
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    if (!key)
+        return fail(error, QStringLiteral("public key not usable"));
+    const int type = EVP_PKEY_base_id(key.get());
+    if (type != EVP_PKEY_RSA && type != EVP_PKEY_EC)
+        return fail(error, QStringLiteral("public key type not supported"));
+
+    QFile sigFile(signatureFile);
+    if (!sigFile.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("signature not readable"));
+    // A signature is at most a few hundred bytes; refuse anything larger.
+    const QByteArray signature = sigFile.read(4097);
+    if (signature.isEmpty() || signature.size() > 4096)
+        return fail(error, QStringLiteral("signature malformed"));
+
+    QFile data(file);
+    if (!data.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("file not readable"));
+
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+        return fail(error, QStringLiteral("verification not available"));
+    QByteArray chunk;
+    while (!(chunk = data.read(1 << 16)).isEmpty()) {
+        if (EVP_DigestVerifyUpdate(ctx.get(), chunk.constData(), size_t(chunk.size())) != 1)
+            return fail(error, QStringLiteral("verification failed"));
+    }
+    if (data.error() != QFileDevice::NoError)
+        return fail(error, QStringLiteral("file not readable"));
+    const int ok = EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                                         size_t(signature.size()));
+    if (ok != 1)
+        return fail(error, QStringLiteral("signature does not match"));
+    if (error)
+        error->clear();
+    return true;
+}

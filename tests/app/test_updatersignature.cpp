@@ -1,0 +1,110 @@
+#include "UpdaterSignature.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Keys are made once with the openssl command line; each case signs or damages files.
+class TestUpdaterSignature : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void verify_data();
+    void verify();
+
+private:
+    bool openssl(const QStringList &args);
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void writeFile(const QString &name, const QByteArray &data);
+
+    QTemporaryDir m_dir;
+};
+
+bool TestUpdaterSignature::openssl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        qWarning() << "openssl" << args << p.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+void TestUpdaterSignature::writeFile(const QString &name, const QByteArray &data)
+{
+    QFile f(path(name));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+void TestUpdaterSignature::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QByteArray program(200000, '\0');
+    for (int i = 0; i < program.size(); ++i)
+        program[i] = char(i * 7 + i / 251);
+    writeFile(QStringLiteral("BKUpdater.exe"), program);
+    program[123456] = char(program[123456] ^ 1);
+    writeFile(QStringLiteral("tampered.exe"), program);
+
+    QVERIFY(openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path("rsa.key")}));
+    QVERIFY(openssl({"pkey", "-in", path("rsa.key"), "-pubout", "-out", path("rsa.pem")}));
+    QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", path("ec.key")}));
+    QVERIFY(openssl({"pkey", "-in", path("ec.key"), "-pubout", "-out", path("ec.pem")}));
+    QVERIFY(openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path("other.key")}));
+    QVERIFY(openssl({"pkey", "-in", path("other.key"), "-pubout", "-out", path("other.pem")}));
+    QVERIFY(openssl({"genpkey", "-algorithm", "ED25519", "-out", path("ed.key")}));
+    QVERIFY(openssl({"pkey", "-in", path("ed.key"), "-pubout", "-out", path("ed.pem")}));
+    for (const char *k : {"rsa", "ec"}) {
+        QVERIFY(openssl({"dgst", "-sha256", "-sign", path(QString("%1.key").arg(k)), "-out",
+                         path(QString("%1.sig").arg(k)), path("BKUpdater.exe")}));
+    }
+    QVERIFY(openssl({"dgst", "-sha1", "-sign", path("rsa.key"), "-out", path("sha1.sig"), path("BKUpdater.exe")}));
+    QFile rsaSig(path("rsa.sig"));
+    QVERIFY(rsaSig.open(QIODevice::ReadOnly));
+    const QByteArray sig = rsaSig.readAll();
+    writeFile(QStringLiteral("truncated.sig"), sig.left(sig.size() - 1));
+    writeFile(QStringLiteral("empty.sig"), QByteArray());
+    writeFile(QStringLiteral("huge.sig"), sig.repeated(20));
+    writeFile(QStringLiteral("garbage.pem"), "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n");
+}
+
+void TestUpdaterSignature::verify_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("rsa") << "BKUpdater.exe" << "rsa.sig" << "rsa.pem" << true;
+    QTest::newRow("ec") << "BKUpdater.exe" << "ec.sig" << "ec.pem" << true;
+    QTest::newRow("tampered file") << "tampered.exe" << "rsa.sig" << "rsa.pem" << false;
+    QTest::newRow("other key") << "BKUpdater.exe" << "rsa.sig" << "other.pem" << false;
+    QTest::newRow("ec signature, rsa key") << "BKUpdater.exe" << "ec.sig" << "rsa.pem" << false;
+    QTest::newRow("sha1 signature") << "BKUpdater.exe" << "sha1.sig" << "rsa.pem" << false;
+    QTest::newRow("truncated signature") << "BKUpdater.exe" << "truncated.sig" << "rsa.pem" << false;
+    QTest::newRow("empty signature") << "BKUpdater.exe" << "empty.sig" << "rsa.pem" << false;
+    QTest::newRow("oversized signature") << "BKUpdater.exe" << "huge.sig" << "rsa.pem" << false;
+    QTest::newRow("missing signature") << "BKUpdater.exe" << "none.sig" << "rsa.pem" << false;
+    QTest::newRow("missing file") << "none.exe" << "rsa.sig" << "rsa.pem" << false;
+    QTest::newRow("missing key") << "BKUpdater.exe" << "rsa.sig" << "none.pem" << false;
+    QTest::newRow("garbage key") << "BKUpdater.exe" << "rsa.sig" << "garbage.pem" << false;
+    QTest::newRow("private key as public") << "BKUpdater.exe" << "rsa.sig" << "rsa.key" << false;
+    QTest::newRow("unsupported key type") << "BKUpdater.exe" << "rsa.sig" << "ed.pem" << false;
+}
+
+void TestUpdaterSignature::verify()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, signature);
+    QFETCH(QString, key);
+    QFETCH(bool, valid);
+    QString error = QStringLiteral("unchanged");
+    QCOMPARE(UpdaterSignature::verify(path(file), path(signature), path(key), &error), valid);
+    QCOMPARE(error.isEmpty(), valid);
+}
+
+QTEST_GUILESS_MAIN(TestUpdaterSignature)
+#include "test_updatersignature.moc"
