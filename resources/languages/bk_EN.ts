@@ -8,4 +8,19 @@
         <translation>Brasko</translation>
     </message>
 </context>
+<context>
+    <name>MessageBoxCustom</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,146 @@
+#include "Globals.h"
+#include "MenuWidget.h"
+#include "WidgetTestSupport.h"
+
+#include <QFile>
+#include <QLayout>
+#include <QPointer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    int settings = 0;
+    int quit = 0;
+public slots:
+    void onSettings() { ++settings; }
+    void onQuitApp() { ++quit; }
+};
+
+QList<QToolButton *> entries(MenuWidget *menu)
+{
+    QList<QToolButton *> list;
+    for (int i = 0; i < menu->layout()->count(); ++i)
+        if (auto *b = qobject_cast<QToolButton *>(menu->layout()->itemAt(i)->widget()))
+            list << b;
+    return list;
+}
+} // namespace
+
+class TestMenuWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void construction();
+    void entriesAndTheirLook();
+    void entryActsOncePerClickAndTap();
+    void deletesItselfWhenClosed();
+    void styleSheetBorder();
+
+private:
+    MenuWidget *openMenu(Receiver *receiver);
+    QTouchDevice *m_touch = nullptr;
+};
+
+void TestMenuWidget::initTestCase()
+{
+    Globals::initResources();
+    m_touch = QTest::createTouchDevice();
+}
+
+MenuWidget *TestMenuWidget::openMenu(Receiver *receiver)
+{
+    auto *menu = new MenuWidget;
+    menu->setFixedSize(291, 120);
+    menu->addItem(QIcon(QStringLiteral(":/resources/images/others/btn_none.png")), QStringLiteral("Settings"),
+                  receiver, SLOT(onSettings()), QKeySequence());
+    menu->addItem(QIcon(), QStringLiteral("Quit"), receiver, SLOT(onQuitApp()), QKeySequence());
+    menu->show();
+    menu->move(300, 200);
+    if (!QTest::qWaitForWindowExposed(menu))
+        qWarning("menu not exposed");
+    return menu;
+}
+
+void TestMenuWidget::construction()
+{
+    MenuWidget menu;
+    QCOMPARE(int(menu.windowFlags()), 0x809);
+    QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(menu.testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(menu.objectName(), QStringLiteral("CustomMenu"));
+    QVERIFY(qobject_cast<QVBoxLayout *>(menu.layout()));
+    QCOMPARE(menu.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    QVERIFY(menu.actions().isEmpty());
+}
+
+void TestMenuWidget::entriesAndTheirLook()
+{
+    Receiver receiver;
+    QPointer<MenuWidget> menu = openMenu(&receiver);
+    const QList<QToolButton *> list = entries(menu);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0]->text(), QStringLiteral(" Settings"));
+    QCOMPARE(list[1]->text(), QStringLiteral(" Quit"));
+    for (QToolButton *b : list) {
+        QCOMPARE(b->parentWidget(), menu.data());
+        QCOMPARE(b->minimumSize(), QSize(291, 50));
+        QCOMPARE(b->iconSize(), QSize(25, 25));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QVERIFY(b->width() >= 291 && b->height() >= 50);
+        QCOMPARE(b->font().pixelSize(), 26);
+    }
+    // Stacked from the top, in the order added.
+    QVERIFY(list[0]->y() < list[1]->y());
+    menu->close();
+}
+
+void TestMenuWidget::entryActsOncePerClickAndTap()
+{
+    Receiver receiver;
+    QPointer<MenuWidget> menu = openMenu(&receiver);
+    QToolButton *settings = entries(menu)[0];
+    QTest::mouseClick(settings, Qt::LeftButton);
+    QCOMPARE(receiver.settings, 1);
+    QCOMPARE(receiver.quit, 0);
+
+    const QPoint centre = settings->rect().center();
+    QTest::touchEvent(settings, m_touch).press(0, centre, settings);
+    QTest::touchEvent(settings, m_touch).release(0, centre, settings);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.settings, 2);
+    QCOMPARE(receiver.quit, 0);
+    // A choice does not close the menu by itself.
+    QVERIFY(menu && menu->isVisible());
+    menu->close();
+}
+
+void TestMenuWidget::deletesItselfWhenClosed()
+{
+    Receiver receiver;
+    QPointer<MenuWidget> menu = openMenu(&receiver);
+    menu->close();
+    QTRY_VERIFY(menu.isNull());
+}
+
+void TestMenuWidget::styleSheetBorder()
+{
+    QFile qss(QStringLiteral(":/resources/qss/default.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    Receiver receiver;
+    QPointer<MenuWidget> menu = openMenu(&receiver);
+    menu->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    const QImage image = menu->grab().toImage();
+    // A 1 px #cccccc edge with rounded (transparent) corners.
+    QVERIFY2(colourNear(image.pixelColor(0, image.height() / 2), QColor(0xcc, 0xcc, 0xcc), 20),
+             qPrintable(image.pixelColor(0, image.height() / 2).name()));
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    menu->close();
+}
+
+QTEST_MAIN(TestMenuWidget)
+#include "test_menuwidget.moc"

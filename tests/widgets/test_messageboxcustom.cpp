@@ -1,0 +1,282 @@
+#include "Globals.h"
+#include "MessageBoxCustom.h"
+#include "WidgetTestSupport.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTranslator>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+enum class Ending { OkButton, CancelButton, CloseButton, CloseCall, WindowSystemClose };
+
+// Opens a two-button box through one of the static functions, ends it as given and returns the answer.
+int runBox(bool withSubject, Ending ending)
+{
+    whenModal([ending](QWidget *box) {
+        switch (ending) {
+        case Ending::OkButton:
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("btn_ok")), Qt::LeftButton);
+            break;
+        case Ending::CancelButton:
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+            break;
+        case Ending::CloseButton:
+            QTest::mouseClick(box->findChild<QToolButton *>(QStringLiteral("btn_close")), Qt::LeftButton);
+            break;
+        case Ending::CloseCall:
+            box->close();
+            break;
+        case Ending::WindowSystemClose: {
+            // What the window manager's close request delivers to the window.
+            QCloseEvent ev;
+            QCoreApplication::sendEvent(box->windowHandle(), &ev);
+            break;
+        }
+        }
+    });
+    if (withSubject)
+        return MessageBoxCustom::showSubjectMessage(nullptr, QStringLiteral("Title"), QStringLiteral("Subject"),
+                                                    Qt::AlignCenter, QStringLiteral("Message"),
+                                                    Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Yes"),
+                                                    QStringLiteral("No"), 1);
+    return MessageBoxCustom::showMessage(nullptr, QStringLiteral("Title"), QStringLiteral("Message"),
+                                         QStringLiteral("Yes"), QStringLiteral("No"), 0);
+}
+
+struct BoxView
+{
+    bool cancelVisible = false;
+    QColor okFill, okEdge, cancelFill, cancelEdge;
+    int okCentreX = 0, cancelCentreX = 0, rowCentreX = 0;
+    QString subject, info, title;
+    bool subjectVisible = false;
+    QRect infoGeometry;
+    QFont infoFont;
+    int infoWidth = 0;
+};
+
+// Reads what an open box shows, then presses OK.
+void inspectAndAccept(BoxView *view)
+{
+    whenModal([view](QWidget *box) {
+        auto *ok = box->findChild<QPushButton *>(QStringLiteral("btn_ok"));
+        auto *cancel = box->findChild<QPushButton *>(QStringLiteral("btn_cancel"));
+        auto *subject = box->findChild<QLabel *>(QStringLiteral("label_subject"));
+        auto *info = box->findChild<QLabel *>(QStringLiteral("label_info"));
+        const QImage okImage = ok->grab().toImage();
+        view->okFill = okImage.pixelColor(12, okImage.height() / 2);
+        view->okEdge = okImage.pixelColor(0, okImage.height() / 2);
+        view->cancelVisible = cancel->isVisible();
+        if (view->cancelVisible) {
+            const QImage cancelImage = cancel->grab().toImage();
+            view->cancelFill = cancelImage.pixelColor(12, cancelImage.height() / 2);
+            view->cancelEdge = cancelImage.pixelColor(0, cancelImage.height() / 2);
+            view->cancelCentreX = cancel->geometry().center().x();
+        }
+        view->okCentreX = ok->geometry().center().x();
+        view->rowCentreX = ok->parentWidget()->rect().center().x();
+        view->title = box->findChild<QLabel *>(QStringLiteral("label_title"))->text();
+        view->subject = subject->text();
+        view->subjectVisible = subject->isVisible();
+        view->info = info->text();
+        view->infoGeometry = info->geometry();
+        view->infoFont = info->font();
+        view->infoWidth = info->width();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+}
+
+const QColor kBlue(50, 150, 250);
+const QColor kWhite(255, 255, 255);
+} // namespace
+
+class TestMessageBoxCustom : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answers_data();
+    void answers();
+    void keysDoNotEndTheBox();
+    void buttonStyles_data();
+    void buttonStyles();
+    void elision_data();
+    void elision();
+    void layoutOfTheTwoForms();
+    void translations_data();
+    void translations();
+};
+
+void TestMessageBoxCustom::initTestCase()
+{
+    Globals::initResources();
+}
+
+void TestMessageBoxCustom::answers_data()
+{
+    QTest::addColumn<bool>("withSubject");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<int>("answer");
+    for (bool subject : {false, true}) {
+        const char *form = subject ? "subject" : "plain";
+        QTest::addRow("%s: OK", form) << subject << int(Ending::OkButton) << 0;
+        QTest::addRow("%s: cancel", form) << subject << int(Ending::CancelButton) << 1;
+        QTest::addRow("%s: close button", form) << subject << int(Ending::CloseButton) << -1;
+        QTest::addRow("%s: close()", form) << subject << int(Ending::CloseCall) << -1;
+        QTest::addRow("%s: window system", form) << subject << int(Ending::WindowSystemClose) << -1;
+    }
+}
+
+void TestMessageBoxCustom::answers()
+{
+    QFETCH(bool, withSubject);
+    QFETCH(int, ending);
+    QFETCH(int, answer);
+    QCOMPARE(runBox(withSubject, Ending(ending)), answer);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMessageBoxCustom::keysDoNotEndTheBox()
+{
+    bool stillOpen = false;
+    whenModal([&stillOpen](QWidget *box) {
+        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+            QTest::keyClick(box, Qt::Key(key));
+        QCoreApplication::processEvents();
+        stillOpen = box->isVisible() && QApplication::activeModalWidget() == box;
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+    });
+    const int answer = MessageBoxCustom::showMessage(nullptr, QStringLiteral("T"), QStringLiteral("M"),
+                                                     QStringLiteral("Yes"), QStringLiteral("No"), 0);
+    QVERIFY(stillOpen);
+    QCOMPARE(answer, 1);
+}
+
+void TestMessageBoxCustom::buttonStyles_data()
+{
+    QTest::addColumn<int>("primary");
+    QTest::addColumn<QString>("cancelText");
+    QTest::addColumn<bool>("okFilled");
+    QTest::addColumn<bool>("cancelFilled");
+    QTest::newRow("0, two buttons") << 0 << QStringLiteral("No") << true << false;
+    QTest::newRow("1, two buttons") << 1 << QStringLiteral("No") << false << true;
+    QTest::newRow("2, two buttons") << 2 << QStringLiteral("No") << false << false;
+    QTest::newRow("-1, two buttons") << -1 << QStringLiteral("No") << false << false;
+    QTest::newRow("0, one button") << 0 << QString() << true << false;
+    QTest::newRow("1, one button") << 1 << QString() << false << false;
+}
+
+void TestMessageBoxCustom::buttonStyles()
+{
+    QFETCH(int, primary);
+    QFETCH(QString, cancelText);
+    QFETCH(bool, okFilled);
+    QFETCH(bool, cancelFilled);
+    BoxView view;
+    inspectAndAccept(&view);
+    QCOMPARE(MessageBoxCustom::showSubjectMessage(nullptr, QStringLiteral("T"), QStringLiteral("S"), Qt::AlignCenter,
+                                                  QStringLiteral("M"), Qt::AlignHCenter | Qt::AlignTop,
+                                                  QStringLiteral("Yes"), cancelText, primary),
+             0);
+    // Filled: blue face. Outlined: white face inside a blue edge.
+    QVERIFY2(colourNear(view.okFill, okFilled ? kBlue : kWhite), qPrintable(view.okFill.name()));
+    QVERIFY2(colourNear(view.okEdge, kBlue, 60), qPrintable(view.okEdge.name()));
+    QCOMPARE(view.cancelVisible, !cancelText.isEmpty());
+    if (view.cancelVisible) {
+        QVERIFY2(colourNear(view.cancelFill, cancelFilled ? kBlue : kWhite), qPrintable(view.cancelFill.name()));
+        QVERIFY2(colourNear(view.cancelEdge, kBlue, 60), qPrintable(view.cancelEdge.name()));
+        // The pair stands centred: OK left of the middle, cancel right of it, symmetric.
+        QVERIFY(qAbs((view.okCentreX + view.cancelCentreX) / 2 - view.rowCentreX) <= 2);
+        QVERIFY(view.okCentreX < view.rowCentreX);
+    } else {
+        QVERIFY2(qAbs(view.okCentreX - view.rowCentreX) <= 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(view.okCentreX).arg(view.rowCentreX)));
+    }
+}
+
+void TestMessageBoxCustom::elision_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("elided");
+    QString longText;
+    for (int i = 0; i < 60; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    longText += QStringLiteral("END");
+    QTest::newRow("short") << QStringLiteral("The folder is empty.") << false;
+    QTest::newRow("long") << longText << true;
+    QTest::newRow("long path") << QStringLiteral("/home/teacher/").repeated(40) + QStringLiteral("page.jpg") << true;
+}
+
+void TestMessageBoxCustom::elision()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, elided);
+    BoxView view;
+    inspectAndAccept(&view);
+    MessageBoxCustom::showMessage(nullptr, QStringLiteral("T"), message, QStringLiteral("Yes"), QString(), 0);
+    // The budget is two label widths measured in the label's own 25 px font.
+    QCOMPARE(view.infoFont.pixelSize(), 25);
+    const QFontMetrics fm(view.infoFont);
+    QVERIFY(fm.horizontalAdvance(message) > 2 * 521 == elided);
+    if (elided) {
+        QVERIFY2(view.info.startsWith(QChar(0x2026)), qPrintable(view.info));
+        QVERIFY(view.info.size() < message.size());
+        QVERIFY(message.endsWith(view.info.mid(1)));
+        QVERIFY(fm.horizontalAdvance(view.info) <= 2 * 521);
+    } else {
+        QCOMPARE(view.info, message);
+    }
+}
+
+void TestMessageBoxCustom::layoutOfTheTwoForms()
+{
+    BoxView plain;
+    inspectAndAccept(&plain);
+    MessageBoxCustom::showMessage(nullptr, QStringLiteral("Title"), QStringLiteral("Message"), QStringLiteral("Yes"),
+                                  QString(), 0);
+    QCOMPARE(plain.title, QStringLiteral("Title"));
+    QVERIFY(!plain.subjectVisible);
+    QCOMPARE(plain.infoGeometry, QRect(100, 165, 521, 200));
+
+    BoxView subject;
+    inspectAndAccept(&subject);
+    MessageBoxCustom::showSubjectMessage(nullptr, QStringLiteral("Title"), QString(), Qt::AlignLeft,
+                                         QStringLiteral("Message"), Qt::AlignLeft | Qt::AlignTop,
+                                         QStringLiteral("Yes"), QString(), 0);
+    QVERIFY(subject.subjectVisible);
+    QVERIFY(subject.subject.isEmpty());
+    QCOMPARE(subject.infoGeometry, QRect(100, 218, 521, 131));
+}
+
+void TestMessageBoxCustom::translations_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("English") << QStringLiteral(":/resources/languages/bk_EN.qm") << QStringLiteral("Sure")
+                             << QStringLiteral("Cancel");
+    QTest::newRow("Chinese") << QStringLiteral(":/resources/languages/bk_CN.qm") << QStringLiteral("确定")
+                             << QStringLiteral("取消");
+}
+
+void TestMessageBoxCustom::translations()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, ok);
+    QFETCH(QString, cancel);
+    QTranslator translator;
+    QVERIFY(translator.load(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    MessageBoxCustom box;
+    QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("btn_ok"))->text(), ok);
+    QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("btn_cancel"))->text(), cancel);
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QTEST_MAIN(TestMessageBoxCustom)
+#include "test_messageboxcustom.moc"
