@@ -189,6 +189,7 @@ void TestTouchWidgets::touchButtonIgnoresSystemEchoOfTap()
     QApplication::sendEvent(f.button, &release);
     QCOMPARE(f.clicked.count(), 1);
     QCOMPARE(f.pressed.count(), 0);
+    QCOMPARE(f.release.count(), 0);
     // A real mouse click afterwards acts normally.
     QTest::mouseClick(f.button, Qt::LeftButton);
     QCOMPARE(f.clicked.count(), 2);
