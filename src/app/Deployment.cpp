@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "Logger.h"
+#include "Settings.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -32,8 +33,10 @@ bool plausible(const QString &key, const QString &v)
         return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
                && !url.host().isEmpty();
     }
+    // Keys and hosts hold no blanks; a file path may.
+    const bool isPath = key == QLatin1String("UpdaterPublicKey");
     for (const QChar c : v) {
-        if (c.isSpace() || !c.isPrint())
+        if (!c.isPrint() || (c.isSpace() && !isPath))
             return false;
     }
     return true;
@@ -56,8 +59,9 @@ QString Deployment::value(const QString &key)
     if (!QFileInfo::exists(path))
         return defaultValue(key);
     QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        Logger::s_add(QStringLiteral("deployment.ini is not readable; default %1 used").arg(key));
+    const QString problem = Settings::fileProblem(ini, QStringLiteral("Deployment"));
+    if (!problem.isEmpty()) {
+        Logger::s_addOnce(QStringLiteral("%1 is %2; default deployment settings are used").arg(path, problem));
         return defaultValue(key);
     }
     const QVariant raw = ini.value(QStringLiteral("Deployment/") + key);
@@ -65,7 +69,7 @@ QString Deployment::value(const QString &key)
         return defaultValue(key);
     const QString v = raw.toString().trimmed();
     if (!plausible(key, v)) {
-        Logger::s_add(QStringLiteral("deployment.ini holds an unusable %1; default used").arg(key));
+        Logger::s_addOnce(QStringLiteral("%1 holds an unusable %2; the default is used").arg(path, key));
         return defaultValue(key);
     }
     return v;

@@ -2,6 +2,8 @@
 
 #include "AutoStartEntry.h"
 #include "CaptureDeviceList.h"
+#include "CrashDumpHandler.h"
+#include "ReplyTimeout.h"
 #include "Settings.h"
 #include "UploadRecordThread.h"
 
@@ -9,7 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostAddress>
+#include <QFont>
 #include <QImage>
 #include <QLocale>
 #include <QMutexLocker>
@@ -19,7 +21,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTranslator>
 #include <QUuid>
 #include <QtMath>
@@ -61,6 +62,14 @@ QRect screenOverride()
 void Globals::initResources()
 {
     Q_INIT_RESOURCE(brasko);
+    // The interface font of the pictures and style sheet; the system has its own CJK face.
+    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
+}
+
+long Globals::topLevelExceptionFilter(int signalNumber, void *signalInfo, void *context)
+{
+    CrashDumpHandler::writeDump(signalNumber, signalInfo, context);
+    return 1;
 }
 
 void Globals::initGlobals()
@@ -192,12 +201,30 @@ bool Globals::getAppTraining() { return Settings().isAppTraining(); }
 void Globals::storeAppTraining(bool on) { Settings().setAppTraining(on); }
 QString Globals::getTrainingIP() { return Settings().trainingIP(); }
 
+bool Globals::isValidIPv4(const QString &text)
+{
+    // Four decimal numbers 0..255 without leading zeros: the form every reader of
+    // the address (URLs, stream addresses) takes the same way.
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
 bool Globals::storeTrainingIP(const QString &ip)
 {
     const QString text = ip.trimmed();
-    QHostAddress address;
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4 || !address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (!isValidIPv4(text))
         return false;
     Settings().setTrainingIP(text);
     return true;
@@ -346,9 +373,9 @@ void Globals::downloadPixmap(const QString &url, QPixmap *out, int timeoutMs)
         request.setSslConfiguration(ssl);
     }
     QNetworkReply *reply = manager.get(request);
+    ReplyTimeout::watch(reply, timeoutMs);
     QEventLoop loop;
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, [reply] { reply->abort(); });
     if (!reply->isFinished())
         loop.exec();
     const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();

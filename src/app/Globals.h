@@ -28,8 +28,13 @@ public:
     static UploadRecordThread *uploadRecordThread;
     static QString userLoginWXId;
 
+    // Registers the embedded resources and the font names they use (also for tests).
     static void initResources();
     static void initGlobals();
+
+    // The crash-dump filter, called by the crash handler with the fatal signal:
+    // writes "<appDir>/dump/Brasko_yyyyMMdd_hhmmss.dmp" and returns 1 (end the process).
+    static long topLevelExceptionFilter(int signalNumber, void *signalInfo, void *context);
 
     // The application folder: BRASKO_APP_DIR when set, else the program's folder
     // when it is writable, else $XDG_DATA_HOME/Brasko.
@@ -53,8 +58,10 @@ public:
     static bool getAppTraining();
     static void storeAppTraining(bool on);
     static QString getTrainingIP();
-    // Stores the address only when it is a valid IPv4 address; returns whether it did.
+    // Stores the address only when it is a dotted-decimal IPv4 address (blanks around
+    // it trimmed); returns whether it did.
     static bool storeTrainingIP(const QString &ip);
+    static bool isValidIPv4(const QString &text);
 
     static QRect primaryScreenGeometry();
     static QRect primaryScreenAvailableGeometry();

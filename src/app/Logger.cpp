@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 namespace {
 // Keeps lines of different threads whole.
@@ -34,6 +35,19 @@ void Logger::s_add(const QString &message)
     QMutexLocker lock(&s_logMutex);
     logger.setDailyFileName();
     logger.add(message);
+}
+
+void Logger::s_addOnce(const QString &message)
+{
+    static QMutex mutex;
+    static QSet<QString> written;
+    {
+        QMutexLocker lock(&mutex);
+        if (written.contains(message))
+            return;
+        written.insert(message);
+    }
+    s_add(message);
 }
 
 void Logger::add(const QString &message)

@@ -12,6 +12,10 @@ public:
 
     void setDailyFileName();
 
+    // Writes the line only the first time this process asks for this exact text
+    // (for conditions that every access meets again, such as a damaged file).
+    static void s_addOnce(const QString &message);
+
 public slots:
     static void s_add(const QString &message);
     void add(const QString &message);

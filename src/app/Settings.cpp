@@ -3,20 +3,19 @@
 #include "Globals.h"
 #include "Logger.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 const char *const kGroup = "Options";
-QAtomicInt s_reported(0);
 }
 
 Settings::Settings(QObject *parent)
     : QSettings(filePath(), QSettings::IniFormat, parent)
 {
-    if (status() == QSettings::FormatError)
-        reportUnreadable();
+    const QString problem = fileProblem(*this, QString::fromLatin1(kGroup));
+    if (!problem.isEmpty())
+        Logger::s_addOnce(QStringLiteral("%1 is %2; default settings are used").arg(fileName(), problem));
 }
 
 QString Settings::filePath()
@@ -24,11 +23,27 @@ QString Settings::filePath()
     return QStringLiteral("%1/config.ini").arg(Globals::appDir().path());
 }
 
-void Settings::reportUnreadable()
+QString Settings::fileProblem(QSettings &settings, const QString &group)
 {
-    // Once per process: every access builds a new object.
-    if (s_reported.testAndSetOrdered(0, 1))
-        Logger::s_add(QStringLiteral("config.ini is not readable; default settings are used"));
+    switch (settings.status()) {
+    case QSettings::AccessError:
+        return QStringLiteral("not readable");
+    case QSettings::FormatError:
+        return QStringLiteral("malformed");
+    case QSettings::NoError:
+        break;
+    }
+    // Qt reads binary garbage as no keys, or as a few keys of nonsense; a non-empty
+    // file without a single key of its group is not one we wrote.
+    settings.beginGroup(group);
+    const bool noKeys = settings.childKeys().isEmpty();
+    settings.endGroup();
+    if (noKeys) {
+        const QFileInfo info(settings.fileName());
+        if (info.exists() && (!info.isFile() || info.size() > 0))
+            return QStringLiteral("damaged");
+    }
+    return QString();
 }
 
 void Settings::initDefaults()

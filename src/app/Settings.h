@@ -13,6 +13,10 @@ public:
 
     static void initDefaults();
     static QString filePath();
+    // Why an INI file cannot be used (unreadable, malformed, or damaged: not empty but
+    // without a single key of its group), or empty when it can. An absent file is fine:
+    // it reads as all keys absent.
+    static QString fileProblem(QSettings &settings, const QString &group);
 
     QVariant optionValue(const QString &key);
     void setOptionValue(const QString &key, const QVariant &value);
@@ -36,7 +40,4 @@ public:
     bool isUpdaterDialog();
     void setUpdaterDialog(bool on);
     QString playDelay(const QString &defaultValue);
-
-private:
-    void reportUnreadable();
 };

@@ -1,16 +1,96 @@
+#include "CrashDumpHandler.h"
 #include "Globals.h"
+#include "LoadingDialog.h"
+#include "Logger.h"
+#include "MainWidget.h"
 #include "Settings.h"
+#include "SingleInstanceApplication.h"
+#include "UpdaterLauncher.h"
+#include "UploadRecordThread.h"
+#include "VlcCommon.h"
 
-#include <QApplication>
-#include <QWidget>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cstdlib>
+
+namespace {
+const char *const kChannel = "Brasko_LocalServer";
+
+// Takes and closes the connections of later starts: nothing is read from them, and
+// left pending they would fill the queue until the channel stops reporting them.
+bool takePendingConnections(QLocalServer &server)
+{
+    bool any = false;
+    while (QLocalSocket *connection = server.nextPendingConnection()) {
+        any = true;
+        connection->close();
+        connection->deleteLater();
+    }
+    return any;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    SingleInstanceApplication app(argc, argv);
+    CrashDumpHandler::install(Globals::appDir().filePath(QStringLiteral("dump")), &Globals::topLevelExceptionFilter);
+
+    QLocalSocket socket;
+    QLocalServer server;
+    const QString channel = QString::fromLatin1(kChannel);
+    socket.connectToServer(channel, QIODevice::ReadOnly);
+    if (socket.waitForConnected(1000))
+        std::exit(0);
+    // Nobody answered: a socket file left by an instance that did not end cleanly
+    // would make the listen fail.
+    QLocalServer::removeServer(channel);
+    if (!server.listen(channel))
+        Logger::s_add(QStringLiteral("Single-instance channel %1 not available: %2").arg(channel, server.errorString()));
+
+    VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     Globals::initGlobals();
     Settings::initDefaults();
     Globals::loadLanguage();
-    QWidget w;
-    w.show();
-    return app.exec();
+    Globals::syncAutoStart();
+    QGuiApplication::setApplicationDisplayName(QObject::tr("Brasko"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    if (Settings().isUpdater()) {
+        QString error;
+        if (UpdaterLauncher::start(&error)) {
+            Logger::s_add(QStringLiteral("Startup successful"));
+            return 0;
+        }
+        Logger::s_add(error);
+        Logger::s_add(QStringLiteral("Startup failed"));
+        // The update cannot be applied: open normally instead of failing at every start.
+        Settings().setUpdater(false);
+    }
+
+    QFile styleSheet(QStringLiteral(":/resources/qss/default.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly)) {
+        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+        styleSheet.close();
+    }
+
+    LoadingDialog *loading = new LoadingDialog(nullptr);
+    loading->show();
+    loading->startCloseTimer(1000);
+
+    app.checkForUpdate();
+
+    MainWidget mainWidget;
+    QObject::connect(&server, &QLocalServer::newConnection, &mainWidget, &MainWidget::appAlreadyRunning);
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [&server] { takePendingConnections(server); });
+    mainWidget.show();
+    if (Globals::getAppSelfStarting())
+        mainWidget.switchToDesk();
+    // A start made while this one was starting still brings the whiteboard forward.
+    if (takePendingConnections(server))
+        mainWidget.appAlreadyRunning();
+
+    Globals::uploadRecordThread->start(QThread::InheritPriority);
+    return QApplication::exec();
 }

@@ -11,7 +11,7 @@ UploadRecordThread::UploadRecordThread(QObject *parent)
 
 void UploadRecordThread::stop()
 {
-    m_stop = true;
+    m_stop.store(true);
 }
 
 void UploadRecordThread::run()

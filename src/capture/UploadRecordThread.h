@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 // One finished recording waiting for upload.
 struct UploadRecordInfo
 {
@@ -20,12 +22,13 @@ class UploadRecordThread : public QThread
 public:
     explicit UploadRecordThread(QObject *parent = nullptr);
 
+    // Asks the running upload to end after its current step.
     void stop();
-    bool isStopped() const { return m_stop; }
+    bool isStopped() const { return m_stop.load(); }
 
 protected:
     void run() override;
 
 private:
-    volatile bool m_stop = false;
+    std::atomic<bool> m_stop{false};
 };

@@ -1,7 +1,7 @@
+#include "TestSupport.h"
 #include "UpdaterSignature.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,30 +15,10 @@ private slots:
     void verify();
 
 private:
-    bool openssl(const QStringList &args);
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    void writeFile(const QString &name, const QByteArray &data);
 
     QTemporaryDir m_dir;
 };
-
-bool TestUpdaterSignature::openssl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning() << "openssl" << args << p.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-void TestUpdaterSignature::writeFile(const QString &name, const QByteArray &data)
-{
-    QFile f(path(name));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 void TestUpdaterSignature::initTestCase()
 {
@@ -46,30 +26,29 @@ void TestUpdaterSignature::initTestCase()
     QByteArray program(200000, '\0');
     for (int i = 0; i < program.size(); ++i)
         program[i] = char(i * 7 + i / 251);
-    writeFile(QStringLiteral("BKUpdater.exe"), program);
+    QVERIFY(writeFile(path(QStringLiteral("BKUpdater.exe")), program));
     program[123456] = char(program[123456] ^ 1);
-    writeFile(QStringLiteral("tampered.exe"), program);
+    QVERIFY(writeFile(path(QStringLiteral("tampered.exe")), program));
 
-    QVERIFY(openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path("rsa.key")}));
-    QVERIFY(openssl({"pkey", "-in", path("rsa.key"), "-pubout", "-out", path("rsa.pem")}));
-    QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", path("ec.key")}));
-    QVERIFY(openssl({"pkey", "-in", path("ec.key"), "-pubout", "-out", path("ec.pem")}));
-    QVERIFY(openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path("other.key")}));
-    QVERIFY(openssl({"pkey", "-in", path("other.key"), "-pubout", "-out", path("other.pem")}));
-    QVERIFY(openssl({"genpkey", "-algorithm", "ED25519", "-out", path("ed.key")}));
-    QVERIFY(openssl({"pkey", "-in", path("ed.key"), "-pubout", "-out", path("ed.pem")}));
+    QVERIFY(runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path("rsa.key")}));
+    QVERIFY(runOpenssl({"pkey", "-in", path("rsa.key"), "-pubout", "-out", path("rsa.pem")}));
+    QVERIFY(runOpenssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", path("ec.key")}));
+    QVERIFY(runOpenssl({"pkey", "-in", path("ec.key"), "-pubout", "-out", path("ec.pem")}));
+    QVERIFY(runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", path("other.key")}));
+    QVERIFY(runOpenssl({"pkey", "-in", path("other.key"), "-pubout", "-out", path("other.pem")}));
+    QVERIFY(runOpenssl({"genpkey", "-algorithm", "ED25519", "-out", path("ed.key")}));
+    QVERIFY(runOpenssl({"pkey", "-in", path("ed.key"), "-pubout", "-out", path("ed.pem")}));
     for (const char *k : {"rsa", "ec"}) {
-        QVERIFY(openssl({"dgst", "-sha256", "-sign", path(QString("%1.key").arg(k)), "-out",
+        QVERIFY(runOpenssl({"dgst", "-sha256", "-sign", path(QString("%1.key").arg(k)), "-out",
                          path(QString("%1.sig").arg(k)), path("BKUpdater.exe")}));
     }
-    QVERIFY(openssl({"dgst", "-sha1", "-sign", path("rsa.key"), "-out", path("sha1.sig"), path("BKUpdater.exe")}));
-    QFile rsaSig(path("rsa.sig"));
-    QVERIFY(rsaSig.open(QIODevice::ReadOnly));
-    const QByteArray sig = rsaSig.readAll();
-    writeFile(QStringLiteral("truncated.sig"), sig.left(sig.size() - 1));
-    writeFile(QStringLiteral("empty.sig"), QByteArray());
-    writeFile(QStringLiteral("huge.sig"), sig.repeated(20));
-    writeFile(QStringLiteral("garbage.pem"), "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n");
+    QVERIFY(runOpenssl({"dgst", "-sha1", "-sign", path("rsa.key"), "-out", path("sha1.sig"), path("BKUpdater.exe")}));
+    const QByteArray sig = readFile(path("rsa.sig"));
+    QVERIFY(!sig.isEmpty());
+    QVERIFY(writeFile(path(QStringLiteral("truncated.sig")), sig.left(sig.size() - 1)));
+    QVERIFY(writeFile(path(QStringLiteral("empty.sig")), QByteArray()));
+    QVERIFY(writeFile(path(QStringLiteral("huge.sig")), sig.repeated(20)));
+    QVERIFY(writeFile(path(QStringLiteral("garbage.pem")), "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n"));
 }
 
 void TestUpdaterSignature::verify_data()

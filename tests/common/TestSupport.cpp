@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,6 +37,35 @@ QString binDir()
 {
     const QByteArray env = qgetenv("BRASKO_BIN_DIR");
     return env.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(env);
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray todaysLog(const QString &appDir)
+{
+    return readFile(appDir + QStringLiteral("/logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+}
+
+bool runOpenssl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << "openssl" << args << p.readAllStandardError();
+        return false;
+    }
+    return true;
 }
 
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs)

@@ -29,6 +29,14 @@ private:
 // The folder holding the built programs (the tool servers among them).
 QString binDir();
 
+// Small file helpers: whole-file write (folders made) and read (empty when unreadable).
+bool writeFile(const QString &path, const QByteArray &data);
+QByteArray readFile(const QString &path);
+// Today's daily log of an application folder.
+QByteArray todaysLog(const QString &appDir);
+// Runs the openssl command line (keys and signatures for tests); true when it succeeded.
+bool runOpenssl(const QStringList &args);
+
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
 

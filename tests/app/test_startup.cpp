@@ -1,0 +1,303 @@
+#include "TestSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+// Runs the built program as a child with its own application folder, configuration
+// home and socket folder, and watches what it does from outside.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void secondStartBringsFirstForward();
+    void startDuringStartUpIsNotLost();
+    void staleSocketDoesNotDisableCheck();
+    void updaterHandOver();
+    void updaterRefused_data();
+    void updaterRefused();
+    void damagedFilesStillStart();
+
+private:
+    QProcess *startBrasko(const QString &appDir);
+    static QString socketPath(const QString &appDir) { return appDir + QStringLiteral("/tmp/Brasko_LocalServer"); }
+    static QVariant option(const QString &appDir, const QString &key);
+    // Visible top-level windows of a process (-1 when the display cannot be inspected).
+    static int visibleWindows(qint64 pid);
+    void prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper);
+
+    QTemporaryDir m_keys;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(QFile::exists(QDir(binDir()).filePath(QStringLiteral("Brasko"))));
+    QVERIFY(QFile::exists(QDir(binDir()).filePath(QStringLiteral("updater_stub"))));
+    for (const QString &name : {QStringLiteral("good"), QStringLiteral("other")}) {
+        QVERIFY(runOpenssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
+                         m_keys.filePath(name + ".key")}));
+        QVERIFY(runOpenssl({"pkey", "-in", m_keys.filePath(name + ".key"), "-pubout", "-out", m_keys.filePath(name + ".pem")}));
+    }
+}
+
+void TestStartup::cleanup()
+{
+    for (auto &p : m_processes) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    m_processes.clear();
+}
+
+QProcess *TestStartup::startBrasko(const QString &appDir)
+{
+    QDir().mkpath(appDir + QStringLiteral("/tmp"));
+    QDir().mkpath(appDir + QStringLiteral("/xdg-config"));
+    if (!QFile::exists(appDir + QStringLiteral("/deployment.ini"))) {
+        // Nothing listens on the discard port: the update check fails at once.
+        writeFile(appDir + QStringLiteral("/deployment.ini"),
+                  "[Deployment]\nWebServiceBaseUrl=http://127.0.0.1:9\nUpdaterPublicKey="
+                      + m_keys.filePath(QStringLiteral("good.pem")).toUtf8() + "\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), appDir + QStringLiteral("/xdg-config"));
+    env.insert(QStringLiteral("TMPDIR"), appDir + QStringLiteral("/tmp"));
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto *p = new QProcess;
+    m_processes.emplace_back(p);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QDir(binDir()).filePath(QStringLiteral("Brasko")), QStringList());
+    p->waitForStarted(5000);
+    return p;
+}
+
+QVariant TestStartup::option(const QString &appDir, const QString &key)
+{
+    QSettings ini(appDir + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Options/") + key);
+}
+
+int TestStartup::visibleWindows(qint64 pid)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return -1;
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                        QString::number(pid)});
+    if (!p.waitForFinished(5000))
+        return -1;
+    return p.readAllStandardOutput().count('\n');
+}
+
+void TestStartup::prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper)
+{
+    const QString program = appDir + QStringLiteral("/BKUpdater.exe");
+    QFile::remove(program);
+    QVERIFY(QFile::copy(QDir(binDir()).filePath(QStringLiteral("updater_stub")), program));
+    // As downloaded: no execute permission.
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!signingKey.isEmpty())
+        QVERIFY(runOpenssl({"dgst", "-sha256", "-sign", m_keys.filePath(signingKey + ".key"), "-out", program + ".sig", program}));
+    if (tamper) {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("x");
+    }
+}
+
+void TestStartup::secondStartBringsFirstForward()
+{
+    TestAppDir dir;
+    QProcess *first = startBrasko(dir.path());
+    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    const int windows = visibleWindows(first->processId());
+    if (windows >= 0) {
+        // The start image, then the desk: at the first start the window hides again.
+        QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) > 0; }, 5000));
+        QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) == 0; }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(visibleWindows(first->processId()), 0);
+    } else {
+        QTest::qWait(1800);
+    }
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // What the first start wrote.
+    QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
+    QCOMPARE(option(dir.path(), QStringLiteral("AppLanguage")).toInt(), QLocale::system().language() == QLocale::Chinese ? 25 : 31);
+    QCOMPARE(option(dir.path(), QStringLiteral("IsAppSelfStarting")).toString(), QStringLiteral("true"));
+    QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop"))).contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
+
+    const QByteArray logBefore = todaysLog(dir.path());
+    QElapsedTimer t;
+    t.start();
+    QProcess *second = startBrasko(dir.path());
+    QVERIFY(second->waitForFinished(3000));
+    QVERIFY2(t.elapsed() < 1500, QByteArray::number(t.elapsed()).constData());
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    if (windows >= 0)
+        QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) == 1; }, 5000));
+    QCOMPARE(first->state(), QProcess::Running);
+    // Neither side logs a second start.
+    QCOMPARE(todaysLog(dir.path()), logBefore);
+
+    // Every later start is noticed, not only the first few.
+    for (int i = 0; i < 3; ++i) {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath(dir.path()));
+        QVERIFY(probe.waitForConnected(2000));
+    }
+}
+
+void TestStartup::startDuringStartUpIsNotLost()
+{
+    TestAppDir dir;
+    QProcess *first = startBrasko(dir.path());
+    if (visibleWindows(first->processId()) < 0)
+        QSKIP("needs an X display to see the windows");
+    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    // A second start while the first still shows its start image.
+    QProcess *second = startBrasko(dir.path());
+    QVERIFY(second->waitForFinished(3000));
+    QCOMPARE(second->exitCode(), 0);
+    // The first ends on its whiteboard, not on the desk.
+    QTest::qWait(2000);
+    QCOMPARE(visibleWindows(first->processId()), 1);
+}
+
+void TestStartup::staleSocketDoesNotDisableCheck()
+{
+    TestAppDir dir;
+    QProcess *killed = startBrasko(dir.path());
+    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    killed->kill();
+    QVERIFY(killed->waitForFinished(5000));
+    QVERIFY(QFile::exists(socketPath(dir.path())));
+
+    QProcess *next = startBrasko(dir.path());
+    QTest::qWait(1500);
+    QCOMPARE(next->state(), QProcess::Running);
+    QVERIFY(waitUntil([&] {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath(dir.path()));
+        return probe.waitForConnected(200);
+    }, 5000));
+
+    QProcess *third = startBrasko(dir.path());
+    QVERIFY(third->waitForFinished(3000));
+    QCOMPARE(third->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(next->state(), QProcess::Running);
+    if (visibleWindows(next->processId()) >= 0)
+        QVERIFY(waitUntil([&] { return visibleWindows(next->processId()) == 1; }, 5000));
+    QVERIFY(!todaysLog(dir.path()).contains("not available"));
+}
+
+void TestStartup::updaterHandOver()
+{
+    TestAppDir dir;
+    prepareUpdater(dir.path(), QStringLiteral("good"), false);
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsUpdater=true\n"));
+    QProcess *brasko = startBrasko(dir.path());
+    QVERIFY(brasko->waitForFinished(10000));
+    QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(brasko->exitCode(), 0);
+
+    const QByteArray log = todaysLog(dir.path());
+    QVERIFY2(log.contains("> Startup successful\n") && !log.contains("Startup failed"), log.constData());
+    // Started by its absolute path, in the application folder.
+    const QString ran = dir.filePath(QStringLiteral("updater_ran.txt"));
+    QVERIFY(waitUntil([&] { return QFile::exists(ran); }, 5000));
+    const QByteArray record = readFile(ran);
+    QVERIFY2(record.contains("argv0=" + dir.filePath(QStringLiteral("BKUpdater.exe")).toUtf8() + "\n"), record.constData());
+    QVERIFY2(record.contains("cwd=" + dir.path().toUtf8() + "\n"), record.constData());
+    // The updater decides when the update is done; the program leaves the switch alone.
+    QCOMPARE(option(dir.path(), QStringLiteral("IsUpdater")).toString(), QStringLiteral("true"));
+}
+
+void TestStartup::updaterRefused_data()
+{
+    QTest::addColumn<QString>("signingKey");
+    QTest::addColumn<bool>("tamper");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("publicKey");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unsigned") << "" << false << "stub" << "good" << "updater signature check failed";
+    QTest::newRow("other key") << "other" << false << "stub" << "good" << "updater signature check failed";
+    QTest::newRow("tampered") << "good" << true << "stub" << "good" << "updater signature check failed";
+    QTest::newRow("no public key") << "good" << false << "stub" << "none" << "updater signature check failed";
+    QTest::newRow("missing program") << "" << false << "none" << "good" << "updater program missing";
+    QTest::newRow("cannot run") << "good" << false << "text" << "good" << "updater program could not be started";
+}
+
+void TestStartup::updaterRefused()
+{
+    QFETCH(QString, signingKey);
+    QFETCH(bool, tamper);
+    QFETCH(QString, program);
+    QFETCH(QString, publicKey);
+    QFETCH(QString, reason);
+    TestAppDir dir;
+    if (program == QLatin1String("stub")) {
+        prepareUpdater(dir.path(), signingKey, tamper);
+    } else if (program == QLatin1String("text")) {
+        const QString path = dir.filePath(QStringLiteral("BKUpdater.exe"));
+        QVERIFY(writeFile(path, "this is no program\n"));
+        QVERIFY(runOpenssl({"dgst", "-sha256", "-sign", m_keys.filePath("good.key"), "-out", path + ".sig", path}));
+    }
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("deployment.ini")),
+                      "[Deployment]\nWebServiceBaseUrl=http://127.0.0.1:9\nUpdaterPublicKey="
+                          + m_keys.filePath(publicKey + QStringLiteral(".pem")).toUtf8() + "\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsUpdater=true\n"));
+
+    QProcess *brasko = startBrasko(dir.path());
+    QVERIFY(waitUntil([&] { return todaysLog(dir.path()).contains("> Startup failed\n"); }, 10000));
+    const QByteArray log = todaysLog(dir.path());
+    QVERIFY2(log.contains(reason.toUtf8()) && !log.contains("Startup successful"), log.constData());
+    // It opens normally instead, and the next start will not try again.
+    if (visibleWindows(brasko->processId()) >= 0)
+        QVERIFY(waitUntil([&] { return visibleWindows(brasko->processId()) > 0; }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(brasko->state(), QProcess::Running);
+    QCOMPARE(option(dir.path(), QStringLiteral("IsUpdater")).toString(), QStringLiteral("false"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("updater_ran.txt"))));
+}
+
+void TestStartup::damagedFilesStillStart()
+{
+    TestAppDir dir;
+    QByteArray garbage;
+    for (int i = 0; i < 4000; ++i)
+        garbage.append(char((i * 131 + 17) % 256));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), garbage));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("deployment.ini"))));
+    QProcess *brasko = startBrasko(dir.path());
+    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    // The update check reads the deployment settings after the start image.
+    QVERIFY(waitUntil([&] { return todaysLog(dir.path()).contains("deployment.ini is not readable; default deployment settings are used"); }, 10000));
+    QCOMPARE(brasko->state(), QProcess::Running);
+    const QByteArray log = todaysLog(dir.path());
+    QVERIFY2(log.contains("config.ini is damaged; default settings are used"), log.constData());
+    // The first start rewrote the settings with the defaults.
+    QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
