@@ -13,6 +13,10 @@ public:
 
     bool event(QEvent *e) override;
 
+    // "V4.4.6" against "V4.4.5": the first character dropped, parts compared as
+    // numbers (text that is no number counts as 0); other part counts are never newer.
+    static bool isNewerVersion(const QString &remote, const QString &local);
+
 signals:
     void languageChanged();
 

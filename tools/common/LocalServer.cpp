@@ -27,6 +27,8 @@ LocalServer::LocalServer(std::string name)
         m_log = Json::Value(Json::arrayValue);
         m_rules.clear();
         ++m_resetGeneration;
+        for (const auto &hook : m_resetHooks)
+            hook();
         res.set_content("{}", "application/json");
     });
     m_server.Post("/__control/fault", [this](const httplib::Request &req, httplib::Response &res) {
@@ -94,6 +96,12 @@ bool LocalServer::parseArgs(int argc, char **argv)
 void LocalServer::addControl(const std::string &name, Handler h)
 {
     m_server.Post("/__control/" + name, std::move(h));
+}
+
+void LocalServer::onReset(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resetHooks.push_back(std::move(hook));
 }
 
 std::string LocalServer::base64(const std::string &data)

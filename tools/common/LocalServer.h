@@ -58,6 +58,9 @@ public:
 
     // Called with the server's control body for server-specific state: "POST /__control/<name>".
     void addControl(const std::string &name, Handler h);
+    // Runs on POST /__control/reset, after the log and the fault rules are cleared,
+    // so that a server's own scripted state resets with them.
+    void onReset(std::function<void()> hook);
 
     static std::string base64(const std::string &data);
     static Json::Value parseJson(const std::string &text, bool *ok = nullptr);
@@ -90,5 +93,6 @@ private:
     std::mutex m_mutex;
     Json::Value m_log = Json::Value(Json::arrayValue);
     std::vector<FaultRule> m_rules;
+    std::vector<std::function<void()>> m_resetHooks;
     std::atomic<unsigned> m_resetGeneration{0};
 };

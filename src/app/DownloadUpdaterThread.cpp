@@ -1,0 +1,119 @@
+#include "DownloadUpdaterThread.h"
+
+#include "ApiOssCppServer.h"
+#include "Deployment.h"
+#include "Globals.h"
+#include "Logger.h"
+#include "Settings.h"
+#include "UpdaterSignature.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QProcess>
+
+namespace {
+QAtomicInt s_restartRequested(0);
+
+struct UpdateFile {
+    const char *objectKey;
+    const char *localName;
+};
+// The signature goes in place before the program, so that a program on disk
+// never pairs with a signature of another download for long.
+const UpdateFile kFiles[] = {
+    {"upgradePackage/upgradePatch.zip", "temp.zip"},
+    {"upgradePackage/BKUpdater.exe.sig", "BKUpdater.exe.sig"},
+    {"upgradePackage/BKUpdater.exe", "BKUpdater.exe"},
+};
+const char *const kStagingFolder = "updater-download";
+} // namespace
+
+DownloadUpdaterThread::DownloadUpdaterThread(QObject *parent)
+    : QThread(parent)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+bool DownloadUpdaterThread::restartRequested()
+{
+    return s_restartRequested.loadAcquire() != 0;
+}
+
+bool DownloadUpdaterThread::startRequestedRestart()
+{
+    if (!restartRequested())
+        return false;
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+}
+
+bool DownloadUpdaterThread::download()
+{
+    const QDir appDir = Globals::appDir();
+    QDir staging(appDir.filePath(QLatin1String(kStagingFolder)));
+    staging.removeRecursively();
+    if (!appDir.mkpath(QLatin1String(kStagingFolder)))
+        return false;
+
+    // Every object is fetched even after a failure, as before.
+    ApiOssCppServer oss;
+    bool all = true;
+    for (const UpdateFile &f : kFiles)
+        all = oss.GetObjectToFile(staging.filePath(QLatin1String(f.localName)), QLatin1String(f.objectKey)) && all;
+
+    if (all) {
+        QString error;
+        if (!UpdaterSignature::verify(staging.filePath(QStringLiteral("BKUpdater.exe")),
+                                      staging.filePath(QStringLiteral("BKUpdater.exe.sig")),
+                                      Deployment::updaterPublicKeyPath(), &error)) {
+            Logger::s_add(QStringLiteral("updater signature check failed: %1").arg(error));
+            all = false;
+        }
+    }
+    if (all) {
+        // The previous files stay until the new set is complete and checked.
+        for (const UpdateFile &f : kFiles) {
+            const QString from = staging.filePath(QLatin1String(f.localName));
+            const QString to = appDir.filePath(QLatin1String(f.localName));
+            QFile::remove(to);
+            if (!QFile::rename(from, to)) {
+                Logger::s_add(QStringLiteral("cannot move %1 into the application folder").arg(QLatin1String(f.localName)));
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            QFile::setPermissions(appDir.filePath(QStringLiteral("BKUpdater.exe")),
+                                  QFile::permissions(appDir.filePath(QStringLiteral("BKUpdater.exe")))
+                                      | QFile::ExeOwner | QFile::ExeUser);
+    }
+    staging.removeRecursively();
+    return all;
+}
+
+void DownloadUpdaterThread::run()
+{
+    bool ok = false;
+    {
+        QMutexLocker lock(&cloudTransferMutex);
+        ok = download();
+        Settings settings;
+        if (ok) {
+            Logger::s_add(QStringLiteral("download updater success."));
+            settings.setUpdater(true);
+        } else {
+            Logger::s_add(QStringLiteral("download updater error."));
+            settings.setUpdater(false);
+        }
+        settings.sync();
+        emit downloadSuccess(ok);
+    }
+    if (ok && restartAfterDownload) {
+        // The quit runs on the GUI thread; the new process starts after the event loop ended.
+        s_restartRequested.storeRelease(1);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,93 @@
+#include "OssCheckpoint.h"
+
+#include "AtomicFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <json/json.h>
+
+#include <memory>
+
+namespace {
+const char *const kMagic = "BraskoUploadCheckpoint";
+}
+
+QString OssCheckpoint::pathFor(const QString &folder, const QString &localPath, const QString &bucket,
+                               const QString &key)
+{
+    const QByteArray id = QCryptographicHash::hash(
+                              (QDir::cleanPath(localPath) + QLatin1Char('\n') + bucket + QLatin1Char('\n') + key).toUtf8(),
+                              QCryptographicHash::Sha256)
+                              .toHex()
+                              .left(32);
+    return QDir(folder).filePath(QStringLiteral("upload_%1.ucp").arg(QString::fromLatin1(id)));
+}
+
+bool OssCheckpoint::load(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (4 << 20))
+        return false;
+    const QByteArray text = f.readAll();
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    Json::Value v;
+    std::string errors;
+    if (!reader->parse(text.constData(), text.constData() + text.size(), &v, &errors) || !v.isObject()
+        || v.get("magic", "").asString() != kMagic)
+        return false;
+    localPath = QString::fromStdString(v.get("file", "").asString());
+    fileSize = v.get("size", 0).asInt64();
+    modifiedMs = v.get("mtime", 0).asInt64();
+    bucket = QString::fromStdString(v.get("bucket", "").asString());
+    key = QString::fromStdString(v.get("key", "").asString());
+    partSize = v.get("partSize", 0).asInt64();
+    uploadId = QString::fromStdString(v.get("uploadId", "").asString());
+    parts.clear();
+    const Json::Value list = v.get("parts", Json::Value(Json::arrayValue));
+    for (const Json::Value &p : list) {
+        if (!p.isObject())
+            continue;
+        OssPart part;
+        part.number = p.get("number", 0).asInt();
+        part.etag = QByteArray::fromStdString(p.get("etag", "").asString());
+        part.size = p.get("size", 0).asInt64();
+        if (part.number > 0 && !part.etag.isEmpty())
+            parts.insert(part.number, part);
+    }
+    return !uploadId.isEmpty() && partSize > 0;
+}
+
+bool OssCheckpoint::save(const QString &path, QString *error) const
+{
+    Json::Value v(Json::objectValue);
+    v["magic"] = kMagic;
+    v["file"] = localPath.toStdString();
+    v["size"] = Json::Int64(fileSize);
+    v["mtime"] = Json::Int64(modifiedMs);
+    v["bucket"] = bucket.toStdString();
+    v["key"] = key.toStdString();
+    v["partSize"] = Json::Int64(partSize);
+    v["uploadId"] = uploadId.toStdString();
+    Json::Value list(Json::arrayValue);
+    for (const OssPart &p : parts) {
+        Json::Value e(Json::objectValue);
+        e["number"] = p.number;
+        e["etag"] = p.etag.toStdString();
+        e["size"] = Json::Int64(p.size);
+        list.append(e);
+    }
+    v["parts"] = list;
+    Json::StreamWriterBuilder b;
+    b["indentation"] = " ";
+    return AtomicFile::write(path, QByteArray::fromStdString(Json::writeString(b, v)), error);
+}
+
+bool OssCheckpoint::matches(const OssCheckpoint &current) const
+{
+    return QDir::cleanPath(localPath) == QDir::cleanPath(current.localPath) && fileSize == current.fileSize
+           && modifiedMs == current.modifiedMs && bucket == current.bucket && key == current.key
+           && partSize == current.partSize;
+}

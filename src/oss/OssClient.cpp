@@ -1,0 +1,434 @@
+#include "OssClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <curl/curl.h>
+#include <tinyxml2.h>
+
+#include <mutex>
+
+namespace {
+
+const int kMaxAnswerBody = 1 << 20;
+
+QString xmlText(const tinyxml2::XMLElement *parent, const char *name)
+{
+    const tinyxml2::XMLElement *e = parent ? parent->FirstChildElement(name) : nullptr;
+    return e && e->GetText() ? QString::fromUtf8(e->GetText()) : QString();
+}
+
+QByteArray xmlEscape(const QByteArray &s)
+{
+    QByteArray out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+struct OssClient::Request
+{
+    QByteArray verb = "GET";
+    QString bucket;
+    QString key;
+    QByteArray subResources; // signed query, names in sorted order
+    QByteArray unsignedQuery;
+    Headers headers;
+
+    // Body to send: memory or a range of a file.
+    QByteArray memoryBody;
+    QFile *fileBody = nullptr;
+    qint64 bodyLength = 0;
+    qint64 bodySent = 0;
+
+    // Where a successful answer's body goes (null: into the outcome).
+    QIODevice *sink = nullptr;
+    bool sinkFailed = false;
+
+    OssOutcome outcome;
+    qint64 received = 0;
+    bool statusKnown = false;
+    bool success = false;
+    CURL *curl = nullptr;
+};
+
+static size_t readBody(char *buffer, size_t size, size_t count, void *userData)
+{
+    auto *r = static_cast<OssClient::Request *>(userData);
+    const qint64 want = qMin<qint64>(qint64(size * count), r->bodyLength - r->bodySent);
+    if (want <= 0)
+        return 0;
+    qint64 got = 0;
+    if (r->fileBody) {
+        got = r->fileBody->read(buffer, want);
+        if (got <= 0)
+            return CURL_READFUNC_ABORT; // the file shrank or cannot be read
+    } else {
+        memcpy(buffer, r->memoryBody.constData() + r->bodySent, size_t(want));
+        got = want;
+    }
+    r->bodySent += got;
+    return size_t(got);
+}
+
+static size_t writeBody(char *data, size_t size, size_t count, void *userData)
+{
+    auto *r = static_cast<OssClient::Request *>(userData);
+    const size_t n = size * count;
+    if (!r->statusKnown) {
+        long status = 0;
+        curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, &status);
+        r->success = status >= 200 && status < 300;
+        r->statusKnown = true;
+    }
+    if (r->success && r->sink) {
+        if (r->sink->write(data, qint64(n)) != qint64(n)) {
+            r->sinkFailed = true;
+            return 0;
+        }
+    } else if (r->outcome.body.size() < kMaxAnswerBody) {
+        r->outcome.body.append(data, int(qMin<size_t>(n, size_t(kMaxAnswerBody - r->outcome.body.size()))));
+    }
+    r->received += qint64(n);
+    return n;
+}
+
+static size_t readHeader(char *data, size_t size, size_t count, void *userData)
+{
+    auto *r = static_cast<OssClient::Request *>(userData);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, int(n)).trimmed();
+    const int colon = line.indexOf(':');
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after an interim 100 Continue) starts over.
+        r->outcome.requestId.clear();
+        r->outcome.etag.clear();
+    } else if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "x-oss-request-id")
+            r->outcome.requestId = QString::fromLatin1(value);
+        else if (name == "etag")
+            r->outcome.etag = value;
+    }
+    return n;
+}
+
+OssClient::OssClient(const OssEndpoint &endpoint, const QString &keyId, const QString &keySecret,
+                     const OssTransferOptions &options)
+    : m_endpoint(endpoint)
+    , m_signer(keyId, keySecret)
+    , m_options(options)
+{
+    globalInit();
+    m_curl = curl_easy_init();
+}
+
+OssClient::~OssClient()
+{
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+}
+
+void OssClient::globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QByteArray OssClient::contentTypeFor(const QString &name)
+{
+    const QString ext = QFileInfo(name).suffix().toLower();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return "image/jpeg";
+    if (ext == QLatin1String("png"))
+        return "image/png";
+    if (ext == QLatin1String("xml"))
+        return "application/xml";
+    if (ext == QLatin1String("mp4"))
+        return "video/mp4";
+    if (ext == QLatin1String("zip"))
+        return "application/zip";
+    return "application/octet-stream";
+}
+
+OssOutcome OssClient::perform(Request &r)
+{
+    if (!m_curl)
+        return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the transfer library did not start"));
+    if (!m_endpoint.isValid())
+        return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the storage endpoint is not valid"));
+
+    CURL *c = m_curl;
+    curl_easy_reset(c);
+    r.curl = c;
+
+    Headers signedHeaders = r.headers;
+    signedHeaders.append(qMakePair(QByteArray("Date"), OssSigner::httpDate()));
+    const QByteArray auth = m_signer.authorization(r.verb, signedHeaders, r.bucket, r.key, r.subResources);
+
+    curl_slist *list = nullptr;
+    bool hasType = false;
+    for (const auto &h : signedHeaders) {
+        hasType = hasType || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        list = curl_slist_append(list, (h.first + ": " + h.second).constData());
+    }
+    if (!hasType)
+        list = curl_slist_append(list, "Content-Type:"); // none sent, none signed
+    list = curl_slist_append(list, ("Authorization: " + auth).constData());
+    list = curl_slist_append(list, "Expect:");
+
+    QByteArray query = r.subResources;
+    if (!r.unsignedQuery.isEmpty())
+        query += (query.isEmpty() ? "" : "&") + r.unsignedQuery;
+    const QByteArray url = m_endpoint.url(r.bucket, r.key, query);
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_options.stallTimeoutSec));
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+
+    const bool hasBody = r.fileBody || !r.memoryBody.isEmpty();
+    if (!r.fileBody)
+        r.bodyLength = r.memoryBody.size();
+    if (r.verb == "PUT") {
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(r.bodyLength));
+    } else if (r.verb == "POST") {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.bodyLength));
+    } else if (r.verb != "GET") {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, r.verb.constData());
+    }
+    if (hasBody || r.verb == "PUT" || r.verb == "POST") {
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(c, CURLOPT_READDATA, &r);
+    }
+
+    const CURLcode rc = curl_easy_perform(c);
+    curl_slist_free_all(list);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+
+    OssOutcome &o = r.outcome;
+    o.httpStatus = status;
+    if (rc != CURLE_OK) {
+        o.success = false;
+        o.code = QStringLiteral("ClientError:%1").arg(int(rc));
+        if (r.sinkFailed)
+            o.message = QStringLiteral("the local file could not be written");
+        else
+            o.message = QString::fromUtf8(curl_easy_strerror(rc))
+                        + (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
+        return o;
+    }
+    if (status >= 200 && status < 300) {
+        o.success = true;
+        o.contentLength = r.sink ? r.received : r.bodyLength;
+        return o;
+    }
+    o.success = false;
+    tinyxml2::XMLDocument doc;
+    const tinyxml2::XMLElement *error = nullptr;
+    if (doc.Parse(o.body.constData(), size_t(o.body.size())) == tinyxml2::XML_SUCCESS)
+        error = doc.FirstChildElement("Error");
+    if (error) {
+        o.code = xmlText(error, "Code");
+        o.message = xmlText(error, "Message");
+        if (o.requestId.isEmpty())
+            o.requestId = xmlText(error, "RequestId");
+    }
+    if (o.code.isEmpty())
+        o.code = QStringLiteral("ServerError:%1").arg(status);
+    if (o.message.isEmpty())
+        o.message = QStringLiteral("HTTP status %1").arg(status);
+    return o;
+}
+
+OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key, const QString &localPath)
+{
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return OssOutcome::failure(QStringLiteral("ClientError"),
+                                   QStringLiteral("the local file cannot be created: %1").arg(file.errorString()));
+    Request r;
+    r.bucket = bucket;
+    r.key = key;
+    r.sink = &file;
+    OssOutcome o = perform(r);
+    if (!o.success) {
+        file.cancelWriting();
+        return o;
+    }
+    if (!file.commit()) {
+        o.success = false;
+        o.code = QStringLiteral("ClientError");
+        o.message = QStringLiteral("the local file could not be written: %1").arg(file.errorString());
+    }
+    return o;
+}
+
+OssOutcome OssClient::putObjectFromFile(const QString &bucket, const QString &key, const QString &localPath,
+                                        const Headers &extraHeaders)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return OssOutcome::failure(QStringLiteral("ClientError"),
+                                   QStringLiteral("the local file cannot be read: %1").arg(file.errorString()));
+    Request r;
+    r.verb = "PUT";
+    r.bucket = bucket;
+    r.key = key;
+    r.headers = extraHeaders;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(contentTypeFor(localPath))));
+    r.fileBody = &file;
+    r.bodyLength = file.size();
+    return perform(r);
+}
+
+OssOutcome OssClient::deleteObject(const QString &bucket, const QString &key)
+{
+    Request r;
+    r.verb = "DELETE";
+    r.bucket = bucket;
+    r.key = key;
+    return perform(r);
+}
+
+OssOutcome OssClient::initiateMultipartUpload(const QString &bucket, const QString &key, const Headers &extraHeaders,
+                                              QString *uploadId)
+{
+    Request r;
+    r.verb = "POST";
+    r.bucket = bucket;
+    r.key = key;
+    r.subResources = "uploads";
+    r.headers = extraHeaders;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(contentTypeFor(key))));
+    OssOutcome o = perform(r);
+    if (!o.success)
+        return o;
+    tinyxml2::XMLDocument doc;
+    doc.Parse(o.body.constData(), size_t(o.body.size()));
+    *uploadId = xmlText(doc.FirstChildElement("InitiateMultipartUploadResult"), "UploadId");
+    if (uploadId->isEmpty()) {
+        o.success = false;
+        o.code = QStringLiteral("ClientError");
+        o.message = QStringLiteral("the service answered without an upload id");
+    }
+    return o;
+}
+
+OssOutcome OssClient::uploadPart(const QString &bucket, const QString &key, const QString &uploadId, int partNumber,
+                                 const QString &localPath, qint64 offset, qint64 size)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(offset))
+        return OssOutcome::failure(QStringLiteral("ClientError"),
+                                   QStringLiteral("the local file cannot be read: %1").arg(file.errorString()));
+    Request r;
+    r.verb = "PUT";
+    r.bucket = bucket;
+    r.key = key;
+    r.subResources = "partNumber=" + QByteArray::number(partNumber) + "&uploadId=" + uploadId.toUtf8();
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    r.fileBody = &file;
+    r.bodyLength = size;
+    OssOutcome o = perform(r);
+    if (o.success && o.etag.isEmpty()) {
+        o.success = false;
+        o.code = QStringLiteral("ClientError");
+        o.message = QStringLiteral("the service answered without an ETag");
+    }
+    return o;
+}
+
+OssOutcome OssClient::listParts(const QString &bucket, const QString &key, const QString &uploadId,
+                                QList<OssPart> *parts)
+{
+    parts->clear();
+    int marker = 0;
+    for (;;) {
+        Request r;
+        r.bucket = bucket;
+        r.key = key;
+        r.subResources = "uploadId=" + uploadId.toUtf8();
+        // The paging parameter is not a signed sub-resource.
+        if (marker > 0)
+            r.unsignedQuery = "part-number-marker=" + QByteArray::number(marker);
+        OssOutcome o;
+        o = perform(r);
+        if (!o.success)
+            return o;
+        tinyxml2::XMLDocument doc;
+        if (doc.Parse(o.body.constData(), size_t(o.body.size())) != tinyxml2::XML_SUCCESS
+            || !doc.FirstChildElement("ListPartsResult")) {
+            o.success = false;
+            o.code = QStringLiteral("ClientError");
+            o.message = QStringLiteral("the part list could not be read");
+            return o;
+        }
+        const tinyxml2::XMLElement *root = doc.FirstChildElement("ListPartsResult");
+        for (const auto *p = root->FirstChildElement("Part"); p; p = p->NextSiblingElement("Part")) {
+            OssPart part;
+            part.number = xmlText(p, "PartNumber").toInt();
+            part.etag = xmlText(p, "ETag").toUtf8();
+            part.size = xmlText(p, "Size").toLongLong();
+            parts->append(part);
+        }
+        if (xmlText(root, "IsTruncated") != QLatin1String("true"))
+            return o;
+        const int next = xmlText(root, "NextPartNumberMarker").toInt();
+        if (next <= marker)
+            return o;
+        marker = next;
+    }
+}
+
+OssOutcome OssClient::completeMultipartUpload(const QString &bucket, const QString &key, const QString &uploadId,
+                                              const QList<OssPart> &parts)
+{
+    QByteArray xml = "<CompleteMultipartUpload>";
+    for (const OssPart &p : parts)
+        xml += "<Part><PartNumber>" + QByteArray::number(p.number) + "</PartNumber><ETag>" + xmlEscape(p.etag)
+               + "</ETag></Part>";
+    xml += "</CompleteMultipartUpload>";
+    Request r;
+    r.verb = "POST";
+    r.bucket = bucket;
+    r.key = key;
+    r.subResources = "uploadId=" + uploadId.toUtf8();
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml")));
+    r.memoryBody = xml;
+    return perform(r);
+}
+
+OssOutcome OssClient::abortMultipartUpload(const QString &bucket, const QString &key, const QString &uploadId)
+{
+    Request r;
+    r.verb = "DELETE";
+    r.bucket = bucket;
+    r.key = key;
+    r.subResources = "uploadId=" + uploadId.toUtf8();
+    return perform(r);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "OssEndpoint.h"
+#include "OssOutcome.h"
+#include "OssSigner.h"
+
+#include <QList>
+#include <QString>
+
+class QFile;
+typedef void CURL;
+
+// One finished part of a multipart upload.
+struct OssPart
+{
+    int number = 0;
+    QByteArray etag;
+    qint64 size = 0;
+};
+
+// Limits of every transfer: the connection must be made within connectTimeoutMs,
+// and a transfer that moves no byte for stallTimeoutSec seconds is ended.
+struct OssTransferOptions
+{
+    int connectTimeoutMs = 10000;
+    int stallTimeoutSec = 60;
+};
+
+// A client of the OSS REST protocol over libcurl. Each call blocks until its
+// request ends. One client belongs to one thread at a time; different threads
+// use their own clients (connections are kept between the calls of one client).
+class OssClient
+{
+public:
+    using Headers = OssSigner::Headers;
+
+    OssClient(const OssEndpoint &endpoint, const QString &keyId, const QString &keySecret,
+              const OssTransferOptions &options = OssTransferOptions());
+    ~OssClient();
+    OssClient(const OssClient &) = delete;
+    OssClient &operator=(const OssClient &) = delete;
+
+    // Process-wide libcurl set-up, done once and kept for the life of the process.
+    static void globalInit();
+
+    // Downloads into a temporary file beside localPath and renames it over
+    // localPath only after the whole object arrived; a failure leaves localPath as it was.
+    OssOutcome getObjectToFile(const QString &bucket, const QString &key, const QString &localPath);
+    OssOutcome putObjectFromFile(const QString &bucket, const QString &key, const QString &localPath,
+                                 const Headers &extraHeaders = Headers());
+    OssOutcome deleteObject(const QString &bucket, const QString &key);
+
+    OssOutcome initiateMultipartUpload(const QString &bucket, const QString &key, const Headers &extraHeaders,
+                                       QString *uploadId);
+    // Sends bytes [offset, offset + size) of the file, read from the file as they go out.
+    OssOutcome uploadPart(const QString &bucket, const QString &key, const QString &uploadId, int partNumber,
+                          const QString &localPath, qint64 offset, qint64 size);
+    OssOutcome listParts(const QString &bucket, const QString &key, const QString &uploadId, QList<OssPart> *parts);
+    OssOutcome completeMultipartUpload(const QString &bucket, const QString &key, const QString &uploadId,
+                                       const QList<OssPart> &parts);
+    OssOutcome abortMultipartUpload(const QString &bucket, const QString &key, const QString &uploadId);
+
+    // Content-Type sent with an uploaded file, chosen by the file name's extension.
+    static QByteArray contentTypeFor(const QString &name);
+
+    struct Request; // one request's state, shared with the transfer callbacks
+
+private:
+    OssOutcome perform(Request &r);
+
+    OssEndpoint m_endpoint;
+    OssSigner m_signer;
+    OssTransferOptions m_options;
+    CURL *m_curl = nullptr;
+};

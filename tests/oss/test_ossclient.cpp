@@ -1,0 +1,408 @@
+#include "ApiOssCppServer.h"
+#include "Globals.h"
+#include "OssClient.h"
+#include "OssSigner.h"
+#include "TestSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QtTest>
+
+#include <thread>
+
+// The storage client against the local object-storage service: byte-exact round
+// trips, refused credentials, broken transfers, and resumable uploads.
+class TestOssClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void roundTrip_data();
+    void roundTrip();
+    void publicBucketReadsWithoutKey();
+    void refused_data();
+    void refused();
+    void brokenDownloadKeepsOldFile_data();
+    void brokenDownloadKeepsOldFile();
+    void serverChecksRequests_data();
+    void serverChecksRequests();
+    void resumableUploadContinuesAfterFailedPart();
+    void resumableUploadRestartsWhenFileChanged();
+    void resumableUploadSendsAtMostThreeParts();
+    void twoThreadsTransferAtOnce();
+
+private:
+    void writeDeployment(const QString &keyId, const QString &secret);
+    QString makeFile(const QString &name, qint64 size, quint32 seed);
+    QByteArray read(const QString &path) const;
+    QString logText() const;
+    QString newLogText() const;
+    QJsonArray requests(const QByteArray &method, const QString &subResource = QString()) const;
+    QStringList checkpoints() const;
+
+    TestAppDir *m_app = nullptr;
+    QTemporaryDir m_store;
+    LocalServerProcess m_server;
+    qint64 m_logStart = 0;
+};
+
+static const char *kKeyId = "BRASKOTESTKEY001";
+static const char *kSecret = "BraskoTestSecret0123456789wxyz";
+
+void TestOssClient::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); // the log echo
+    m_app = new TestAppDir;
+    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
+                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+             qPrintable(m_server.output()));
+    writeDeployment(QLatin1String(kKeyId), QLatin1String(kSecret));
+}
+
+void TestOssClient::cleanupTestCase()
+{
+    m_server.stop();
+    delete m_app;
+}
+
+void TestOssClient::init()
+{
+    QVERIFY(m_server.reset());
+    writeDeployment(QLatin1String(kKeyId), QLatin1String(kSecret));
+    ApiOssCppServer::setResumablePartSize(1 << 20);
+    ApiOssCppServer::setStallTimeoutSec(60);
+    m_logStart = logText().size();
+}
+
+void TestOssClient::writeDeployment(const QString &keyId, const QString &secret)
+{
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_server.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), keyId);
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), secret);
+    ini.sync();
+}
+
+QString TestOssClient::makeFile(const QString &name, qint64 size, quint32 seed)
+{
+    QByteArray data(int(size), Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(gen.generate() & 0xff);
+    const QString path = m_app->filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(data);
+    return path;
+}
+
+QByteArray TestOssClient::read(const QString &path) const
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString TestOssClient::logText() const
+{
+    QFile f(m_app->filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+QString TestOssClient::newLogText() const
+{
+    return logText().mid(int(m_logStart));
+}
+
+QJsonArray TestOssClient::requests(const QByteArray &method, const QString &subResource) const
+{
+    QJsonArray out;
+    for (const QJsonValue &v : m_server.requestLog()) {
+        const QJsonObject e = v.toObject();
+        if (e.value("method").toString().toLatin1() == method
+            && (subResource.isEmpty() || e.value("query").toString().contains(subResource)))
+            out.append(e);
+    }
+    return out;
+}
+
+QStringList TestOssClient::checkpoints() const
+{
+    return QDir(m_app->path()).entryList({"*.ucp"}, QDir::Files);
+}
+
+void TestOssClient::roundTrip_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("resumable");
+    QTest::newRow("empty") << qint64(0) << false;
+    QTest::newRow("one byte") << qint64(1) << false;
+    QTest::newRow("odd size") << qint64(65537) << false;
+    QTest::newRow("resumable, below one part") << qint64(1000) << true;
+    QTest::newRow("resumable, 3 parts and a tail") << qint64(3 * (1 << 20) + 17) << true;
+}
+
+void TestOssClient::roundTrip()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, resumable);
+    const QString source = makeFile(QStringLiteral("source.bin"), size, quint32(size));
+    const QString key = QStringLiteral("upgradePackage/round trip %1.bin").arg(size);
+    ApiOssCppServer oss;
+    QVERIFY(resumable ? oss.ResumableUploadObject(source, key, QStringLiteral("brasko"))
+                      : oss.UpLoadFileToOSS(source, key, QStringLiteral("brasko")));
+    const QString target = m_app->filePath(QStringLiteral("target.bin"));
+    QVERIFY(oss.GetObjectToFile(target, key));
+    QCOMPARE(read(target), read(source));
+
+    // The upload (single request, or the multipart start) carried the header.
+    const QJsonArray starts = resumable && size > (1 << 20) ? requests("POST", "uploads") : requests("PUT");
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.at(0).toObject().value("headers").toObject().value("Content-Disposition").toString(),
+             QStringLiteral("attachment"));
+    QVERIFY(checkpoints().isEmpty());
+
+    const QString sep = QStringLiteral("----------------------oss msg------------------------");
+    const QString first = resumable ? QStringLiteral("ResumableUploadObject successed \n")
+                                    : QStringLiteral("UpLoadFileToOSS successed \n");
+    const QString log = newLogText();
+    QVERIFY2(log.contains(sep + QLatin1Char('\n')), qPrintable(log));
+    QVERIFY2(log.contains(first + QStringLiteral("code :  \nmessage :  \nrequestId :  \n")), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("GetObjectToFile success %1 \ncode :  \n").arg(size)));
+}
+
+void TestOssClient::publicBucketReadsWithoutKey()
+{
+    const QString source = makeFile(QStringLiteral("page.jpg"), 5000, 7);
+    ApiOssCppServer oss;
+    QVERIFY(oss.UpLoadFileToOSS(source, QStringLiteral("BraskoSaves/20261214/P-1/1/1.jpg"), QStringLiteral("braskosave")));
+    HttpResult r = httpRequest("GET", m_server.baseUrl() + QStringLiteral("/braskosave/BraskoSaves/20261214/P-1/1/1.jpg"));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, read(source));
+    QVERIFY(oss.UpLoadFileToOSS(source, QStringLiteral("private.jpg"), QStringLiteral("brasko")));
+    r = httpRequest("GET", m_server.baseUrl() + QStringLiteral("/brasko/private.jpg"));
+    QCOMPARE(r.status, 403);
+    QVERIFY(r.body.contains("<Code>AccessDenied</Code>"));
+}
+
+void TestOssClient::refused_data()
+{
+    QTest::addColumn<QString>("keyId");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("code");
+    const QString wrongSecret = QStringLiteral("WrongSecretWrongSecret01234567");
+    QTest::newRow("wrong secret, download") << kKeyId << wrongSecret << true << "SignatureDoesNotMatch";
+    QTest::newRow("wrong secret, upload") << kKeyId << wrongSecret << false << "SignatureDoesNotMatch";
+    QTest::newRow("unknown key id") << "BRASKOUNKNOWN001" << QString(kSecret) << false << "InvalidAccessKeyId";
+    QTest::newRow("missing object") << kKeyId << QString(kSecret) << true << "NoSuchKey";
+}
+
+void TestOssClient::refused()
+{
+    QFETCH(QString, keyId);
+    QFETCH(QString, secret);
+    QFETCH(bool, download);
+    QFETCH(QString, code);
+    writeDeployment(keyId, secret);
+    const QString local = makeFile(QStringLiteral("previous.bin"), 300, 3);
+    const QByteArray before = read(local);
+    ApiOssCppServer oss;
+    if (download)
+        QVERIFY(!oss.GetObjectToFile(local, QStringLiteral("upgradePackage/absent.bin")));
+    else
+        QVERIFY(!oss.UpLoadFileToOSS(local, QStringLiteral("x.bin"), QStringLiteral("braskosave")));
+    QCOMPARE(read(local), before);
+
+    const QString log = newLogText();
+    QVERIFY2(log.contains((download ? QStringLiteral("GetObjectToFile fail \n") : QStringLiteral("UpLoadFileToOSS fail \n"))
+                          + QStringLiteral("code : %1 \nmessage : ").arg(code)),
+             qPrintable(log));
+    QVERIFY2(QRegularExpression(QStringLiteral("requestId : [0-9A-F]{24} \n")).match(log).hasMatch(), qPrintable(log));
+    const QString whole = logText();
+    QVERIFY(!whole.contains(QLatin1String(kSecret)));
+    QVERIFY(!whole.contains(QStringLiteral("WrongSecret")));
+}
+
+void TestOssClient::brokenDownloadKeepsOldFile_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("body cut in half") << QJsonObject{{"mode", "cut"}, {"path", "/brasko/"}};
+    QTest::newRow("HTTP 500") << QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/brasko/"}};
+    QTest::newRow("no answer (stall time-out)") << QJsonObject{{"mode", "hang"}, {"delayMs", 6000}, {"path", "/brasko/"}};
+}
+
+void TestOssClient::brokenDownloadKeepsOldFile()
+{
+    QFETCH(QJsonObject, fault);
+    const QString source = makeFile(QStringLiteral("new.bin"), 200000, 11);
+    ApiOssCppServer oss;
+    QVERIFY(oss.UpLoadFileToOSS(source, QStringLiteral("upgradePackage/upgradePatch.zip"), QStringLiteral("brasko")));
+    QDir().mkpath(m_app->filePath(QStringLiteral("dl")));
+    const QString target = m_app->filePath(QStringLiteral("dl/temp.zip"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("previous package");
+    f.close();
+
+    ApiOssCppServer::setStallTimeoutSec(2);
+    QVERIFY(m_server.setFault(fault));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!oss.GetObjectToFile(target, QStringLiteral("upgradePackage/upgradePatch.zip")));
+    QVERIFY(t.elapsed() < 5000);
+    QCOMPARE(read(target), QByteArray("previous package"));
+    QCOMPARE(QDir(m_app->filePath(QStringLiteral("dl"))).entryList(QDir::Files), QStringList{"temp.zip"});
+    QVERIFY(newLogText().contains(QStringLiteral("GetObjectToFile fail \n")));
+}
+
+void TestOssClient::serverChecksRequests_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("dateOffsetSec");
+    QTest::addColumn<bool>("sign");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("good signature") << QByteArray("PUT") << "/braskosave/ok.bin" << 0 << true << 200 << "";
+    QTest::newRow("date 20 minutes off") << QByteArray("PUT") << "/braskosave/ok.bin" << -1200 << true << 403
+                                         << "RequestTimeTooSkewed";
+    QTest::newRow("anonymous write") << QByteArray("PUT") << "/braskosave/ok.bin" << 0 << false << 403 << "AccessDenied";
+    QTest::newRow("unknown bucket") << QByteArray("GET") << "/nobucket/a" << 0 << true << 404 << "NoSuchBucket";
+    QTest::newRow("key leaving the bucket") << QByteArray("GET") << "/braskosave/..%2F..%2Fx" << 0 << true << 400
+                                            << "InvalidObjectName";
+    QTest::newRow("unknown upload") << QByteArray("GET") << "/braskosave/a?uploadId=ABCDEF" << 0 << true << 404
+                                    << "NoSuchUpload";
+}
+
+void TestOssClient::serverChecksRequests()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, dateOffsetSec);
+    QFETCH(bool, sign);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
+    const QUrl url(m_server.baseUrl() + path);
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    const QByteArray date = OssSigner::httpDate(QDateTime::currentDateTimeUtc().addSecs(dateOffsetSec));
+    request.setRawHeader("Date", date);
+    request.setRawHeader("Content-Type", "application/octet-stream");
+    if (sign) {
+        const QString decoded = url.path(QUrl::FullyDecoded);
+        const int slash = decoded.indexOf(QLatin1Char('/'), 1);
+        const QByteArray query = url.query().toLatin1();
+        const OssSigner signer{QString::fromLatin1(kKeyId), QString::fromLatin1(kSecret)};
+        request.setRawHeader("Authorization",
+                             signer.authorization(method, {{"Date", date}, {"Content-Type", "application/octet-stream"}},
+                                                  decoded.mid(1, slash - 1), decoded.mid(slash + 1), query));
+    }
+    QNetworkReply *reply = nam.sendCustomRequest(request, method, QByteArray("body"));
+    QVERIFY(waitUntil([&] { return reply->isFinished(); }, 5000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QByteArray body = reply->readAll();
+    const QByteArray requestId = reply->rawHeader("x-oss-request-id");
+    QCOMPARE(requestId.size(), 24);
+    if (!code.isEmpty()) {
+        QVERIFY2(body.contains("<Code>" + code.toLatin1() + "</Code>"), body.constData());
+        QVERIFY2(body.contains("<RequestId>" + requestId + "</RequestId>"), body.constData());
+    }
+    delete reply;
+}
+
+void TestOssClient::resumableUploadContinuesAfterFailedPart()
+{
+    const QString source = makeFile(QStringLiteral("recording.mp4"), 3 << 20, 42);
+    const QString key = QStringLiteral("BraskoSaves/20261214/P-1/RecordVideo/20261214101010.mp4");
+    QVERIFY(m_server.control(QStringLiteral("oss-fault"), QJsonObject{{"failPart", 2}, {"count", 1}}));
+    ApiOssCppServer oss;
+    QVERIFY(!oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
+    QCOMPARE(checkpoints().size(), 1);
+    QVERIFY(newLogText().contains(QStringLiteral("ResumableUploadObject fail \ncode : InternalError \n")));
+
+    QVERIFY(m_server.reset());
+    QVERIFY(oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
+    QCOMPARE(requests("POST", "uploads").size(), 0);     // same upload continued
+    QCOMPARE(requests("GET", "uploadId").size(), 1);     // after asking which parts arrived
+    const QJsonArray parts = requests("PUT", "partNumber=");
+    QVERIFY(!parts.isEmpty());
+    for (const QJsonValue &p : parts)
+        QVERIFY2(!p.toObject().value("query").toString().contains("partNumber=1&"), "part 1 was sent again");
+    QVERIFY(checkpoints().isEmpty());
+    const QString target = m_app->filePath(QStringLiteral("back.mp4"));
+    QVERIFY(oss.GetObjectToFile(target, key));
+    QCOMPARE(read(target), read(source));
+}
+
+void TestOssClient::resumableUploadRestartsWhenFileChanged()
+{
+    const QString source = makeFile(QStringLiteral("changing.mp4"), 3 << 20, 5);
+    const QString key = QStringLiteral("changing.mp4");
+    QVERIFY(m_server.control(QStringLiteral("oss-fault"), QJsonObject{{"failPart", 3}, {"count", 1}}));
+    ApiOssCppServer oss;
+    QVERIFY(!oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
+    QCOMPARE(checkpoints().size(), 1);
+
+    makeFile(QStringLiteral("changing.mp4"), (3 << 20) + 10, 6); // new content, new size
+    QVERIFY(m_server.reset());
+    QVERIFY(oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
+    QCOMPARE(requests("POST", "uploads").size(), 1);
+    QCOMPARE(requests("PUT", "partNumber=").size(), 4);
+    QVERIFY(checkpoints().isEmpty());
+    const QString target = m_app->filePath(QStringLiteral("changed.back"));
+    QVERIFY(oss.GetObjectToFile(target, key));
+    QCOMPARE(read(target), read(source));
+}
+
+void TestOssClient::resumableUploadSendsAtMostThreeParts()
+{
+    const QString source = makeFile(QStringLiteral("long.mp4"), 8 << 20, 9);
+    // Slow parts overlap, so the service sees every part the client has in flight.
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 300}, {"path", "/braskosave/long"}}));
+    ApiOssCppServer oss;
+    QVERIFY(oss.ResumableUploadObject(source, QStringLiteral("long.mp4"), QStringLiteral("braskosave")));
+    const HttpResult stats = httpRequest("POST", m_server.baseUrl() + QStringLiteral("/__control/oss-stats"), "{}",
+                                         "application/json");
+    QCOMPARE(QJsonDocument::fromJson(stats.body).object().value("maxPartsInFlight").toInt(), 3);
+    QCOMPARE(requests("PUT", "partNumber=").size(), 8);
+}
+
+void TestOssClient::twoThreadsTransferAtOnce()
+{
+    const QString a = makeFile(QStringLiteral("a.bin"), 2500000, 1);
+    const QString b = makeFile(QStringLiteral("b.bin"), 1500000, 2);
+    bool okA = true, okB = true;
+    auto work = [this](const QString &source, const QString &name, bool *ok) {
+        ApiOssCppServer oss;
+        for (int i = 0; i < 4; ++i) {
+            const QString key = QStringLiteral("%1-%2").arg(name).arg(i);
+            *ok = *ok && (i % 2 ? oss.ResumableUploadObject(source, key, QStringLiteral("brasko"))
+                                : oss.UpLoadFileToOSS(source, key, QStringLiteral("brasko")));
+            *ok = *ok && oss.GetObjectToFile(m_app->filePath(name + QStringLiteral(".back")), key);
+        }
+    };
+    std::thread ta(work, a, QStringLiteral("a"), &okA);
+    std::thread tb(work, b, QStringLiteral("b"), &okB);
+    ta.join();
+    tb.join();
+    QVERIFY(okA);
+    QVERIFY(okB);
+    QCOMPARE(read(m_app->filePath(QStringLiteral("a.back"))), read(a));
+    QCOMPARE(read(m_app->filePath(QStringLiteral("b.back"))), read(b));
+}
+
+QTEST_GUILESS_MAIN(TestOssClient)
+#include "test_ossclient.moc"

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "LocalServer.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+// An object-storage service over a folder, speaking the OSS REST protocol with
+// V1 header signatures: PUT, GET, HEAD, DELETE of objects, multipart uploads
+// (initiate, upload part, list parts, complete, abort), error XML with request
+// ids, and anonymous reads of public-read buckets.
+//
+// Layout under the root folder:
+//   <bucket>/<key>                 object data
+//   .oss-meta/<bucket>/<key>       object metadata (JSON)
+//   .oss-uploads/<uploadId>/       multipart uploads in progress
+//   .oss-tmp/                      files being written
+//
+// Server-specific control endpoints (POST, JSON):
+//   /__control/oss-fault  <- {failPart: N, mode: "status"|"cut", count: 1}
+//   /__control/oss-stats  -> {partsInFlight, maxPartsInFlight}; {"reset":true} clears the maximum
+class ObjectStorageServer
+{
+public:
+    struct Options {
+        std::string keyId = "BRASKOLOCALKEY01";
+        std::string keySecret = "BraskoLocalSecret0123456789abc";
+        std::string buckets = "brasko,braskosave";
+        std::string publicBuckets = "braskosave";
+        int maxSkewSeconds = 15 * 60;
+    };
+
+    ObjectStorageServer(LocalServer &server, Options options);
+    bool install();
+
+private:
+    struct Target {
+        std::string bucket;
+        std::string key;
+    };
+    struct Reply {
+        int status = 200;
+        std::string code;
+        std::string message;
+    };
+    struct PartFault {
+        int partNumber = 0;
+        std::string mode;
+        int count = 0;
+    };
+
+    void handle(const httplib::Request &req, httplib::Response &res);
+    void dispatch(const httplib::Request &req, httplib::Response &res, const Target &t,
+                  const std::string &postFault, const std::string &requestId);
+    bool resolveTarget(const httplib::Request &req, Target *t, Reply *error) const;
+    bool authorize(const httplib::Request &req, const Target &t, Reply *error) const;
+    std::string stringToSign(const httplib::Request &req, const Target &t) const;
+
+    void putObject(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void getObject(const httplib::Request &req, httplib::Response &res, const Target &t,
+                   const std::string &postFault);
+    void deleteObject(httplib::Response &res, const Target &t);
+    void initiateUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void uploadPart(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void listParts(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void completeUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void abortUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
+
+    void sendError(httplib::Response &res, const Reply &error, const std::string &requestId) const;
+    bool takePartFault(int partNumber, std::string *mode);
+
+    std::string objectPath(const Target &t) const;
+    std::string metaPath(const Target &t) const;
+    std::string uploadDir(const std::string &uploadId) const;
+    bool uploadMatches(const std::string &uploadId, const Target &t) const;
+    // Writes data to a temporary file and renames it to path; returns the quoted MD5 ETag.
+    bool storeFile(const std::string &path, const std::string &data, std::string *etag) const;
+    std::string newId(size_t bytes) const;
+
+    LocalServer &m_server;
+    Options m_options;
+    std::set<std::string> m_buckets;
+    std::set<std::string> m_publicBuckets;
+
+    std::mutex m_faultMutex;
+    std::vector<PartFault> m_partFaults;
+    std::mutex m_completeMutex;
+    std::atomic<int> m_partsInFlight{0};
+    std::atomic<int> m_maxPartsInFlight{0};
+};

@@ -1,0 +1,22 @@
+#include "LocalServer.h"
+#include "ObjectStorageServer.h"
+
+// object-storage --root DIR [--key-id ID] [--key-secret SECRET] [--buckets a,b] [--public-buckets b]
+int main(int argc, char **argv)
+{
+    LocalServer server("object-storage");
+    ObjectStorageServer::Options options;
+    std::string skew = "900";
+    server.addOption("--key-id", &options.keyId);
+    server.addOption("--key-secret", &options.keySecret);
+    server.addOption("--buckets", &options.buckets);
+    server.addOption("--public-buckets", &options.publicBuckets);
+    server.addOption("--max-skew", &skew);
+    if (!server.parseArgs(argc, argv))
+        return 2;
+    options.maxSkewSeconds = std::atoi(skew.c_str());
+    ObjectStorageServer storage(server, options);
+    if (!storage.install())
+        return 2;
+    return server.run();
+}
