@@ -288,13 +288,15 @@ void TestStartup::damagedFilesStillStart()
         garbage.append(char((i * 131 + 17) % 256));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), garbage));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("deployment.ini"))));
+    // The socket folder is a file: the channel cannot listen.
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("tmp")), "not a folder"));
     QProcess *brasko = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
     // The update check reads the deployment settings after the start image.
     QVERIFY(waitUntil([&] { return todaysLog(dir.path()).contains("deployment.ini is not readable; default deployment settings are used"); }, 10000));
     QCOMPARE(brasko->state(), QProcess::Running);
     const QByteArray log = todaysLog(dir.path());
     QVERIFY2(log.contains("config.ini is damaged; default settings are used"), log.constData());
+    QVERIFY2(log.contains("Single-instance channel Brasko_LocalServer not available: "), log.constData());
     // The first start rewrote the settings with the defaults.
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
 }
