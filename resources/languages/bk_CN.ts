@@ -23,4 +23,15 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>VideoApi</name>
+    <message>
+        <source>Request timeout, please check network connection or IP Settings</source>
+        <translation>请求超时，请检查网络连接或IP设置</translation>
+    </message>
+    <message>
+        <source>Server exception, please check device</source>
+        <translation>服务器异常，请检查设备</translation>
+    </message>
+</context>
 </TS>

@@ -23,4 +23,15 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>VideoApi</name>
+    <message>
+        <source>Request timeout, please check network connection or IP Settings</source>
+        <translation>Request timeout, please check network connection or IP Settings</translation>
+    </message>
+    <message>
+        <source>Server exception, please check device</source>
+        <translation>Server exception, please check device</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,130 @@
+// Downloads one 512 MiB file from the device stand-in's file server with curl and with
+// HttpDownloadManager, alternately, and prints the throughputs.
+//   bench_device_download [--address 127.0.0.47] [--rounds 3] [--mib 512]
+// Passes (exit 0) when our best run reaches at least 90 % of curl's best.
+#include "Globals.h"
+#include "HttpDownloadManager.h"
+#include "TestSupport.h"
+#include "VideoApi.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return QByteArray();
+    return h.result().toHex();
+}
+
+double curlRun(const QString &url, const QString &out)
+{
+    QFile::remove(out);
+    QElapsedTimer t;
+    t.start();
+    const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), out, url});
+    const double s = t.nsecsElapsed() / 1e9;
+    return rc == 0 ? s : -1;
+}
+
+double oursRun(const QString &url, const QString &out)
+{
+    QFile::remove(out);
+    HttpDownloadManager m;
+    int status = -1;
+    bool failed = false;
+    QObject::connect(&m, &HttpDownloadManager::signalReplyFinished, [&status](int s, qlonglong) { status = s; });
+    QObject::connect(&m, &HttpDownloadManager::signalDownloadError, [&failed] { failed = true; });
+    QList<QString> urls{url}, paths{out};
+    QElapsedTimer t;
+    t.start();
+    m.startHttpFile(urls, paths);
+    waitUntil([&] { return status >= 0; }, 600000);
+    const double s = t.nsecsElapsed() / 1e9;
+    return status == 200 && !failed ? s : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString address = QStringLiteral("127.0.0.47");
+    int rounds = 3;
+    qint64 mib = 512;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--address"))
+            address = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--rounds"))
+            rounds = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--mib"))
+            mib = args.at(i + 1).toLongLong();
+    }
+
+    TestAppDir appDir;
+    QTemporaryDir served;
+    const QString dir = QStringLiteral("record/20200315103025");
+    const QString name = QStringLiteral("20200315_10_30_25_teacher.mp4");
+    QDir().mkpath(served.filePath(dir));
+    {
+        QFile f(served.filePath(dir + QLatin1Char('/') + name));
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        QRandomGenerator gen(7);
+        for (qint64 i = 0; i < mib; ++i) {
+            gen.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+            f.write(block);
+        }
+    }
+    const QByteArray expected = fileHash(served.filePath(dir + QLatin1Char('/') + name));
+
+    LocalServerProcess device;
+    if (!device.start(QStringLiteral("device-simulator"),
+                      {QStringLiteral("--root"), served.path(), QStringLiteral("--rtsp-port"), QStringLiteral("0")}, address)) {
+        std::fprintf(stderr, "device stand-in did not start: %s\n", qPrintable(device.output()));
+        return 2;
+    }
+    Globals::networkAccessManager = new QNetworkAccessManager();
+    Globals::storeTrainingIP(address);
+    const QString url = VideoApi::recordFileUrl(QStringLiteral("record"), QStringLiteral("20200315103025"), name);
+    QDir().mkpath(appDir.filePath(QStringLiteral("20200315")));
+    const QString out = appDir.filePath(QStringLiteral("20200315/SF20200315_10_30_25.mp4"));
+    const QString curlOut = appDir.filePath(QStringLiteral("curl.mp4"));
+
+    const double mb = double(mib) * 1048576.0 / 1e6;
+    double bestCurl = 0, bestOurs = 0;
+    std::printf("%-6s %-12s %10s %12s\n", "round", "client", "seconds", "MB/s");
+    for (int r = 1; r <= rounds; ++r) {
+        const double c = curlRun(url, curlOut);
+        const double o = oursRun(url, out);
+        if (c <= 0 || o <= 0 || fileHash(out) != expected || fileHash(curlOut) != expected) {
+            std::fprintf(stderr, "round %d failed (curl %.3f s, ours %.3f s)\n", r, c, o);
+            return 1;
+        }
+        std::printf("%-6d %-12s %10.3f %12.1f\n", r, "curl", c, mb / c);
+        std::printf("%-6d %-12s %10.3f %12.1f\n", r, "downloader", o, mb / o);
+        bestCurl = std::max(bestCurl, mb / c);
+        bestOurs = std::max(bestOurs, mb / o);
+        QFile::remove(out);
+        QFile::remove(curlOut);
+    }
+    const double ratio = bestOurs / bestCurl;
+    std::printf("\n%-20s %10.1f MB/s\n%-20s %10.1f MB/s\n%-20s %9.1f %%  (needs >= 90 %%)\n", "best curl", bestCurl, "best downloader",
+                bestOurs, "downloader / curl", ratio * 100);
+    return ratio >= 0.9 ? 0 : 1;
+}

@@ -1,0 +1,184 @@
+#include "HttpDownloadManager.h"
+
+#include "Globals.h"
+#include "ReplyTimeout.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+HttpDownloadManager::HttpDownloadManager(QObject *parent)
+    : QObject(parent)
+{
+    static const int registered = qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
+    Q_UNUSED(registered)
+}
+
+HttpDownloadManager::~HttpDownloadManager()
+{
+    stopHttpFile();
+}
+
+bool HttpDownloadManager::isAcceptedLocalPath(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+        return false;
+    const QString root = QDir::cleanPath(Globals::appDir().absolutePath());
+    return path.startsWith(root + QLatin1Char('/')) && path.size() > root.size() + 1;
+}
+
+void HttpDownloadManager::startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList)
+{
+    if (objPathList.isEmpty() || objPathList.size() != localPathList.size()) {
+        qWarning("HttpDownloadManager: a job needs as many local paths as URLs, and at least one");
+        return;
+    }
+    stopHttpFile();
+    mObjPathList = objPathList;
+    mLocalPathList = localPathList;
+    mFileCount = mObjPathList.size();
+    mCurrentIndex = 0;
+    downLoadFile(mObjPathList.at(0), mLocalPathList.at(0));
+}
+
+void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
+{
+    mLocalSavePath = localSavePath;
+    mBytesTotal = 0;
+    mBytesWritten = 0;
+    mStatusChecked = false;
+    mStatusOk = false;
+    mWriteFailed = false;
+    mFile.reset();
+
+    if (!isAcceptedLocalPath(localSavePath)) {
+        emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
+        failBeforeRequest(QStringLiteral("local path refused"));
+        return;
+    }
+    mFile.reset(new QSaveFile(localSavePath));
+    if (!mFile->open(QIODevice::WriteOnly)) {
+        emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
+        failBeforeRequest(QStringLiteral("cannot write ") + QFileInfo(localSavePath).fileName());
+        return;
+    }
+
+    QNetworkRequest request(QUrl(objPath, QUrl::TolerantMode));
+    mReply = Globals::networkAccessManager->get(request);
+    mReply->setReadBufferSize(kReadBufferSize);
+    connect(mReply, &QNetworkReply::downloadProgress, this, &HttpDownloadManager::onDownloadProgress);
+    connect(mReply, &QNetworkReply::readyRead, this, &HttpDownloadManager::onReadyRead);
+    connect(mReply, &QNetworkReply::finished, this, &HttpDownloadManager::onFinished);
+    connect(mReply, &QNetworkReply::errorOccurred, this, &HttpDownloadManager::onError);
+    ReplyTimeout::watch(mReply, mStallTimeoutMs, true);
+    emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
+}
+
+void HttpDownloadManager::failBeforeRequest(const QString &reason)
+{
+    // Reported as a download that got no answer: the job ends here.
+    qWarning().noquote() << "HttpDownloadManager:" << reason;
+    mFile.reset();
+    emit signalDownloadError();
+    emit signalReplyFinished(0, mBytesTotal);
+}
+
+void HttpDownloadManager::onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    mBytesTotal = bytesTotal;
+    emit signalDownloadProcess(bytesReceived, bytesTotal);
+}
+
+void HttpDownloadManager::onReadyRead()
+{
+    if (!mReply)
+        return;
+    if (!mStatusChecked) {
+        const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        mStatusOk = status >= 200 && status < 300;
+        mStatusChecked = true;
+    }
+    const QByteArray data = mReply->readAll();
+    // Only a successful reply's body becomes the file; error pages are dropped.
+    if (!mStatusOk || !mFile || mWriteFailed || data.isEmpty())
+        return;
+    if (mFile->write(data) != data.size()) {
+        mWriteFailed = true;
+        mReply->abort();
+        return;
+    }
+    mBytesWritten += data.size();
+}
+
+void HttpDownloadManager::onFinished()
+{
+    QNetworkReply *reply = mReply;
+    if (!reply)
+        return;
+    if (reply->bytesAvailable() > 0)
+        onReadyRead();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    QString failure;
+    if (ReplyTimeout::timedOut(reply))
+        failure = QStringLiteral("no data for %1 ms").arg(mStallTimeoutMs);
+    else if (mWriteFailed)
+        failure = QStringLiteral("writing the local file failed");
+    else if (reply->error() != QNetworkReply::NoError)
+        failure = QStringLiteral("network error %1").arg(int(reply->error()));
+    else if (status < 200 || status >= 300)
+        failure = QStringLiteral("HTTP status %1").arg(status);
+    else {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && !reply->hasRawHeader("Content-Encoding") && length.toLongLong() != mBytesWritten)
+            failure = QStringLiteral("%1 of %2 bytes arrived").arg(mBytesWritten).arg(length.toLongLong());
+        else if (!mFile || !mFile->commit())
+            failure = QStringLiteral("the local file could not be completed");
+    }
+    // An unfinished file is discarded; the previous content of the path stays.
+    mFile.reset();
+
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "HttpDownloadManager:" << QFileInfo(mLocalSavePath).fileName() << failure;
+        // Network errors were reported by onError already.
+        if (reply->error() == QNetworkReply::NoError)
+            emit signalDownloadError();
+        emit signalReplyFinished(status, mBytesTotal);
+        // The job stops at this file; the reply is held until stopHttpFile.
+        return;
+    }
+
+    emit signalReplyFinished(status, mBytesTotal);
+    releaseReply();
+    ++mCurrentIndex;
+    if (mCurrentIndex < mFileCount)
+        downLoadFile(mObjPathList.at(mCurrentIndex), mLocalPathList.at(mCurrentIndex));
+}
+
+void HttpDownloadManager::onError(QNetworkReply::NetworkError code)
+{
+    Q_UNUSED(code)
+    qDebug().noquote() << "HttpDownloadManager::onError" << QStringLiteral("__________") + (mReply ? mReply->errorString() : QString());
+    emit signalDownloadError();
+}
+
+void HttpDownloadManager::releaseReply()
+{
+    if (!mReply)
+        return;
+    QNetworkReply *reply = mReply;
+    mReply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void HttpDownloadManager::stopHttpFile()
+{
+    releaseReply();
+    mFile.reset();
+}

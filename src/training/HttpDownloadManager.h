@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSaveFile;
+
+// Downloads a list of files one after the other, each from its URL into its local file.
+// A file is kept only when its whole body arrived with a 2xx status and, when the server
+// announced one, the announced length; it replaces the local file at once, and a failed
+// download leaves the previous file alone. A transfer that stays silent for the stall
+// time-out is aborted. The first failure ends the job.
+class HttpDownloadManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kDefaultStallTimeoutMs = 30000;
+    static constexpr qint64 kReadBufferSize = 10 * 1024 * 1024;
+
+    explicit HttpDownloadManager(QObject *parent = nullptr);
+    ~HttpDownloadManager() override;
+
+    // Milliseconds without data after which a transfer is given up.
+    void setStallTimeout(int ms) { mStallTimeoutMs = ms; }
+
+signals:
+    void signalReplyFinished(int statusCode, qlonglong filesize);
+    void signalDownloadError();
+    void signalDownloadProcess(qlonglong bytesReceived, qlonglong bytesTotal);
+    void signalDownloadFileName(QString name);
+
+public slots:
+    void startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList);
+    void stopHttpFile();
+    void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void onReadyRead();
+    void onFinished();
+    void onError(QNetworkReply::NetworkError code);
+    void downLoadFile(QString objPath, QString localSavePath);
+
+private:
+    // Absolute, without "." or ".." pieces, and strictly inside the application folder.
+    static bool isAcceptedLocalPath(const QString &path);
+    void failBeforeRequest(const QString &reason);
+    void releaseReply();
+
+    QNetworkReply *mReply = nullptr;
+    QString mLocalSavePath;
+    QList<QString> mObjPathList;
+    QList<QString> mLocalPathList;
+    int mCurrentIndex = 0;
+    int mFileCount = 0;
+    qint64 mBytesTotal = 0;
+
+    std::unique_ptr<QSaveFile> mFile;
+    qint64 mBytesWritten = 0;
+    bool mStatusChecked = false;
+    bool mStatusOk = false;
+    bool mWriteFailed = false;
+    int mStallTimeoutMs = kDefaultStallTimeoutMs;
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "LiveInitParam.h"
+#include "RecordFilesInfo.h"
+#include "RecordInitParam.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// Client of the classroom recording device's HTTP interface. Every request waits for
+// its reply in a local event loop, at most 5000 ms, and keeps the code of the last
+// failure on the object.
+class VideoApi : public QObject
+{
+    Q_OBJECT
+public:
+    enum NetWorkHttpErrorType { NoError = 0, RequestTimeout = 1, ServerError = 2 };
+    Q_ENUM(NetWorkHttpErrorType)
+    enum VideoRecordStatus { RecordStart = 0, RecordStop = 1, RecordPause = 2, RecordContinue = 3 };
+    Q_ENUM(VideoRecordStatus)
+    enum VideoLiveStatus { LiveStart = 0, LiveStop = 1 };
+    Q_ENUM(VideoLiveStatus)
+
+    static constexpr int kTimeoutMs = 5000;
+    static constexpr int kPageSize = 20;
+    // Bounds of one listing: pages asked for, and bytes accepted in one reply.
+    static constexpr int kMaxListingPages = 100;
+    static constexpr qint64 kMaxReplyBytes = 1 << 20;
+
+    explicit VideoApi(QObject *parent = nullptr);
+
+    // The device address: TrainingIP when it holds a valid IPv4 address, else empty.
+    static QString deviceAddress();
+    // The file-server address of one recorded file, each piece percent-encoded as one
+    // path segment; empty when a piece is empty, "." or "..".
+    static QString recordFileUrl(const QString &root, const QString &dir, const QString &name);
+
+public slots:
+    bool startRecord();
+    bool stopRecord();
+    bool pauseRecord();
+    bool continueRecord();
+    bool startLive();
+    bool stopLive();
+    bool setStartRtspLive(bool b);
+    bool setChannelTop(qlonglong a);
+    bool setRecorderEnable(int a, int i);
+    bool initRecordChannelInfo(QList<RecordInitParam> list);
+    bool initLiveChannelInfo(QList<LiveInitParam> list);
+    bool setChannelName(QJsonObject &json);
+    QString getSysTime();
+    QString error();
+    NetWorkHttpErrorType errorCode();
+
+    bool doRequest(VideoRecordStatus status);
+    bool doRequest(VideoLiveStatus status);
+    bool doRequest(bool dupRtsp);
+    bool doRequest(qlonglong mainChannel);
+    bool doRequest(int channelEnable, int iCount);
+    bool doRequest(QList<RecordInitParam> list);
+    bool doRequest(QList<LiveInitParam> list);
+    bool doRequest(QJsonObject &json);
+    QString doRequest();
+    QByteArray doRequest(QString pageIndex, QString pageSize);
+    QByteArray doRequest(QString pageIndex, QString pageSize, QString date);
+
+    bool getRecordFiles(QString pageIndex, QString pageSize, RecordFilesInfo &list);
+    bool getRecordFiles(QString pageIndex, QString pageSize, QString date, RecordFilesInfo &list);
+    bool getRecordAllFiles(RecordFilesInfo &list);
+    bool getRecordFilesByDate(QString date, RecordFilesInfo &list);
+    bool parsRecordInfo(QByteArray data, RecordFilesInfo &list);
+
+    QString getPlayLiveRtsp();
+    QString getPlayStream0();
+    QString getPlayStream1();
+    QString getPlayStream2();
+    QString getPlayStream3();
+    QString getPlayStream4();
+    QString getPlayStream5();
+    QString getPlayStream6();
+
+private:
+    // One exchange: true with the body when a reply came in time without a network
+    // error; false otherwise (the code is 1 after a time-out, else unchanged).
+    bool exchange(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
+                  bool withLength, QByteArray *reply);
+    bool formCommand(const QString &path, const QByteArray &form);
+    bool jsonCommand(const QString &path, const QJsonObject &json);
+    // "OK" test of the command replies.
+    bool judgeOk(const QByteArray &body);
+    QByteArray listingPage(const QString &pageIndex, const QString &pageSize, const QString *date);
+    bool allPages(const QString *date, RecordFilesInfo &list);
+    QString streamUrl(int n);
+
+    QTimer timer;
+    NetWorkHttpErrorType errorType = NoError;
+    bool m_busy = false;
+};

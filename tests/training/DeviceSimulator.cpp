@@ -1,0 +1,51 @@
+#include "DeviceSimulator.h"
+
+#include <QJsonDocument>
+
+bool DeviceSimulator::start(const QString &fileRoot, bool withRtsp)
+{
+    QStringList args;
+    if (!fileRoot.isEmpty())
+        args << QStringLiteral("--root") << fileRoot;
+    if (!withRtsp)
+        args << QStringLiteral("--rtsp-port") << QStringLiteral("0");
+    // The first start of GStreamer may build its plug-in registry.
+    return m_process.start(QStringLiteral("device-simulator"), args, m_address, withRtsp ? 30000 : 10000);
+}
+
+QJsonArray DeviceSimulator::fileLog() const
+{
+    return QJsonDocument::fromJson(httpRequest("GET", fileBase() + QStringLiteral("/__control/log")).body).array();
+}
+
+bool DeviceSimulator::setFileFault(const QJsonObject &fault) const
+{
+    return httpRequest("POST", fileBase() + QStringLiteral("/__control/fault"), QJsonDocument(fault).toJson(QJsonDocument::Compact),
+                       "application/json")
+               .status
+           == 200;
+}
+
+bool DeviceSimulator::reset() const
+{
+    const QJsonObject idle{{QStringLiteral("live"), false},           {QStringLiteral("dupRtsp"), false},
+                           {QStringLiteral("record"), QStringLiteral("idle")}, {QStringLiteral("mainChn"), 0},
+                           {QStringLiteral("mask"), 0},               {QStringLiteral("names"), QJsonObject()},
+                           {QStringLiteral("clock"), QString()},      {QStringLiteral("endlessPaging"), false},
+                           {QStringLiteral("chunkedFiles"), false},   {QStringLiteral("user"), QStringLiteral("tavok")},
+                           {QStringLiteral("password"), QStringLiteral("tavok")}};
+    return m_process.reset() && httpRequest("POST", fileBase() + QStringLiteral("/__control/reset")).status == 200
+           && !state(idle).isEmpty() && setCatalog(QJsonObject());
+}
+
+QJsonObject DeviceSimulator::state(const QJsonObject &set) const
+{
+    const HttpResult r = httpRequest("POST", m_process.baseUrl() + QStringLiteral("/__control/state"),
+                                     QJsonDocument(set).toJson(QJsonDocument::Compact), "application/json");
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+bool DeviceSimulator::setCatalog(const QJsonObject &catalog) const
+{
+    return m_process.control(QStringLiteral("catalog"), catalog);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// The device stand-in (tools/device) for one test, on its own loopback address with
+// the device's ports: control on 80, files on 9090, RTSP on 554 and 1554 + 1000 n.
+class DeviceSimulator
+{
+public:
+    explicit DeviceSimulator(const QString &address) : m_address(address) {}
+
+    // fileRoot: folder served on :9090 and listed; withRtsp: also serve the streams.
+    bool start(const QString &fileRoot = QString(), bool withRtsp = false);
+    QString address() const { return m_address; }
+    QString output() const { return m_process.output(); }
+
+    // The control server (port 80): log, fault rules, reset.
+    const LocalServerProcess &control() const { return m_process; }
+    // The file server (port 9090): its own log and fault rules.
+    QJsonArray fileLog() const;
+    bool setFileFault(const QJsonObject &fault) const;
+
+    // Clears both logs and fault rules and puts the device back to idle.
+    bool reset() const;
+    // Sets the given state fields and answers the whole state.
+    QJsonObject state(const QJsonObject &set = QJsonObject()) const;
+    bool setCatalog(const QJsonObject &catalog) const;
+
+private:
+    QString fileBase() const { return QStringLiteral("http://%1:9090").arg(m_address); }
+
+    QString m_address;
+    LocalServerProcess m_process;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GstRTSPServer GstRTSPServer;
+
+// The device's live streams: the composed picture on <filmPort>/film and channel n on
+// <streamBase + 1000 n>/sd_stream<n>, n = 0..6, each a moving H.264 test picture.
+class DeviceRtsp
+{
+public:
+    DeviceRtsp() = default;
+    ~DeviceRtsp();
+
+    bool start(const std::string &host, int filmPort, int streamBase);
+
+private:
+    bool addServer(const std::string &host, int port, const std::string &mount, const std::string &pattern);
+
+    GMainContext *m_context = nullptr;
+    GMainLoop *m_loop = nullptr;
+    std::vector<GstRTSPServer *> m_servers;
+    std::thread m_thread;
+};
