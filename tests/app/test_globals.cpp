@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -320,6 +321,9 @@ void TestGlobals::cameraChecks()
 
 void TestGlobals::penIcons()
 {
+    // The icons' font name stands for the system's CJK face.
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("Microsoft YaHei"))).family(), QStringLiteral("WenQuanYi Micro Hei"));
+
     const QColor ring(0x56, 0xAE, 0xFF);
     const QRect middle(15, 15, 21, 21);
     const QImage pen = pixelsOf(Globals::penIcon(QPen(QColor(255, 0, 0), 8)));

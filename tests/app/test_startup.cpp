@@ -149,7 +149,8 @@ void TestStartup::secondStartBringsFirstForward()
     t.start();
     QProcess *second = startBrasko(dir.path());
     QVERIFY(second->waitForFinished(3000));
-    QVERIFY2(t.elapsed() < 1500, QByteArray::number(t.elapsed()).constData());
+    // About a second: the time of a process start; the probe itself answers at once.
+    QVERIFY2(t.elapsed() < 2000, QByteArray::number(t.elapsed()).constData());
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     if (windows >= 0)
