@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QMutex>
+#include <QPen>
+#include <QStringList>
+
+// The page base: tool pen and brush, tool, background, id and times, the modified flag,
+// the save mutex, and the board storage tree (static path operations).
+class BaseScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    enum BGStyle { PureColor = 0, Grid = 1, TwoLines = 2, GridSpell = 3, FourLines = 4, FiveLines = 5 };
+    Q_ENUM(BGStyle)
+
+    // Tool numbers; the subject picture numbers 1000 to 5016 continue the numbering.
+    enum BoardTool { NoTool = -1, PenTool = 0, HandTool = 1, EraserTool = 2, PictureTool = 5 };
+
+    explicit BaseScene(QObject *parent = nullptr);
+    ~BaseScene() override;
+
+    // The tile picture of a background style, empty for style 0 and unknown styles.
+    static QString backgroundTilePath(int style);
+
+public slots:
+    void setToolPen(QPen pen) { m_toolPen = pen; }
+    QPen toolPen() { return m_toolPen; }
+    void setToolBrush(QBrush brush) { m_toolBrush = brush; }
+    QBrush toolBrush() { return m_toolBrush; }
+    void setTool(int tool) { m_tool = tool; }
+    int tool() { return m_tool; }
+    void setBackgroundStyle(BGStyle st);
+    BGStyle backgroundStyle() { return m_bgStyle; }
+    void setBackgroundColor(QColor cl);
+    QColor backgroundColor() { return m_bgColor; }
+    void setEraserWidth(double w) { m_eraserWidth = w; }
+    double eraserWidth() { return m_eraserWidth; }
+    void setId(int id) { m_id = id; }
+    int id() { return m_id; }
+
+    static QDir getLocationDir();
+    static QDir getRootDir();
+    static QDir getContentDirByDate(QDate date, bool b);
+    static QDir getContentDirByDate(QDate date) { return getContentDirByDate(date, false); }
+    static QDir getMarkDirByDate(QDate date);
+    static QDir getVideoDirByDate(QDate date);
+    static QDir getMyBlackBoardDirByDate(QDate date);
+    static QString getMarkImageFilePathByDate(QDate date);
+    static QString getBoardContentFilePathByDate(QDate date);
+    static QStringList getBoardContentNameList();
+
+    QString fileNameNoSuffix();
+    QString filePathNoSuffix(bool b);
+    QString filePathNoSuffix() { return filePathNoSuffix(false); }
+    QString imageFilePath(bool b) { return filePathNoSuffix(b) + QStringLiteral(".jpg"); }
+    QString imageFilePath() { return imageFilePath(false); }
+    QString imageFileRelativePath();
+    QString stateFilePath();
+    QString stateFileRelativePath();
+    QDateTime createTime() { return m_createTime; }
+    void setCreateTime(QDateTime dt) { m_createTime = dt; }
+    QString createDateString() { return m_createTime.date().toString(QStringLiteral("yyyyMMdd")); }
+    QDateTime updateTime() { return m_updateTime; }
+    void setUpdateTime(QDateTime dt) { m_updateTime = dt; }
+    QString updateDateString() { return m_updateTime.date().toString(QStringLiteral("yyyyMMdd")); }
+    bool isModified() { return m_modified; }
+    void setModified(bool b);
+    QRectF visibleRect() { return m_visibleRect; }
+    void setVisibleRect(QRectF rect) { m_visibleRect = rect; }
+    void setSceneIsActive(bool b) { m_sceneIsActive = b; }
+    bool sceneIsActive() { return m_sceneIsActive; }
+    virtual void saveBoardPage(bool b);
+    void saveBoardPage() { saveBoardPage(false); }
+    virtual void saveScreenMark();
+    void lockSaveMutex() { m_saveMutex.lock(); }
+    void unlockSaveMutex() { m_saveMutex.unlock(); }
+    void setCloudAndLocal(bool b) { m_cloudAndLocal = b; }
+    bool isCloudAndLocal() { return m_cloudAndLocal; }
+
+protected:
+    void updateBackground();
+
+    QPen m_toolPen;
+    QBrush m_toolBrush;
+    int m_tool = NoTool;
+    BGStyle m_bgStyle = PureColor;
+    QColor m_bgColor = Qt::black;
+    bool m_modified = false;
+    double m_eraserWidth = 60.0;
+    QDateTime m_createTime;
+    QDateTime m_updateTime;
+    int m_id = 1;
+    QMutex m_saveMutex;
+    QRectF m_visibleRect;
+    bool m_sceneIsActive = false;
+    bool m_cloudAndLocal = false;
+};

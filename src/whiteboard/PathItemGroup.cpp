@@ -1,0 +1,8 @@
+#include "PathItemGroup.h"
+
+PathItemGroup::PathItemGroup(QGraphicsItem *parent)
+    : QGraphicsItemGroup(parent)
+{
+}
+
+PathItemGroup::~PathItemGroup() = default;

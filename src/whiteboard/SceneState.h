@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QBrush>
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QLineF>
+#include <QList>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <QVector>
+
+// The page state record and its item records: plain values, no graphics items.
+
+inline QPen sceneStateDefaultPen()
+{
+    QPen pen;
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+struct BaseItemState
+{
+    int type = -1;
+    QTransform transform;
+    QRectF rect;
+    QPointF pos;
+};
+
+struct DrawingItemState : BaseItemState
+{
+    QPen pen = sceneStateDefaultPen();
+    QBrush brush;
+};
+
+// An inserted picture. filePath names the picture file; data holds its bytes when the
+// page was collected, so that the writer keeps a copy beside the page files.
+struct PixmapItemState : BaseItemState
+{
+    QString filePath;
+    QByteArray data;
+};
+
+struct StandardPixmapItemState : BaseItemState
+{
+    int standardPixmap = -1;
+};
+
+struct RectShapeItemState : DrawingItemState
+{
+};
+
+struct ResizeableLineItemState : DrawingItemState
+{
+    QLineF line;
+};
+
+struct ResizeableTriangleItemState : DrawingItemState
+{
+    QPointF p1;
+    QPointF p2;
+    QPointF p3;
+};
+
+struct CurveSegment
+{
+    QPointF start;
+    QPointF end;
+    QPointF control;
+};
+
+struct PathItemGroupState : DrawingItemState
+{
+    QVector<CurveSegment> segments;
+};
+
+struct SharpLineItemState : DrawingItemState
+{
+    QList<QPointF> points;
+};
+
+struct PointItemState : DrawingItemState
+{
+    QPointF point;
+};
+
+struct SceneState
+{
+    int id = -1;
+    QDateTime createTime;
+    QDateTime updateTime;
+    int bgStyle = -1;
+    QColor bgColor;
+    QRectF rect;
+    QPen pen = sceneStateDefaultPen();
+    QBrush brush;
+    QTransform transform;
+    QVector<PixmapItemState> pixmapItems;
+    QVector<StandardPixmapItemState> standardPixmapItems;
+    QVector<RectShapeItemState> rectShapeItems;
+    QVector<ResizeableLineItemState> lineItems;
+    QVector<ResizeableTriangleItemState> triangleItems;
+    QVector<PathItemGroupState> pathItemGroups;
+    QVector<SharpLineItemState> sharpLineItems;
+    QVector<PointItemState> pointItems;
+};

@@ -1,0 +1,43 @@
+#include "SingleCurvePathItem.h"
+
+#include <QPainter>
+
+SingleCurvePathItem::SingleCurvePathItem(QGraphicsItem *parent)
+    : BasicDrawingItem(parent)
+{
+}
+
+SingleCurvePathItem::SingleCurvePathItem(const QPointF &control, const QPointF &start, const QPointF &end,
+                                         QGraphicsItem *parent)
+    : BasicDrawingItem(parent)
+{
+    setQuadCurve(control, start, end);
+}
+
+SingleCurvePathItem::~SingleCurvePathItem() = default;
+
+void SingleCurvePathItem::setQuadCurve(const QPointF &control, const QPointF &start, const QPointF &end)
+{
+    prepareGeometryChange();
+    m_start = start;
+    m_end = end;
+    m_control = control;
+    QPainterPath path;
+    path.moveTo(start);
+    path.quadTo(control, end);
+    m_path = path;
+    update();
+}
+
+QRectF SingleCurvePathItem::boundingRect() const
+{
+    const qreal h = halfWidth();
+    return m_path.boundingRect().adjusted(-h, -h, h, h);
+}
+
+void SingleCurvePathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(scaledPen());
+    painter->drawPath(m_path);
+}
