@@ -1,0 +1,75 @@
+#pragma once
+
+#include "AudioEndpoint.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+// One captured piece of sound: whole device frames in the device's format, stamped with
+// the wall-clock time at which they were taken from the device. The empty packet has no
+// bytes and the time -1.
+struct AudioPacket
+{
+    QByteArray bytes;
+    qint64 msecsSinceEpoch = -1;
+    bool isEmpty() const { return bytes.isEmpty(); }
+};
+
+// Captures one audio endpoint (1 the microphone, 2 what the speakers play) on a thread of
+// its own into a queue of packets.
+class CaptureAudio : public QThread
+{
+    Q_OBJECT
+public:
+    explicit CaptureAudio(QObject *parent = nullptr);
+    ~CaptureAudio() override;
+
+    void setType(int type) { m_deviceType = type; }
+    int deviceType() const { return m_deviceType; }
+
+    bool open();
+    bool start();
+    bool stop();
+    void setPaused(bool paused);
+    bool isRunning() const { return m_running; }
+
+    // The device's format while the capture runs; an invalid format otherwise.
+    WaveFormat getWaveFormat() const;
+
+    AudioPacket takePacket();
+    int packetCount() const;
+    void clearPackets();
+
+signals:
+    void sig_deviceInvalidated();
+    void sig_error(QString error);
+
+protected:
+    void run() override;
+
+private:
+    enum Pass { PassOk, PassLost };
+    void queuePacket(const QByteArray &bytes);
+    void queueSilence(int frames);
+    Pass drainDevice(bool keep, bool last = false);
+    void fail(const QString &step);
+    qint64 uncoveredFrames() const;
+
+    std::atomic<bool> m_stopRequested{false};
+    bool m_opened = false;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_paused{false};
+    int m_deviceType = 0;
+    QList<AudioPacket> m_packets;
+    mutable QMutex m_lock;
+    std::unique_ptr<AudioEndpoint> m_device;
+    WaveFormat m_mixFormat; // guarded by m_lock
+    int m_bufferFrames = 0;
+    qint64 m_coveredFrames = 0; // frames queued since m_coverStartMs
+    qint64 m_coverStartMs = 0;
+};

@@ -1,0 +1,302 @@
+#include "CaptureVideo.h"
+
+#include "AvErrorText.h"
+#include "CaptureErrorText.h"
+#include "Globals.h"
+#include "Logger.h"
+#include "ScreenGrabInput.h"
+#include "ThreadEndWait.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMutexLocker>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+
+CaptureVideo::CaptureVideo(QObject *parent) : QThread(parent) {}
+
+CaptureVideo::~CaptureVideo()
+{
+    m_stopRequested = true;
+    wait();
+    releaseBuffers();
+}
+
+void CaptureVideo::setSize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+bool CaptureVideo::open()
+{
+    if (m_opened)
+        return true;
+    clearFrames();
+    const QRect screen = Globals::primaryScreenGeometry();
+    // The encoder needs even sizes.
+    m_width = screen.width() & ~1;
+    m_height = screen.height() & ~1;
+    m_stopRequested = false;
+    m_running = false;
+    m_paused = false;
+    m_opened = true;
+    return true;
+}
+
+bool CaptureVideo::start()
+{
+    if (m_running)
+        return true;
+    if (!m_opened)
+        open();
+    m_dropped = 0;
+    QThread::start(QThread::HighestPriority);
+    return true;
+}
+
+bool CaptureVideo::stop()
+{
+    if (!m_opened)
+        return false;
+    m_stopRequested = true;
+    ThreadEndWait::wait(this);
+    m_opened = false;
+    return true;
+}
+
+void CaptureVideo::setPaused(bool paused)
+{
+    if (m_running)
+        m_paused = paused;
+}
+
+int CaptureVideo::interruptCallback(void *opaque)
+{
+    return static_cast<CaptureVideo *>(opaque)->m_stopRequested ? 1 : 0;
+}
+
+void CaptureVideo::buildPool(int bytes)
+{
+    QMutexLocker locker(&m_lock);
+    for (FrameBuffer &b : m_pool)
+        av_free(b.data);
+    m_pool.clear();
+    m_queue.clear();
+    for (int i = 0; i < kPoolSize; ++i) {
+        FrameBuffer b;
+        b.data = static_cast<uchar *>(av_mallocz(size_t(bytes)));
+        b.size = bytes;
+        m_pool.append(b);
+    }
+    av_free(m_repeatFrame.data);
+    m_repeatFrame = CapturedFrame();
+    m_repeatFrame.data = static_cast<uchar *>(av_mallocz(size_t(bytes)));
+    m_repeatFrame.size = bytes;
+}
+
+int CaptureVideo::takeFreeBuffer(uchar **data)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_pool.size() != kPoolSize)
+        return -1;
+    for (int i = 0; i < m_pool.size(); ++i) {
+        if (!m_pool[i].inUse) {
+            m_pool[i].inUse = true;
+            *data = m_pool[i].data;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CaptureVideo::queueFrame(int index)
+{
+    QMutexLocker locker(&m_lock);
+    CapturedFrame f;
+    f.data = m_pool[index].data;
+    f.size = m_pool[index].size;
+    f.bufferIndex = index;
+    f.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    m_queue.append(f);
+}
+
+void CaptureVideo::run()
+{
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "video_size", QStringLiteral("%1x%2").arg(m_width).arg(m_height).toLatin1().constData(), 0);
+    av_dict_set(&options, "framerate", "15", 0);
+
+    AVFormatContext *input = avformat_alloc_context();
+    input->interrupt_callback.callback = &CaptureVideo::interruptCallback;
+    input->interrupt_callback.opaque = this;
+    const AVInputFormat *format = av_find_input_format(ScreenGrabInput::formatName().toLatin1().constData());
+    const QByteArray url = ScreenGrabInput::url(Globals::primaryScreenGeometry().topLeft()).toLocal8Bit();
+    int ret = avformat_open_input(&input, url.constData(), format, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        Logger::s_add(QStringLiteral("avformat_open_input video fail.") + avErrorText(ret));
+        emit sig_error(tr("Error starting recording"));
+        qDebug() << "CaptureVideo::run" << "exit ...";
+        return;
+    }
+    ret = avformat_find_stream_info(input, nullptr);
+    if (ret < 0) {
+        Logger::s_add(QStringLiteral("avformat_find_stream_info video fail.") + avErrorText(ret));
+        emit sig_error(tr("Error starting recording"));
+        avformat_close_input(&input);
+        qDebug() << "CaptureVideo::run" << "exit ...";
+        return;
+    }
+    int streamIndex = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            streamIndex = int(i);
+    }
+    AVCodecContext *decoder = nullptr;
+    if (streamIndex >= 0) {
+        AVStream *stream = input->streams[streamIndex];
+        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (decoder && (avcodec_parameters_to_context(decoder, stream->codecpar) < 0 || avcodec_open2(decoder, codec, nullptr) < 0))
+            avcodec_free_context(&decoder);
+        if (decoder)
+            qDebug() << "CaptureVideo::run" << decoder->width << decoder->height
+                     << av_get_pix_fmt_name(decoder->pix_fmt) << av_q2d(stream->avg_frame_rate);
+    }
+    if (!decoder) {
+        Logger::s_add(QStringLiteral("avcodec_open2 video fail."));
+        emit sig_error(tr("Error starting recording"));
+        avformat_close_input(&input);
+        qDebug() << "CaptureVideo::run" << "exit ...";
+        return;
+    }
+
+    AVFrame *decoded = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    SwsContext *scaler = nullptr;
+    const int lineBytes = m_width * 4;
+    m_pixelFormat = AV_PIX_FMT_BGRA;
+    buildPool(lineBytes * m_height);
+
+    m_running = true;
+    while (!m_stopRequested) {
+        if (m_paused) {
+            msleep(20);
+            continue;
+        }
+        ret = av_read_frame(input, packet);
+        if (ret == AVERROR(EAGAIN)) {
+            msleep(10);
+            continue;
+        }
+        if (ret < 0) {
+            // A screen that can no longer be read ends the recording, reported.
+            if (!m_stopRequested) {
+                Logger::s_add(QStringLiteral("av_read_frame video fail.") + avErrorText(ret));
+                emit sig_error(captureAbortText());
+            }
+            break;
+        }
+        if (packet->stream_index != streamIndex) {
+            av_packet_unref(packet);
+            continue;
+        }
+        if (avcodec_send_packet(decoder, packet) < 0)
+            qDebug() << "avcodec_send_packet video fail.";
+        while (avcodec_receive_frame(decoder, decoded) >= 0) {
+            uchar *buffer = nullptr;
+            const int index = takeFreeBuffer(&buffer);
+            if (index < 0) {
+                ++m_dropped;
+                av_frame_unref(decoded);
+                continue;
+            }
+            // A picture of another size than asked is scaled to the asked size.
+            scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, AVPixelFormat(decoded->format),
+                                          m_width, m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
+            const int dstLines[4] = {lineBytes, 0, 0, 0};
+            const int h = scaler ? sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, dst, dstLines) : -1;
+            if (h <= 0) {
+                qDebug() << "sws_scale video fail " << avErrorText(h);
+                QMutexLocker locker(&m_lock);
+                m_pool[index].inUse = false;
+            } else {
+                queueFrame(index);
+            }
+            av_frame_unref(decoded);
+        }
+        av_packet_unref(packet);
+    }
+
+    sws_freeContext(scaler);
+    av_frame_free(&decoded);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&input);
+    m_running = false;
+    qDebug() << "CaptureVideo::run" << "exit ...";
+}
+
+CapturedFrame CaptureVideo::takeFrame(qint64 audioClock)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_queue.isEmpty())
+        return CapturedFrame();
+    // Draining after stop: oldest first, whatever the clock.
+    if (m_stopRequested)
+        return m_queue.takeFirst();
+    const CapturedFrame &oldest = m_queue.first();
+    if (audioClock == -1 || oldest.msecsSinceEpoch <= audioClock) {
+        // The newest picture stays queued while capturing.
+        if (m_queue.size() == 1)
+            return CapturedFrame();
+        if (m_repeatFrame.data && oldest.size == m_repeatFrame.size) {
+            memcpy(m_repeatFrame.data, oldest.data, size_t(oldest.size));
+            m_repeatFrame.msecsSinceEpoch = oldest.msecsSinceEpoch;
+        }
+        return m_queue.takeFirst();
+    }
+    // The sound has not reached the oldest picture: the last one again.
+    return m_repeatFrame;
+}
+
+void CaptureVideo::releaseFrame(int bufferIndex)
+{
+    QMutexLocker locker(&m_lock);
+    // Every picture overwrites the whole buffer, so it is handed back as it is.
+    if (bufferIndex >= 0 && bufferIndex < m_pool.size())
+        m_pool[bufferIndex].inUse = false;
+}
+
+int CaptureVideo::frameCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_queue.size();
+}
+
+void CaptureVideo::clearFrames()
+{
+    QMutexLocker locker(&m_lock);
+    m_queue.clear();
+}
+
+void CaptureVideo::releaseBuffers()
+{
+    QMutexLocker locker(&m_lock);
+    for (FrameBuffer &b : m_pool)
+        av_free(b.data);
+    m_pool.clear();
+    av_free(m_repeatFrame.data);
+    m_repeatFrame = CapturedFrame();
+}
