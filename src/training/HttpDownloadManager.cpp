@@ -61,7 +61,7 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
         return;
     }
     mFile.reset(new QSaveFile(localSavePath));
-    if (!mFile->open(QIODevice::WriteOnly)) {
+    if (!Globals::networkAccessManager || !mFile->open(QIODevice::WriteOnly)) {
         emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
         failBeforeRequest(QStringLiteral("cannot write ") + QFileInfo(localSavePath).fileName());
         return;

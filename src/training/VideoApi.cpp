@@ -85,7 +85,9 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
                         bool withLength, QByteArray *replyBody)
 {
     QNetworkAccessManager *nam = Globals::networkAccessManager;
-    if (m_busy || !nam) {
+    if (!nam)
+        return false;
+    if (m_busy) {
         // One request at a time per object; a nested call on the same object fails at once.
         qWarning("VideoApi: request refused, another one is still waiting on this object");
         return false;

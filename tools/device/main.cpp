@@ -1,5 +1,5 @@
 // The classroom recording device stand-in, on a loopback address (default 127.0.0.42):
-//   HTTP control and listing on --port (80), files of --root on --file-port (9090),
+//   HTTP control and listing on --http-port or --port (80), files of --root on --file-port (9090),
 //   RTSP /film on --rtsp-port (554) and /sd_stream<n> on --stream-base + 1000 n (1554);
 //   --rtsp-port 0 leaves the streams out. --user / --password: the listing account.
 // Prints "PORT <control port>" once everything listens. See DeviceControl.h for the
@@ -23,6 +23,10 @@ int main(int argc, char **argv)
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     std::vector<char *> args(argv, argv + argc);
+    static char portFlag[] = "--port";
+    for (char *&a : args)
+        if (std::string(a) == "--http-port")
+            a = portFlag;
     std::string defaults[] = {"--host", "127.0.0.42", "--port", "80"};
     args.insert(args.begin() + 1, {&defaults[0][0], &defaults[1][0], &defaults[2][0], &defaults[3][0]});
 
