@@ -1,0 +1,209 @@
+// The audio source and the engine's timing with scripted endpoints, faster than real time.
+#include "CaptureAudio.h"
+#include "CaptureManager.h"
+#include "FakeAudioEndpoint.h"
+#include "Globals.h"
+#include "MediaProbe.h"
+#include "ScreenGrabInput.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCaptureFake : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void silenceOnlyForUncoveredTime_data();
+    void silenceOnlyForUncoveredTime();
+    void lostDevice_data();
+    void lostDevice();
+    void pausedSoundIsDropped();
+    void stopBeforeOpen();
+    void tenMinutesStayInStep();
+
+private:
+    TestAppDir m_appDir;
+};
+
+namespace {
+// Endpoints of both types over the given shared states.
+void useFakes(FakeAudioEndpoint::Shared *mic, FakeAudioEndpoint::Shared *speaker, qint64 frames, bool deliversSilence = true,
+              int bufferFrames = 480)
+{
+    AudioEndpoint::setFactory([=](int type) -> std::unique_ptr<AudioEndpoint> {
+        FakeAudioEndpoint::Shared *shared = type == 1 ? mic : type == 2 ? speaker : nullptr;
+        if (!shared)
+            return nullptr;
+        auto e = std::make_unique<FakeAudioEndpoint>(shared, frames, type == 1 ? 440.0 : 1000.0, bufferFrames);
+        e->setDeliversSilence(deliversSilence);
+        return e;
+    });
+}
+
+qint64 queuedFrames(CaptureAudio *source, bool *allZero = nullptr)
+{
+    qint64 frames = 0;
+    if (allZero)
+        *allZero = true;
+    for (AudioPacket p = source->takePacket(); !p.isEmpty(); p = source->takePacket()) {
+        frames += p.bytes.size() / 8;
+        if (allZero && p.bytes.count('\0') != p.bytes.size())
+            *allZero = false;
+    }
+    return frames;
+}
+} // namespace
+
+void TestCaptureFake::cleanup()
+{
+    AudioEndpoint::setFactory(AudioEndpoint::Factory());
+    ScreenGrabInput::setOverride(QString(), QString());
+    Globals::setScreenGeometryOverride(QRect());
+}
+
+void TestCaptureFake::silenceOnlyForUncoveredTime_data()
+{
+    QTest::addColumn<bool>("deliversSilence");
+    QTest::newRow("loopback of nothing") << false;
+    QTest::newRow("device that delivers its own silence") << true;
+}
+
+void TestCaptureFake::silenceOnlyForUncoveredTime()
+{
+    QFETCH(bool, deliversSilence);
+    FakeAudioEndpoint::Shared shared;
+    useFakes(nullptr, &shared, 0, deliversSilence, 4800);
+    CaptureAudio source;
+    source.setType(2);
+    QVERIFY(source.open());
+    QElapsedTimer sinceStart, sinceRunning;
+    sinceStart.start();
+    QVERIFY(source.start());
+    QVERIFY(waitUntil([&] { return source.isRunning(); }, 2000));
+    sinceRunning.start();
+    QTest::qWait(600);
+    bool allZero = false;
+    const qint64 frames = queuedFrames(&source, &allZero);
+    const qint64 most = sinceStart.elapsed() * 48, least = sinceRunning.elapsed() * 48 - 2 * 2400;
+    QVERIFY(source.stop());
+    if (deliversSilence) {
+        QCOMPARE(frames, 0);
+    } else {
+        // Half-buffer packets of zeros (50 ms), never more than the time that passed.
+        QVERIFY(allZero);
+        QVERIFY2(frames <= most && frames >= least, qPrintable(QStringLiteral("%1 %2 %3").arg(least).arg(frames).arg(most)));
+    }
+}
+
+void TestCaptureFake::lostDevice_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("microphone") << 1 << false;
+    QTest::newRow("speaker") << 2 << true;
+}
+
+void TestCaptureFake::lostDevice()
+{
+    QFETCH(int, type);
+    QFETCH(bool, goesOn);
+    FakeAudioEndpoint::Shared shared;
+    useFakes(&shared, &shared, 48000 * 100);
+    CaptureAudio source;
+    int reports = 0;
+    connect(&source, &CaptureAudio::sig_deviceInvalidated, this, [&] { ++reports; });
+    source.setType(type);
+    QVERIFY(source.open());
+    QVERIFY(source.start());
+    QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
+    shared.lose = true;
+    QVERIFY(waitUntil([&] { return reports > 0; }, 2000));
+    const int kept = source.packetCount();
+    QTest::qWait(200);
+    QCOMPARE(reports, 1);
+    QCOMPARE(source.isRunning(), goesOn);
+    // The packets from before the loss stay; the speakers' place is filled with silence.
+    QVERIFY(kept > 0);
+    if (goesOn)
+        QVERIFY(source.packetCount() > kept);
+    else
+        QCOMPARE(source.packetCount(), kept);
+    QVERIFY(source.stop());
+}
+
+void TestCaptureFake::pausedSoundIsDropped()
+{
+    FakeAudioEndpoint::Shared shared;
+    useFakes(&shared, nullptr, 48000 * 1000);
+    CaptureAudio source;
+    source.setType(1);
+    QVERIFY(source.open());
+    QVERIFY(source.start());
+    QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
+    source.setPaused(true);
+    QTest::qWait(50);
+    source.clearPackets();
+    const qint64 before = shared.delivered;
+    QTest::qWait(300);
+    // The device is read while paused, and what it gave is thrown away.
+    QVERIFY(shared.delivered > before);
+    QCOMPARE(source.packetCount(), 0);
+    source.setPaused(false);
+    QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
+    QElapsedTimer t;
+    t.start();
+    source.setPaused(true);
+    QVERIFY(source.stop());
+    QVERIFY(t.elapsed() < 500);
+}
+
+void TestCaptureFake::stopBeforeOpen()
+{
+    CaptureAudio source;
+    QVERIFY(!source.stop());
+    AudioEndpoint::setFactory([](int) { return std::unique_ptr<AudioEndpoint>(); });
+    source.setType(1);
+    QVERIFY(!source.open());
+    CaptureManager engine;
+    QVERIFY(!engine.stop());
+    engine.pause(true); // nothing to pause
+}
+
+void TestCaptureFake::tenMinutesStayInStep()
+{
+    // Ten minutes of 48 kHz sound from both sources as fast as the engine takes it, and a
+    // small picture source that never waits.
+    const qint64 frames = 48000LL * 600;
+    FakeAudioEndpoint::Shared mic, speaker;
+    useFakes(&mic, &speaker, frames);
+    Globals::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("color=c=gray:s=64x48:r=15,realtime=speed=200"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("drift.mp4");
+    CaptureManager engine;
+    QStringList finished, errors;
+    connect(&engine, &CaptureManager::sig_captureFinished, this, [&](const QString &n) { finished << n; });
+    connect(&engine, &CaptureManager::sig_error, this, [&](const QString &e) { errors << e; });
+    engine.setFileName(path);
+    QVERIFY(engine.start());
+    QVERIFY(waitUntil([&] { return mic.exhausted && speaker.exhausted; }, 120000));
+    QVERIFY(engine.stop());
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(finished, QStringList{path});
+    QCOMPARE(qint64(mic.delivered), frames);
+
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    const qint64 expected = 44100LL * 600;
+    qDebug() << "audio samples" << p.audioSamples << "of" << expected << "video frames" << p.videoFrames;
+    QVERIFY2(qAbs(p.audioSamples - expected) <= 1024, qPrintable(QString::number(p.audioSamples)));
+    QVERIFY2(qAbs(p.videoFrames - 9000) <= 1, qPrintable(QString::number(p.videoFrames)));
+}
+
+QTEST_GUILESS_MAIN(TestCaptureFake)
+#include "test_capturefake.moc"
