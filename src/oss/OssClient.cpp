@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <curl/curl.h>
 #include <tinyxml2.h>
@@ -267,8 +269,9 @@ OssOutcome OssClient::perform(Request &r)
 
 OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key, const QString &localPath)
 {
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // A temporary file beside the target, renamed over it only after a complete transfer.
+    QTemporaryFile file(localPath + QStringLiteral(".XXXXXX.download"));
+    if (!file.open())
         return OssOutcome::failure(QStringLiteral("ClientError"),
                                    QStringLiteral("the local file cannot be created: %1").arg(file.errorString()));
     Request r;
@@ -276,15 +279,18 @@ OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key,
     r.key = key;
     r.sink = &file;
     OssOutcome o = perform(r);
-    if (!o.success) {
-        file.cancelWriting();
-        return o;
-    }
-    if (!file.commit()) {
+    if (!o.success)
+        return o; // the temporary file goes with its object
+    file.close();
+    if (file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localPath).constData()) != 0) {
         o.success = false;
         o.code = QStringLiteral("ClientError");
-        o.message = QStringLiteral("the local file could not be written: %1").arg(file.errorString());
+        o.message = QStringLiteral("the local file could not be written");
+        return o;
     }
+    file.setAutoRemove(false);
+    QFile::setPermissions(localPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return o;
 }
 

@@ -132,7 +132,7 @@ std::string LocalServer::toJson(const Json::Value &v)
     return Json::writeString(b, v);
 }
 
-void LocalServer::logRequest(const httplib::Request &req)
+void LocalServer::logRequest(const httplib::Request &req, long long bodySize)
 {
     Json::Value e(Json::objectValue);
     e["method"] = req.method;
@@ -146,15 +146,16 @@ void LocalServer::logRequest(const httplib::Request &req)
     for (const auto &h : req.headers)
         headers[h.first] = h.second;
     e["headers"] = headers;
-    e["size"] = Json::UInt64(req.body.size());
+    const unsigned long long size = bodySize >= 0 ? (unsigned long long)bodySize : req.body.size();
+    e["size"] = Json::UInt64(size);
     // Large bodies are logged by size only.
-    if (req.body.size() <= (1u << 20))
+    if (size <= (1u << 20) && req.body.size() == size)
         e["body64"] = base64(req.body);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.append(e);
     if (!m_logFile.empty()) {
         std::ofstream f(m_logFile, std::ios::app);
-        f << req.method << ' ' << req.target << ' ' << req.body.size() << '\n';
+        f << req.method << ' ' << req.target << ' ' << size << '\n';
     }
 }
 
@@ -186,9 +187,10 @@ void LocalServer::sleepInterruptible(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-bool LocalServer::preHandle(const httplib::Request &req, httplib::Response &res, std::string *postFault)
+bool LocalServer::preHandle(const httplib::Request &req, httplib::Response &res, std::string *postFault,
+                            long long bodySize)
 {
-    logRequest(req);
+    logRequest(req, bodySize);
     FaultRule rule;
     const std::string mode = takeFault(req.path, &rule);
     postFault->clear();

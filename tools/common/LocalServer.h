@@ -47,10 +47,13 @@ public:
 
     // For handlers registered directly on http(): log and fault in one call.
     // Returns true when a fault answered the request and the handler must not run.
-    bool preHandle(const httplib::Request &req, httplib::Response &res, std::string *postFault);
+    // bodySize: the size of a body a streaming handler read itself (req.body then holds
+    // at most its first part); -1 = req.body is the whole body.
+    bool preHandle(const httplib::Request &req, httplib::Response &res, std::string *postFault,
+                   long long bodySize = -1);
     void postHandle(const std::string &postFault, const httplib::Request &req, httplib::Response &res);
 
-    void logRequest(const httplib::Request &req);
+    void logRequest(const httplib::Request &req, long long bodySize = -1);
 
     // Binds, prints the port and serves until stop() or the process ends.
     int run();

@@ -193,9 +193,13 @@ bool ObjectStorageServer::install()
         m_maxPartsInFlight = 0;
     });
 
-    auto h = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
+    auto h = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res, nullptr); };
     m_server.http().Get(R"(/(?!__control/).*)", h);
-    m_server.http().Put(R"(/(?!__control/).*)", h);
+    // Uploads stream to disk as they arrive: large objects never sit in memory.
+    m_server.http().Put(R"(/(?!__control/).*)",
+                        [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                            handleUpload(req, res, reader);
+                        });
     m_server.http().Post(R"(/(?!__control/).*)", h);
     m_server.http().Delete(R"(/(?!__control/).*)", h);
     return true;
@@ -208,7 +212,43 @@ std::string ObjectStorageServer::newId(size_t bytes) const
     return hex(reinterpret_cast<const unsigned char *>(raw.data()), raw.size(), true);
 }
 
-void ObjectStorageServer::handle(const httplib::Request &req, httplib::Response &res)
+void ObjectStorageServer::handleUpload(const httplib::Request &req, httplib::Response &res,
+                                       const httplib::ContentReader &reader)
+{
+    Body body;
+    body.path = (fs::path(m_server.root()) / ".oss-tmp" / newId(8)).string();
+    std::string head; // the first MiB, for the request log
+    bool written = true;
+    {
+        std::ofstream out(body.path, std::ios::binary | std::ios::trunc);
+        std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> md5(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr);
+        reader([&](const char *data, size_t n) {
+            out.write(data, std::streamsize(n));
+            EVP_DigestUpdate(md5.get(), data, n);
+            if (body.size + n <= (1u << 20))
+                head.append(data, n);
+            body.size += n;
+            return true;
+        });
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(md5.get(), md, &len);
+        body.etag = "\"" + hex(md, len, true) + "\"";
+        written = out.good();
+    }
+    httplib::Request logged = req;
+    logged.body = body.size <= (1u << 20) ? head : std::string();
+    if (!written) {
+        res.status = 500;
+    } else {
+        handle(logged, res, &body);
+    }
+    std::error_code ec;
+    fs::remove(body.path, ec); // still there when no object took it
+}
+
+void ObjectStorageServer::handle(const httplib::Request &req, httplib::Response &res, const Body *body)
 {
     const std::string requestId = newId(12);
     res.set_header("x-oss-request-id", requestId);
@@ -237,7 +277,7 @@ void ObjectStorageServer::handle(const httplib::Request &req, httplib::Response 
     } inFlight(this, isPart);
 
     std::string postFault;
-    if (m_server.preHandle(req, res, &postFault))
+    if (m_server.preHandle(req, res, &postFault, body ? (long long)body->size : -1))
         return;
 
     Target t;
@@ -246,12 +286,13 @@ void ObjectStorageServer::handle(const httplib::Request &req, httplib::Response 
         sendError(res, error, requestId);
         return;
     }
-    dispatch(req, res, t, postFault, requestId);
+    dispatch(req, res, t, postFault, requestId, body);
 }
 
 void ObjectStorageServer::dispatch(const httplib::Request &req, httplib::Response &res, const Target &t,
-                                   const std::string &postFault, const std::string &requestId)
+                                   const std::string &postFault, const std::string &requestId, const Body *body)
 {
+    static const Body noBody;
     const std::string &m = req.method;
     if (t.key.empty()) {
         sendError(res, {400, "InvalidObjectName", "Operations on a bucket itself are not supported here."}, requestId);
@@ -263,9 +304,9 @@ void ObjectStorageServer::dispatch(const httplib::Request &req, httplib::Respons
         getObject(req, res, t, postFault);
         return; // the streaming answer applies its own faults
     } else if (m == "PUT" && req.has_param("partNumber") && req.has_param("uploadId"))
-        uploadPart(req, res, t);
+        uploadPart(req, res, t, body ? *body : noBody);
     else if (m == "PUT")
-        putObject(req, res, t);
+        putObject(req, res, t, body ? *body : noBody);
     else if (m == "POST" && req.has_param("uploads"))
         initiateUpload(req, res, t);
     else if (m == "POST" && req.has_param("uploadId"))
@@ -439,6 +480,16 @@ bool ObjectStorageServer::storeFile(const std::string &path, const std::string &
     return true;
 }
 
+bool ObjectStorageServer::moveInto(const std::string &from, const std::string &path) const
+{
+    std::error_code ec;
+    if (from.empty())
+        return false;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    fs::rename(from, path, ec);
+    return !ec;
+}
+
 static void fillError(httplib::Response &res, int status, const std::string &code, const std::string &message)
 {
     res.status = status;
@@ -456,16 +507,16 @@ static std::string metaJson(const httplib::Request &req, const std::string &etag
     return LocalServer::toJson(meta);
 }
 
-void ObjectStorageServer::putObject(const httplib::Request &req, httplib::Response &res, const Target &t)
+void ObjectStorageServer::putObject(const httplib::Request &req, httplib::Response &res, const Target &t,
+                                    const Body &body)
 {
-    std::string etag;
     std::error_code ec;
-    if (fs::is_directory(objectPath(t), ec) || !storeFile(objectPath(t), req.body, &etag)
-        || !storeFile(metaPath(t), metaJson(req, etag), nullptr)) {
+    if (fs::is_directory(objectPath(t), ec) || !moveInto(body.path, objectPath(t))
+        || !storeFile(metaPath(t), metaJson(req, body.etag), nullptr)) {
         fillError(res, 500, "InternalError", "The object could not be stored.");
         return;
     }
-    res.set_header("ETag", etag);
+    res.set_header("ETag", body.etag);
     res.status = 200;
 }
 
@@ -574,7 +625,8 @@ bool ObjectStorageServer::takePartFault(int partNumber, std::string *mode)
     return false;
 }
 
-void ObjectStorageServer::uploadPart(const httplib::Request &req, httplib::Response &res, const Target &t)
+void ObjectStorageServer::uploadPart(const httplib::Request &req, httplib::Response &res, const Target &t,
+                                     const Body &body)
 {
     const std::string id = param(req, "uploadId");
     const int number = std::atoi(param(req, "partNumber").c_str());
@@ -597,13 +649,12 @@ void ObjectStorageServer::uploadPart(const httplib::Request &req, httplib::Respo
         }
         return;
     }
-    std::string etag;
-    if (!storeFile(uploadDir(id) + "/" + std::to_string(number) + ".part", req.body, &etag)
-        || !storeFile(uploadDir(id) + "/" + std::to_string(number) + ".etag", etag, nullptr)) {
+    if (!moveInto(body.path, uploadDir(id) + "/" + std::to_string(number) + ".part")
+        || !storeFile(uploadDir(id) + "/" + std::to_string(number) + ".etag", body.etag, nullptr)) {
         fillError(res, 500, "InternalError", "The part could not be stored.");
         return;
     }
-    res.set_header("ETag", etag);
+    res.set_header("ETag", body.etag);
     res.status = 200;
 }
 

@@ -52,19 +52,27 @@ private:
         int count = 0;
     };
 
-    void handle(const httplib::Request &req, httplib::Response &res);
+    // An uploaded body, already streamed into a file of the temporary folder.
+    struct Body {
+        std::string path;
+        std::string etag;
+        uint64_t size = 0;
+    };
+
+    void handle(const httplib::Request &req, httplib::Response &res, const Body *body);
+    void handleUpload(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
     void dispatch(const httplib::Request &req, httplib::Response &res, const Target &t,
-                  const std::string &postFault, const std::string &requestId);
+                  const std::string &postFault, const std::string &requestId, const Body *body);
     bool resolveTarget(const httplib::Request &req, Target *t, Reply *error) const;
     bool authorize(const httplib::Request &req, const Target &t, Reply *error) const;
     std::string stringToSign(const httplib::Request &req, const Target &t) const;
 
-    void putObject(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void putObject(const httplib::Request &req, httplib::Response &res, const Target &t, const Body &body);
     void getObject(const httplib::Request &req, httplib::Response &res, const Target &t,
                    const std::string &postFault);
     void deleteObject(httplib::Response &res, const Target &t);
     void initiateUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
-    void uploadPart(const httplib::Request &req, httplib::Response &res, const Target &t);
+    void uploadPart(const httplib::Request &req, httplib::Response &res, const Target &t, const Body &body);
     void listParts(const httplib::Request &req, httplib::Response &res, const Target &t);
     void completeUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
     void abortUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
@@ -78,6 +86,7 @@ private:
     bool uploadMatches(const std::string &uploadId, const Target &t) const;
     // Writes data to a temporary file and renames it to path; returns the quoted MD5 ETag.
     bool storeFile(const std::string &path, const std::string &data, std::string *etag) const;
+    bool moveInto(const std::string &from, const std::string &path) const;
     std::string newId(size_t bytes) const;
 
     LocalServer &m_server;
