@@ -223,6 +223,8 @@ void TestStartup::updaterHandOver()
 
     const QByteArray log = todaysLog(dir.path());
     QVERIFY2(log.contains("> Startup successful\n") && !log.contains("Startup failed"), log.constData());
+    // Nothing of a normal start ran (no start image, no update check): that line is all.
+    QCOMPARE(log.count('\n'), 1);
     // Started by its absolute path, in the application folder.
     const QString ran = dir.filePath(QStringLiteral("updater_ran.txt"));
     QVERIFY(waitUntil([&] { return QFile::exists(ran); }, 5000));
