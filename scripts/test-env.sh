@@ -44,8 +44,14 @@ brasko_start_pulse() {
 
 brasko_stop_env() {
   if [ -n "${BRASKO_PULSE_DIR:-}" ]; then
-    PULSE_SERVER="unix:$BRASKO_PULSE_DIR/native" pactl exit >/dev/null 2>&1 || true
-    pkill -f "$BRASKO_PULSE_DIR" >/dev/null 2>&1 || true
+    # The daemon was started with --disallow-exit: end it by the pid it wrote.
+    local pid
+    pid=$(cat "$BRASKO_PULSE_DIR/pulse/pid" 2>/dev/null || true)
+    if [ -n "$pid" ]; then
+      kill "$pid" >/dev/null 2>&1 || true
+      local i
+      for i in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    fi
     rm -rf "$BRASKO_PULSE_DIR"
   fi
   if [ -n "${BRASKO_XVFB_PID:-}" ]; then kill "$BRASKO_XVFB_PID" >/dev/null 2>&1 || true; fi
