@@ -1,7 +1,8 @@
 // Downloads one 512 MiB file from the device stand-in's file server with curl and with
 // HttpDownloadManager, alternately, and prints the throughputs.
-//   bench_device_download [--address 127.0.0.47] [--rounds 3] [--mib 512]
-// Passes (exit 0) when our best run reaches at least 90 % of curl's best.
+//   bench_device_download [--address 127.0.0.47] [--rounds 5] [--mib 512]
+// The two take turns going first; each run starts after a sync. Passes (exit 0) when
+// our best run reaches at least 90 % of curl's best.
 #include "Globals.h"
 #include "HttpDownloadManager.h"
 #include "TestSupport.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -30,9 +32,16 @@ QByteArray fileHash(const QString &path)
     return h.result().toHex();
 }
 
+// Both clients start with no dirty pages of the other one's file waiting for the disk.
+void settle()
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+}
+
 double curlRun(const QString &url, const QString &out)
 {
     QFile::remove(out);
+    settle();
     QElapsedTimer t;
     t.start();
     const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), out, url});
@@ -43,16 +52,23 @@ double curlRun(const QString &url, const QString &out)
 double oursRun(const QString &url, const QString &out)
 {
     QFile::remove(out);
+    settle();
     HttpDownloadManager m;
     int status = -1;
     bool failed = false;
-    QObject::connect(&m, &HttpDownloadManager::signalReplyFinished, [&status](int s, qlonglong) { status = s; });
+    // A plain event loop, as the program's GUI thread runs it.
+    QEventLoop loop;
+    QObject::connect(&m, &HttpDownloadManager::signalReplyFinished, [&status, &loop](int s, qlonglong) {
+        status = s;
+        loop.quit();
+    });
     QObject::connect(&m, &HttpDownloadManager::signalDownloadError, [&failed] { failed = true; });
     QList<QString> urls{url}, paths{out};
     QElapsedTimer t;
     t.start();
     m.startHttpFile(urls, paths);
-    waitUntil([&] { return status >= 0; }, 600000);
+    if (status < 0)
+        loop.exec();
     const double s = t.nsecsElapsed() / 1e9;
     return status == 200 && !failed ? s : -1;
 }
@@ -63,7 +79,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QString address = QStringLiteral("127.0.0.47");
-    int rounds = 3;
+    int rounds = 5;
     qint64 mib = 512;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -110,8 +126,14 @@ int main(int argc, char **argv)
     double bestCurl = 0, bestOurs = 0;
     std::printf("%-6s %-12s %10s %12s\n", "round", "client", "seconds", "MB/s");
     for (int r = 1; r <= rounds; ++r) {
-        const double c = curlRun(url, curlOut);
-        const double o = oursRun(url, out);
+        double c, o;
+        if (r % 2) {
+            c = curlRun(url, curlOut);
+            o = oursRun(url, out);
+        } else {
+            o = oursRun(url, out);
+            c = curlRun(url, curlOut);
+        }
         if (c <= 0 || o <= 0 || fileHash(out) != expected || fileHash(curlOut) != expected) {
             std::fprintf(stderr, "round %d failed (curl %.3f s, ours %.3f s)\n", r, c, o);
             return 1;

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
 
 HttpDownloadManager::HttpDownloadManager(QObject *parent)
     : QObject(parent)
@@ -60,8 +62,9 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
         failBeforeRequest(QStringLiteral("local path refused"));
         return;
     }
-    mFile.reset(new QSaveFile(localSavePath));
-    if (!Globals::networkAccessManager || !mFile->open(QIODevice::WriteOnly)) {
+    const QFileInfo target(localSavePath);
+    mFile.reset(new QTemporaryFile(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!Globals::networkAccessManager || !mFile->open()) {
         emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
         failBeforeRequest(QStringLiteral("cannot write ") + QFileInfo(localSavePath).fileName());
         return;
@@ -102,6 +105,9 @@ void HttpDownloadManager::onReadyRead()
         mStatusOk = status >= 200 && status < 300;
         mStatusChecked = true;
     }
+    // Small pieces wait in the reply's buffer and go to the file in larger writes.
+    if (mStatusOk && !mReply->isFinished() && mReply->bytesAvailable() < kWriteChunk)
+        return;
     const QByteArray data = mReply->readAll();
     // Only a successful reply's body becomes the file; error pages are dropped.
     if (!mStatusOk || !mFile || mWriteFailed || data.isEmpty())
@@ -136,7 +142,7 @@ void HttpDownloadManager::onFinished()
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && !reply->hasRawHeader("Content-Encoding") && length.toLongLong() != mBytesWritten)
             failure = QStringLiteral("%1 of %2 bytes arrived").arg(mBytesWritten).arg(length.toLongLong());
-        else if (!mFile || !mFile->commit())
+        else if (!commitFile())
             failure = QStringLiteral("the local file could not be completed");
     }
     // An unfinished file is discarded; the previous content of the path stays.
@@ -157,6 +163,21 @@ void HttpDownloadManager::onFinished()
     ++mCurrentIndex;
     if (mCurrentIndex < mFileCount)
         downLoadFile(mObjPathList.at(mCurrentIndex), mLocalPathList.at(mCurrentIndex));
+}
+
+bool HttpDownloadManager::commitFile()
+{
+    if (!mFile || !mFile->flush())
+        return false;
+    const QString temp = mFile->fileName();
+    mFile->close();
+    // rename() replaces the old file in one step where the system allows it.
+    bool moved = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(mLocalSavePath).constData()) == 0;
+    if (!moved && QFile::remove(mLocalSavePath))
+        moved = QFile::rename(temp, mLocalSavePath);
+    if (moved)
+        mFile->setAutoRemove(false);
+    return moved;
 }
 
 void HttpDownloadManager::onError(QNetworkReply::NetworkError code)

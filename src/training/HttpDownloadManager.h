@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QSaveFile;
+class QTemporaryFile;
 
 // Downloads a list of files one after the other, each from its URL into its local file.
 // A file is kept only when its whole body arrived with a 2xx status and, when the server
@@ -20,6 +20,7 @@ class HttpDownloadManager : public QObject
 public:
     static constexpr int kDefaultStallTimeoutMs = 30000;
     static constexpr qint64 kReadBufferSize = 10 * 1024 * 1024;
+    static constexpr qint64 kWriteChunk = 1024 * 1024;
 
     explicit HttpDownloadManager(QObject *parent = nullptr);
     ~HttpDownloadManager() override;
@@ -47,6 +48,8 @@ private:
     static bool isAcceptedLocalPath(const QString &path);
     void failBeforeRequest(const QString &reason);
     void releaseReply();
+    // Moves the finished temporary file over the local path.
+    bool commitFile();
 
     QNetworkReply *mReply = nullptr;
     QString mLocalSavePath;
@@ -56,7 +59,7 @@ private:
     int mFileCount = 0;
     qint64 mBytesTotal = 0;
 
-    std::unique_ptr<QSaveFile> mFile;
+    std::unique_ptr<QTemporaryFile> mFile; // beside the local file until the body is complete
     qint64 mBytesWritten = 0;
     bool mStatusChecked = false;
     bool mStatusOk = false;
