@@ -145,25 +145,31 @@ void TestStartup::secondStartBringsFirstForward()
     QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop"))).contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
 
     const QByteArray logBefore = todaysLog(dir.path());
-    QElapsedTimer t;
-    t.start();
-    QProcess *second = startBrasko(dir.path());
-    QVERIFY(second->waitForFinished(3000));
-    // About a second: the time of a process start; the probe itself answers at once.
-    QVERIFY2(t.elapsed() < 2000, QByteArray::number(t.elapsed()).constData());
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), 0);
-    if (windows >= 0)
-        QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) == 1; }, 5000));
+    // About a second: the cost of a process start, since the probe answers at once. A
+    // loaded machine slows process starts, so the fastest of three counts.
+    qint64 fastest = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess *second = startBrasko(dir.path());
+        QVERIFY(second->waitForFinished(5000));
+        fastest = i == 0 ? t.elapsed() : qMin(fastest, t.elapsed());
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        if (i == 0 && windows >= 0)
+            QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) == 1; }, 5000));
+    }
+    QVERIFY2(fastest < 1500, QByteArray::number(fastest).constData());
     QCOMPARE(first->state(), QProcess::Running);
     // Neither side logs a second start.
     QCOMPARE(todaysLog(dir.path()), logBefore);
 
-    // Every later start is noticed, not only the first few.
-    for (int i = 0; i < 3; ++i) {
+    // Connections are taken and closed: many later starts never fill the channel's queue.
+    for (int i = 0; i < 120; ++i) {
         QLocalSocket probe;
         probe.connectToServer(socketPath(dir.path()));
-        QVERIFY(probe.waitForConnected(2000));
+        QVERIFY2(probe.waitForConnected(2000), qPrintable(QString::number(i)));
+        probe.disconnectFromServer();
     }
 }
 
