@@ -29,6 +29,9 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void signatureOfPublishedExample();
+    void endpoints_data();
+    void endpoints();
     void roundTrip_data();
     void roundTrip();
     void publicBucketReadsWithoutKey();
@@ -36,6 +39,8 @@ private slots:
     void refused();
     void brokenDownloadKeepsOldFile_data();
     void brokenDownloadKeepsOldFile();
+    void slowBodyStillArrives();
+    void uploadOfMissingFileFails();
     void serverChecksRequests_data();
     void serverChecksRequests();
     void resumableUploadContinuesAfterFailedPart();
@@ -140,6 +145,47 @@ QJsonArray TestOssClient::requests(const QByteArray &method, const QString &subR
 QStringList TestOssClient::checkpoints() const
 {
     return QDir(m_app->path()).entryList({"*.ucp"}, QDir::Files);
+}
+
+void TestOssClient::signatureOfPublishedExample()
+{
+    // The example of the protocol's documentation.
+    const OssSigner::Headers headers{{"Content-MD5", "ODBGOERFMDMzQTczRUY3NUE3NzA5QzdFNUYzMDQxNEM="},
+                                     {"Content-Type", "text/html"},
+                                     {"Date", "Thu, 17 Nov 2005 18:49:58 GMT"},
+                                     {"X-OSS-Meta-Author", "foo@bar.com"},
+                                     {"X-OSS-Magic", "abracadabra"},
+                                     {"Content-Disposition", "attachment"}};
+    const OssSigner signer{QStringLiteral("44CF9590006BF252F707"), QStringLiteral("OtxrzxIsfpFjA7SwPzILwy8Bw21TLhquhboDYROV")};
+    QCOMPARE(signer.authorization("PUT", headers, QStringLiteral("oss-example"), QStringLiteral("nelson"), QByteArray()),
+             QByteArray("OSS 44CF9590006BF252F707:26NBxoKdsyly4EDv6inkoDft/yA="));
+    QCOMPARE(OssSigner::httpDate(QDateTime(QDate(2005, 11, 17), QTime(18, 49, 58), Qt::UTC)),
+             QByteArray("Thu, 17 Nov 2005 18:49:58 GMT"));
+}
+
+void TestOssClient::endpoints_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("url");
+    QTest::newRow("loopback URL: path style") << "http://127.0.0.1:18090" << "a b/c+d.jpg"
+                                              << QByteArray("http://127.0.0.1:18090/brasko/a%20b/c%2Bd.jpg");
+    QTest::newRow("host:port without scheme: https") << "127.0.0.1:9000" << "k" << QByteArray("https://127.0.0.1:9000/brasko/k");
+    QTest::newRow("named host: virtual-hosted") << "oss-region.example.com" << "upgradePackage/BKUpdater.exe"
+                                                << QByteArray("https://brasko.oss-region.example.com/upgradePackage/BKUpdater.exe");
+    QTest::newRow("localhost: path style") << "http://localhost:1" << "k" << QByteArray("http://localhost:1/brasko/k");
+    QTest::newRow("not usable") << "ftp://x" << "k" << QByteArray();
+}
+
+void TestOssClient::endpoints()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, url);
+    const OssEndpoint e = OssEndpoint::parse(endpoint);
+    QCOMPARE(e.isValid(), !url.isEmpty());
+    if (e.isValid())
+        QCOMPARE(e.url(QStringLiteral("brasko"), key), url);
 }
 
 void TestOssClient::roundTrip_data()
@@ -265,6 +311,34 @@ void TestOssClient::brokenDownloadKeepsOldFile()
     QCOMPARE(read(target), QByteArray("previous package"));
     QCOMPARE(QDir(m_app->filePath(QStringLiteral("dl"))).entryList(QDir::Files), QStringList{"temp.zip"});
     QVERIFY(newLogText().contains(QStringLiteral("GetObjectToFile fail \n")));
+}
+
+void TestOssClient::slowBodyStillArrives()
+{
+    const QString source = makeFile(QStringLiteral("slow.bin"), 40000, 21);
+    ApiOssCppServer oss;
+    QVERIFY(oss.UpLoadFileToOSS(source, QStringLiteral("slow.bin"), QStringLiteral("brasko")));
+    // 4 KiB every 50 ms: slow, but never still long enough for the stall time-out.
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "slow"}, {"delayMs", 50}, {"path", "/brasko/slow.bin"}}));
+    ApiOssCppServer::setStallTimeoutSec(1);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(oss.GetObjectToFile(m_app->filePath(QStringLiteral("slow.back")), QStringLiteral("slow.bin")));
+    QVERIFY(t.elapsed() >= 400);
+    QCOMPARE(read(m_app->filePath(QStringLiteral("slow.back"))), read(source));
+}
+
+void TestOssClient::uploadOfMissingFileFails()
+{
+    ApiOssCppServer oss;
+    const QString missing = m_app->filePath(QStringLiteral("no-such-recording.mp4"));
+    QVERIFY(!oss.UpLoadFileToOSS(missing, QStringLiteral("k.mp4"), QStringLiteral("braskosave")));
+    QVERIFY(!oss.ResumableUploadObject(missing, QStringLiteral("k.mp4"), QStringLiteral("braskosave")));
+    QVERIFY(requests("PUT").isEmpty());
+    QVERIFY(checkpoints().isEmpty());
+    const QString log = newLogText();
+    QVERIFY(log.contains(QStringLiteral("UpLoadFileToOSS fail \ncode : ClientError \n")));
+    QVERIFY(log.contains(QStringLiteral("ResumableUploadObject fail \ncode : ClientError \n")));
 }
 
 void TestOssClient::serverChecksRequests_data()
