@@ -1,6 +1,7 @@
 #include "DeviceSimulator.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 bool DeviceSimulator::start(const QString &fileRoot, bool withRtsp)
 {
@@ -9,8 +10,17 @@ bool DeviceSimulator::start(const QString &fileRoot, bool withRtsp)
         args << QStringLiteral("--root") << fileRoot;
     if (!withRtsp)
         args << QStringLiteral("--rtsp-port") << QStringLiteral("0");
-    // The first start of GStreamer may build its plug-in registry.
-    return m_process.start(QStringLiteral("device-simulator"), args, m_address, withRtsp ? 30000 : 10000);
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        if (attempt > 0)
+            m_address = QStringLiteral("127.%1.%2.%3")
+                            .arg(QRandomGenerator::global()->bounded(1, 255))
+                            .arg(QRandomGenerator::global()->bounded(0, 256))
+                            .arg(QRandomGenerator::global()->bounded(1, 255));
+        // The first start of GStreamer may build its plug-in registry.
+        if (m_process.start(QStringLiteral("device-simulator"), args, m_address, withRtsp ? 30000 : 10000))
+            return true;
+    }
+    return false;
 }
 
 QJsonArray DeviceSimulator::fileLog() const

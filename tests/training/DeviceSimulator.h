@@ -7,12 +7,14 @@
 #include <QString>
 #include <QStringList>
 
-// The device stand-in (tools/device) for one test, on its own loopback address with
+// The device stand-in (tools/device) for one test, on a loopback address of its own with
 // the device's ports: control on 80, files on 9090, RTSP on 554 and 1554 + 1000 n.
+// The stand-in never shares a port, so when the preferred address is taken (another
+// test run at the same time) start() moves on to a free one; address() tells which.
 class DeviceSimulator
 {
 public:
-    explicit DeviceSimulator(const QString &address) : m_address(address) {}
+    explicit DeviceSimulator(const QString &preferred) : m_address(preferred) {}
 
     // fileRoot: folder served on :9090 and listed; withRtsp: also serve the streams.
     bool start(const QString &fileRoot = QString(), bool withRtsp = false);

@@ -75,7 +75,7 @@ void TestDeviceRtsp::initTestCase()
     m_dir.reset(new TestAppDir);
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(QString(), true), qPrintable(m_device->output()));
-    QVERIFY(Globals::storeTrainingIP(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY(Globals::storeTrainingIP(m_device->address()));
     avformat_network_init();
 }
 
@@ -84,8 +84,8 @@ void TestDeviceRtsp::everyAddressGivesAFrame()
     VideoApi api;
     const QStringList urls{api.getPlayLiveRtsp(), api.getPlayStream0(), api.getPlayStream1(), api.getPlayStream2(),
                            api.getPlayStream3(), api.getPlayStream4(), api.getPlayStream5(), api.getPlayStream6()};
-    QCOMPARE(urls.first(), QStringLiteral("rtsp://" DEVICE_ADDRESS ":554/film"));
-    QCOMPARE(urls.last(), QStringLiteral("rtsp://" DEVICE_ADDRESS ":7554/sd_stream6"));
+    QCOMPARE(urls.first(), QStringLiteral("rtsp://%1:554/film").arg(m_device->address()));
+    QCOMPARE(urls.last(), QStringLiteral("rtsp://%1:7554/sd_stream6").arg(m_device->address()));
     struct Result {
         QString failure;
         int width = 0;

@@ -85,7 +85,7 @@ void TestHttpDownload::initTestCase()
     }
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
-    QVERIFY(Globals::storeTrainingIP(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY(Globals::storeTrainingIP(m_device->address()));
 }
 
 void TestHttpDownload::init()

@@ -83,7 +83,7 @@ void TestRecordListing::initTestCase()
 void TestRecordListing::init()
 {
     QVERIFY(m_device->reset());
-    QVERIFY(Globals::storeTrainingIP(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY(Globals::storeTrainingIP(m_device->address()));
 }
 
 void TestRecordListing::parse_data()
@@ -326,7 +326,7 @@ void TestRecordListing::account()
 void TestRecordListing::streamAddresses()
 {
     VideoApi api;
-    const QString a = QStringLiteral(DEVICE_ADDRESS);
+    const QString a = m_device->address();
     QCOMPARE(api.getPlayLiveRtsp(), QStringLiteral("rtsp://%1:554/film").arg(a));
     const QStringList streams{api.getPlayStream0(), api.getPlayStream1(), api.getPlayStream2(), api.getPlayStream3(),
                               api.getPlayStream4(), api.getPlayStream5(), api.getPlayStream6()};
@@ -342,7 +342,7 @@ void TestRecordListing::fileAddress_data()
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("url");
-    const QString base = QStringLiteral("http://" DEVICE_ADDRESS ":9090/");
+    const QString base = QStringLiteral("http://%1:9090/").arg(m_device->address());
     QTest::newRow("plain") << "record" << "20200315103025" << "20200315_10_30_25_teacher.mp4"
                            << base + "record/20200315103025/20200315_10_30_25_teacher.mp4";
     QTest::newRow("reserved characters") << "rec ord" << "a?b#c" << "x/y%z.mp4" << base + "rec%20ord/a%3Fb%23c/x%2Fy%25z.mp4";

@@ -70,13 +70,13 @@ void TestVideoApi::initTestCase()
         Globals::networkAccessManager = new QNetworkAccessManager();
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(), qPrintable(m_device->output()));
-    QVERIFY(Globals::storeTrainingIP(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY(Globals::storeTrainingIP(m_device->address()));
 }
 
 void TestVideoApi::init()
 {
     QVERIFY(m_device->reset());
-    QVERIFY(Globals::storeTrainingIP(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY(Globals::storeTrainingIP(m_device->address()));
 }
 
 QString TestVideoApi::run(VideoApi &api, const QString &op)
@@ -235,7 +235,7 @@ void TestVideoApi::requests()
     QCOMPARE(e.value(QStringLiteral("method")).toString().toLatin1(), method);
     QCOMPARE(e.value(QStringLiteral("path")).toString(), path);
     QCOMPARE(e.value(QStringLiteral("query")).toString(), query);
-    QCOMPARE(headers.value(QStringLiteral("Host")).toString(), QStringLiteral(DEVICE_ADDRESS));
+    QCOMPARE(headers.value(QStringLiteral("Host")).toString(), m_device->address());
     QCOMPARE(headers.value(QStringLiteral("Content-Type")).toString().toLatin1(), type);
     if (method == "POST")
         QCOMPARE(headers.value(QStringLiteral("Content-Length")).toString(), QString::number(body.size()));
@@ -390,10 +390,11 @@ void TestVideoApi::address_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<bool>("reaches");
     QTest::addColumn<QString>("film");
-    QTest::newRow("device address") << DEVICE_ADDRESS << true << QStringLiteral("rtsp://" DEVICE_ADDRESS ":554/film");
+    const QString a = m_device->address();
+    QTest::newRow("device address") << a << true << QStringLiteral("rtsp://%1:554/film").arg(a);
     QTest::newRow("absent") << QString() << false << QStringLiteral("rtsp://:554/film");
-    QTest::newRow("with a port") << DEVICE_ADDRESS ":80" << false << QStringLiteral("rtsp://:554/film");
-    QTest::newRow("with a path") << DEVICE_ADDRESS "/x?y=#" << false << QStringLiteral("rtsp://:554/film");
+    QTest::newRow("with a port") << a + QStringLiteral(":80") << false << QStringLiteral("rtsp://:554/film");
+    QTest::newRow("with a path") << a + QStringLiteral("/x?y=#") << false << QStringLiteral("rtsp://:554/film");
     QTest::newRow("host name") << "localhost" << false << QStringLiteral("rtsp://:554/film");
     QTest::newRow("three parts") << "127.0.43" << false << QStringLiteral("rtsp://:554/film");
 }

@@ -1,6 +1,7 @@
 #include "DeviceFiles.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ DeviceFiles::DeviceFiles(std::string root, std::function<bool()> chunked)
     , m_chunked(std::move(chunked))
 {
     m_server.http().set_tcp_nodelay(true);
+    m_server.http().set_socket_options(exclusiveSocket);
     m_server.get("/(.*)", [this](const httplib::Request &q, httplib::Response &r) { serve(q, r); });
 }
 
@@ -48,6 +50,12 @@ DeviceFiles::~DeviceFiles()
     m_server.stop();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void DeviceFiles::exclusiveSocket(int sock)
+{
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 bool DeviceFiles::start(const std::string &host, int port)

@@ -17,6 +17,10 @@ public:
 
     bool start(const std::string &host, int port);
 
+    // Address reuse without port sharing: a second device on the same address and port
+    // fails to start instead of taking a share of the connections.
+    static void exclusiveSocket(int sock);
+
 private:
     void serve(const httplib::Request &req, httplib::Response &res);
 
