@@ -215,6 +215,29 @@ std::string ObjectStorageServer::newId(size_t bytes) const
 void ObjectStorageServer::handleUpload(const httplib::Request &req, httplib::Response &res,
                                        const httplib::ContentReader &reader)
 {
+    // Parts count as in flight from their first byte to the answer.
+    const bool isPart = req.method == "PUT" && req.has_param("partNumber") && req.has_param("uploadId");
+    struct InFlight {
+        ObjectStorageServer *s;
+        bool on;
+        InFlight(ObjectStorageServer *server, bool counted)
+            : s(server)
+            , on(counted)
+        {
+            if (!on)
+                return;
+            const int now = ++s->m_partsInFlight;
+            int seen = s->m_maxPartsInFlight.load();
+            while (now > seen && !s->m_maxPartsInFlight.compare_exchange_weak(seen, now)) {
+            }
+        }
+        ~InFlight()
+        {
+            if (on)
+                --s->m_partsInFlight;
+        }
+    } inFlight(this, isPart);
+
     Body body;
     body.path = (fs::path(m_server.root()) / ".oss-tmp" / newId(8)).string();
     std::string head; // the first MiB, for the request log
@@ -254,27 +277,6 @@ void ObjectStorageServer::handle(const httplib::Request &req, httplib::Response 
     res.set_header("x-oss-request-id", requestId);
     res.set_header("Server", "BraskoLocalOSS");
 
-    const bool isPart = req.method == "PUT" && req.has_param("partNumber") && req.has_param("uploadId");
-    struct InFlight {
-        ObjectStorageServer *s;
-        bool on;
-        InFlight(ObjectStorageServer *server, bool counted)
-            : s(server)
-            , on(counted)
-        {
-            if (!on)
-                return;
-            const int now = ++s->m_partsInFlight;
-            int seen = s->m_maxPartsInFlight.load();
-            while (now > seen && !s->m_maxPartsInFlight.compare_exchange_weak(seen, now)) {
-            }
-        }
-        ~InFlight()
-        {
-            if (on)
-                --s->m_partsInFlight;
-        }
-    } inFlight(this, isPart);
 
     std::string postFault;
     if (m_server.preHandle(req, res, &postFault, body ? (long long)body->size : -1))
