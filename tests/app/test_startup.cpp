@@ -184,9 +184,16 @@ void TestStartup::startDuringStartUpIsNotLost()
     QProcess *second = startBrasko(dir.path());
     QVERIFY(second->waitForFinished(3000));
     QCOMPARE(second->exitCode(), 0);
-    // The first ends on its whiteboard, not on the desk.
-    QTest::qWait(2000);
-    QCOMPARE(visibleWindows(first->processId()), 1);
+    // The first ends on its whiteboard, not on the desk: a window stays up well past the
+    // one second of the start image.
+    QElapsedTimer shown;
+    QVERIFY(waitUntil([&] {
+        if (visibleWindows(first->processId()) != 1)
+            shown.invalidate();
+        else if (!shown.isValid())
+            shown.start();
+        return shown.isValid() && shown.elapsed() > 1800;
+    }, 12000));
 }
 
 void TestStartup::staleSocketDoesNotDisableCheck()
