@@ -382,8 +382,7 @@ OssOutcome OssClient::listParts(const QString &bucket, const QString &key, const
         // The paging parameter is not a signed sub-resource.
         if (marker > 0)
             r.unsignedQuery = "part-number-marker=" + QByteArray::number(marker);
-        OssOutcome o;
-        o = perform(r);
+        OssOutcome o = perform(r);
         if (!o.success)
             return o;
         tinyxml2::XMLDocument doc;
