@@ -126,15 +126,22 @@ int main(int argc, char **argv)
     double bestCurl = 0, bestOurs = 0;
     std::printf("%-6s %-12s %10s %12s\n", "round", "client", "seconds", "MB/s");
     for (int r = 1; r <= rounds; ++r) {
-        double c, o;
-        if (r % 2) {
-            c = curlRun(url, curlOut);
-            o = oursRun(url, out);
-        } else {
-            o = oursRun(url, out);
-            c = curlRun(url, curlOut);
+        // Each run starts with the other one's output checked and removed, so that
+        // neither writes while the page cache holds the other's file.
+        double c = 0, o = 0;
+        bool same = true;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (r % 2 == 1)) {
+                c = curlRun(url, curlOut);
+                same = same && fileHash(curlOut) == expected;
+                QFile::remove(curlOut);
+            } else {
+                o = oursRun(url, out);
+                same = same && fileHash(out) == expected;
+                QFile::remove(out);
+            }
         }
-        if (c <= 0 || o <= 0 || fileHash(out) != expected || fileHash(curlOut) != expected) {
+        if (c <= 0 || o <= 0 || !same) {
             std::fprintf(stderr, "round %d failed (curl %.3f s, ours %.3f s)\n", r, c, o);
             return 1;
         }
@@ -142,8 +149,6 @@ int main(int argc, char **argv)
         std::printf("%-6d %-12s %10.3f %12.1f\n", r, "downloader", o, mb / o);
         bestCurl = std::max(bestCurl, mb / c);
         bestOurs = std::max(bestOurs, mb / o);
-        QFile::remove(out);
-        QFile::remove(curlOut);
     }
     const double ratio = bestOurs / bestCurl;
     std::printf("\n%-20s %10.1f MB/s\n%-20s %10.1f MB/s\n%-20s %9.1f %%  (needs >= 90 %%)\n", "best curl", bestCurl, "best downloader",
