@@ -472,6 +472,11 @@ AVFrame *CaptureManager::getVideoFrame()
             return nullptr;
     }
     OutputStream &out = m_videoOutput;
+    if (captured.bufferIndex < 0 && out.hasFrame) {
+        // The repeat picture is the one the frame already holds.
+        out.frame->pts = out.nextPts++;
+        return out.frame;
+    }
     AVFrame *frame = nullptr;
     int ret = av_frame_make_writable(out.frame);
     if (ret < 0) {

@@ -19,7 +19,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <cstring>
+#include <utility>
 
 
 CaptureVideo::CaptureVideo(QObject *parent) : QThread(parent) {}
@@ -92,9 +92,12 @@ void CaptureVideo::buildPool(int bytes)
         av_free(b.data);
     m_pool.clear();
     m_queue.clear();
+    m_lastHanded = -1;
     for (int i = 0; i < kPoolSize; ++i) {
         FrameBuffer b;
-        b.data = static_cast<uchar *>(av_mallocz(size_t(bytes)));
+        // Every picture overwrites a whole buffer before it is read, so the pool needs no
+        // zeroing (touching 15 full-screen buffers up front delays the first picture).
+        b.data = static_cast<uchar *>(av_malloc(size_t(bytes)));
         b.size = bytes;
         m_pool.append(b);
     }
@@ -130,53 +133,65 @@ void CaptureVideo::queueFrame(int index)
     m_queue.append(f);
 }
 
-void CaptureVideo::run()
+// Opens the screen input and its decoder; false with the failure logged.
+bool CaptureVideo::openInput(AVFormatContext **input, AVCodecContext **decoder, int *streamIndex)
 {
     AVDictionary *options = nullptr;
     av_dict_set(&options, "video_size", QStringLiteral("%1x%2").arg(m_width).arg(m_height).toLatin1().constData(), 0);
     av_dict_set(&options, "framerate", "15", 0);
+    // The grab describes itself: one picture is enough to read the stream information, and
+    // pictures read for it would reach the queue late, all at once.
+    av_dict_set(&options, "probesize", "32", 0);
+    av_dict_set(&options, "fpsprobesize", "0", 0);
 
-    AVFormatContext *input = avformat_alloc_context();
-    input->interrupt_callback.callback = &CaptureVideo::interruptCallback;
-    input->interrupt_callback.opaque = this;
+    *input = avformat_alloc_context();
+    (*input)->interrupt_callback.callback = &CaptureVideo::interruptCallback;
+    (*input)->interrupt_callback.opaque = this;
     const AVInputFormat *format = av_find_input_format(ScreenGrabInput::formatName().toLatin1().constData());
     const QByteArray url = ScreenGrabInput::url(Globals::primaryScreenGeometry().topLeft()).toLocal8Bit();
-    int ret = avformat_open_input(&input, url.constData(), format, &options);
+    int ret = avformat_open_input(input, url.constData(), format, &options);
     av_dict_free(&options);
     if (ret < 0) {
         Logger::s_add(QStringLiteral("avformat_open_input video fail.") + avErrorText(ret));
-        emit sig_error(tr("Error starting recording"));
-        qDebug() << "CaptureVideo::run" << "exit ...";
-        return;
+        return false;
     }
-    ret = avformat_find_stream_info(input, nullptr);
+    ret = avformat_find_stream_info(*input, nullptr);
     if (ret < 0) {
         Logger::s_add(QStringLiteral("avformat_find_stream_info video fail.") + avErrorText(ret));
-        emit sig_error(tr("Error starting recording"));
-        avformat_close_input(&input);
-        qDebug() << "CaptureVideo::run" << "exit ...";
-        return;
+        avformat_close_input(input);
+        return false;
     }
-    int streamIndex = -1;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            streamIndex = int(i);
+    *streamIndex = -1;
+    for (unsigned i = 0; i < (*input)->nb_streams; ++i) {
+        if ((*input)->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            *streamIndex = int(i);
     }
-    AVCodecContext *decoder = nullptr;
-    if (streamIndex >= 0) {
-        AVStream *stream = input->streams[streamIndex];
+    *decoder = nullptr;
+    if (*streamIndex >= 0) {
+        AVStream *stream = (*input)->streams[*streamIndex];
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (decoder && (avcodec_parameters_to_context(decoder, stream->codecpar) < 0 || avcodec_open2(decoder, codec, nullptr) < 0))
-            avcodec_free_context(&decoder);
-        if (decoder)
-            qDebug() << "CaptureVideo::run" << decoder->width << decoder->height
-                     << av_get_pix_fmt_name(decoder->pix_fmt) << av_q2d(stream->avg_frame_rate);
+        *decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (*decoder && (avcodec_parameters_to_context(*decoder, stream->codecpar) < 0 || avcodec_open2(*decoder, codec, nullptr) < 0))
+            avcodec_free_context(decoder);
+        if (*decoder)
+            qDebug() << "CaptureVideo::run" << (*decoder)->width << (*decoder)->height
+                     << av_get_pix_fmt_name((*decoder)->pix_fmt) << av_q2d(stream->avg_frame_rate);
     }
-    if (!decoder) {
+    if (!*decoder) {
         Logger::s_add(QStringLiteral("avcodec_open2 video fail."));
+        avformat_close_input(input);
+        return false;
+    }
+    return true;
+}
+
+void CaptureVideo::run()
+{
+    AVFormatContext *input = nullptr;
+    AVCodecContext *decoder = nullptr;
+    int streamIndex = -1;
+    if (!openInput(&input, &decoder, &streamIndex)) {
         emit sig_error(tr("Error starting recording"));
-        avformat_close_input(&input);
         qDebug() << "CaptureVideo::run" << "exit ...";
         return;
     }
@@ -191,10 +206,21 @@ void CaptureVideo::run()
     m_running = true;
     while (!m_stopRequested) {
         if (m_paused) {
+            // The grab keeps a schedule of its own and would catch up after a pause with a
+            // burst of the same picture; it is closed while paused and opened again after.
+            if (input) {
+                avcodec_free_context(&decoder);
+                avformat_close_input(&input);
+            }
             msleep(20);
             continue;
         }
-        ret = av_read_frame(input, packet);
+        if (!input && !openInput(&input, &decoder, &streamIndex)) {
+            if (!m_stopRequested)
+                emit sig_error(captureAbortText());
+            break;
+        }
+        int ret = av_read_frame(input, packet);
         if (ret == AVERROR(EAGAIN)) {
             msleep(10);
             continue;
@@ -261,10 +287,9 @@ CapturedFrame CaptureVideo::takeFrame(qint64 audioClock)
         // The newest picture stays queued while capturing.
         if (m_queue.size() == 1)
             return CapturedFrame();
-        if (m_repeatFrame.data && oldest.size == m_repeatFrame.size) {
-            memcpy(m_repeatFrame.data, oldest.data, size_t(oldest.size));
-            m_repeatFrame.msecsSinceEpoch = oldest.msecsSinceEpoch;
-        }
+        // The picture becomes the repeat picture when the engine gives its buffer back.
+        m_lastHanded = oldest.bufferIndex;
+        m_repeatFrame.msecsSinceEpoch = oldest.msecsSinceEpoch;
         return m_queue.takeFirst();
     }
     // The sound has not reached the oldest picture: the last one again.
@@ -274,9 +299,14 @@ CapturedFrame CaptureVideo::takeFrame(qint64 audioClock)
 void CaptureVideo::releaseFrame(int bufferIndex)
 {
     QMutexLocker locker(&m_lock);
-    // Every picture overwrites the whole buffer, so it is handed back as it is.
-    if (bufferIndex >= 0 && bufferIndex < m_pool.size())
-        m_pool[bufferIndex].inUse = false;
+    if (bufferIndex < 0 || bufferIndex >= m_pool.size())
+        return;
+    // The last picture handed out trades its memory with the repeat buffer instead of being
+    // copied; every picture overwrites a whole buffer, so the slot needs no clearing.
+    if (bufferIndex == m_lastHanded && m_repeatFrame.data && m_pool[bufferIndex].size == m_repeatFrame.size)
+        std::swap(m_pool[bufferIndex].data, m_repeatFrame.data);
+    m_lastHanded = -1;
+    m_pool[bufferIndex].inUse = false;
 }
 
 int CaptureVideo::frameCount() const

@@ -6,6 +6,9 @@
 
 #include <atomic>
 
+struct AVCodecContext;
+struct AVFormatContext;
+
 // One picture buffer of the screen source's pool.
 struct FrameBuffer
 {
@@ -44,6 +47,8 @@ public:
     bool isRunning() const { return m_running; }
     int pixelFormat() const { return m_pixelFormat; }
 
+    // A pool picture stays valid until releaseFrame; the repeat picture (bufferIndex -1, the
+    // last picture given back) until the next takeFrame.
     CapturedFrame takeFrame(qint64 audioClock);
     void releaseFrame(int bufferIndex);
     int frameCount() const;
@@ -61,6 +66,7 @@ protected:
 
 private:
     static int interruptCallback(void *opaque);
+    bool openInput(AVFormatContext **input, AVCodecContext **decoder, int *streamIndex);
     void buildPool(int bytes);
     int takeFreeBuffer(uchar **data);
     void queueFrame(int index);
@@ -72,6 +78,7 @@ private:
     QList<FrameBuffer> m_pool;
     QList<CapturedFrame> m_queue;
     CapturedFrame m_repeatFrame;
+    int m_lastHanded = -1;
     mutable QMutex m_lock;
     int m_width = 0;
     int m_height = 0;

@@ -188,7 +188,9 @@ bool PulseAudioEndpoint::start(bool loopback, QString *error)
     m_format.samplesPerSec = int(spec.rate);
     m_format.bitsPerSample = 32;
     m_format.blockAlign = int(pa_frame_size(&spec));
-    m_bufferFrames = m_format.samplesPerSec; // one second, as the stream's poll is half of it
+    // A fifth of a second: the capture polls every half buffer, so sound arrives in 100 ms
+    // steps (the server itself holds several seconds).
+    m_bufferFrames = m_format.samplesPerSec / 5;
 
     pa_threaded_mainloop_lock(m_loop);
     m_stream = pa_stream_new(m_context, "Brasko recording", &spec, nullptr);

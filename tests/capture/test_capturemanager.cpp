@@ -2,6 +2,7 @@
 // default source and speaker monitor, fed with known tones.
 #include "CaptureErrorText.h"
 #include "CaptureManager.h"
+#include "CaptureVideo.h"
 #include "Globals.h"
 #include "MediaProbe.h"
 #include "PulseAudioEndpoint.h"
@@ -241,7 +242,10 @@ void TestCaptureManager::pauseIsCutOut()
     QTest::qWait(3300 - 300 - 1200 - 100);
     engine.pause(false);
     QTest::qWait(2000);
+    // No burst of pictures after the pause (a burst fills the pool and drops pictures).
+    const int dropped = engine.screenSource()->droppedFrames();
     QVERIFY(engine.stop());
+    QVERIFY2(dropped < 5, qPrintable(QString::number(dropped)));
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
 

@@ -1,0 +1,252 @@
+// Records the screen with the microphone and the speakers for a minute through the engine,
+// then the same through the ffmpeg command line (same grab, encoders and settings), and
+// prints CPU seconds, dropped frames and the time to finish the file of both.
+//
+// Run under scripts/test-env.sh (Xvfb and the sound server):
+//   bench_recording [seconds]        (default 60; BRASKO_BENCH_SECONDS works too)
+// A child copy of this program (--animate) keeps the screen moving meanwhile.
+#include "CaptureManager.h"
+#include "CaptureVideo.h"
+#include "Globals.h"
+#include "MediaProbe.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <QScreen>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace {
+
+// A full-screen picture that changes 30 times a second.
+class Animation : public QWidget
+{
+public:
+    Animation()
+    {
+        setWindowFlags(Qt::FramelessWindowHint);
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            ++m_tick;
+            update();
+        });
+        timer->start(33);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromHsv((m_tick * 3) % 360, 80, 230));
+        for (int i = 0; i < 40; ++i) {
+            const int x = (m_tick * (7 + i) + i * 97) % qMax(1, width());
+            const int y = (m_tick * (3 + i % 5) + i * 53) % qMax(1, height());
+            p.fillRect(x, y, 120, 80, QColor::fromHsv((i * 37) % 360, 200, 200));
+        }
+        QFont f = p.font();
+        f.setPixelSize(96);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, QString::number(QDateTime::currentMSecsSinceEpoch()));
+    }
+
+private:
+    int m_tick = 0;
+};
+
+double cpuSeconds(const struct rusage &u)
+{
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double selfCpu()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return cpuSeconds(u);
+}
+
+struct Row
+{
+    QString name;
+    double wall = 0;
+    double cpu = 0;
+    int frames = 0;
+    double audioSeconds = 0;
+    int dropped = -1;
+    int duplicated = -1;
+    double finish = -1;
+};
+
+Row runEngine(const QString &path, int seconds)
+{
+    Row row;
+    row.name = QStringLiteral("engine");
+    CaptureManager engine;
+    bool finished = false;
+    QObject::connect(&engine, &CaptureManager::sig_captureFinished, [&] { finished = true; });
+    QObject::connect(&engine, &CaptureManager::sig_error, [](const QString &e) { fprintf(stderr, "error: %s\n", qPrintable(e)); });
+    engine.setFileName(path);
+    const double cpu0 = selfCpu();
+    QElapsedTimer wall;
+    wall.start();
+    engine.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QElapsedTimer stopTimer;
+    stopTimer.start();
+    const int dropped = engine.screenSource()->droppedFrames();
+    engine.stop();
+    row.finish = stopTimer.elapsed() / 1000.0;
+    row.wall = wall.elapsed() / 1000.0;
+    row.cpu = selfCpu() - cpu0;
+    row.dropped = dropped;
+    if (!finished)
+        fprintf(stderr, "the engine did not finish the file\n");
+    const MediaProbe p = MediaProbe::read(path);
+    row.frames = p.videoFrames;
+    row.audioSeconds = p.audioSeconds;
+    return row;
+}
+
+Row runCommandLine(const QString &path, int seconds, const QSize &size)
+{
+    Row row;
+    row.name = QStringLiteral("ffmpeg");
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const QStringList args = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-y",
+        "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "-framerate", "15",
+        "-i", display + "+0,0",
+        "-f", "pulse", "-i", "@DEFAULT_MONITOR@",
+        "-f", "pulse", "-i", "@DEFAULT_SOURCE@",
+        "-filter_complex", "[1:a][2:a]amix=inputs=2[a]",
+        "-map", "0:v", "-map", "[a]",
+        "-c:v", "libx264", "-b:v", "1500k", "-g", "12", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2",
+        "-t", QString::number(seconds), path};
+    QList<QByteArray> bytes;
+    std::vector<char *> argv;
+    for (const QString &a : args)
+        bytes << a.toLocal8Bit();
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QString logPath = path + QStringLiteral(".log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer wall;
+    wall.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ) != 0) {
+        fprintf(stderr, "ffmpeg did not start\n");
+        return row;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    row.wall = wall.elapsed() / 1000.0;
+    row.cpu = cpuSeconds(usage);
+    row.finish = row.wall - seconds; // its own start-up included
+    QFile log(logPath);
+    log.open(QIODevice::ReadOnly);
+    const QString text = QString::fromLocal8Bit(log.readAll());
+    QRegularExpression stats(QStringLiteral("dup=(\\d+) drop=(\\d+)"));
+    auto it = stats.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        row.duplicated = m.captured(1).toInt();
+        row.dropped = m.captured(2).toInt();
+    }
+    const MediaProbe p = MediaProbe::read(path);
+    row.frames = p.videoFrames;
+    row.audioSeconds = p.audioSeconds;
+    return row;
+}
+
+QProcess *startHelper(const QString &program, const QStringList &args)
+{
+    auto *p = new QProcess();
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start(program, args);
+    p->waitForStarted(5000);
+    return p;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--animate"))) {
+        Animation w;
+        w.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        w.show();
+        return app.exec();
+    }
+    int seconds = qEnvironmentVariableIntValue("BRASKO_BENCH_SECONDS");
+    if (app.arguments().size() > 1)
+        seconds = app.arguments().at(1).toInt();
+    if (seconds <= 0)
+        seconds = 60;
+    QTemporaryDir dir;
+    qputenv("BRASKO_APP_DIR", dir.path().toLocal8Bit());
+    const QRect screen = Globals::primaryScreenGeometry();
+
+    // Moving picture, a tone on each sound device, and low-latency listeners on the null
+    // sinks' monitors (an idle null sink answers a new listener only after two seconds).
+    QList<QProcess *> helpers;
+    helpers << startHelper(app.applicationFilePath(), {QStringLiteral("--animate")});
+    writeToneWav(dir.filePath("mic.wav"), 440, seconds * 2 + 30);
+    writeToneWav(dir.filePath("spk.wav"), 1000, seconds * 2 + 30);
+    helpers << startHelper("paplay", {"--device=mic", dir.filePath("mic.wav")});
+    helpers << startHelper("paplay", {"--device=spk", dir.filePath("spk.wav")});
+    helpers << startHelper("parec", {"--device=mic.monitor", "--latency-msec=20"});
+    helpers << startHelper("parec", {"--device=spk.monitor", "--latency-msec=20"});
+    QEventLoop settle;
+    QTimer::singleShot(2500, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    const Row engine = runEngine(dir.filePath("engine.mp4"), seconds);
+    const Row command = runCommandLine(dir.filePath("ffmpeg.mp4"), seconds, screen.size());
+
+    for (QProcess *p : helpers) {
+        p->kill();
+        p->waitForFinished(2000);
+        delete p;
+    }
+
+    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d s, %d cores\n", screen.width(), screen.height(),
+           seconds, QThread::idealThreadCount());
+    printf("| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s |\n");
+    printf("|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------|\n");
+    for (const Row &r : {engine, command}) {
+        const double ratio = r.audioSeconds > 0 ? r.frames / (15.0 * r.audioSeconds) : 0;
+        printf("| %-6s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f |\n", qPrintable(r.name), r.wall, r.cpu,
+               r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
+               r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish);
+    }
+    const double cpuRatio = command.cpu > 0 ? engine.cpu / command.cpu : 0;
+    printf("\nCPU engine / command line: %.2f (target <= 1.15): %s\n", cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
+    printf("Dropped frames of the engine: %d (target 0): %s\n", engine.dropped, engine.dropped == 0 ? "met" : "MISSED");
+    printf("Time to finish the file: %.2f s (target < 2 s): %s\n", engine.finish, engine.finish < 2 ? "met" : "MISSED");
+    printf("(finish s of the command line: its exit after the set duration, start-up included)\n");
+    return 0;
+}
