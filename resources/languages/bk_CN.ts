@@ -34,4 +34,25 @@
         <translation>服务器异常，请检查设备</translation>
     </message>
 </context>
+<context>
+    <name>CaptureManager</name>
+    <message>
+        <source>Error starting recording</source>
+        <translation>录制启动失败</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureAudio</name>
+    <message>
+        <source>Error starting recording</source>
+        <translation>录制启动失败</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureVideo</name>
+    <message>
+        <source>Error starting recording</source>
+        <translation>录制启动失败</translation>
+    </message>
+</context>
 </TS>

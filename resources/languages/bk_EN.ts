@@ -34,4 +34,25 @@
         <translation>Server exception, please check device</translation>
     </message>
 </context>
+<context>
+    <name>CaptureManager</name>
+    <message>
+        <source>Error starting recording</source>
+        <translation>Recording failed to start</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureAudio</name>
+    <message>
+        <source>Error starting recording</source>
+        <translation>Recording failed to start</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureVideo</name>
+    <message>
+        <source>Error starting recording</source>
+        <translation>Recording failed to start</translation>
+    </message>
+</context>
 </TS>
