@@ -62,7 +62,8 @@ public:
     // Called with the server's control body for server-specific state: "POST /__control/<name>".
     void addControl(const std::string &name, Handler h);
     // Runs on POST /__control/reset, after the log and the fault rules are cleared,
-    // so that a server's own scripted state resets with them.
+    // so that a server's own scripted state resets with them. Hooks run under the log
+    // lock: they touch only their own state, never this object.
     void onReset(std::function<void()> hook);
 
     static std::string base64(const std::string &data);
