@@ -105,19 +105,28 @@ void HttpDownloadManager::onReadyRead()
         mStatusOk = status >= 200 && status < 300;
         mStatusChecked = true;
     }
-    // Small pieces wait in the reply's buffer and go to the file in larger writes.
-    if (mStatusOk && !mReply->isFinished() && mReply->bytesAvailable() < kWriteChunk)
-        return;
-    const QByteArray data = mReply->readAll();
     // Only a successful reply's body becomes the file; error pages are dropped.
-    if (!mStatusOk || !mFile || mWriteFailed || data.isEmpty())
-        return;
-    if (mFile->write(data) != data.size()) {
-        mWriteFailed = true;
-        mReply->abort();
+    if (!mStatusOk || !mFile || mWriteFailed) {
+        mReply->readAll();
         return;
     }
-    mBytesWritten += data.size();
+    // Small pieces wait in the reply's buffer and go to the file in larger writes,
+    // through one buffer that lives as long as the download.
+    if (!mReply->isFinished() && mReply->bytesAvailable() < kWriteChunk)
+        return;
+    if (mBuffer.size() != kWriteChunk * 4)
+        mBuffer.resize(int(kWriteChunk * 4));
+    while (mReply->bytesAvailable() > 0) {
+        const qint64 n = mReply->read(mBuffer.data(), mBuffer.size());
+        if (n <= 0)
+            break;
+        if (mFile->write(mBuffer.constData(), n) != n) {
+            mWriteFailed = true;
+            mReply->abort();
+            return;
+        }
+        mBytesWritten += n;
+    }
 }
 
 void HttpDownloadManager::onFinished()
@@ -147,6 +156,7 @@ void HttpDownloadManager::onFinished()
     }
     // An unfinished file is discarded; the previous content of the path stays.
     mFile.reset();
+    mBuffer.clear();
 
     if (!failure.isEmpty()) {
         qWarning().noquote() << "HttpDownloadManager:" << QFileInfo(mLocalSavePath).fileName() << failure;

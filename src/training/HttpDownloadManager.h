@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -60,6 +61,7 @@ private:
     qint64 mBytesTotal = 0;
 
     std::unique_ptr<QTemporaryFile> mFile; // beside the local file until the body is complete
+    QByteArray mBuffer;
     qint64 mBytesWritten = 0;
     bool mStatusChecked = false;
     bool mStatusOk = false;
