@@ -443,9 +443,11 @@ void TestVideoApi::oneRequestPerObject()
     QCOMPARE(nestedOther, 1);
     QCOMPARE(int(api.errorCode()), 0);
     const QJsonArray log = m_device->control().requestLog();
+    // Both reached the device (in either order: each is logged once its body is in).
     QCOMPARE(log.size(), 2);
-    QCOMPARE(LocalServerProcess::body(log.at(0).toObject()), QByteArray("cmd=startRecord"));
-    QCOMPARE(LocalServerProcess::body(log.at(1).toObject()), QByteArray("cmd=startLive"));
+    QByteArrayList bodies{LocalServerProcess::body(log.at(0).toObject()), LocalServerProcess::body(log.at(1).toObject())};
+    std::sort(bodies.begin(), bodies.end());
+    QCOMPARE(bodies, (QByteArrayList{"cmd=startLive", "cmd=startRecord"}));
 }
 
 void TestVideoApi::deletedWhileWaiting()
