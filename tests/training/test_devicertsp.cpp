@@ -33,7 +33,7 @@ QString readOneFrame(const QString &url, int *width, int *height)
 {
     AVDictionary *opts = nullptr;
     av_dict_set(&opts, "rtsp_transport", "tcp", 0);
-    av_dict_set(&opts, "timeout", "3000000", 0); // microseconds
+    av_dict_set(&opts, "timeout", "10000000", 0); // microseconds
     AVFormatContext *fmt = nullptr;
     int rc = avformat_open_input(&fmt, url.toUtf8().constData(), nullptr, &opts);
     av_dict_free(&opts);
