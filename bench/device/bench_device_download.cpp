@@ -19,9 +19,24 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace {
+
+// CPU seconds (user + system) of this process or of its finished children.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    double seconds = -1;
+    double cpu = 0;
+};
 
 QByteArray fileHash(const QString &path)
 {
@@ -38,21 +53,25 @@ void settle()
     QProcess::execute(QStringLiteral("sync"), {});
 }
 
-double curlRun(const QString &url, const QString &out)
+Timing curlRun(const QString &url, const QString &out)
 {
     QFile::remove(out);
     settle();
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), out, url});
-    const double s = t.nsecsElapsed() / 1e9;
-    return rc == 0 ? s : -1;
+    Timing r;
+    r.seconds = rc == 0 ? t.nsecsElapsed() / 1e9 : -1;
+    r.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    return r;
 }
 
-double oursRun(const QString &url, const QString &out)
+Timing oursRun(const QString &url, const QString &out)
 {
     QFile::remove(out);
     settle();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
     HttpDownloadManager m;
     int status = -1;
     bool failed = false;
@@ -69,8 +88,10 @@ double oursRun(const QString &url, const QString &out)
     m.startHttpFile(urls, paths);
     if (status < 0)
         loop.exec();
-    const double s = t.nsecsElapsed() / 1e9;
-    return status == 200 && !failed ? s : -1;
+    Timing r;
+    r.seconds = status == 200 && !failed ? t.nsecsElapsed() / 1e9 : -1;
+    r.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    return r;
 }
 
 } // namespace
@@ -124,11 +145,11 @@ int main(int argc, char **argv)
 
     const double mb = double(mib) * 1048576.0 / 1e6;
     double bestCurl = 0, bestOurs = 0;
-    std::printf("%-6s %-12s %10s %12s\n", "round", "client", "seconds", "MB/s");
+    std::printf("%-6s %-12s %10s %12s %10s\n", "round", "client", "seconds", "MB/s", "CPU s");
     for (int r = 1; r <= rounds; ++r) {
         // Each run starts with the other one's output checked and removed, so that
         // neither writes while the page cache holds the other's file.
-        double c = 0, o = 0;
+        Timing c, o;
         bool same = true;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == (r % 2 == 1)) {
@@ -141,14 +162,14 @@ int main(int argc, char **argv)
                 QFile::remove(out);
             }
         }
-        if (c <= 0 || o <= 0 || !same) {
-            std::fprintf(stderr, "round %d failed (curl %.3f s, ours %.3f s)\n", r, c, o);
+        if (c.seconds <= 0 || o.seconds <= 0 || !same) {
+            std::fprintf(stderr, "round %d failed (curl %.3f s, ours %.3f s)\n", r, c.seconds, o.seconds);
             return 1;
         }
-        std::printf("%-6d %-12s %10.3f %12.1f\n", r, "curl", c, mb / c);
-        std::printf("%-6d %-12s %10.3f %12.1f\n", r, "downloader", o, mb / o);
-        bestCurl = std::max(bestCurl, mb / c);
-        bestOurs = std::max(bestOurs, mb / o);
+        std::printf("%-6d %-12s %10.3f %12.1f %10.3f\n", r, "curl", c.seconds, mb / c.seconds, c.cpu);
+        std::printf("%-6d %-12s %10.3f %12.1f %10.3f\n", r, "downloader", o.seconds, mb / o.seconds, o.cpu);
+        bestCurl = std::max(bestCurl, mb / c.seconds);
+        bestOurs = std::max(bestOurs, mb / o.seconds);
     }
     const double ratio = bestOurs / bestCurl;
     std::printf("\n%-20s %10.1f MB/s\n%-20s %10.1f MB/s\n%-20s %9.1f %%  (needs >= 90 %%)\n", "best curl", bestCurl, "best downloader",
