@@ -89,6 +89,7 @@ struct Row
     int dropped = -1;
     int duplicated = -1;
     double finish = -1;
+    QString dropProfile;
 };
 
 Row runEngine(const QString &path, int seconds)
@@ -106,7 +107,14 @@ Row runEngine(const QString &path, int seconds)
     engine.start();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    // Where the drops happen: the count at every second.
+    QStringList profile;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { profile << QString::number(engine.screenSource()->droppedFrames()); });
+    sampler.start(1000);
     loop.exec();
+    sampler.stop();
+    row.dropProfile = profile.join(QLatin1Char(' '));
     QElapsedTimer stopTimer;
     stopTimer.start();
     const int dropped = engine.screenSource()->droppedFrames();
@@ -246,6 +254,7 @@ int main(int argc, char **argv)
     const double cpuRatio = command.cpu > 0 ? engine.cpu / command.cpu : 0;
     printf("\nCPU engine / command line: %.2f (target <= 1.15): %s\n", cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
     printf("Dropped frames of the engine: %d (target 0): %s\n", engine.dropped, engine.dropped == 0 ? "met" : "MISSED");
+    printf("  (dropped so far, at each second: %s)\n", qPrintable(engine.dropProfile));
     printf("Time to finish the file: %.2f s (target < 2 s): %s\n", engine.finish, engine.finish < 2 ? "met" : "MISSED");
     printf("(finish s of the command line: its exit after the set duration, start-up included)\n");
     return 0;

@@ -76,6 +76,7 @@ private slots:
     void startFailures_data();
     void startFailures();
     void writeErrorEndsTheRecording();
+    void lostScreenEndsTheRecording();
     void lostDevice_data();
     void lostDevice();
 
@@ -216,8 +217,6 @@ void TestCaptureManager::sourceTable()
     QCOMPARE(p.hasAudio, mic || speaker);
     QCOMPARE(p.streams, (mic || speaker) ? 2 : 1);
     if (p.hasAudio) {
-        qDebug() << p.audioSeconds << p.videoSeconds << p.mono.size() << p.toneAmplitude(kMicTone, 22050)
-                 << p.toneAmplitude(kSpeakerTone, 22050);
         QCOMPARE(p.channels, 2);
         QCOMPARE(p.toneAmplitude(kMicTone, 22050) > 0.05, mic);
         QCOMPARE(p.toneAmplitude(kSpeakerTone, 22050) > 0.05, speaker);
@@ -233,15 +232,17 @@ void TestCaptureManager::pauseIsCutOut()
     engine.setFileName(path);
     watch(&engine, &take, this);
     QVERIFY(engine.start());
-    QTest::qWait(2000);
+    QTest::qWait(1500);
     engine.pause(true);
+    QElapsedTimer paused;
+    paused.start();
     // A sound that plays only while paused must not reach the file.
     QTest::qWait(300);
     QProcess *p = play(QStringLiteral("mic"), m_dir.filePath("pause.wav"));
     QVERIFY(p->waitForFinished(5000));
-    QTest::qWait(3300 - 300 - 1200 - 100);
+    QTest::qWait(qMax<qint64>(300, 2500 - paused.elapsed()));
     engine.pause(false);
-    QTest::qWait(2000);
+    QTest::qWait(1500);
     // No burst of pictures after the pause (a burst fills the pool and drops pictures).
     const int dropped = engine.screenSource()->droppedFrames();
     QVERIFY(engine.stop());
@@ -251,11 +252,12 @@ void TestCaptureManager::pauseIsCutOut()
 
     const MediaProbe probe = MediaProbe::read(path, true);
     QVERIFY(probe.opened);
-    // About 4 s recorded, not 7 s; the two parts join without a gap.
-    QVERIFY2(probe.videoSeconds > 3.0 && probe.videoSeconds < 5.0, qPrintable(QString::number(probe.videoSeconds)));
+    // About 3 s recorded, not 5.5 s; the two parts join without a gap.
+    QVERIFY2(probe.videoSeconds > 2.4 && probe.videoSeconds < 4.0, qPrintable(QString::number(probe.videoSeconds)));
     QVERIFY2(qAbs(probe.videoSeconds - probe.audioSeconds) < 0.2,
              qPrintable(QStringLiteral("%1 %2").arg(probe.videoSeconds).arg(probe.audioSeconds)));
-    QVERIFY(probe.toneAmplitude(kMicTone) > 0.1);
+    // (The tone's phase jumps at the join: measured before it.)
+    QVERIFY(probe.toneAmplitude(kMicTone, 11025, 44100) > 0.1);
     QVERIFY2(probe.toneAmplitude(kPauseTone) < 0.01, qPrintable(QString::number(probe.toneAmplitude(kPauseTone))));
 }
 
@@ -345,6 +347,39 @@ void TestCaptureManager::writeErrorEndsTheRecording()
     QCOMPARE(take.finished, QStringList());
 }
 
+void TestCaptureManager::lostScreenEndsTheRecording()
+{
+    // A display of its own that goes away in the middle of the take.
+    int n = 150;
+    while (n < 200 && (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))))
+        ++n;
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "640x360x24", "-nolisten", "tcp"});
+    QVERIFY(xvfb.waitForStarted(3000));
+    QVERIFY(waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5000));
+    useEndpoints(false, false);
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLocal8Bit());
+    CaptureManager engine;
+    Take take;
+    const QString path = m_dir.filePath("lostscreen.mp4");
+    engine.setFileName(path);
+    watch(&engine, &take, this);
+    QVERIFY(engine.start());
+    const bool grabbing = waitUntil([&] { return engine.screenSource()->isRunning(); }, 5000);
+    qputenv("DISPLAY", oldDisplay);
+    QVERIFY(grabbing);
+    QTest::qWait(800);
+    xvfb.kill();
+    xvfb.waitForFinished(3000);
+    QVERIFY(waitUntil([&] { return !take.errors.isEmpty(); }, 5000));
+    QCOMPARE(take.errors, QStringList{captureAbortText()});
+    // What was recorded before is still a complete file.
+    QVERIFY(engine.stop());
+    QCOMPARE(take.finished, QStringList{path});
+    QVERIFY(MediaProbe::read(path).videoFrames > 0);
+}
+
 void TestCaptureManager::lostDevice_data()
 {
     QTest::addColumn<int>("type");
@@ -377,9 +412,10 @@ void TestCaptureManager::lostDevice()
     engine.setFileName(path);
     watch(&engine, &take, this);
     QVERIFY(engine.start());
-    QTest::qWait(1200);
+    QTest::qWait(1000);
     pactl({"unload-module", module});
-    QTest::qWait(2000);
+    waitUntil([&] { return take.invalidated > 0; }, 1500);
+    QTest::qWait(300);
     primer.kill();
     primer.waitForFinished(2000);
     QCOMPARE(take.invalidated, reports);
@@ -389,10 +425,9 @@ void TestCaptureManager::lostDevice()
     const MediaProbe p = MediaProbe::read(path);
     QVERIFY(p.opened);
     QVERIFY(p.hasAudio);
-    qDebug() << p.videoSeconds << p.audioSeconds;
     if (type == 2) {
         // Without the speakers the recording goes on, silent where they were.
-        QVERIFY2(p.videoSeconds > 2.5, qPrintable(QString::number(p.videoSeconds)));
+        QVERIFY2(p.videoSeconds > 2.0, qPrintable(QString::number(p.videoSeconds)));
         QVERIFY(qAbs(p.videoSeconds - p.audioSeconds) < 0.2);
     }
 }
