@@ -81,6 +81,7 @@ private slots:
     void lostDevice();
 
 private:
+    QString begin(CaptureManager *engine, Take *take, const QString &name);
     QString record(CaptureManager *engine, Take *take, const QString &name, int ms);
     QProcess *play(const QString &sink, const QString &wav);
 
@@ -141,14 +142,21 @@ void TestCaptureManager::cleanup()
     Globals::setScreenGeometryOverride(QRect());
 }
 
-QString TestCaptureManager::record(CaptureManager *engine, Take *take, const QString &name, int ms)
+// Names the file, watches the engine's reports and starts; the path, or empty when refused.
+QString TestCaptureManager::begin(CaptureManager *engine, Take *take, const QString &name)
 {
     const QString path = m_dir.filePath(name);
     engine->setFileName(path);
     if (take)
         watch(engine, take, this);
-    if (!engine->start())
-        return QString();
+    return engine->start() ? path : QString();
+}
+
+QString TestCaptureManager::record(CaptureManager *engine, Take *take, const QString &name, int ms)
+{
+    const QString path = begin(engine, take, name);
+    if (path.isEmpty())
+        return path;
     QTest::qWait(ms);
     engine->stop();
     return path;
@@ -228,10 +236,8 @@ void TestCaptureManager::pauseIsCutOut()
     useEndpoints(true, false);
     CaptureManager engine;
     Take take;
-    const QString path = m_dir.filePath("pause.mp4");
-    engine.setFileName(path);
-    watch(&engine, &take, this);
-    QVERIFY(engine.start());
+    const QString path = begin(&engine, &take, "pause.mp4");
+    QVERIFY(!path.isEmpty());
     QTest::qWait(1500);
     engine.pause(true);
     QElapsedTimer paused;
@@ -265,10 +271,8 @@ void TestCaptureManager::stopWhilePausedFinishesTheFile()
 {
     CaptureManager engine;
     Take take;
-    const QString path = m_dir.filePath("stoppaused.mp4");
-    engine.setFileName(path);
-    watch(&engine, &take, this);
-    QVERIFY(engine.start());
+    const QString path = begin(&engine, &take, "stoppaused.mp4");
+    QVERIFY(!path.isEmpty());
     QTest::qWait(1500);
     engine.pause(true);
     QTest::qWait(700);
@@ -306,9 +310,7 @@ void TestCaptureManager::startFailures()
         qputenv("DISPLAY", display.toLocal8Bit());
     CaptureManager engine;
     Take take;
-    engine.setFileName(m_dir.filePath(name));
-    watch(&engine, &take, this);
-    QVERIFY(engine.start());
+    QVERIFY(!begin(&engine, &take, name).isEmpty());
     const bool reported = waitUntil([&] { return !take.errors.isEmpty(); }, 5000);
     qputenv("DISPLAY", oldDisplay);
     QVERIFY(reported);
@@ -336,9 +338,7 @@ void TestCaptureManager::writeErrorEndsTheRecording()
 
     CaptureManager engine;
     Take take;
-    engine.setFileName(m_dir.filePath("full-disk.mp4"));
-    watch(&engine, &take, this);
-    QVERIFY(engine.start());
+    QVERIFY(!begin(&engine, &take, "full-disk.mp4").isEmpty());
     const bool ended = waitUntil([&] { return !take.errors.isEmpty(); }, 15000);
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(ended);
@@ -362,10 +362,8 @@ void TestCaptureManager::lostScreenEndsTheRecording()
     qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLocal8Bit());
     CaptureManager engine;
     Take take;
-    const QString path = m_dir.filePath("lostscreen.mp4");
-    engine.setFileName(path);
-    watch(&engine, &take, this);
-    QVERIFY(engine.start());
+    const QString path = begin(&engine, &take, "lostscreen.mp4");
+    QVERIFY(!path.isEmpty());
     const bool grabbing = waitUntil([&] { return engine.screenSource()->isRunning(); }, 5000);
     qputenv("DISPLAY", oldDisplay);
     QVERIFY(grabbing);
@@ -408,10 +406,8 @@ void TestCaptureManager::lostDevice()
     });
     CaptureManager engine;
     Take take;
-    const QString path = m_dir.filePath(QStringLiteral("lost%1.mp4").arg(type));
-    engine.setFileName(path);
-    watch(&engine, &take, this);
-    QVERIFY(engine.start());
+    const QString path = begin(&engine, &take, QStringLiteral("lost%1.mp4").arg(type));
+    QVERIFY(!path.isEmpty());
     QTest::qWait(1000);
     pactl({"unload-module", module});
     waitUntil([&] { return take.invalidated > 0; }, 1500);
