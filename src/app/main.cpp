@@ -1,4 +1,5 @@
 #include "CrashDumpHandler.h"
+#include "DownloadUpdaterThread.h"
 #include "Globals.h"
 #include "LoadingDialog.h"
 #include "Logger.h"
@@ -92,5 +93,10 @@ int main(int argc, char *argv[])
         mainWidget.appAlreadyRunning();
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A restart after an updater download starts the new process only now, with
+    // the channel closed, so that it does not find this one still running.
+    server.close();
+    DownloadUpdaterThread::startRequestedRestart();
+    return code;
 }
