@@ -29,10 +29,13 @@ void BasicResizeableItem::removeSelf()
 
 void BasicResizeableItem::selectSelf()
 {
-    if (BoardScene *board = qobject_cast<BoardScene *>(scene()))
+    BoardScene *board = qobject_cast<BoardScene *>(scene());
+    if (board)
         board->setItemsSelectable(false);
     setFlags(flags() | QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable);
     setSelected(true);
+    if (board)
+        board->noteSelectable(this);
 }
 
 void BasicResizeableItem::cancelSelectSelf()

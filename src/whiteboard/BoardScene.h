@@ -4,8 +4,13 @@
 #include "SceneState.h"
 
 #include <QGraphicsView>
+#include <QMap>
 #include <QPointer>
+#include <QTouchEvent>
+#include <functional>
 
+class BasicResizeableItem;
+class EraserItem;
 class PathItemGroup;
 class PointItem;
 class ResizeableLineItem;
@@ -31,6 +36,20 @@ public:
     ~BoardScene() override;
 
     QString currentPixmapFilePath() const { return m_currentPixmapFilePath; }
+    // A resizeable item that made itself selectable; setItemsSelectable looks at these
+    // instead of walking every item of the page on each pen-down.
+    void noteSelectable(BasicResizeableItem *item);
+
+    // The input clock in milliseconds (monotonic by default); tests drive it.
+    void setClock(std::function<qint64()> clock);
+    qint64 now() const { return m_clock(); }
+    static qint64 monotonicMs();
+
+    // Decision window of a touch gesture, and the rest after which a still finger leaves nothing.
+    static constexpr qint64 gestureWindowMs = 200;
+    static constexpr qint64 longPressMs = 1000;
+    // Once three points wait in the window, later points closer than this are dropped.
+    static constexpr qint64 minPointIntervalMs = 20;
 
 signals:
     void sceneMoveAndScale(bool b = false);
@@ -71,7 +90,54 @@ public slots:
     PointItem *addPointItem(QPointF p);
     SingleCurvePathItem *addSingleCurvePathItem(QPointF controlPoint, QPointF startPoint, QPointF endPoint);
 
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
 private:
+    // A stroke: the window of the last accepted points, the anchor of the next segment and
+    // the tail that follows the pen.
+    struct StrokeState
+    {
+        QList<QPointF> rawPoints;
+        QPointF anchor;
+        QPointF control;
+        qint64 lastAcceptMs = 0;
+        SharpLineItem *tail = nullptr;
+        QList<QGraphicsItem *> segments;
+        // Made with the first segment; segments are born inside it, so that finishing a
+        // stroke never moves items out of the page's top level (costly on a full page).
+        PathItemGroup *group = nullptr;
+    };
+
+    void startStroke(const QPointF &p);
+    void continueStroke(const QPointF &p);
+    void addCurvePoint(const QPointF &p);
+    void finishStroke();
+    void discardStroke();
+    void addCurvePointById(int id, const QPointF &p);
+    void finishStrokeById(int id);
+    void startStrokeById(int id, const QPointF &p);
+    bool extendStroke(StrokeState &stroke, const QPointF &p);
+    void addSegment(StrokeState &stroke, const QPointF &control, const QPointF &start, const QPointF &end);
+    void eraseAt(int id, const QPointF &p);
+    void eraseUnder(EraserItem *eraser);
+    void forgetItem(QGraphicsItem *item);
+    void removeEraser(int id);
+    void removeAllErasers();
+    void moveAndScaleView(const QList<QTouchEvent::TouchPoint> &points);
+    void touchBegin(QTouchEvent *event);
+    void touchUpdate(QTouchEvent *event);
+    void touchEnd(QTouchEvent *event);
+    void multiTouchBegin(QTouchEvent *event);
+    void multiTouchUpdate(QTouchEvent *event);
+    void multiTouchEnd(QTouchEvent *event);
+    bool gestureWindowOpen() const;
+    // The primary touch point drags a selected shape as the left mouse button does.
+    void sendTouchAsMouse(QEvent::Type type, const QTouchEvent::TouchPoint &point);
+
     ResizeableRectItem *placeRectShape(ResizeableRectItem *item, const RectShapeItemState *state);
 
     QPointer<QGraphicsView> m_multiPenView;
@@ -81,4 +147,25 @@ private:
     int m_inputMode = NormalInput;
     int m_multiPenMode = SingleBoard;
     QString m_currentPixmapFilePath;
+
+    QList<QPointer<BasicResizeableItem>> m_selectable;
+    std::function<qint64()> m_clock;
+    bool m_mousePressed = false;
+    QPointF m_pressPoint;
+    QGraphicsItem *m_currentShape = nullptr;
+    bool m_movingItem = false;
+    bool m_touchActive = false;
+    int m_trackedTouchId = -1;
+    int m_touchCount = 0;
+    bool m_gestureDecided = false;
+    qint64 m_touchBeginMs = 0;
+    bool m_gestureWindowStopped = false;
+    bool m_touchMoved = false;
+    int m_gestureWidth = 0;
+    int m_lastGestureWidth = 0;
+    int m_touchDragId = -1;
+    QMap<int, EraserItem *> m_erasers;
+    StrokeState m_stroke;
+    PointItem *m_startDot = nullptr;
+    QMap<int, StrokeState> m_strokesById;
 };

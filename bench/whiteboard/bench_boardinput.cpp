@@ -1,0 +1,149 @@
+// Ink costs: 100,000 touch points of ten fingers through a page in ten-point input (median
+// cost per point), and a full repaint of a 1920x1080 view over a page of 5,000 strokes.
+#include "BoardScene.h"
+#include "Globals.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+static double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(v.size() * q))];
+}
+
+static void mouse(BoardScene *scene, QEvent::Type type, const QPointF &p, const QPointF &last)
+{
+    QGraphicsSceneMouseEvent e(type);
+    e.setScenePos(p);
+    e.setLastScenePos(last);
+    e.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    QApplication::sendEvent(scene, &e);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QElapsedTimer total;
+    total.start();
+    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    qint64 clock = 0;
+
+    // 1. Ten fingers, 10,000 touch events of ten moved points; every finger lifts and lands
+    //    again every 50 events, so strokes are finished and grouped along the way.
+    BoardScene page;
+    page.setSceneRect(0, 0, 5760, 3240);
+    page.setToolPen(pen);
+    page.setInputMode(BoardScene::MultiTouchInput);
+    page.setMultiPenMode(BoardScene::TenPointTouch);
+    page.setClock([&clock] { return clock; });
+    QTouchDevice *device = QTest::createTouchDevice();
+    QRandomGenerator rng(7);
+    const int fingers = 10;
+    const int events = 10000;
+    std::vector<double> perPointUs;
+    perPointUs.reserve(events);
+    QPointF pos[fingers];
+    auto sendTouch = [&](QEvent::Type type, Qt::TouchPointState state) {
+        QList<QTouchEvent::TouchPoint> points;
+        for (int f = 0; f < fingers; ++f) {
+            QTouchEvent::TouchPoint tp(f);
+            tp.setState(state);
+            const QPointF last = pos[f];
+            if (state == Qt::TouchPointMoved)
+                pos[f] += QPointF(rng.bounded(8.0) + 3, rng.bounded(6.0) - 3);
+            tp.setScenePos(pos[f]);
+            tp.setLastScenePos(last);
+            tp.setPos(pos[f]);
+            tp.setLastPos(last);
+            points.append(tp);
+        }
+        QTouchEvent e(type, device, Qt::NoModifier, state, points);
+        QElapsedTimer t;
+        t.start();
+        QApplication::sendEvent(&page, &e);
+        return t.nsecsElapsed() / 1000.0;
+    };
+    for (int e = 0; e < events; ++e) {
+        if (e % 50 == 0) {
+            for (int f = 0; f < fingers; ++f)
+                pos[f] = QPointF(rng.bounded(5000.0), 200 + 300 * f + rng.bounded(50.0));
+            sendTouch(QEvent::TouchBegin, Qt::TouchPointPressed);
+        }
+        clock += 25;
+        perPointUs.push_back(sendTouch(QEvent::TouchUpdate, Qt::TouchPointMoved) / fingers);
+        if (e % 50 == 49)
+            sendTouch(QEvent::TouchEnd, Qt::TouchPointReleased);
+        // The event loop runs between touch events, as in the program (the scene index
+        // catches up there).
+        QCoreApplication::processEvents();
+    }
+
+    std::fprintf(stderr, "touch part done at %lld ms\n", static_cast<long long>(total.elapsed()));
+    // 2. A 1920x1080 view over a page of 5,000 mouse strokes (5 segments and a tail each).
+    BoardScene crowded;
+    crowded.setSceneRect(0, 0, 1920, 1080);
+    crowded.setToolPen(pen);
+    crowded.setClock([&clock] { return clock; });
+    for (int s = 0; s < 5000; ++s) {
+        QPointF p(rng.bounded(1800.0) + 20, rng.bounded(1000.0) + 20);
+        mouse(&crowded, QEvent::GraphicsSceneMousePress, p, p);
+        for (int i = 0; i < 7; ++i) {
+            clock += 25;
+            const QPointF next = p + QPointF(rng.bounded(12.0) + 4, rng.bounded(10.0) - 5);
+            mouse(&crowded, QEvent::GraphicsSceneMouseMove, next, p);
+            p = next;
+        }
+        mouse(&crowded, QEvent::GraphicsSceneMouseRelease, p, p);
+        QCoreApplication::processEvents();
+    }
+    std::fprintf(stderr, "crowded page built at %lld ms\n", static_cast<long long>(total.elapsed()));
+    QGraphicsView view(&crowded);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(1920, 1080);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> repaintMs;
+    for (int r = 0; r < 12; ++r) {
+        QElapsedTimer t;
+        t.start();
+        QPainter painter(&frame);
+        view.render(&painter);
+        painter.end();
+        repaintMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    std::fprintf(stderr, "repaint done at %lld ms\n", static_cast<long long>(total.elapsed()));
+    std::printf("Ink through the page\n");
+    std::printf("%-44s %10s %10s %10s\n", "measure", "median", "p95", "target");
+    std::printf("%-44s %8.2fus %8.2fus %10s\n", "touch point, 10 fingers, 100,000 points", median(perPointUs),
+                percentile(perPointUs, 0.95), "< 20us");
+    std::printf("%-44s %8.2fms %8.2fms %10s\n", "repaint 1920x1080 view, 5,000 strokes", median(repaintMs),
+                percentile(repaintMs, 0.95), "< 16ms");
+    std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(), crowded.items().size());
+    const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16;
+    std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
+    std::fprintf(stderr, "end of main at %lld ms\n", static_cast<long long>(total.elapsed()));
+    return ok ? 0 : 2;
+}
