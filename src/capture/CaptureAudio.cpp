@@ -125,10 +125,10 @@ CaptureAudio::Pass CaptureAudio::drainDevice(bool keep, bool last)
     for (int guard = 0; n > 0 && (last || !m_stopRequested); ++guard) {
         if ((!keep || last) && guard > kDiscardLimit)
             break;
-        if (keep && !last && m_paused) {
-            msleep(kPausedSleepMs);
-            continue;
-        }
+        // A pause in the middle of a drain ends it: what the device holds now belongs to
+        // the pause and is thrown away by the paused passes.
+        if (keep && !last && m_paused)
+            break;
         int frames = 0;
         bool silent = false;
         const char *data = m_device->read(&frames, &silent, &status);

@@ -1,7 +1,7 @@
 #include "CaptureManager.h"
 
-#include "CaptureAudio.h"
 #include "AvErrorText.h"
+#include "CaptureAudio.h"
 #include "CaptureErrorText.h"
 #include "CaptureVideo.h"
 #include "Globals.h"
@@ -18,15 +18,14 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
-
 
 CaptureManager::CaptureManager(QObject *parent) : QThread(parent)
 {
@@ -202,9 +201,6 @@ void CaptureManager::run()
     if (!ok) {
         emit sig_error(tr("Error starting recording"));
         closeStreams();
-        m_video->clearFrames();
-        m_speaker->clearPackets();
-        m_mic->clearPackets();
         m_running = false;
         return;
     }
@@ -231,9 +227,6 @@ void CaptureManager::run()
         emit sig_captureFinished(m_runFileName);
 
     closeStreams();
-    m_video->clearFrames();
-    m_speaker->clearPackets();
-    m_mic->clearPackets();
     m_running = false;
 }
 
@@ -353,6 +346,7 @@ bool CaptureManager::encodeAndWrite(OutputStream *path, AVFrame *frame, const ch
     return true;
 }
 
+// The clean-up of a recording, also after a start failure.
 void CaptureManager::closeStreams()
 {
     avcodec_free_context(&m_videoOutput.encoder);
@@ -379,6 +373,9 @@ void CaptureManager::closeStreams()
     m_mixOutput = nullptr;
     m_hasVideo = false;
     m_hasAudio = false;
+    m_video->clearFrames();
+    m_speaker->clearPackets();
+    m_mic->clearPackets();
 }
 
 // ---- video side

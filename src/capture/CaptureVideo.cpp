@@ -22,7 +22,10 @@ extern "C" {
 #include <utility>
 
 
-CaptureVideo::CaptureVideo(QObject *parent) : QThread(parent) {}
+CaptureVideo::CaptureVideo(QObject *parent) : QThread(parent)
+{
+    avdevice_register_all();
+}
 
 CaptureVideo::~CaptureVideo()
 {

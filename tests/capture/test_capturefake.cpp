@@ -1,6 +1,7 @@
 // The audio source and the engine's timing with scripted endpoints, faster than real time.
 #include "CaptureAudio.h"
 #include "CaptureManager.h"
+#include "CaptureVideo.h"
 #include "FakeAudioEndpoint.h"
 #include "Globals.h"
 #include "MediaProbe.h"
@@ -24,6 +25,7 @@ private slots:
     void lostDevice();
     void pausedSoundIsDropped();
     void stopBeforeOpen();
+    void screenSourceHandsOutPictures();
     void tenMinutesStayInStep();
 
 private:
@@ -172,6 +174,57 @@ void TestCaptureFake::stopBeforeOpen()
     CaptureManager engine;
     QVERIFY(!engine.stop());
     engine.pause(true); // nothing to pause
+}
+
+void TestCaptureFake::screenSourceHandsOutPictures()
+{
+    // A picture source that never waits (each picture brighter than the last) fills the pool at once.
+    Globals::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("nullsrc=s=64x48:r=15,geq=lum=40+N*20:cb=128:cr=128"));
+    CaptureVideo video;
+    video.releaseBuffers(); // nothing built yet: nothing to free
+    QVERIFY(video.open());
+    QVERIFY(video.start());
+    const bool full = waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize && video.droppedFrames() > 0; }, 5000);
+    QVERIFY2(full, qPrintable(QStringLiteral("%1 %2 %3").arg(video.frameCount()).arg(video.droppedFrames()).arg(video.isRunning())));
+    QCOMPARE(video.pixelFormat(), 28); // BGRA
+    const int bytes = 64 * 48 * 4;
+
+    // Sound behind every picture: the last picture again, black before any was handed out.
+    CapturedFrame f = video.takeFrame(1);
+    QCOMPARE(f.bufferIndex, -1);
+    QCOMPARE(f.size, bytes);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.data), f.size).count('\0'), bytes);
+
+    // No sound at all, or sound past the pictures: the oldest picture.
+    f = video.takeFrame(-1);
+    QVERIFY(f.bufferIndex >= 0);
+    const QByteArray first(reinterpret_cast<const char *>(f.data), f.size);
+    video.releaseFrame(f.bufferIndex);
+    video.releaseFrame(-1);  // a repeat picture: nothing to give back
+    video.releaseFrame(99);  // not a pool slot: ignored
+    f = video.takeFrame(1);
+    QCOMPARE(f.bufferIndex, -1);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.data), f.size), first);
+    f = video.takeFrame(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(f.bufferIndex >= 0);
+    QVERIFY(QByteArray(reinterpret_cast<const char *>(f.data), f.size) != first);
+    video.releaseFrame(f.bufferIndex);
+
+    // After the stop every queued picture comes out, oldest first, down to none.
+    QVERIFY(video.stop());
+    const int queued = video.frameCount();
+    QVERIFY(queued > 1);
+    qint64 last = 0;
+    for (int i = 0; i < queued; ++i) {
+        f = video.takeFrame(1);
+        QVERIFY(f.bufferIndex >= 0);
+        QVERIFY(f.msecsSinceEpoch >= last);
+        last = f.msecsSinceEpoch;
+        video.releaseFrame(f.bufferIndex);
+    }
+    QVERIFY(video.takeFrame(-1).isEmpty());
+    video.releaseBuffers();
 }
 
 void TestCaptureFake::tenMinutesStayInStep()
