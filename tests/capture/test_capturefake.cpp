@@ -26,6 +26,8 @@ private slots:
     void pausedSoundIsDropped();
     void stopBeforeOpen();
     void screenSourceHandsOutPictures();
+    void quitWhileRecordingFinishesTheFile_data();
+    void quitWhileRecordingFinishesTheFile();
     void tenMinutesStayInStep();
 
 private:
@@ -225,6 +227,43 @@ void TestCaptureFake::screenSourceHandsOutPictures()
     }
     QVERIFY(video.takeFrame(-1).isEmpty());
     video.releaseBuffers();
+}
+
+void TestCaptureFake::quitWhileRecordingFinishesTheFile_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("the program quits") << false;
+    QTest::newRow("the engine is destroyed") << true;
+}
+
+void TestCaptureFake::quitWhileRecordingFinishesTheFile()
+{
+    QFETCH(bool, destroy);
+    FakeAudioEndpoint::Shared mic;
+    useFakes(&mic, nullptr, 48000LL * 3600);
+    Globals::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quit.mp4");
+    auto *engine = new CaptureManager();
+    QStringList finished;
+    connect(engine, &CaptureManager::sig_captureFinished, this, [&](const QString &n) { finished << n; });
+    engine->setFileName(path);
+    QVERIFY(engine->start());
+    QTest::qWait(1000);
+    if (destroy) {
+        delete engine;
+        engine = nullptr;
+    } else {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+    }
+    QCOMPARE(finished, QStringList{path});
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    QVERIFY(p.videoFrames > 0);
+    QVERIFY(p.hasAudio);
+    delete engine;
 }
 
 void TestCaptureFake::tenMinutesStayInStep()
