@@ -41,8 +41,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QElapsedTimer total;
-    total.start();
     Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     qint64 clock = 0;
@@ -97,7 +95,6 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
 
-    std::fprintf(stderr, "touch part done at %lld ms\n", static_cast<long long>(total.elapsed()));
     // 2. A 1920x1080 view over a page of 5,000 mouse strokes (5 segments and a tail each).
     BoardScene crowded;
     crowded.setSceneRect(0, 0, 1920, 1080);
@@ -115,7 +112,6 @@ int main(int argc, char **argv)
         mouse(&crowded, QEvent::GraphicsSceneMouseRelease, p, p);
         QCoreApplication::processEvents();
     }
-    std::fprintf(stderr, "crowded page built at %lld ms\n", static_cast<long long>(total.elapsed()));
     QGraphicsView view(&crowded);
     view.setFrameShape(QFrame::NoFrame);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,7 +130,6 @@ int main(int argc, char **argv)
         repaintMs.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    std::fprintf(stderr, "repaint done at %lld ms\n", static_cast<long long>(total.elapsed()));
     std::printf("Ink through the page\n");
     std::printf("%-44s %10s %10s %10s\n", "measure", "median", "p95", "target");
     std::printf("%-44s %8.2fus %8.2fus %10s\n", "touch point, 10 fingers, 100,000 points", median(perPointUs),
@@ -144,6 +139,5 @@ int main(int argc, char **argv)
     std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(), crowded.items().size());
     const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
-    std::fprintf(stderr, "end of main at %lld ms\n", static_cast<long long>(total.elapsed()));
     return ok ? 0 : 2;
 }
