@@ -166,9 +166,9 @@ BIO = [
     '<path d="M128 140 L128 244 M128 200 Q168 176 184 196" stroke="#43A047" stroke-width="8" fill="none"/>'
     + ''.join('<ellipse cx="128" cy="84" rx="24" ry="48" fill="#EC407A" transform="rotate(%d 128 112)"/>' % a
               for a in (0, 72, 144, 216, 288)) + '<circle cx="128" cy="112" r="20" fill="#FFD54F"/>',  # flower
-    g('<path d="M72 20 Q184 72 72 128 Q-40 184 72 236"/>')
-    + '<path d="M184 20 Q72 72 184 128 Q296 184 184 236" stroke="#EC407A" stroke-width="8" fill="none"/>'
-    '<path d="M96 48 L160 48 M112 100 L144 100 M112 156 L144 156 M96 208 L160 208" stroke="#FFD54F" stroke-width="6"/>',  # DNA
+    '<path d="M96 96 L160 96 M96 160 L160 160 M84 40 L172 40 M84 216 L172 216" stroke="#FFD54F" stroke-width="6"/>'
+    + g('<path d="M72 16 C72 80 184 80 184 128 C184 176 72 176 72 240"/>')
+    + '<path d="M184 16 C184 80 72 80 72 128 C72 176 184 176 184 240" stroke="#EC407A" stroke-width="8" fill="none"/>',  # DNA
     g('<path d="M40 232 L200 232 M120 232 L120 196 M80 196 L176 196 M176 196 Q208 128 160 80 M96 24 L144 24 L160 144 L112 144 Z M136 144 L136 176 M96 176 L176 176"/>'),  # microscope
 ]
 
