@@ -14,6 +14,17 @@ void SharpLineItem::setPoints(const QList<QPointF> &points)
 {
     prepareGeometryChange();
     m_points = points;
+    m_pointBounds = QRectF();
+    if (!m_points.isEmpty()) {
+        qreal left = m_points.first().x(), right = left, top = m_points.first().y(), bottom = top;
+        for (const QPointF &p : m_points) {
+            left = qMin(left, p.x());
+            right = qMax(right, p.x());
+            top = qMin(top, p.y());
+            bottom = qMax(bottom, p.y());
+        }
+        m_pointBounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
     if (m_points.size() < 3)
         rebuildPieces();
     else
@@ -93,16 +104,8 @@ QList<qreal> SharpLineItem::lineWidths() const
 QRectF SharpLineItem::boundingRect() const
 {
     const qreal h = halfWidth();
-    if (m_points.isEmpty())
-        return QRectF(0, 0, 0, 0).adjusted(-h, -h, h, h);
-    qreal left = m_points.first().x(), right = left, top = m_points.first().y(), bottom = top;
-    for (const QPointF &p : m_points) {
-        left = qMin(left, p.x());
-        right = qMax(right, p.x());
-        top = qMin(top, p.y());
-        bottom = qMax(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-h, -h, h, h);
+    // Empty list: the zero rectangle at the origin.
+    return m_pointBounds.adjusted(-h, -h, h, h);
 }
 
 void SharpLineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -34,4 +34,5 @@ private:
     QList<QPointF> m_points;
     QList<QLineF> m_pieces;
     QList<QPointF> m_curveSamples;
+    QRectF m_pointBounds; // spanned by the points, kept with them
 };

@@ -26,13 +26,14 @@ void SingleCurvePathItem::setQuadCurve(const QPointF &control, const QPointF &st
     path.moveTo(start);
     path.quadTo(control, end);
     m_path = path;
+    m_pathBounds = path.boundingRect();
     update();
 }
 
 QRectF SingleCurvePathItem::boundingRect() const
 {
     const qreal h = halfWidth();
-    return m_path.boundingRect().adjusted(-h, -h, h, h);
+    return m_pathBounds.adjusted(-h, -h, h, h);
 }
 
 void SingleCurvePathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

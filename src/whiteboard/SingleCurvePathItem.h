@@ -30,4 +30,5 @@ private:
     QPointF m_end;
     QPointF m_control;
     QPainterPath m_path;
+    QRectF m_pathBounds; // the path's bounds, kept with the path (asked for often)
 };
