@@ -34,6 +34,7 @@ private slots:
     void lineAndTriangleDrags();
     void rotationAngles_data();
     void rotationAngles();
+    void rotationAfterReload();
     void deleteButtonFreesItem();
     void pixmapPathForType_data();
     void pixmapPathForType();
@@ -237,6 +238,28 @@ void TestResizeableItems::rotationAngles()
     const QPointF h = item->mapToScene(item->handleRect(ResizeableRectItem::Rotate).center());
     const double ha = Globals::vectorAngle(QPointF(200, 150), h);
     QVERIFY2(qAbs(ha - angle) < 1e-6 || qAbs(qAbs(ha - angle) - 360) < 1e-6, qPrintable(QString::number(ha)));
+}
+
+// A page read back carries the turn in the item transform: dragging the rotate handle
+// still puts the handle on the ray towards the pointer.
+void TestResizeableItems::rotationAfterReload()
+{
+    BoardScene scene;
+    auto *item = new ResizeableRectItem(QRectF(100, 100, 200, 100));
+    item->setPen(pen(2, Qt::NoPen));
+    scene.addItem(item);
+    QTransform saved;
+    saved.translate(200, 150);
+    saved.rotate(30);
+    saved.translate(-200, -150);
+    item->setTransform(saved);
+    item->selectSelf();
+    const QPointF handle = item->mapToScene(item->handleRect(ResizeableRectItem::Rotate).center());
+    QVERIFY(qAbs(Globals::vectorAngle(QPointF(200, 150), handle) - 30) < 1e-6);
+    drag(&scene, handle, QPointF(400, 150));
+    const QPointF moved = item->mapToScene(item->handleRect(ResizeableRectItem::Rotate).center());
+    QVERIFY2(qAbs(Globals::vectorAngle(QPointF(200, 150), moved) - 90) < 1e-6, qPrintable(QString::number(item->rotation())));
+    QVERIFY(qAbs(item->rotation() - 60) < 1e-6);
 }
 
 void TestResizeableItems::deleteButtonFreesItem()
