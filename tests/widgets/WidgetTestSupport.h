@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 #include <functional>
 
 // Runs fn on the modal widget as soon as one is open (the event loop of a modal box
@@ -29,4 +30,20 @@ inline bool colourNear(const QColor &a, const QColor &b, int tolerance = 12)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
         && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// One finger on w, at p in w's coordinates. The sequence goes to w's top-level window: a
+// child widget has no window of its own, and Qt would then ask the X server which window
+// lies under the point (another program's window, when tests run side by side).
+inline void fingerPress(QTouchDevice *device, QWidget *w, const QPoint &p)
+{
+    QTest::touchEvent(w->window(), device).press(0, p, w);
+}
+inline void fingerMove(QTouchDevice *device, QWidget *w, const QPoint &p)
+{
+    QTest::touchEvent(w->window(), device).move(0, p, w);
+}
+inline void fingerRelease(QTouchDevice *device, QWidget *w, const QPoint &p)
+{
+    QTest::touchEvent(w->window(), device).release(0, p, w);
 }

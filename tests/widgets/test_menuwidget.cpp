@@ -109,8 +109,8 @@ void TestMenuWidget::entryActsOncePerClickAndTap()
     QCOMPARE(receiver.quit, 0);
 
     const QPoint centre = settings->rect().center();
-    QTest::touchEvent(settings, m_touch).press(0, centre, settings);
-    QTest::touchEvent(settings, m_touch).release(0, centre, settings);
+    fingerPress(m_touch, settings, centre);
+    fingerRelease(m_touch, settings, centre);
     QCoreApplication::processEvents();
     QCOMPARE(receiver.settings, 2);
     QCOMPARE(receiver.quit, 0);

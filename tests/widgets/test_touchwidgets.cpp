@@ -1,6 +1,7 @@
 #include "DlbClickButton.h"
 #include "TouchButton.h"
 #include "TouchMoveWidget.h"
+#include "WidgetTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -144,12 +145,12 @@ void TestTouchWidgets::touchButtonTap()
     f.button->setCheckable(checkable);
     f.button->setChecked(checkedBefore);
     const QPoint c = f.button->rect().center();
-    QTest::touchEvent(f.button, m_touch).press(0, c, f.button);
+    fingerPress(m_touch, f.button, c);
     QCOMPARE(f.touchPressed.count(), 1);
     QCOMPARE(f.touchReleased.count(), 0);
     QCOMPARE(f.clicked.count(), 0);
-    QTest::touchEvent(f.button, m_touch).move(0, c + QPoint(3, 2), f.button);
-    QTest::touchEvent(f.button, m_touch).release(0, c + QPoint(3, 2), f.button);
+    fingerMove(m_touch, f.button, c + QPoint(3, 2));
+    fingerRelease(m_touch, f.button, c + QPoint(3, 2));
     QCoreApplication::processEvents();
     QCOMPARE(f.touchReleased.count(), 1);
     // Acts once, as a click does; the mouse signals stay silent.
@@ -163,9 +164,9 @@ void TestTouchWidgets::touchButtonTapEndingOutside()
 {
     TouchButtonFixture f;
     const QPoint c = f.button->rect().center();
-    QTest::touchEvent(f.button, m_touch).press(0, c, f.button);
-    QTest::touchEvent(f.button, m_touch).move(0, c + QPoint(100, 0), f.button);
-    QTest::touchEvent(f.button, m_touch).release(0, c + QPoint(100, 0), f.button);
+    fingerPress(m_touch, f.button, c);
+    fingerMove(m_touch, f.button, c + QPoint(100, 0));
+    fingerRelease(m_touch, f.button, c + QPoint(100, 0));
     QCoreApplication::processEvents();
     QCOMPARE(f.touchPressed.count(), 1);
     QCOMPARE(f.touchReleased.count(), 1);
@@ -178,8 +179,8 @@ void TestTouchWidgets::touchButtonIgnoresSystemEchoOfTap()
     TouchButtonFixture f;
     const QPoint c = f.button->rect().center();
     const QPoint g = f.button->mapToGlobal(c);
-    QTest::touchEvent(f.button, m_touch).press(0, c, f.button);
-    QTest::touchEvent(f.button, m_touch).release(0, c, f.button);
+    fingerPress(m_touch, f.button, c);
+    fingerRelease(m_touch, f.button, c);
     QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, c, g, Qt::LeftButton, Qt::LeftButton,
                                    Qt::MouseEventSynthesizedBySystem);
     QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, c, g, Qt::LeftButton, Qt::NoButton,
@@ -332,11 +333,11 @@ void TestTouchWidgets::dlbLongPress()
     const QPoint c = f.button->rect().center();
     const QPoint end = c + QPoint(moveBy, 0);
     if (finger) {
-        QTest::touchEvent(f.button, m_touch).press(0, c, f.button);
+        fingerPress(m_touch, f.button, c);
         if (moveBy)
-            QTest::touchEvent(f.button, m_touch).move(0, end, f.button);
+            fingerMove(m_touch, f.button, end);
         QTest::qWait(holdMs);
-        QTest::touchEvent(f.button, m_touch).release(0, end, f.button);
+        fingerRelease(m_touch, f.button, end);
     } else {
         QTest::mousePress(f.button, Qt::LeftButton, Qt::NoModifier, c);
         QTest::qWait(holdMs);
