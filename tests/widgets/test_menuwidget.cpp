@@ -38,6 +38,7 @@ private slots:
     void construction();
     void entriesAndTheirLook();
     void entryActsOncePerClickAndTap();
+    void deletesItselfWhenClosed_data();
     void deletesItselfWhenClosed();
     void styleSheetBorder();
 
@@ -119,12 +120,24 @@ void TestMenuWidget::entryActsOncePerClickAndTap()
     menu->close();
 }
 
+void TestMenuWidget::deletesItselfWhenClosed_data()
+{
+    QTest::addColumn<bool>("clickOutside");
+    QTest::newRow("close()") << false;
+    QTest::newRow("click outside") << true;
+}
+
 void TestMenuWidget::deletesItselfWhenClosed()
 {
+    QFETCH(bool, clickOutside);
     Receiver receiver;
     QPointer<MenuWidget> menu = openMenu(&receiver);
-    menu->close();
+    if (clickOutside)
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, QPoint(-40, -40));
+    else
+        menu->close();
     QTRY_VERIFY(menu.isNull());
+    QCOMPARE(receiver.settings + receiver.quit, 0);
 }
 
 void TestMenuWidget::styleSheetBorder()
