@@ -55,4 +55,107 @@
         <translation>录制启动失败</translation>
     </message>
 </context>
+<context>
+    <name>FirstBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Main menu</source>
+        <translation>主菜单</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>新建</translation>
+    </message>
+    <message>
+        <source>Size color</source>
+        <translation>大小颜色</translation>
+    </message>
+</context>
+<context>
+    <name>SecBar</name>
+    <message>
+        <source>Pen</source>
+        <translation>笔</translation>
+    </message>
+    <message>
+        <source>Graphics</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Multi-pen</source>
+        <translation>协作</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>板书</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>样式</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录屏</translation>
+    </message>
+</context>
+<context>
+    <name>PenSettingsBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Select brush color</source>
+        <translation>选择画笔颜色</translation>
+    </message>
+</context>
+<context>
+    <name>PenWidthBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>BoardView</name>
+    <message>
+        <source>Open board</source>
+        <translation>打开板书</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>笔</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>橡皮擦</translation>
+    </message>
+    <message>
+        <source>Select the image to insert</source>
+        <translation>选择要插入的图片</translation>
+    </message>
+    <message>
+        <source>Image files(*.jpg *.bmp *.png)</source>
+        <translation>Image files(*.jpg *.bmp *.png)</translation>
+    </message>
+</context>
 </TS>

@@ -55,4 +55,107 @@
         <translation>Recording failed to start</translation>
     </message>
 </context>
+<context>
+    <name>FirstBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Main menu</source>
+        <translation>Main menu</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Size color</source>
+        <translation>Size color</translation>
+    </message>
+</context>
+<context>
+    <name>SecBar</name>
+    <message>
+        <source>Pen</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>Graphics</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Multi-pen</source>
+        <translation>Cooperation</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Board</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Recorder</translation>
+    </message>
+</context>
+<context>
+    <name>PenSettingsBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Select brush color</source>
+        <translation>Select brush color</translation>
+    </message>
+</context>
+<context>
+    <name>PenWidthBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>BoardView</name>
+    <message>
+        <source>Open board</source>
+        <translation>Open board</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Select the image to insert</source>
+        <translation>Select the image to insert</translation>
+    </message>
+    <message>
+        <source>Image files(*.jpg *.bmp *.png)</source>
+        <translation>Image files(*.jpg *.bmp *.png)</translation>
+    </message>
+</context>
 </TS>

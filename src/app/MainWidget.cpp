@@ -1,18 +1,51 @@
 #include "MainWidget.h"
 
+#include "BoardScene.h"
+#include "BoardView.h"
+#include "CurrentPopup.h"
 #include "Globals.h"
+
+#include <QApplication>
+#include <QTimer>
 
 MainWidget::MainWidget(QWidget *parent)
     : QStackedWidget(parent)
-    , m_boardPage(new QWidget(this))
 {
     setWindowFlags(Qt::FramelessWindowHint);
     const QRect screen = Globals::primaryScreenGeometry();
     resize(screen.size());
     move(screen.topLeft());
-    m_boardPage->setObjectName(QStringLiteral("boardPage"));
-    addWidget(m_boardPage);
-    setCurrentWidget(m_boardPage);
+
+    cameraStack = new QStackedWidget(nullptr);
+    cameraStack->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cameraStack->resize(screen.size());
+    markOverlay = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    markOverlay->resize(screen.size());
+    isCameraOpen = false;
+
+    boardView = new BoardView(this);
+    addWidget(boardView);
+    connect(boardView, &BoardView::switchToDesk, this, &MainWidget::switchToDesk);
+    connect(boardView, &BoardView::switchToMultiPen, this, &MainWidget::switchToMultiPen);
+
+    setCurrentWidget(boardView);
+    boardView->show();
+}
+
+MainWidget::~MainWidget()
+{
+    delete cameraStack;
+    delete markOverlay;
+}
+
+QWidget *MainWidget::boardPage() const
+{
+    return boardView;
+}
+
+void MainWidget::switchToDesk()
+{
+    hide();
 }
 
 void MainWidget::appAlreadyRunning()
@@ -20,15 +53,62 @@ void MainWidget::appAlreadyRunning()
     switchToBoard();
 }
 
+void MainWidget::onMultiPenViewCloseButton()
+{
+    setCurrentWidget(boardView);
+}
+
 void MainWidget::switchToBoard()
 {
-    setCurrentWidget(m_boardPage);
     show();
+    setCurrentWidget(boardView);
     raise();
     activateWindow();
 }
 
-void MainWidget::switchToDesk()
+void MainWidget::switchToMultiPen(BoardScene *s)
 {
-    hide();
+    // Without the multi-pen page the ten-point page is not shown: the whiteboard stays.
+    Q_UNUSED(s)
+    show();
+    setCurrentWidget(boardView);
+}
+
+void MainWidget::markScreen()
+{
+    // Screen annotation arrives with the annotation view.
+}
+
+void MainWidget::openCamera()
+{
+    // The document camera arrives with the camera view; the stack stays closed until then.
+    if (isCameraOpen) {
+        cameraStack->close();
+        isCameraOpen = false;
+    }
+}
+
+void MainWidget::onMarkViewCloseButton()
+{
+    markOverlay->close();
+    closeCurrentPopup();
+}
+
+void MainWidget::onQuitApp()
+{
+    boardView->saveCurrentBoardScene(false);
+    QTimer::singleShot(500, this, [this] {
+        close();
+        QCoreApplication::quit();
+    });
+}
+
+void MainWidget::onBoardciewSecBarRecordBtnShow()
+{
+    boardView->secBarRecordBtnShow();
+}
+
+void MainWidget::onBoardciewSecBarRecordBtnHide()
+{
+    boardView->secBarRecordBtnHide();
 }

@@ -2,24 +2,37 @@
 
 #include <QStackedWidget>
 
-// The screen-sized main window. It stacks the program's full-screen pages; for now
-// the whiteboard page is an empty page until the board view takes its place.
+class BoardScene;
+class BoardView;
+
+// The screen-sized main window and the switch between the program's modes: the desk, the
+// whiteboard, the multi-pen page, the document camera and screen annotation. The start bar,
+// the multi-pen page, the camera view and the annotation view join it with their own parts;
+// until then their slots leave the whiteboard as it is.
 class MainWidget : public QStackedWidget
 {
     Q_OBJECT
 public:
     explicit MainWidget(QWidget *parent = nullptr);
+    ~MainWidget() override;
 
-    QWidget *boardPage() const { return m_boardPage; }
+    BoardView *boardView = nullptr;
+    bool isCameraOpen = false;
+    QStackedWidget *cameraStack = nullptr;
+    QWidget *markOverlay = nullptr;
+
+    QWidget *boardPage() const;
 
 public slots:
-    // Another start of the program: bring the whiteboard forward.
-    void appAlreadyRunning();
-    // Show the whiteboard page full screen.
-    void switchToBoard();
-    // Leave the whiteboard for the desk: the main window hides.
     void switchToDesk();
-
-private:
-    QWidget *m_boardPage;
+    void appAlreadyRunning();
+    void onMultiPenViewCloseButton();
+    void switchToBoard();
+    void switchToMultiPen(BoardScene *s);
+    void markScreen();
+    void openCamera();
+    void onMarkViewCloseButton();
+    void onQuitApp();
+    void onBoardciewSecBarRecordBtnShow();
+    void onBoardciewSecBarRecordBtnHide();
 };

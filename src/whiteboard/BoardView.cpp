@@ -1,0 +1,455 @@
+#include "BoardView.h"
+
+#include "ui_FirstBar.h"
+#include "ui_SecBar.h"
+#include "ui_StyleBar.h"
+
+#include "BoardScene.h"
+#include "CurrentPopup.h"
+#include "DlbClickButton.h"
+#include "FirstBar.h"
+#include "Globals.h"
+#include "MapView.h"
+#include "MenuWidget.h"
+#include "PenSettingsBar.h"
+#include "SecBar.h"
+#include "Settings.h"
+#include "SingleInstanceApplication.h"
+#include "StyleBar.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+// Width of the record button with its share of the second bar's spacing.
+constexpr int kRecordButtonWidth = 102;
+}
+
+BoardView::BoardView(QWidget *parent)
+    : QGraphicsView(parent)
+{
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    mapView = new MapView(this);
+    pen = QPen(QBrush(Qt::white), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    createBars();
+    if (auto *app = qobject_cast<SingleInstanceApplication *>(QCoreApplication::instance()))
+        connect(app, &SingleInstanceApplication::languageChanged, this, &BoardView::retranslateUI);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    firstBar->ui->toolButtonPenSettings->setIcon(Globals::penIcon(pen));
+    // Page files of the day are read once board files exist; until then every start
+    // begins with one new empty page.
+    initializing = true;
+    onNewBoard();
+    initializing = false;
+}
+
+BoardView::~BoardView() = default;
+
+void BoardView::createBars()
+{
+    firstBar = new FirstBar(this);
+    connect(firstBar->ui->toolButtonStart, &DlbClickButton::rButtonClicked, this, &BoardView::onStartRClicked);
+    connect(firstBar->ui->toolButtonStart, &DlbClickButton::lButtonClicked, this, &BoardView::onStartLClicked);
+    connect(firstBar->ui->toolButtonStart, &DlbClickButton::dlbClicked, this, &BoardView::onStartDlbClicked);
+    connect(firstBar->ui->toolButtonNewBoard, &QToolButton::clicked, this, &BoardView::onNewBoard);
+    connect(firstBar->ui->toolButtonPenSettings, &QToolButton::clicked, this, &BoardView::onPenSettings);
+
+    secBar = new SecBar(this);
+    connect(secBar->ui->toolButtonPen, &QToolButton::clicked, this, &BoardView::onPen);
+    connect(secBar->ui->toolButtonShape, &QToolButton::clicked, this, &BoardView::onShape);
+    connect(secBar->ui->toolButtonMultiPen, &QToolButton::clicked, this, &BoardView::onMultiPen);
+    connect(secBar->ui->toolButtonBoardList, &QToolButton::clicked, this, &BoardView::onBoardList);
+    connect(secBar->ui->toolButtonStyle, &QToolButton::clicked, this, &BoardView::onStyle);
+    connect(secBar->ui->toolButtonRecord, &QToolButton::clicked, this, &BoardView::onStartRecord);
+
+    styleBar = new StyleBar(this);
+    connect(styleBar->ui->toolButtonStylePureColor, &QToolButton::clicked, this, &BoardView::onStylePureColor);
+    connect(styleBar->ui->toolButtonStyleGrid, &QToolButton::clicked, this, &BoardView::onStyleGrid);
+    connect(styleBar->ui->toolButtonStyle2Lines, &QToolButton::clicked, this, &BoardView::onStyle2Lines);
+    connect(styleBar->ui->toolButtonStyle4Lines, &QToolButton::clicked, this, &BoardView::onStyle4Lines);
+    connect(styleBar->ui->toolButtonStyle5Lines, &QToolButton::clicked, this, &BoardView::onStyle5Lines);
+
+    penSettingsBar = new PenSettingsBar(this);
+    penSettingsBar->setColorScheme(PenSettingsBar::BoardScheme);
+    connect(penSettingsBar, &PenSettingsBar::penSettingsChanged, this, &BoardView::onPenSettingsChanged);
+}
+
+void BoardView::show()
+{
+    QWidget::show();
+    setUpFirstBarPos();
+}
+
+BoardScene *BoardView::boardScene()
+{
+    return qobject_cast<BoardScene *>(scene());
+}
+
+void BoardView::setBoardScene(BoardScene *s, bool b)
+{
+    setScene(s);
+    if (s) {
+        s->setInputMode(BoardScene::NormalInput);
+        s->setBoardView(this);
+        s->setActiveView(this);
+        s->setToolPen(pen);
+        s->setToolBrush(brush);
+        s->setTool(BaseScene::PenTool);
+    }
+    changeToolPen();
+    resetTransform();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    mapView->setSourceScene(s, b);
+}
+
+int BoardView::generateUniqueSceneId()
+{
+    int a = 0;
+    for (BoardScene *s : qAsConst(scenes))
+        a = qMax(a, s->id());
+    return a + 1;
+}
+
+void BoardView::saveCurrentBoardScene(bool b)
+{
+    if (BoardScene *s = boardScene())
+        s->saveBoardPage(b);
+}
+
+BoardScene *BoardView::newPage()
+{
+    auto *p = new BoardScene(this);
+    const QRect screen = Globals::primaryScreenGeometry();
+    p->setSceneRect(QRectF(screen.topLeft(), QSizeF(std::lround(screen.width() * 3.0), std::lround(screen.height() * 3.0))));
+    p->setId(generateUniqueSceneId());
+    return p;
+}
+
+void BoardView::onNewBoard()
+{
+    hideAllBarsExceptFirstBar();
+    saveCurrentBoardScene(false);
+    BoardScene *p = newPage();
+    BoardScene *current = boardScene();
+    if (!initializing && current) {
+        p->setBackgroundStyle(current->backgroundStyle());
+        p->setBackgroundColor(current->backgroundColor());
+    }
+    scenes.append(p);
+    setBoardScene(p, true);
+}
+
+void BoardView::onSceneSelected(BoardScene *s)
+{
+    saveCurrentBoardScene(false);
+    setBoardScene(s, false);
+}
+
+void BoardView::onBoardList()
+{
+    // The page list window comes with the board files; the button already saves the
+    // page being left and closes the other third bar.
+    saveCurrentBoardScene(false);
+    hideThirdBars();
+    changeToolPen();
+}
+
+void BoardView::on10PointTouch()
+{
+    saveCurrentBoardScene(false);
+    BoardScene *p = newPage();
+    p->setToolPen(pen);
+    p->setToolBrush(brush);
+    p->setTool(BaseScene::PenTool);
+    changeToolPen();
+    p->setMultiPenMode(BoardScene::TenPointTouch);
+    emit switchToMultiPen(p);
+}
+
+void BoardView::onMultiPen()
+{
+    on10PointTouch();
+}
+
+void BoardView::onPixmap()
+{
+    hideAllBarsExceptFirstBar();
+    Settings settings;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Select the image to insert"),
+                                                      settings.insertPixmapLastOpenedDir(),
+                                                      tr("Image files(*.jpg *.bmp *.png)"));
+    BoardScene *s = boardScene();
+    if (file.isEmpty() || !s)
+        return;
+    s->setCurrentPixmapFilePath(file);
+    s->setTool(BaseScene::PictureTool);
+    settings.setInsertPixmapLastOpenedDir(QFileInfo(file).dir().path());
+}
+
+void BoardView::onShape()
+{
+    onPixmap();
+}
+
+void BoardView::onOpenBoardFile()
+{
+    // Board files are read by a later part of the board; the menu entry closes the bars.
+    hideAllBarsExceptFirstBar();
+}
+
+void BoardView::onSettings()
+{
+    // The settings dialog joins the program with the shell's dialogs.
+}
+
+void BoardView::onAbout()
+{
+    // The about dialog joins the program with the shell's dialogs.
+}
+
+void BoardView::onStartLClicked()
+{
+    closeCurrentPopup();
+    if (secBar->isVisible()) {
+        hideAllBarsExceptFirstBar();
+        return;
+    }
+    hideAllBarsExceptFirstBar();
+    secBar->show();
+    setUpSecBarPos();
+    secBar->ui->toolButtonPen->setChecked(true);
+}
+
+void BoardView::onStartRClicked()
+{
+    closeCurrentPopup();
+    auto *menu = new MenuWidget(this);
+    menu->setFixedSize(291, 234);
+    menu->addItem(QIcon(QStringLiteral(":/resources/images/menu/open_file.png")), tr("Open board"), this,
+                  SLOT(onOpenBoardFile()), QKeySequence());
+    menu->addItem(QIcon(QStringLiteral(":/resources/images/menu/settings.png")), tr("Settings"), this,
+                  SLOT(onSettings()), QKeySequence());
+    menu->addItem(QIcon(QStringLiteral(":/resources/images/menu/about.png")), tr("About"), this, SLOT(onAbout()),
+                  QKeySequence());
+    menu->show();
+    setUpFirstBarMenuPos(menu);
+}
+
+void BoardView::onStartDlbClicked()
+{
+    closeCurrentPopup();
+    saveCurrentBoardScene(false);
+    emit switchToDesk();
+}
+
+void BoardView::changeToolPen()
+{
+    if (BoardScene *s = boardScene())
+        s->setTool(BaseScene::PenTool);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/resources/images/second_toolbar/btn_pen.png"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(QStringLiteral(":/resources/images/second_toolbar/btn_pen_2.png"), QSize(), QIcon::Active, QIcon::On);
+    secBar->ui->toolButtonPen->setIcon(icon);
+    secBar->ui->toolButtonPen->setText(tr("Pen"));
+}
+
+void BoardView::onPen()
+{
+    BoardScene *s = boardScene();
+    if (!s)
+        return;
+    const bool checked = secBar->ui->toolButtonPen->isChecked();
+    if (checked && s->tool() == BaseScene::PenTool) {
+        s->setTool(BaseScene::EraserTool);
+        QIcon icon;
+        const QString erase = QStringLiteral(":/resources/images/second_toolbar/btn_erase.png");
+        icon.addFile(erase, QSize(), QIcon::Normal, QIcon::Off);
+        icon.addFile(erase, QSize(), QIcon::Active, QIcon::On);
+        secBar->ui->toolButtonPen->setIcon(icon);
+        secBar->ui->toolButtonPen->setText(tr("Erase"));
+        return;
+    }
+    changeToolPen();
+}
+
+void BoardView::onPenSettings()
+{
+    if (!penSettingsBar->isHidden()) {
+        penSettingsBar->hide();
+        return;
+    }
+    hideAllBarsExceptFirstBar();
+    penSettingsBar->setPen(pen);
+    penSettingsBar->show();
+    const QPoint q = firstBar->mapToParent(firstBar->ui->toolButtonPenSettings->pos());
+    penSettingsBar->move(q.x() + 4, q.y() - penSettingsBar->height());
+}
+
+void BoardView::onPenSettingsChanged(QPen p)
+{
+    pen = p;
+    firstBar->ui->toolButtonPenSettings->setIcon(Globals::penIcon(pen));
+    changeToolPen();
+    if (BoardScene *s = boardScene())
+        s->setToolPen(pen);
+}
+
+void BoardView::onStyle()
+{
+    hideThirdBars();
+    styleBar->show();
+    setUpThirdBarPos(styleBar);
+    if (BoardScene *s = boardScene()) {
+        QToolButton *button = nullptr;
+        switch (s->backgroundStyle()) {
+        case BaseScene::PureColor: button = styleBar->ui->toolButtonStylePureColor; break;
+        case BaseScene::Grid: button = styleBar->ui->toolButtonStyleGrid; break;
+        case BaseScene::TwoLines: button = styleBar->ui->toolButtonStyle2Lines; break;
+        case BaseScene::FourLines: button = styleBar->ui->toolButtonStyle4Lines; break;
+        case BaseScene::FiveLines: button = styleBar->ui->toolButtonStyle5Lines; break;
+        default: break;
+        }
+        if (button) {
+            button->setChecked(true);
+        } else {
+            // A style without a button: none of them is on.
+            QButtonGroup *group = styleBar->group();
+            group->setExclusive(false);
+            for (QAbstractButton *b : group->buttons())
+                b->setChecked(false);
+            group->setExclusive(true);
+        }
+    }
+    changeToolPen();
+}
+
+void BoardView::setBackgroundStyleOfPage(int style)
+{
+    if (BoardScene *s = boardScene())
+        s->setBackgroundStyle(BaseScene::BGStyle(style));
+}
+
+void BoardView::onStylePureColor() { setBackgroundStyleOfPage(BaseScene::PureColor); }
+void BoardView::onStyleGrid() { setBackgroundStyleOfPage(BaseScene::Grid); }
+void BoardView::onStyle2Lines() { setBackgroundStyleOfPage(BaseScene::TwoLines); }
+void BoardView::onStyle4Lines() { setBackgroundStyleOfPage(BaseScene::FourLines); }
+void BoardView::onStyle5Lines() { setBackgroundStyleOfPage(BaseScene::FiveLines); }
+
+void BoardView::onStartRecord()
+{
+    emit startRecord();
+    changeToolPen();
+}
+
+void BoardView::setUpFirstBarPos()
+{
+    const QRect r = rect();
+    firstBar->move(mapToGlobal(QPoint(r.width() / 2 + r.left() - firstBar->width() / 2,
+                                      r.bottom() - firstBar->height() - 20)));
+}
+
+void BoardView::setUpFirstBarMenuPos(QMenu *menu)
+{
+    const QPoint p = firstBar->mapToParent(firstBar->ui->toolButtonStart->pos());
+    menu->move(p.x() - 90, p.y() - menu->height());
+}
+
+void BoardView::setUpSecBarPos()
+{
+    const QRect r = rect();
+    const int y = mapFromGlobal(firstBar->pos()).y() - secBar->height();
+    secBar->move(mapToGlobal(QPoint(r.width() / 2 + r.left() - secBar->width() / 2, y)));
+}
+
+void BoardView::setUpThirdBarPos(QWidget *w)
+{
+    const QRect r = rect();
+    const int y = mapFromGlobal(secBar->pos()).y() - w->height() - 20;
+    w->move(mapToGlobal(QPoint(r.width() / 2 + r.left() - w->width() / 2, y)));
+}
+
+void BoardView::hideAllBarsExceptFirstBar()
+{
+    hideSecondBars();
+    hideThirdBars();
+}
+
+void BoardView::hideAllBars()
+{
+    firstBar->hide();
+    hideAllBarsExceptFirstBar();
+}
+
+void BoardView::hideSecondBars()
+{
+    secBar->close();
+    penSettingsBar->close();
+}
+
+void BoardView::hideThirdBars()
+{
+    styleBar->close();
+}
+
+void BoardView::secBarRecordBtnHide()
+{
+    hideAllBarsExceptFirstBar();
+    // Only a change of the button's state changes the width, so repeated calls keep the bar whole.
+    if (secBar->ui->toolButtonRecord->isHidden())
+        return;
+    secBar->ui->toolButtonRecord->hide();
+    secBar->resize(secBar->width() - kRecordButtonWidth, secBar->height());
+}
+
+void BoardView::secBarRecordBtnShow()
+{
+    hideAllBarsExceptFirstBar();
+    if (!secBar->ui->toolButtonRecord->isHidden())
+        return;
+    secBar->ui->toolButtonRecord->show();
+    secBar->resize(secBar->width() + kRecordButtonWidth, secBar->height());
+}
+
+void BoardView::retranslateUI()
+{
+    firstBar->retranslateUI();
+    secBar->retranslateUI();
+    styleBar->retranslateUI();
+    penSettingsBar->retranslateUI();
+    // The pen button's text follows the tool, not the form.
+    if (BoardScene *s = boardScene()) {
+        secBar->ui->toolButtonPen->setText(s->tool() == BaseScene::EraserTool ? tr("Erase") : tr("Pen"));
+    }
+}
+
+void BoardView::mousePressEvent(QMouseEvent *event)
+{
+    hideAllBarsExceptFirstBar();
+    closeCurrentPopup();
+    QGraphicsView::mousePressEvent(event);
+}
+
+void BoardView::showEvent(QShowEvent *event)
+{
+    firstBar->hide();
+    hideAllBarsExceptFirstBar();
+    firstBar->show();
+    setUpFirstBarPos();
+    QGraphicsView::showEvent(event);
+}
+
+void BoardView::hideEvent(QHideEvent *event)
+{
+    firstBar->hide();
+    hideAllBarsExceptFirstBar();
+    closeCurrentPopup();
+    QGraphicsView::hideEvent(event);
+}

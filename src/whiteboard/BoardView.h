@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QBrush>
+#include <QGraphicsView>
+#include <QList>
+#include <QPen>
+
+class BoardScene;
+class FirstBar;
+class MapView;
+class PenSettingsBar;
+class QMenu;
+class SecBar;
+class StyleBar;
+
+// The full-screen whiteboard: shows one page at a time, keeps the open pages and owns the
+// floating bars, the pen settings and the minimap.
+class BoardView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit BoardView(QWidget *parent = nullptr);
+    ~BoardView() override;
+
+    QPen pen;
+    QBrush brush;
+    FirstBar *firstBar = nullptr;
+    SecBar *secBar = nullptr;
+    StyleBar *styleBar = nullptr;
+    PenSettingsBar *penSettingsBar = nullptr;
+    QList<BoardScene *> scenes;
+    MapView *mapView = nullptr;
+    bool initializing = true;
+
+signals:
+    void switchToDesk();
+    void switchToMultiPen(BoardScene *s);
+    void startRecord();
+    void boardLogin();
+    void loginBoardSuccessed();
+
+public slots:
+    void show();
+    void setBoardScene(BoardScene *s, bool b);
+    void setBoardScene(BoardScene *s) { setBoardScene(s, true); }
+    BoardScene *boardScene();
+    int generateUniqueSceneId();
+    void saveCurrentBoardScene(bool b);
+    void saveCurrentBoardScene() { saveCurrentBoardScene(false); }
+    void secBarRecordBtnShow();
+    void secBarRecordBtnHide();
+    void retranslateUI();
+    void onSettings();
+    void onAbout();
+    void onOpenBoardFile();
+    void onStartLClicked();
+    void onStartRClicked();
+    void onStartDlbClicked();
+    void onNewBoard();
+    void onPenSettings();
+    void changeToolPen();
+    void onPen();
+    void onShape();
+    void onMultiPen();
+    void onBoardList();
+    void onStyle();
+    void onStartRecord();
+    void on10PointTouch();
+    void onStylePureColor();
+    void onStyleGrid();
+    void onStyle2Lines();
+    void onStyle4Lines();
+    void onStyle5Lines();
+    void onPenSettingsChanged(QPen p);
+    void onSceneSelected(BoardScene *s);
+    void setUpFirstBarPos();
+    void setUpFirstBarMenuPos(QMenu *menu);
+    void setUpSecBarPos();
+    void setUpThirdBarPos(QWidget *w);
+    void hideAllBarsExceptFirstBar();
+    void hideAllBars();
+    void hideSecondBars();
+    void hideThirdBars();
+    void onPixmap();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void createBars();
+    BoardScene *newPage();
+    void setBackgroundStyleOfPage(int style);
+};
