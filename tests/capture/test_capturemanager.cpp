@@ -306,8 +306,11 @@ void TestCaptureManager::startFailures()
     QFETCH(QString, name);
     QFETCH(QString, display);
     const QByteArray oldDisplay = qgetenv("DISPLAY");
-    if (!display.isEmpty())
+    if (!display.isEmpty()) {
+        // Without sound the engine's set-up is short and done before the stop below.
+        useEndpoints(false, false);
         qputenv("DISPLAY", display.toLocal8Bit());
+    }
     CaptureManager engine;
     Take take;
     QVERIFY(!begin(&engine, &take, name).isEmpty());
