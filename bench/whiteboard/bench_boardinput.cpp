@@ -1,10 +1,12 @@
 // Ink costs: 100,000 touch points of ten fingers through a page in ten-point input (median
 // cost per point), and a full repaint of a 1920x1080 view over a page of 5,000 strokes.
+#include "BoardItemType.h"
 #include "BoardScene.h"
 #include "Globals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QPainter>
@@ -119,16 +121,28 @@ int main(int argc, char **argv)
     view.resize(1920, 1080);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
+    // The paint-event path of the viewport, as the screen gets it. Then the same with
+    // kinds of ink hidden, to show where the time goes.
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> repaintMs;
-    for (int r = 0; r < 12; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QPainter painter(&frame);
-        view.render(&painter);
-        painter.end();
-        repaintMs.push_back(t.nsecsElapsed() / 1e6);
-    }
+    auto repaint = [&]() {
+        std::vector<double> ms;
+        for (int r = 0; r < 12; ++r) {
+            QElapsedTimer t;
+            t.start();
+            view.viewport()->render(&frame);
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        return ms;
+    };
+    auto hide = [&](const QList<int> &types) {
+        for (QGraphicsItem *item : crowded.items())
+            item->setVisible(!types.contains(item->type()));
+    };
+    const std::vector<double> repaintMs = repaint();
+    hide({SharpLineItemType});
+    const std::vector<double> noTailsMs = repaint();
+    hide({SharpLineItemType, SingleCurvePathItemType, PointItemType});
+    const std::vector<double> noInkMs = repaint();
 
     std::printf("Ink through the page\n");
     std::printf("%-44s %10s %10s %10s\n", "measure", "median", "p95", "target");
@@ -136,6 +150,9 @@ int main(int argc, char **argv)
                 percentile(perPointUs, 0.95), "< 20us");
     std::printf("%-44s %8.2fms %8.2fms %10s\n", "repaint 1920x1080 view, 5,000 strokes", median(repaintMs),
                 percentile(repaintMs, 0.95), "< 16ms");
+    std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, tails hidden", median(noTailsMs), percentile(noTailsMs, 0.95), "-");
+    std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, all ink hidden (item walk only)", median(noInkMs),
+                percentile(noInkMs, 0.95), "-");
     std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(), crowded.items().size());
     const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
