@@ -437,6 +437,15 @@ void BoardView::mousePressEvent(QMouseEvent *event)
     QGraphicsView::mousePressEvent(event);
 }
 
+bool BoardView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::TouchBegin) {
+        hideAllBarsExceptFirstBar();
+        closeCurrentPopup();
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
 void BoardView::showEvent(QShowEvent *event)
 {
     firstBar->hide();

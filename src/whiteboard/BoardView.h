@@ -87,6 +87,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // A touch on the board closes the bars and the pop-up as a press does.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void createBars();

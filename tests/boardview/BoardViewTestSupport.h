@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <QtTest>
 
 namespace boardviewtest {
 
@@ -42,6 +43,19 @@ int existingTopLevels()
         if (qobject_cast<T *>(w))
             ++n;
     return n;
+}
+
+// One finger on w at p (w's coordinates), sent to w's top-level window: for a child widget Qt
+// would otherwise ask the X server which window lies under the point.
+inline void finger(QTouchDevice *device, QWidget *w, Qt::TouchPointState state, const QPoint &p)
+{
+    QTest::QTouchEventSequence seq = QTest::touchEvent(w->window(), device);
+    if (state == Qt::TouchPointPressed)
+        seq.press(0, p, w);
+    else if (state == Qt::TouchPointMoved)
+        seq.move(0, p, w);
+    else
+        seq.release(0, p, w);
 }
 
 }

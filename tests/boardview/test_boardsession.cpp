@@ -104,12 +104,12 @@ void TestBoardSession::eraseWithFinger(BoardView *view, const QList<QPoint> &poi
 {
     view->boardScene()->setClock([this] { return m_clock; });
     QWidget *vp = view->viewport();
-    QTest::touchEvent(vp, m_touch).press(0, points.first(), vp);
+    finger(m_touch, vp, Qt::TouchPointPressed, points.first());
     for (int i = 1; i < points.size(); ++i) {
         m_clock += 30;
-        QTest::touchEvent(vp, m_touch).move(0, points.at(i), vp);
+        finger(m_touch, vp, Qt::TouchPointMoved, points.at(i));
     }
-    QTest::touchEvent(vp, m_touch).release(0, points.last(), vp);
+    finger(m_touch, vp, Qt::TouchPointReleased, points.last());
 }
 
 void TestBoardSession::openSecondBar(BoardView *view)

@@ -167,6 +167,22 @@ void TestBoardView::pressAndHideCloseBars()
     QVERIFY(!view->styleBar->isVisible());
     QVERIFY(view->firstBar->isVisible());
 
+    // A finger on the board does the same.
+    view->onStartLClicked();
+    view->onStyle();
+    auto *touched = new QWidget;
+    touched->show();
+    setCurrentPopup(touched);
+    guard = touched;
+    QWidget *vp = view->viewport();
+    finger(m_touch, vp, Qt::TouchPointPressed, QPoint(500, 400));
+    finger(m_touch, vp, Qt::TouchPointReleased, QPoint(500, 400));
+    flushDeletes();
+    QVERIFY(guard.isNull());
+    QVERIFY(!view->secBar->isVisible());
+    QVERIFY(!view->styleBar->isVisible());
+    QVERIFY(view->firstBar->isVisible());
+
     view->onPenSettings();
     auto *popup2 = new QWidget;
     popup2->show();
@@ -452,8 +468,8 @@ void TestBoardView::fingerTapActsOnce()
     const int pages = view->scenes.size();
     QWidget *newBoard = view->firstBar->ui->toolButtonNewBoard;
     const QPoint c = newBoard->rect().center();
-    QTest::touchEvent(newBoard, m_touch).press(0, c, newBoard);
-    QTest::touchEvent(newBoard, m_touch).release(0, c, newBoard);
+    finger(m_touch, newBoard, Qt::TouchPointPressed, c);
+    finger(m_touch, newBoard, Qt::TouchPointReleased, c);
     QTRY_COMPARE(view->scenes.size(), pages + 1);
     QTest::qWait(100);
     QCOMPARE(view->scenes.size(), pages + 1);
@@ -462,8 +478,8 @@ void TestBoardView::fingerTapActsOnce()
     QTest::qWait(50);
     QSignalSpy spy(view->penSettingsBar, &PenSettingsBar::penSettingsChanged);
     QWidget *blue = view->penSettingsBar->ui->toolButtonColorBlue;
-    QTest::touchEvent(blue, m_touch).press(1, blue->rect().center(), blue);
-    QTest::touchEvent(blue, m_touch).release(1, blue->rect().center(), blue);
+    finger(m_touch, blue, Qt::TouchPointPressed, blue->rect().center());
+    finger(m_touch, blue, Qt::TouchPointReleased, blue->rect().center());
     QTRY_COMPARE(spy.count(), 1);
     QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
