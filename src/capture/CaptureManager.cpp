@@ -300,10 +300,21 @@ bool CaptureManager::encodeAndWrite(OutputStream *path, AVFrame *frame, const ch
     const bool flushing = frame == nullptr;
     AVPacket *packet = av_packet_alloc();
     bool sent = ret >= 0 || (flushing && ret == AVERROR_EOF);
+    auto markDone = [this, path] {
+        if (path == &m_videoOutput) {
+            path->encoderDone = true;
+        } else {
+            m_micOutput.encoderDone = true;
+            m_speakerOutput.encoderDone = true;
+        }
+    };
     for (;;) {
         if (!sent && ret != AVERROR(EAGAIN)) {
             if (path == &m_videoOutput && ret == AVERROR_EXTERNAL)
                 m_encoderFailed = true;
+            // A flush is made once: whatever it ends with, the encoder is done.
+            if (flushing)
+                markDone();
             qDebug() << who << "avcodec_send_frame error..." << avErrorText(ret) << ret << m_video->isRunning()
                      << m_video->frameCount();
             av_packet_free(&packet);
@@ -324,16 +335,10 @@ bool CaptureManager::encodeAndWrite(OutputStream *path, AVFrame *frame, const ch
                 return false;
             }
         }
-        if (got == AVERROR_EOF) {
-            if (path == &m_videoOutput) {
-                path->encoderDone = true;
-            } else {
-                m_micOutput.encoderDone = true;
-                m_speakerOutput.encoderDone = true;
-            }
-        } else if (got != AVERROR(EAGAIN)) {
+        if (got != AVERROR(EAGAIN) && got != AVERROR_EOF)
             qDebug() << who << "avcodec_receive_packet error..." << avErrorText(got);
-        }
+        if (got == AVERROR_EOF || (flushing && got != AVERROR(EAGAIN)))
+            markDone();
         if (sent)
             break;
         // The encoder had no room: its packets are out now, send again.
@@ -799,10 +804,7 @@ bool CaptureManager::writeAudioFrame()
             av_frame_unref(mixed);
         }
         av_frame_free(&mixed);
-        if (!encodeAndWrite(encoderPath, nullptr, "CaptureManager::writeAudioFrame")) {
-            m_micOutput.encoderDone = true;
-            m_speakerOutput.encoderDone = true;
-        }
+        encodeAndWrite(encoderPath, nullptr, "CaptureManager::writeAudioFrame");
         return true;
     }
     AVFrame *micFrame = (micOn && !pathFinished(m_micOutput)) ? getAudioFrame(&m_micOutput, m_mic) : nullptr;
@@ -816,7 +818,8 @@ bool CaptureManager::writeAudioFrame()
         // A path that has ended leaves the mix; the other goes on alone.
         for (OutputStream *path : {&m_micOutput, &m_speakerOutput}) {
             if (!path->mixEnded && pathFinished(*path)) {
-                av_buffersrc_add_frame(path->mixInput, nullptr);
+                if ((ret = av_buffersrc_add_frame(path->mixInput, nullptr)) < 0)
+                    qDebug() << "CaptureManager::writeAudioFrame" << "av_buffersrc_add_frame end < 0..." << avErrorText(ret);
                 path->mixEnded = true;
             }
         }
