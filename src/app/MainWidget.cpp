@@ -64,6 +64,8 @@ void MainWidget::switchToBoard()
     setCurrentWidget(boardView);
     raise();
     activateWindow();
+    // The board's bars are windows of their own: they stay above the raised main window.
+    boardView->raiseBars();
 }
 
 void MainWidget::switchToMultiPen(BoardScene *s)

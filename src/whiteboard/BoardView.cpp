@@ -399,6 +399,15 @@ void BoardView::hideThirdBars()
     styleBar->close();
 }
 
+void BoardView::raiseBars()
+{
+    for (QWidget *bar : {static_cast<QWidget *>(firstBar), static_cast<QWidget *>(secBar),
+                         static_cast<QWidget *>(styleBar), static_cast<QWidget *>(penSettingsBar)}) {
+        if (bar->isVisible())
+            bar->raise();
+    }
+}
+
 void BoardView::secBarRecordBtnHide()
 {
     hideAllBarsExceptFirstBar();

@@ -81,6 +81,8 @@ public slots:
     void hideAllBars();
     void hideSecondBars();
     void hideThirdBars();
+    // Puts the open bars back above the view's window after the window was raised.
+    void raiseBars();
     void onPixmap();
 
 protected:

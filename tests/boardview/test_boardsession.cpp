@@ -155,6 +155,10 @@ void TestBoardSession::mainWindow()
 void TestBoardSession::screenshotWithBars()
 {
     BoardView *view = m_main->boardView;
+    // As at a start: from the desk to the board.
+    m_main->switchToDesk();
+    m_main->appAlreadyRunning();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
     openSecondBar(view);
     QTest::qWait(200);
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
