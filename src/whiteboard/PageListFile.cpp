@@ -1,0 +1,132 @@
+#include "PageListFile.h"
+
+#include "AtomicFile.h"
+#include "Logger.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+// Held for each read-change-write of a list, so that two updates never interleave.
+QMutex listUpdateMutex;
+}
+
+bool PageListFile::readPageListFile(const QString &filePath, QStringList *names)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Logger::s_add(QStringLiteral("open board content file %1 error: %2").arg(filePath, file.errorString()));
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            Logger::s_add(QStringLiteral("parse board content XML: %1 error:%2").arg(filePath, xml.errorString()));
+            file.close();
+            return false;
+        }
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("BoardPage")) {
+            const QString name = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            if (xml.hasError()) {
+                Logger::s_add(QStringLiteral("parse board content XML: %1 error:%2").arg(filePath, xml.errorString()));
+                file.close();
+                return false;
+            }
+            names->append(name);
+        }
+    }
+    file.close();
+    return true;
+}
+
+QByteArray PageListFile::toXml(const QStringList &names)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("BoardPageContent"));
+    for (const QString &name : names)
+        xml.writeTextElement(QStringLiteral("BoardPage"), name);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+bool PageListFile::write(const QString &filePath, const QStringList &names)
+{
+    QString error;
+    if (!AtomicFile::write(filePath, toXml(names), &error)) {
+        Logger::s_add(QStringLiteral("save board content file %1 error: %2").arg(filePath, error));
+        return false;
+    }
+    return true;
+}
+
+bool PageListFile::loadForUpdate(const QString &filePath, QStringList *names)
+{
+    const QFileInfo info(filePath);
+    const bool existed = info.exists();
+    if (readPageListFile(filePath, names))
+        return true;
+    if (existed && info.size() > 0) {
+        Logger::s_add(QStringLiteral("board content file %1 left unchanged").arg(filePath));
+        return false;
+    }
+    names->clear(); // missing or empty: a new list
+    return true;
+}
+
+bool PageListFile::mergePageListFile(const QString &filePath, const QStringList &names)
+{
+    if (names.isEmpty())
+        return false;
+    QMutexLocker lock(&listUpdateMutex);
+    QStringList listed;
+    if (!loadForUpdate(filePath, &listed))
+        return false;
+    for (const QString &name : names) {
+        if (!listed.contains(name))
+            listed.append(name);
+    }
+    return write(filePath, listed);
+}
+
+bool PageListFile::rewritePageListFile(const QString &filePath, const QStringList &openNames,
+                                       const QStringList &removedNames)
+{
+    if (openNames.isEmpty() && removedNames.isEmpty())
+        return false;
+    QMutexLocker lock(&listUpdateMutex);
+    QStringList listed;
+    if (!loadForUpdate(filePath, &listed))
+        return false;
+    const QSet<QString> removed(removedNames.begin(), removedNames.end());
+    QStringList open;
+    for (const QString &name : openNames) {
+        if (!removed.contains(name) && !open.contains(name))
+            open.append(name);
+    }
+    const QSet<QString> openSet(open.begin(), open.end());
+    QStringList result;
+    int nextOpen = 0;
+    QSet<QString> seen;
+    for (const QString &name : qAsConst(listed)) {
+        if (removed.contains(name) || seen.contains(name))
+            continue;
+        seen.insert(name);
+        if (openSet.contains(name))
+            result.append(open.at(nextOpen++));
+        else
+            result.append(name);
+    }
+    while (nextOpen < open.size())
+        result.append(open.at(nextOpen++));
+    return write(filePath, result);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One page of a day list, by value: the page's creation day and its name.
+struct PageListEntry
+{
+    QDate day;
+    QString name;
+};
+
+// The day page list: "BoardPageContent" with one "BoardPage" text element per page name.
+// Updates of a list (read, change, write) are serialised process-wide and written
+// atomically; a list that exists but cannot be read is never overwritten.
+class PageListFile
+{
+public:
+    // Appends the names found to names; false on an open or XML error (names read
+    // before the error are kept).
+    static bool readPageListFile(const QString &filePath, QStringList *names);
+
+    // The listed names first, in file order, then each of names not yet listed.
+    static bool mergePageListFile(const QString &filePath, const QStringList &names);
+
+    // The listed names without removedNames; the slots of open pages take the open
+    // pages in openNames order, names of pages not open keep their place, open pages
+    // not yet listed follow at the end.
+    static bool rewritePageListFile(const QString &filePath, const QStringList &openNames,
+                                    const QStringList &removedNames);
+
+    static QByteArray toXml(const QStringList &names);
+
+private:
+    static bool loadForUpdate(const QString &filePath, QStringList *names);
+    static bool write(const QString &filePath, const QStringList &names);
+};
