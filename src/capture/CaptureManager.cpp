@@ -6,6 +6,7 @@
 #include "CaptureVideo.h"
 #include "Globals.h"
 #include "Logger.h"
+#include "SampleConverter.h"
 #include "ThreadEndWait.h"
 
 #include <QCoreApplication>
@@ -517,54 +518,6 @@ void CaptureManager::writeVideoFrame(bool drainToAudio)
 
 // ---- audio side
 
-namespace {
-AVSampleFormat inputSampleFormat(const WaveFormat &f)
-{
-    auto byBits = [](int bits) {
-        if (bits == 16)
-            return AV_SAMPLE_FMT_S16;
-        if (bits == 32)
-            return AV_SAMPLE_FMT_S32;
-        return AV_SAMPLE_FMT_NONE;
-    };
-    switch (f.formatTag) {
-    case WaveFormat::IeeeFloat:
-        return AV_SAMPLE_FMT_FLT;
-    case WaveFormat::Pcm:
-        return byBits(f.bitsPerSample);
-    case WaveFormat::Extensible:
-        if (f.subFormat == WaveFormat::SubIeeeFloat)
-            return AV_SAMPLE_FMT_FLT;
-        if (f.subFormat == WaveFormat::SubPcm)
-            return byBits(f.bitsPerSample);
-        return AV_SAMPLE_FMT_NONE;
-    case WaveFormat::ALaw:
-    case WaveFormat::MuLaw:
-        return AV_SAMPLE_FMT_U8;
-    default:
-        return AV_SAMPLE_FMT_NONE;
-    }
-}
-
-// Converts device frames (null: the resampler's tail) and appends them to the path's FIFO.
-void convertInto(OutputStream *path, const uint8_t *data, int frames)
-{
-    const int capacity = swr_get_out_samples(path->resampler, frames) + 32;
-    if (capacity <= 0)
-        return;
-    uint8_t **out = nullptr;
-    if (av_samples_alloc_array_and_samples(&out, nullptr, 2, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
-        return;
-    const uint8_t *in[1] = {data};
-    const int n = swr_convert(path->resampler, out, capacity, data ? in : nullptr, data ? frames : 0);
-    if (n < 0)
-        qDebug() << "CaptureManager::getAudioFrame" << "swr_convert <= 0..." << avErrorText(n);
-    else if (n > 0)
-        av_audio_fifo_write(path->fifo, reinterpret_cast<void **>(out), n);
-    av_freep(&out[0]);
-    av_freep(&out);
-}
-} // namespace
 
 bool CaptureManager::addAudioStream(OutputStream *mic, OutputStream *speaker, AVFormatContext *output)
 {
@@ -646,7 +599,7 @@ bool CaptureManager::openAudio(AVCodecContext *encoder, OutputStream *path, Capt
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, wave.channels);
     const int ret = swr_alloc_set_opts2(&path->resampler, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate,
-                                        &inLayout, inputSampleFormat(wave), wave.samplesPerSec, 0, nullptr);
+                                        &inLayout, AVSampleFormat(SampleConverter::inputFormat(wave)), wave.samplesPerSec, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     if (ret < 0 || !path->resampler) {
         qDebug() << "CaptureManager::openAudio" << "swr_alloc error";
@@ -750,7 +703,7 @@ AVFrame *CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *source)
         if (packet.isEmpty()) {
             if (m_stopRequested) {
                 // The source has ended: the resampler's tail joins the last frame.
-                convertInto(path, nullptr, 0);
+                SampleConverter::appendConverted(path, nullptr, 0);
                 path->inputEnded = true;
                 break;
             }
@@ -763,7 +716,7 @@ AVFrame *CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *source)
         const int frames = bytes.size() / blockAlign;
         path->leftover = bytes.mid(frames * blockAlign);
         if (frames > 0)
-            convertInto(path, reinterpret_cast<const uint8_t *>(bytes.constData()), frames);
+            SampleConverter::appendConverted(path, reinterpret_cast<const uint8_t *>(bytes.constData()), frames);
     }
     const int available = av_audio_fifo_size(path->fifo);
     if (available == 0 || (available < m_audioFrameSize && !path->inputEnded))

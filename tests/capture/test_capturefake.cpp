@@ -5,8 +5,16 @@
 #include "FakeAudioEndpoint.h"
 #include "Globals.h"
 #include "MediaProbe.h"
+#include "SampleConverter.h"
 #include "ScreenGrabInput.h"
 #include "TestSupport.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -18,6 +26,11 @@ class TestCaptureFake : public QObject
 
 private slots:
     void cleanup();
+
+    void deviceFormats_data();
+    void deviceFormats();
+    void conversionKeepsEverySample_data();
+    void conversionKeepsEverySample();
 
     void silenceOnlyForUncoveredTime_data();
     void silenceOnlyForUncoveredTime();
@@ -68,6 +81,71 @@ void TestCaptureFake::cleanup()
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGrabInput::setOverride(QString(), QString());
     Globals::setScreenGeometryOverride(QRect());
+}
+
+void TestCaptureFake::deviceFormats_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("sub");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("float") << 3 << 32 << 0 << int(AV_SAMPLE_FMT_FLT);
+    QTest::newRow("pcm 16") << 1 << 16 << 0 << int(AV_SAMPLE_FMT_S16);
+    QTest::newRow("pcm 32") << 1 << 32 << 0 << int(AV_SAMPLE_FMT_S32);
+    QTest::newRow("pcm 24") << 1 << 24 << 0 << int(AV_SAMPLE_FMT_NONE);
+    QTest::newRow("extensible float") << 0xFFFE << 32 << 3 << int(AV_SAMPLE_FMT_FLT);
+    QTest::newRow("extensible pcm 16") << 0xFFFE << 16 << 1 << int(AV_SAMPLE_FMT_S16);
+    QTest::newRow("extensible other") << 0xFFFE << 16 << 0 << int(AV_SAMPLE_FMT_NONE);
+    QTest::newRow("a-law") << 6 << 8 << 0 << int(AV_SAMPLE_FMT_U8);
+    QTest::newRow("mu-law") << 7 << 8 << 0 << int(AV_SAMPLE_FMT_U8);
+    QTest::newRow("other tag") << 2 << 16 << 0 << int(AV_SAMPLE_FMT_NONE);
+}
+
+void TestCaptureFake::deviceFormats()
+{
+    QFETCH(int, tag);
+    QFETCH(int, bits);
+    QFETCH(int, sub);
+    QFETCH(int, expected);
+    WaveFormat f;
+    f.formatTag = tag;
+    f.bitsPerSample = bits;
+    f.subFormat = sub;
+    QCOMPARE(SampleConverter::inputFormat(f), expected);
+}
+
+void TestCaptureFake::conversionKeepsEverySample_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("packetFrames");
+    QTest::newRow("mono 16-bit 48 kHz, odd packets") << 1 << 48000 << 999;
+    QTest::newRow("six channels 48 kHz") << 6 << 48000 << 4800;
+    QTest::newRow("stereo 44.1 kHz") << 2 << 44100 << 441;
+}
+
+void TestCaptureFake::conversionKeepsEverySample()
+{
+    // Ten seconds of device sound, in packets of any size, give ten seconds of encoder samples.
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+    QFETCH(int, packetFrames);
+    OutputStream path;
+    AVChannelLayout in, out = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_default(&in, channels);
+    QCOMPARE(swr_alloc_set_opts2(&path.resampler, &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr), 0);
+    QCOMPARE(swr_init(path.resampler), 0);
+    path.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
+    QVector<qint16> packet(packetFrames * channels, 1000);
+    const qint64 total = qint64(rate) * 10;
+    for (qint64 done = 0; done < total; done += packetFrames) {
+        const int n = int(qMin<qint64>(packetFrames, total - done));
+        SampleConverter::appendConverted(&path, reinterpret_cast<const uint8_t *>(packet.constData()), n);
+    }
+    SampleConverter::appendConverted(&path, nullptr, 0);
+    QVERIFY2(qAbs(av_audio_fifo_size(path.fifo) - 441000) <= 1, qPrintable(QString::number(av_audio_fifo_size(path.fifo))));
+    av_audio_fifo_free(path.fifo);
+    swr_free(&path.resampler);
 }
 
 void TestCaptureFake::silenceOnlyForUncoveredTime_data()

@@ -1,0 +1,58 @@
+#include "SampleConverter.h"
+
+#include "AvErrorText.h"
+
+#include <QDebug>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+int SampleConverter::inputFormat(const WaveFormat &f)
+{
+    auto byBits = [](int bits) {
+        if (bits == 16)
+            return AV_SAMPLE_FMT_S16;
+        if (bits == 32)
+            return AV_SAMPLE_FMT_S32;
+        return AV_SAMPLE_FMT_NONE;
+    };
+    switch (f.formatTag) {
+    case WaveFormat::IeeeFloat:
+        return AV_SAMPLE_FMT_FLT;
+    case WaveFormat::Pcm:
+        return byBits(f.bitsPerSample);
+    case WaveFormat::Extensible:
+        if (f.subFormat == WaveFormat::SubIeeeFloat)
+            return AV_SAMPLE_FMT_FLT;
+        if (f.subFormat == WaveFormat::SubPcm)
+            return byBits(f.bitsPerSample);
+        return AV_SAMPLE_FMT_NONE;
+    case WaveFormat::ALaw:
+    case WaveFormat::MuLaw:
+        return AV_SAMPLE_FMT_U8;
+    default:
+        return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+void SampleConverter::appendConverted(OutputStream *path, const uint8_t *data, int frames)
+{
+    const int capacity = swr_get_out_samples(path->resampler, frames) + 32;
+    if (capacity <= 0)
+        return;
+    uint8_t **out = nullptr;
+    if (av_samples_alloc_array_and_samples(&out, nullptr, 2, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
+        return;
+    const uint8_t *in[1] = {data};
+    const int n = swr_convert(path->resampler, out, capacity, data ? in : nullptr, data ? frames : 0);
+    if (n < 0)
+        qDebug() << "CaptureManager::getAudioFrame" << "swr_convert <= 0..." << avErrorText(n);
+    else if (n > 0)
+        av_audio_fifo_write(path->fifo, reinterpret_cast<void **>(out), n);
+    av_freep(&out[0]);
+    av_freep(&out);
+}
