@@ -6,6 +6,7 @@
 #include "FirstBar.h"
 #include "Globals.h"
 #include "MainWidget.h"
+#include "MapView.h"
 #include "PathItemGroup.h"
 #include "PenSettingsBar.h"
 #include "SecBar.h"
@@ -18,6 +19,8 @@
 #include "ui_StyleBar.h"
 
 #include <QDir>
+#include <QGraphicsRectItem>
+#include <functional>
 #include <QFile>
 #include <QMouseEvent>
 #include <QScreen>
@@ -42,6 +45,7 @@ private:
     void eraseWithFinger(BoardView *view, const QList<QPoint> &points);
     static int countType(BoardScene *page, int type, const QRectF &area = QRectF());
     void openSecondBar(BoardView *view);
+    void panWithTwoFingers(BoardView *view, int steps, const QPoint &step, const std::function<void()> &during);
 
     TestAppDir *m_dir = nullptr;
     MainWidget *m_main = nullptr;
@@ -110,6 +114,24 @@ void TestBoardSession::eraseWithFinger(BoardView *view, const QList<QPoint> &poi
         finger(m_touch, vp, Qt::TouchPointMoved, points.at(i));
     }
     finger(m_touch, vp, Qt::TouchPointReleased, points.last());
+}
+
+// Two fingers 200 px apart move together; during() runs while they are still down.
+void TestBoardSession::panWithTwoFingers(BoardView *view, int steps, const QPoint &step,
+                                         const std::function<void()> &during)
+{
+    view->boardScene()->setClock([this] { return m_clock; });
+    QWidget *vp = view->viewport();
+    QPoint a(800, 500), b(1000, 500);
+    QTest::touchEvent(vp->window(), m_touch).press(0, a, vp).press(1, b, vp);
+    for (int i = 0; i < steps; ++i) {
+        m_clock += 40;
+        a += step;
+        b += step;
+        QTest::touchEvent(vp->window(), m_touch).move(0, a, vp).move(1, b, vp);
+    }
+    during();
+    QTest::touchEvent(vp->window(), m_touch).release(0, a, vp).release(1, b, vp);
 }
 
 void TestBoardSession::openSecondBar(BoardView *view)
@@ -258,6 +280,23 @@ void TestBoardSession::userSession()
             yellowStroke = yellowStroke || (pen.color() == QColor(Qt::yellow) && pen.widthF() == 3.0);
         }
     QVERIFY(yellowStroke);
+
+    // Two fingers move the page: the minimap shows the visible part moving, then hides.
+    MapView *map = view->mapView;
+    QCOMPARE(map->rectItem()->rect(), QRectF(0, 0, 128, 72));
+    bool shown = false;
+    QRectF during;
+    panWithTwoFingers(view, 12, QPoint(-30, -15), [&] {
+        shown = map->isVisible() && map->zoomWidget()->isVisible() && map->pixmapItem();
+        during = map->rectItem()->rect();
+    });
+    QVERIFY(shown);
+    QVERIFY2(during.left() > 0 && during.top() > 0, qPrintable(QStringLiteral("%1,%2").arg(during.left()).arg(during.top())));
+    QCOMPARE(during.size(), QSizeF(128, 72));
+    QCOMPARE(map->zoomLabel()->text(), QStringLiteral("100%"));
+    QVERIFY(!map->isVisible());
+    QVERIFY(!map->zoomWidget()->isVisible());
+    QCOMPARE(countType(page, PathItemGroupType), 2);
 
     // Grid background through the style bar.
     openSecondBar(view);

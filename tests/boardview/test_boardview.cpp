@@ -20,6 +20,8 @@
 #include "ui_StyleBar.h"
 
 #include <QButtonGroup>
+#include <QColorDialog>
+#include <QTimer>
 #include <QGraphicsRectItem>
 #include <QLabel>
 #include <QPointer>
@@ -48,6 +50,8 @@ private slots:
     void schemeColours_data();
     void schemeColours();
     void penWidthBar();
+    void moreColour_data();
+    void moreColour();
     void styleBar_data();
     void styleBar();
     void secondBarGroup();
@@ -398,6 +402,43 @@ void TestBoardView::penWidthBar()
     QCOMPARE(bar.pen().width(), 12);
 }
 
+void TestBoardView::moreColour_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// Any colour through the colour dialog; a cancelled dialog changes and reports nothing.
+void TestBoardView::moreColour()
+{
+    QFETCH(bool, accept);
+    PenSettingsBar bar;
+    bar.setPen(QPen(Qt::white, 5));
+    QSignalSpy spy(&bar, &PenSettingsBar::penSettingsChanged);
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        dialog->setCurrentColor(QColor(QStringLiteral("#336699")));
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    poll.start();
+    QTest::mouseClick(bar.ui->toolButtonColorMore, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Select brush color"));
+    QCOMPARE(spy.count(), accept ? 1 : 0);
+    QCOMPARE(bar.pen().color().name(), accept ? QStringLiteral("#336699") : QStringLiteral("#ffffff"));
+    QCOMPARE(bar.pen().width(), 5);
+}
+
 void TestBoardView::styleBar_data()
 {
     QTest::addColumn<int>("style");
@@ -484,6 +525,18 @@ void TestBoardView::fingerTapActsOnce()
     QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(view->pen.color().name(), QStringLiteral("#87ceea"));
+
+    // The pen button alternates: a tap counted twice would land on the pen again.
+    view->onStartLClicked();
+    QTest::qWait(50);
+    QWidget *penButton = view->secBar->ui->toolButtonPen;
+    QCOMPARE(view->boardScene()->tool(), 0);
+    finger(m_touch, penButton, Qt::TouchPointPressed, penButton->rect().center());
+    finger(m_touch, penButton, Qt::TouchPointReleased, penButton->rect().center());
+    QTRY_COMPARE(view->boardScene()->tool(), 2);
+    QTest::qWait(100);
+    QCOMPARE(view->boardScene()->tool(), 2);
+    QCOMPARE(view->secBar->ui->toolButtonPen->text(), QStringLiteral("Erase"));
 }
 
 void TestBoardView::minimapGeometry()
