@@ -1,0 +1,72 @@
+#include "BoardPageSnapshot.h"
+
+#include "BoardScene.h"
+#include "SceneStateCollector.h"
+
+#include <QHash>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QWeakPointer>
+
+BoardPageSnapshot BoardPageSnapshot::take(BoardScene *scene)
+{
+    BoardPageSnapshot s;
+    if (!scene)
+        return s;
+    collectSceneState(scene, &s.state);
+    s.picture = renderPagePicture(scene, QImage::Format_ARGB32);
+    s.id = scene->id();
+    s.createTime = scene->createTime();
+    s.pageName = scene->fileNameNoSuffix();
+    s.imageFilePath = scene->imageFilePath(false);
+    s.stateFilePath = scene->stateFilePath();
+    s.imageKey = scene->imageFileRelativePath();
+    s.stateKey = stateKeyFor(s.imageKey);
+    s.saveMutex = saveMutexFor(s.imageFilePath);
+    return s;
+}
+
+QImage BoardPageSnapshot::renderPagePicture(BaseScene *scene, QImage::Format format)
+{
+    const QSize size = QSizeF(scene->sceneRect().width() / 3.0, scene->sceneRect().height() / 3.0).toSize();
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, format);
+    if (image.isNull())
+        return image;
+    image.fill(scene->backgroundColor());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF source = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
+    scene->render(&painter, QRectF(image.rect()), source, Qt::KeepAspectRatio);
+    painter.end();
+    return image;
+}
+
+QSharedPointer<QMutex> BoardPageSnapshot::saveMutexFor(const QString &imageFilePath)
+{
+    static QMutex registryMutex;
+    static QHash<QString, QWeakPointer<QMutex>> registry;
+    QMutexLocker lock(&registryMutex);
+    QSharedPointer<QMutex> mutex = registry.value(imageFilePath).toStrongRef();
+    if (!mutex) {
+        mutex = QSharedPointer<QMutex>::create();
+        registry.insert(imageFilePath, mutex);
+        // Drop entries whose saves have all ended.
+        for (auto it = registry.begin(); it != registry.end();) {
+            if (it.value().isNull())
+                it = registry.erase(it);
+            else
+                ++it;
+        }
+    }
+    return mutex;
+}
+
+QString BoardPageSnapshot::stateKeyFor(const QString &imageKey)
+{
+    if (imageKey.endsWith(QLatin1String(".jpg")))
+        return imageKey.left(imageKey.size() - 4) + QStringLiteral(".xml");
+    return QString(imageKey).replace(QLatin1String("jpg"), QLatin1String("xml"));
+}

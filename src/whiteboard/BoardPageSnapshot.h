@@ -1,0 +1,46 @@
+#pragma once
+
+#include "SceneState.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QMutex>
+#include <QSharedPointer>
+#include <QString>
+
+class BaseScene;
+class BoardScene;
+
+// Everything a page save needs, taken on the GUI thread when the save starts: the page
+// record, its rendered picture, its files and object keys. The save thread works from
+// this copy only and never touches the page.
+class BoardPageSnapshot
+{
+public:
+    static BoardPageSnapshot take(BoardScene *scene);
+
+    // The page picture: a third of the scene rectangle in each direction, filled with the
+    // background colour, the items' bounds plus 100 units on each side drawn from the
+    // top-left corner at one scale. Null when the scene rectangle is empty.
+    static QImage renderPagePicture(BaseScene *scene, QImage::Format format);
+
+    // The save mutex of the page whose picture is imageFilePath: shared by every save of
+    // those files, whichever page object they come from, and alive while a save holds it.
+    static QSharedPointer<QMutex> saveMutexFor(const QString &imageFilePath);
+
+    // The object key of the state file beside the picture key (suffix ".jpg" -> ".xml").
+    static QString stateKeyFor(const QString &imageKey);
+
+    bool isValid() const { return !imageFilePath.isEmpty(); }
+
+    SceneState state;
+    QImage picture;
+    int id = -1;
+    QDateTime createTime;
+    QString pageName;
+    QString imageFilePath;
+    QString stateFilePath;
+    QString imageKey;
+    QString stateKey;
+    QSharedPointer<QMutex> saveMutex;
+};

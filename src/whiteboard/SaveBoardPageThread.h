@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BoardPageSnapshot.h"
+
+#include <QThread>
+
+class BoardScene;
+
+// Saves one page in the background from a snapshot taken on the GUI thread: encodes the
+// picture as JPEG, writes it and the state file atomically beside each other, uploads the
+// picture and then the state file to the "braskosave" bucket. Holds cloudTransferMutex,
+// then the page's save mutex, for the whole run.
+class SaveBoardPageThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit SaveBoardPageThread(QObject *parent = nullptr);
+
+    // GUI thread, before start(): snapshots the page. The page is not used afterwards.
+    void setScene(BoardScene *scene);
+    void setSnapshot(const BoardPageSnapshot &snapshot) { m_snapshot = snapshot; }
+    const BoardPageSnapshot &snapshot() const { return m_snapshot; }
+
+    static QString bucketName() { return QStringLiteral("braskosave"); }
+    // Encodes the picture in memory, then writes the file atomically; false for a null picture.
+    static bool writePicture(const QImage &image, const QString &path, const char *format);
+
+signals:
+    void stateFileSaved(QString filePath, bool succeed);
+    void imageFileSaved(QString filePath, bool succeed);
+    void imageFileUploaded(QString filePath, bool succeed, QString type, qlonglong fileSize);
+
+protected:
+    void run() override;
+
+private:
+    BoardPageSnapshot m_snapshot;
+};
