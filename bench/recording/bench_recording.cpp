@@ -3,7 +3,8 @@
 // prints CPU seconds, dropped frames and the time to finish the file of both.
 //
 // Run under scripts/test-env.sh (Xvfb and the sound server):
-//   bench_recording [seconds]        (default 60; BRASKO_BENCH_SECONDS works too)
+//   bench_recording [seconds]        (default 60; BRASKO_BENCH_SECONDS works too;
+//                                     BRASKO_BENCH_KEEP=1 keeps the two files)
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
@@ -215,6 +216,11 @@ int main(int argc, char **argv)
     if (seconds <= 0)
         seconds = 60;
     QTemporaryDir dir;
+    // BRASKO_BENCH_KEEP=1 keeps both files for a look.
+    if (qEnvironmentVariableIsSet("BRASKO_BENCH_KEEP")) {
+        dir.setAutoRemove(false);
+        printf("files in %s\n", qPrintable(dir.path()));
+    }
     qputenv("BRASKO_APP_DIR", dir.path().toLocal8Bit());
     const QRect screen = Globals::primaryScreenGeometry();
 

@@ -250,12 +250,21 @@ void CaptureVideo::run()
                 av_frame_unref(decoded);
                 continue;
             }
-            // A picture of another size than asked is scaled to the asked size.
-            scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, AVPixelFormat(decoded->format),
-                                          m_width, m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-            uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
-            const int dstLines[4] = {lineBytes, 0, 0, 0};
-            const int h = scaler ? sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, dst, dstLines) : -1;
+            int h = -1;
+            const AVPixelFormat delivered = AVPixelFormat(decoded->format);
+            if ((delivered == AV_PIX_FMT_BGR0 || delivered == AV_PIX_FMT_BGRA) && decoded->width == m_width
+                && decoded->height == m_height) {
+                // The screen's own layout is already BGRA (with an unused fourth byte): a copy.
+                av_image_copy_plane(buffer, lineBytes, decoded->data[0], decoded->linesize[0], lineBytes, m_height);
+                h = m_height;
+            } else {
+                // A picture of another size or format than asked is scaled to the asked size.
+                scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, delivered, m_width, m_height,
+                                              AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
+                const int dstLines[4] = {lineBytes, 0, 0, 0};
+                h = scaler ? sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, dst, dstLines) : -1;
+            }
             if (h <= 0) {
                 qDebug() << "sws_scale video fail " << avErrorText(h);
                 QMutexLocker locker(&m_lock);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CaptureManager;
+
+// What the engine reported during one take.
+struct Take
+{
+    QStringList errors;
+    QStringList finished;
+    int invalidated = 0;
+
+    // Records the engine's signals, handled in the context object's thread.
+    void watch(CaptureManager *engine, QObject *context);
+};
+
+// Names the file, watches the engine (take may be null) and starts it; the path, or empty
+// when the engine refused to start.
+QString beginTake(CaptureManager *engine, Take *take, const QString &path, QObject *context);
+
+// The engine's audio endpoints: the sound server's, of the chosen types; none for the others.
+void useRealEndpoints(bool mic, bool speaker);
+
+// Runs pactl; its output.
+QString pactl(const QStringList &args);
