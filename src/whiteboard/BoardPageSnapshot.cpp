@@ -8,13 +8,25 @@
 #include <QPainter>
 #include <QWeakPointer>
 
+namespace {
+
+// A third of the scene rectangle; the items' bounds plus 100 units on each side.
+void capturePicture(BaseScene *scene, BoardPageSnapshot *s)
+{
+    s->pictureSize = QSizeF(scene->sceneRect().width() / 3.0, scene->sceneRect().height() / 3.0).toSize();
+    s->background = scene->backgroundColor();
+    s->pictureRecord = PagePictureRecord::capture(scene, scene->itemsBoundingRect().adjusted(-100, -100, 100, 100));
+}
+
+} // namespace
+
 BoardPageSnapshot BoardPageSnapshot::take(BoardScene *scene)
 {
     BoardPageSnapshot s;
     if (!scene)
         return s;
     collectSceneState(scene, &s.state);
-    s.picture = renderPagePicture(scene, QImage::Format_ARGB32);
+    capturePicture(scene, &s);
     s.id = scene->id();
     s.createTime = scene->createTime();
     s.pageName = scene->fileNameNoSuffix();
@@ -28,18 +40,23 @@ BoardPageSnapshot BoardPageSnapshot::take(BoardScene *scene)
 
 QImage BoardPageSnapshot::renderPagePicture(BaseScene *scene, QImage::Format format)
 {
-    const QSize size = QSizeF(scene->sceneRect().width() / 3.0, scene->sceneRect().height() / 3.0).toSize();
-    if (size.isEmpty())
+    BoardPageSnapshot s;
+    capturePicture(scene, &s);
+    return s.picture(format);
+}
+
+QImage BoardPageSnapshot::picture(QImage::Format format) const
+{
+    if (pictureSize.isEmpty())
         return QImage();
-    QImage image(size, format);
+    QImage image(pictureSize, format);
     if (image.isNull())
         return image;
-    image.fill(scene->backgroundColor());
+    image.fill(background);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF source = scene->itemsBoundingRect().adjusted(-100, -100, 100, 100);
-    scene->render(&painter, QRectF(image.rect()), source, Qt::KeepAspectRatio);
+    pictureRecord.draw(&painter, QRectF(image.rect()));
     painter.end();
     return image;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagePictureRecord.h"
 #include "SceneState.h"
 
 #include <QDateTime>
@@ -12,8 +13,8 @@ class BaseScene;
 class BoardScene;
 
 // Everything a page save needs, taken on the GUI thread when the save starts: the page
-// record, its rendered picture, its files and object keys. The save thread works from
-// this copy only and never touches the page.
+// record, what its picture shows (drawn later by picture(), on any thread), its files and
+// object keys. The save thread works from this copy only and never touches the page.
 class BoardPageSnapshot
 {
 public:
@@ -23,6 +24,9 @@ public:
     // background colour, the items' bounds plus 100 units on each side drawn from the
     // top-left corner at one scale. Null when the scene rectangle is empty.
     static QImage renderPagePicture(BaseScene *scene, QImage::Format format);
+
+    // The page picture drawn from the snapshot; null when the scene rectangle was empty.
+    QImage picture(QImage::Format format = QImage::Format_ARGB32) const;
 
     // The save mutex of the page whose picture is imageFilePath: shared by every save of
     // those files, whichever page object they come from, and alive while a save holds it.
@@ -34,7 +38,9 @@ public:
     bool isValid() const { return !imageFilePath.isEmpty(); }
 
     SceneState state;
-    QImage picture;
+    PagePictureRecord pictureRecord;
+    QSize pictureSize;
+    QColor background;
     int id = -1;
     QDateTime createTime;
     QString pageName;

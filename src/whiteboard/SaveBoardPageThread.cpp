@@ -42,7 +42,7 @@ void SaveBoardPageThread::run()
     QMutexLocker saveLock(s.saveMutex.data());
 
     const QString type = QStringLiteral("1");
-    const bool imageSaved = writePicture(s.picture, s.imageFilePath, "JPG");
+    const bool imageSaved = writePicture(s.picture(), s.imageFilePath, "JPG");
     if (!imageSaved)
         Logger::s_add(QStringLiteral("save image file %1 failed").arg(s.imageFilePath));
     emit imageFileSaved(s.imageFilePath, imageSaved);

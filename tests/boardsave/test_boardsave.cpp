@@ -1,11 +1,13 @@
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
 #include "Globals.h"
+#include "PathItemGroup.h"
 #include "ResizeableRectItem.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
 #include "SceneStateFile.h"
 #include "SharpLineItem.h"
+#include "SingleCurvePathItem.h"
 #include "TestSupport.h"
 
 #include <QGraphicsRectItem>
@@ -30,6 +32,8 @@ private slots:
     void pageSaveWritesAndUploads();
     void pageSaveFailures_data();
     void pageSaveFailures();
+    void pictureShowsThePage_data();
+    void pictureShowsThePage();
     void snapshotIsTheSavedPage();
     void twoSavesRunOneAfterTheOther();
     void markSaves_data();
@@ -254,6 +258,61 @@ void TestBoardSave::pageSaveFailures()
     if (fault == QLatin1String("stateFile"))
         QVERIFY(!putPaths().contains("/braskosave/" + snap.stateKey)); // the stale file never goes up
     delete t;
+}
+
+void TestBoardSave::pictureShowsThePage_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("strokes and shapes on a plain page") << int(BaseScene::PureColor) << false;
+    QTest::newRow("strokes and shapes on a grid") << int(BaseScene::Grid) << false;
+    QTest::newRow("empty page") << int(BaseScene::PureColor) << true;
+}
+
+void TestBoardSave::pictureShowsThePage()
+{
+    // The picture drawn on the save thread from the snapshot is the page as it renders.
+    QFETCH(int, style);
+    QFETCH(bool, empty);
+    BoardScene page;
+    page.setSceneRect(0, 0, 1920, 1080);
+    page.setBackgroundColor(QColor(10, 40, 30));
+    page.setBackgroundStyle(BaseScene::BGStyle(style));
+    if (!empty) {
+        auto *group = new PathItemGroup();
+        const QPen pen(Qt::yellow, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        auto *seg = new SingleCurvePathItem(QPointF(300, 100), QPointF(100, 100), QPointF(400, 400));
+        seg->setPen(pen);
+        group->addToGroup(seg);
+        auto *tail = new SharpLineItem();
+        tail->setPen(pen);
+        tail->setPoints({QPointF(400, 400), QPointF(500, 420), QPointF(600, 380)});
+        group->addToGroup(tail);
+        page.addItem(group);
+        auto *rect = page.addRect(700, 200, 300, 200, QPen(Qt::white, 6), QBrush(Qt::red));
+        rect->setRotation(15);
+        page.addEllipse(100, 500, 200, 120, QPen(Qt::cyan, 4))->setOpacity(0.5);
+    }
+    const BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
+    const QImage drawn = snap.picture();
+
+    QImage expected(QSize(640, 360), QImage::Format_ARGB32);
+    expected.fill(page.backgroundColor());
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    page.render(&painter, QRectF(expected.rect()), page.itemsBoundingRect().adjusted(-100, -100, 100, 100), Qt::KeepAspectRatio);
+    painter.end();
+
+    QCOMPARE(drawn.size(), expected.size());
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+        }
+    }
+    QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
 }
 
 void TestBoardSave::snapshotIsTheSavedPage()
