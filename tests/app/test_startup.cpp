@@ -34,6 +34,7 @@ private:
     static QVariant option(const QString &appDir, const QString &key);
     // Visible top-level windows of a process (-1 when the display cannot be inspected).
     static int visibleWindows(qint64 pid);
+    static int screenWindows(qint64 pid);
     void prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper);
 
     QTemporaryDir m_keys;
@@ -105,6 +106,41 @@ int TestStartup::visibleWindows(qint64 pid)
     return p.readAllStandardOutput().count('\n');
 }
 
+// Visible windows covering the whole screen: the main window (the board's bars are
+// small windows of their own).
+int TestStartup::screenWindows(qint64 pid)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return -1;
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(pid)});
+    if (!search.waitForFinished(5000))
+        return -1;
+    QProcess display;
+    display.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    if (!display.waitForFinished(5000))
+        return -1;
+    const QList<QByteArray> size = display.readAllStandardOutput().trimmed().split(' ');
+    if (size.size() != 2)
+        return -1;
+    int count = 0;
+    for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                   QString::fromLatin1(id.trimmed())});
+        if (!geometry.waitForFinished(5000))
+            continue;
+        const QByteArray out = geometry.readAllStandardOutput();
+        if (out.contains("WIDTH=" + size[0] + "\n")
+            && out.contains("HEIGHT=" + size[1] + "\n"))
+            ++count;
+    }
+    return count;
+}
+
 void TestStartup::prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper)
 {
     const QString program = appDir + QStringLiteral("/BKUpdater.exe");
@@ -157,7 +193,7 @@ void TestStartup::secondStartBringsFirstForward()
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         if (i == 0 && windows >= 0)
-            QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) == 1; }, 5000));
+            QVERIFY(waitUntil([&] { return screenWindows(first->processId()) == 1; }, 5000));
     }
     QVERIFY2(fastest < 1500, QByteArray::number(fastest).constData());
     QCOMPARE(first->state(), QProcess::Running);
@@ -188,7 +224,7 @@ void TestStartup::startDuringStartUpIsNotLost()
     // one second of the start image.
     QElapsedTimer shown;
     QVERIFY(waitUntil([&] {
-        if (visibleWindows(first->processId()) != 1)
+        if (screenWindows(first->processId()) != 1)
             shown.invalidate();
         else if (!shown.isValid())
             shown.start();
@@ -220,7 +256,7 @@ void TestStartup::staleSocketDoesNotDisableCheck()
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(next->state(), QProcess::Running);
     if (visibleWindows(next->processId()) >= 0)
-        QVERIFY(waitUntil([&] { return visibleWindows(next->processId()) == 1; }, 5000));
+        QVERIFY(waitUntil([&] { return screenWindows(next->processId()) == 1; }, 5000));
     QVERIFY(!todaysLog(dir.path()).contains("not available"));
 }
 
