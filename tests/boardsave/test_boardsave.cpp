@@ -366,7 +366,8 @@ void TestBoardSave::twoSavesRunOneAfterTheOther()
     ta.setScene(&a);
     tb.setScene(&b);
     ta.start();
-    QTest::qWait(50);
+    // The first save holds the locks once its picture is written; its upload is held up.
+    QVERIFY(waitUntil([&] { QMutexLocker l(&e.mutex); return !e.order.isEmpty(); }, 10000));
     tb.start();
     QVERIFY(ta.wait(20000));
     QVERIFY(tb.wait(20000));
