@@ -59,6 +59,17 @@ QByteArray PageListFile::toXml(const QStringList &names)
     return out;
 }
 
+bool PageListFile::isPageName(const QString &name)
+{
+    if (name.size() < 8 || name.size() > 16)
+        return false;
+    for (const QChar c : name) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
 bool PageListFile::write(const QString &filePath, const QStringList &names)
 {
     QString error;

@@ -34,6 +34,11 @@ public:
 
     static QByteArray toXml(const QStringList &names);
 
+    // A name that can stand for page files in the list's folder: the day as "yyMMdd" and
+    // an id of at least two digits, digits only. Names from a list form file paths only
+    // when this holds.
+    static bool isPageName(const QString &name);
+
 private:
     static bool loadForUpdate(const QString &filePath, QStringList *names);
     static bool write(const QString &filePath, const QStringList &names);

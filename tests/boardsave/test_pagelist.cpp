@@ -31,6 +31,8 @@ private slots:
     void damagedListIsNotOverwritten();
     void pageNames_data();
     void pageNames();
+    void onlyPageNamesFormPaths_data();
+    void onlyPageNamesFormPaths();
     void twentyBackToBackMerges();
     void concurrentMergesKeepEveryName();
     void writerGroupsDaysInOrder();
@@ -224,6 +226,26 @@ void TestPageList::pageNames()
     const PageListEntry e = SaveBoardContentThread::entryOf(&page);
     QCOMPARE(e.name, name);
     QCOMPARE(e.day, kDay);
+}
+
+void TestPageList::onlyPageNamesFormPaths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("id 7") << "26030907" << true;
+    QTest::newRow("id 123") << "260309123" << true;
+    QTest::newRow("parent folder") << "../../26030907" << false;
+    QTest::newRow("absolute") << "/etc/26030907" << false;
+    QTest::newRow("suffix") << "26030907.xml" << false;
+    QTest::newRow("too short") << "2603097" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestPageList::onlyPageNamesFormPaths()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    QCOMPARE(PageListFile::isPageName(name), ok);
 }
 
 void TestPageList::twentyBackToBackMerges()
