@@ -85,7 +85,8 @@ void SaveScreenMarkThread::run()
         picture = combined;
     }
 
-    const bool saved = SaveBoardPageThread::writePicture(picture, path, "PNG");
+    // Without a claimed name nothing is written: the name may be another mark's.
+    const bool saved = reserved && SaveBoardPageThread::writePicture(picture, path, "PNG");
     if (!saved) {
         Logger::s_add(QStringLiteral("save file %1 failed").arg(path));
         if (reserved && QFileInfo(path).size() == 0)
@@ -93,7 +94,7 @@ void SaveScreenMarkThread::run()
     }
     emit screenMarkSaved(path, saved);
 
-    const qlonglong fileSize = QFileInfo(path).size();
+    const qlonglong fileSize = reserved ? QFileInfo(path).size() : 0;
     if (!saved) {
         emit imageFileUploaded(QString(), false, type, fileSize);
         return;
