@@ -9,7 +9,11 @@ class BoardScene;
 // Saves one page in the background from a snapshot taken on the GUI thread: encodes the
 // picture as JPEG, writes it and the state file atomically beside each other, uploads the
 // picture and then the state file to the "braskosave" bucket. Holds cloudTransferMutex,
-// then the page's save mutex, for the whole run.
+// then the page's save mutex (BoardPageSnapshot::saveMutexFor, shared by every save of the
+// page's files), for the whole run.
+// Use on the GUI thread: new thread without parent, setScene(page), connect finished to
+// deleteLater and imageFileUploaded to the page's index slot, start(); the page may change
+// or go away at once.
 class SaveBoardPageThread : public QThread
 {
     Q_OBJECT
