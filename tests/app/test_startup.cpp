@@ -180,6 +180,19 @@ void TestStartup::secondStartBringsFirstForward()
     QCOMPARE(option(dir.path(), QStringLiteral("IsAppSelfStarting")).toString(), QStringLiteral("true"));
     QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop"))).contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
 
+    // The update check of the first start logs its answer (here: nobody listening) at
+    // some point after start-up; let the log settle before comparing.
+    QByteArray settled = todaysLog(dir.path());
+    QElapsedTimer quiet;
+    quiet.start();
+    QVERIFY(waitUntil([&] {
+        const QByteArray now = todaysLog(dir.path());
+        if (now != settled) {
+            settled = now;
+            quiet.restart();
+        }
+        return quiet.elapsed() > 1000;
+    }, 10000));
     const QByteArray logBefore = todaysLog(dir.path());
     // About a second: the cost of a process start, since the probe answers at once. A
     // loaded machine slows process starts, so the fastest of three counts.

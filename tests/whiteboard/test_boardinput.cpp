@@ -352,7 +352,7 @@ void TestBoardInput::sendThroughView(const QList<Step> &steps, QGraphicsView &vi
 {
     for (const Step &step : steps) {
         *clock += step.afterMs;
-        QTest::QTouchEventSequence seq = QTest::touchEvent(view.viewport(), m_device);
+        QTest::QTouchEventSequence seq = QTest::touchEvent(view.window(), m_device);
         for (const Finger &f : step.fingers) {
             const QPoint p = f.pos.toPoint();
             if (f.state == Qt::TouchPointPressed)
@@ -378,20 +378,20 @@ void TestBoardInput::fingerClearsSelectionAndDragsShape()
     scene.addItem(rect);
     rect->selectSelf();
     // The finger drags the selected shape, and draws nothing.
-    QTest::touchEvent(view.viewport(), m_device).press(0, QPoint(150, 150), view.viewport());
+    QTest::touchEvent(view.window(), m_device).press(0, QPoint(150, 150), view.viewport());
     for (int i = 1; i <= 4; ++i) {
         clock += 25;
-        QTest::touchEvent(view.viewport(), m_device).move(0, QPoint(150 + 10 * i, 150 + 5 * i), view.viewport());
+        QTest::touchEvent(view.window(), m_device).move(0, QPoint(150 + 10 * i, 150 + 5 * i), view.viewport());
     }
-    QTest::touchEvent(view.viewport(), m_device).release(0, QPoint(190, 170), view.viewport());
+    QTest::touchEvent(view.window(), m_device).release(0, QPoint(190, 170), view.viewport());
     QCOMPARE(rect->pos(), QPointF(40, 20));
     QVERIFY(rect->isSelected());
     QCOMPARE(summary(scene), QStringLiteral("groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1"));
     // A touch elsewhere clears the selection (and draws).
-    QTest::touchEvent(view.viewport(), m_device).press(0, QPoint(600, 400), view.viewport());
+    QTest::touchEvent(view.window(), m_device).press(0, QPoint(600, 400), view.viewport());
     QVERIFY(!rect->isSelected());
     QVERIFY(!(rect->flags() & QGraphicsItem::ItemIsMovable));
-    QTest::touchEvent(view.viewport(), m_device).release(0, QPoint(600, 400), view.viewport());
+    QTest::touchEvent(view.window(), m_device).release(0, QPoint(600, 400), view.viewport());
 }
 
 void TestBoardInput::mouseStroke()
