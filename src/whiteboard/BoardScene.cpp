@@ -13,7 +13,13 @@
 #include "ResizeableTriangleItem.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
+#include "Deployment.h"
+#include "Globals.h"
+#include "NetworkManager.h"
+#include "SaveBoardPageThread.h"
+#include "SaveScreenMarkThread.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
@@ -28,6 +34,110 @@ BoardScene::BoardScene(QObject *parent)
     // stroke item lands in thousands of tiny cells, and a pen-down on a full page (tens of
     // thousands of items) then takes milliseconds.
     setBspTreeDepth(10);
+}
+
+namespace {
+// Running save threads (GUI thread only), so that quitting can wait for them.
+QList<QPointer<QThread>> &runningSaves()
+{
+    static QList<QPointer<QThread>> saves;
+    return saves;
+}
+
+void waitForSavesAtExit()
+{
+    BoardScene::waitForSaves(3000);
+}
+
+void trackSave(QThread *t)
+{
+    static bool routineAdded = false;
+    if (!routineAdded) {
+        qAddPostRoutine(waitForSavesAtExit);
+        routineAdded = true;
+    }
+    runningSaves().append(t);
+    // Before deleteLater is connected, so that the entry goes first.
+    QObject::connect(t, &QThread::finished, t, [t] { runningSaves().removeAll(t); });
+}
+} // namespace
+
+bool BoardScene::waitForSaves(int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QPointer<QThread>> saves = runningSaves();
+    for (const QPointer<QThread> &t : saves) {
+        if (t && !t->wait(qMax<qint64>(0, msecs - timer.elapsed())))
+            return false;
+    }
+    return true;
+}
+
+void BoardScene::saveBoardPage(bool b)
+{
+    if (!b && !isModified())
+        return;
+    auto *t = new SaveBoardPageThread;
+    t->setScene(this);
+    trackSave(t);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    // Delivered through the thread object, so that the entry is posted even when the page
+    // was closed meanwhile.
+    const QDateTime created = m_createTime;
+    connect(t, &SaveBoardPageThread::imageFileUploaded, t,
+            [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
+                postFileIndex(filePath, succeed, type, fileSize, created);
+            });
+    t->start();
+    setModified(false);
+}
+
+void BoardScene::saveScreenMark(BoardScene *bs)
+{
+    auto *t = new SaveScreenMarkThread(this);
+    trackSave(t);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    connect(t, &QThread::finished, this, [this] {
+        // clear() deletes every item, each group with its children, without touching a freed one.
+        clear();
+        deleteLater();
+    });
+    connect(t, &SaveScreenMarkThread::imageFileUploaded, this, &BoardScene::uploadFileIndex);
+    t->setMarkScene(this);
+    t->setBoardScene(bs);
+    t->start();
+}
+
+QJsonObject BoardScene::fileIndexEntry(const QString &filePath, const QString &type, qlonglong fileSize,
+                                       const QDateTime &createTime)
+{
+    const QString image = Deployment::uploadBucketPublicUrl() + filePath;
+    QJsonObject o;
+    o.insert(QStringLiteral("device_id"), Globals::deviceId());
+    o.insert(QStringLiteral("image"), image);
+    if (type == QLatin1String("1"))
+        o.insert(QStringLiteral("xml_path"), QString(image).replace(QStringLiteral("jpg"), QStringLiteral("xml")));
+    o.insert(QStringLiteral("unionid"), Globals::getUserLoginWXId());
+    o.insert(QStringLiteral("file_memory"), double(fileSize));
+    o.insert(QStringLiteral("type"), type);
+    o.insert(QStringLiteral("time"), createTime.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return o;
+}
+
+void BoardScene::uploadFileIndex(QString filePath, bool succeed, QString type, qlonglong fileSize)
+{
+    postFileIndex(filePath, succeed, type, fileSize, m_createTime);
+}
+
+void BoardScene::postFileIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize,
+                               const QDateTime &createTime)
+{
+    if (!succeed)
+        return;
+    auto *manager = new NetworkManager;
+    connect(manager, &NetworkManager::requestFinished, manager, &QObject::deleteLater);
+    manager->doRequest(NetworkManager::AddBlackBoard, fileIndexEntry(filePath, type, fileSize, createTime));
 }
 
 qint64 BoardScene::monotonicMs()

@@ -4,6 +4,7 @@
 #include "SceneState.h"
 
 #include <QGraphicsView>
+#include <QJsonObject>
 #include <QMap>
 #include <QPointer>
 #include <QTouchEvent>
@@ -35,6 +36,21 @@ public:
     explicit BoardScene(QObject *parent = nullptr);
     ~BoardScene() override;
 
+    // Starts a save thread when b is set or the page is modified; the page counts as saved
+    // from then on. The thread works from a snapshot, so the page may change or go at once.
+    void saveBoardPage(bool b) override;
+    // Saves this mark scene (with the board page bs beside it, or none) in the background;
+    // when the save has finished the scene takes its items and itself away.
+    virtual void saveScreenMark(BoardScene *bs);
+    // Waits up to msecs for every running page and mark save; false when one still runs.
+    // Also done (3 s) when the application object goes.
+    static bool waitForSaves(int msecs);
+    // The index entry of a saved page ("1") or mark ("2") for the web service.
+    static void postFileIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize,
+                              const QDateTime &createTime);
+    static QJsonObject fileIndexEntry(const QString &filePath, const QString &type, qlonglong fileSize,
+                                      const QDateTime &createTime);
+
     QString currentPixmapFilePath() const { return m_currentPixmapFilePath; }
     // A resizeable item that made itself selectable; setItemsSelectable looks at these
     // instead of walking every item of the page on each pen-down.
@@ -56,6 +72,11 @@ signals:
     void sceneMoveAndScaleValue(double x, double y, double scale);
 
 public slots:
+    void saveBoardPage() { saveBoardPage(false); }
+    void saveScreenMark() override { saveScreenMark(nullptr); }
+    // Posts the index entry of a successful upload (request type 5); the reply is not examined.
+    void uploadFileIndex(QString filePath, bool succeed, QString type, qlonglong fileSize);
+
     // The views are not owned; a destroyed view reads as none.
     void setMultiPenView(QGraphicsView *view) { m_multiPenView = view; }
     QGraphicsView *multiPenView() { return m_multiPenView; }

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QPen>
 
+class BaseScene;
 class BoardScene;
+class SaveBoardContentThread;
+struct PageListEntry;
 class FirstBar;
 class MapView;
 class PenSettingsBar;
@@ -31,6 +34,11 @@ public:
     QList<BoardScene *> scenes;
     MapView *mapView = nullptr;
     bool initializing = true;
+    // Set by the first load that could read its list.
+    static bool firstBoardLoadDone;
+
+    // The one writer of the day page lists.
+    SaveBoardContentThread *contentWriter() const { return m_contentWriter; }
 
 signals:
     void switchToDesk();
@@ -73,6 +81,10 @@ public slots:
     void onStyle5Lines();
     void onPenSettingsChanged(QPen p);
     void onSceneSelected(BoardScene *s);
+    void onSceneRemoved(BoardScene *s);
+    void onBoardDateSelected(int row, QString text);
+    bool loadBoardContent(QString filePath);
+    bool saveBoardContent(int doSomeThing);
     void setUpFirstBarPos();
     void setUpFirstBarMenuPos(QMenu *menu);
     void setUpSecBarPos();
@@ -95,5 +107,16 @@ protected:
 private:
     void createBars();
     BoardScene *newPage();
+    // An id above the open ids whose page files do not exist yet on the page's day.
+    int freeSceneId(const QDate &day, const QList<BoardScene *> &others);
+    bool idTaken(int id, const QList<BoardScene *> &others) const;
+    // Drops a page from the open pages: a cloud-and-local page stays alive, any other goes.
+    void dropPage(BoardScene *s);
+    // The open pages read from a day list; renumbered pages are saved at once.
+    QList<BoardScene *> readPages(const QString &filePath, const QStringList &names, bool *renumbered);
+    void removeEmptyDayFolder(const QString &listPath);
+    QList<BaseScene *> openPages() const;
+
+    SaveBoardContentThread *m_contentWriter = nullptr;
     void setBackgroundStyleOfPage(int style);
 };
