@@ -1,8 +1,10 @@
 // Ink costs: 100,000 touch points of ten fingers through a page in ten-point input (median
-// cost per point), and a full repaint of a 1920x1080 view over a page of 5,000 strokes.
+// cost per point), and a full repaint of a 1920x1080 view over a page of 5,000 strokes
+// (finished strokes painted from their cached pixmaps; the first frames after a zoom too).
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "Globals.h"
+#include "PathItemGroup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -124,9 +126,9 @@ int main(int argc, char **argv)
     // The paint-event path of the viewport, as the screen gets it. Then the same with
     // kinds of ink hidden, to show where the time goes.
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    auto repaint = [&]() {
+    auto repaint = [&](int rounds) {
         std::vector<double> ms;
-        for (int r = 0; r < 12; ++r) {
+        for (int r = 0; r < rounds; ++r) {
             QElapsedTimer t;
             t.start();
             view.viewport()->render(&frame);
@@ -138,11 +140,27 @@ int main(int argc, char **argv)
         for (QGraphicsItem *item : crowded.items())
             item->setVisible(!types.contains(item->type()));
     };
-    const std::vector<double> repaintMs = repaint();
+    const std::vector<double> repaintMs = repaint(12);
+    // Finished strokes are painted from one pixmap per stroke: their bytes at this zoom.
+    qint64 inkBytes = 0;
+    int cachedGroups = 0;
+    for (QGraphicsItem *item : crowded.items()) {
+        if (item->type() == PathItemGroupType && static_cast<PathItemGroup *>(item)->isInkCached()) {
+            const QRect r = view.viewportTransform().mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+            inkBytes += qint64(r.width()) * r.height() * 4;
+            ++cachedGroups;
+        }
+    }
+    // A zoom step: the first frame at the new zoom is painted directly, the second renders
+    // the pixmaps, the third is drawn from them.
+    view.scale(1.25, 1.25);
+    const std::vector<double> zoomMs = repaint(3);
+    view.resetTransform();
+    repaint(2);
     hide({SharpLineItemType});
-    const std::vector<double> noTailsMs = repaint();
-    hide({SharpLineItemType, SingleCurvePathItemType, PointItemType});
-    const std::vector<double> noInkMs = repaint();
+    const std::vector<double> noTailsMs = repaint(12);
+    hide({SharpLineItemType, SingleCurvePathItemType, PointItemType, PathItemGroupType});
+    const std::vector<double> noInkMs = repaint(12);
 
     std::printf("Ink through the page\n");
     std::printf("%-44s %10s %10s %10s\n", "measure", "median", "p95", "target");
@@ -153,6 +171,9 @@ int main(int argc, char **argv)
     std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, tails hidden", median(noTailsMs), percentile(noTailsMs, 0.95), "-");
     std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, all ink hidden (item walk only)", median(noInkMs),
                 percentile(noInkMs, 0.95), "-");
+    std::printf("%-44s %8.2fms %8.2fms %8.2fms\n", "zoom step: 1st, 2nd, 3rd repaint", zoomMs[0], zoomMs[1], zoomMs[2]);
+    std::printf("cached strokes: %d, their pixmaps at zoom 1: %.1f MB (cache limit %d MB)\n", cachedGroups,
+                inkBytes / 1048576.0, PathItemGroup::inkCacheLimitKb() / 1024);
     std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(), crowded.items().size());
     const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");

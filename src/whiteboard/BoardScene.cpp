@@ -535,6 +535,8 @@ void BoardScene::addSegment(StrokeState &stroke, const QPointF &control, const Q
 
 void BoardScene::finishStroke()
 {
+    if (m_stroke.group)
+        m_stroke.group->setInkCached(true);
     m_stroke = StrokeState();
     m_startDot = nullptr;
 }
@@ -580,6 +582,9 @@ void BoardScene::addCurvePointById(int id, const QPointF &p)
 // A finger's stroke is grouped like a mouse stroke (addSegment), so that the page file keeps it.
 void BoardScene::finishStrokeById(int id)
 {
+    const auto it = m_strokesById.constFind(id);
+    if (it != m_strokesById.constEnd() && it->group)
+        it->group->setInkCached(true);
     m_strokesById.remove(id);
 }
 

@@ -1,5 +1,7 @@
 #include "SharpLineItem.h"
 
+#include "PathItemGroup.h"
+
 #include <QPainter>
 #include <QtMath>
 
@@ -30,6 +32,7 @@ void SharpLineItem::setPoints(const QList<QPointF> &points)
     else
         rebuildCurveSamples();
     update();
+    PathItemGroup::childInkChanged(this);
 }
 
 void SharpLineItem::rebuildPieces()
@@ -108,8 +111,10 @@ QRectF SharpLineItem::boundingRect() const
     return m_pointBounds.adjusted(-h, -h, h, h);
 }
 
-void SharpLineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void SharpLineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
+    if (PathItemGroup::inkDrawnByGroup(this, painter, widget))
+        return;
     painter->setRenderHint(QPainter::Antialiasing, true);
     QPen pen = scaledPen();
     const QList<QLineF> lines = drawnLines();

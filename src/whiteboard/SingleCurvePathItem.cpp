@@ -1,5 +1,7 @@
 #include "SingleCurvePathItem.h"
 
+#include "PathItemGroup.h"
+
 #include <QPainter>
 
 SingleCurvePathItem::SingleCurvePathItem(QGraphicsItem *parent)
@@ -28,6 +30,7 @@ void SingleCurvePathItem::setQuadCurve(const QPointF &control, const QPointF &st
     m_path = path;
     m_pathBounds = path.boundingRect();
     update();
+    PathItemGroup::childInkChanged(this);
 }
 
 QRectF SingleCurvePathItem::boundingRect() const
@@ -36,8 +39,10 @@ QRectF SingleCurvePathItem::boundingRect() const
     return m_pathBounds.adjusted(-h, -h, h, h);
 }
 
-void SingleCurvePathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void SingleCurvePathItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
+    if (PathItemGroup::inkDrawnByGroup(this, painter, widget))
+        return;
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(scaledPen());
     painter->drawPath(m_path);
