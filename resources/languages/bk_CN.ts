@@ -157,5 +157,41 @@
         <source>Image files(*.jpg *.bmp *.png)</source>
         <translation>Image files(*.jpg *.bmp *.png)</translation>
     </message>
+    <message>
+        <source>Delete Board</source>
+        <translation>删除板书</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this page?</source>
+        <translation>您确定要删除这个板书吗?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Remove board failed</source>
+        <translation>删除板书失败</translation>
+    </message>
+    <message>
+        <source>you must keep a blackboard</source>
+        <translation>您必须保留一张板书</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>Open board file</source>
+        <translation>打开板书文件</translation>
+    </message>
+    <message>
+        <source>Board file(*.pagelist)</source>
+        <translation>板书文件(*.pagelist)</translation>
+    </message>
 </context>
 </TS>

@@ -157,5 +157,41 @@
         <source>Image files(*.jpg *.bmp *.png)</source>
         <translation>Image files(*.jpg *.bmp *.png)</translation>
     </message>
+    <message>
+        <source>Delete Board</source>
+        <translation>Delete Board</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this page?</source>
+        <translation>Are you sure you want to delete this page?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Remove board failed</source>
+        <translation>Remove board failed</translation>
+    </message>
+    <message>
+        <source>you must keep a blackboard</source>
+        <translation>you must keep a blackboard</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
+    </message>
+    <message>
+        <source>Open board file</source>
+        <translation>Open board file</translation>
+    </message>
+    <message>
+        <source>Board file(*.pagelist)</source>
+        <translation>Board file(*.pagelist)</translation>
+    </message>
 </context>
 </TS>

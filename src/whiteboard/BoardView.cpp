@@ -293,6 +293,9 @@ void BoardView::onSceneRemoved(BoardScene *s)
     if (answer != MessageBoxCustom::ResultOk || at < 0 || scenes.size() <= 1)
         return;
     BoardScene *neighbour = at > 0 ? scenes.at(at - 1) : scenes.at(at + 1);
+    // A page left for the neighbour keeps what was drawn on it.
+    if (boardScene() != s)
+        saveCurrentBoardScene(false);
     setBoardScene(neighbour, true);
     const PageListEntry removed = SaveBoardContentThread::entryOf(s);
     dropPage(s);
