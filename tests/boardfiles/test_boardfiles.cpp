@@ -32,6 +32,8 @@ private slots:
     void markIndexEntry();
     void slowSaveWhilePagesGo_data();
     void slowSaveWhilePagesGo();
+    void loadedPagesKeepTheirNames_data();
+    void loadedPagesKeepTheirNames();
     void badListsKeepTheBoard_data();
     void badListsKeepTheBoard();
 
@@ -312,6 +314,57 @@ void TestBoardFiles::slowSaveWhilePagesGo()
     QVERIFY(QFileInfo::exists(m_store.filePath(QStringLiteral("braskosave/BraskoSaves/%1/%2/%3/%3.xml")
                                                    .arg(QDate::currentDate().toString("yyyyMMdd"),
                                                         Globals::deviceId(), nameA))));
+}
+
+void TestBoardFiles::loadedPagesKeepTheirNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("storedId");
+    QTest::addColumn<QDate>("storedDay");
+    QTest::addColumn<bool>("renumbered");
+    QTest::newRow("stored id") << "26030904" << 4 << QDate(2026, 3, 9) << false;
+    QTest::newRow("stored id differs from the name") << "26030905" << 7 << QDate(2026, 3, 9) << false;
+    QTest::newRow("stored day differs from the name") << "26030906" << 6 << QDate(2026, 3, 10) << true;
+}
+
+void TestBoardFiles::loadedPagesKeepTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, storedId);
+    QFETCH(QDate, storedDay);
+    QFETCH(bool, renumbered);
+    const QDir dir = BaseScene::getContentDirByDate(QDate(2026, 3, 9));
+    SceneState state;
+    state.id = storedId;
+    state.createTime = QDateTime(storedDay, QTime(9, 0));
+    state.rect = QRectF(0, 0, 5760, 3240);
+    QVERIFY(writeSceneStateFile(&state, dir.filePath(name + ".xml")));
+    const QByteArray stored = readFile(dir.filePath(name + ".xml"));
+    QVERIFY(writeFile(dir.filePath("20260309.pagelist"), PageListFile::toXml({name})));
+    // The other day already has a page 1 that is not open.
+    const QDir otherDir = BaseScene::getContentDirByDate(QDate(2026, 3, 10));
+    QVERIFY(writeFile(otherDir.filePath("26031001.xml"), "<BoardScene/>"));
+
+    m_view = new BoardView;
+    QVERIFY(m_view->loadBoardContent(dir.filePath("20260309.pagelist")));
+    QCOMPARE(m_view->scenes.size(), 1);
+    BoardScene *page = m_view->boardScene();
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(m_view->contentWriter()->waitForIdle(5000));
+    QCOMPARE(readFile(dir.filePath(name + ".xml")), stored);
+    QCOMPARE(readFile(otherDir.filePath("26031001.xml")), QByteArray("<BoardScene/>"));
+    if (!renumbered) {
+        QCOMPARE(page->fileNameNoSuffix(), name);
+        QVERIFY(!QFileInfo::exists(otherDir.filePath("20260310.pagelist")));
+        return;
+    }
+    // Saved at once under a name no file had, and listed on its day.
+    const QString fresh = page->fileNameNoSuffix();
+    QVERIFY(fresh.startsWith("260310"));
+    QVERIFY(fresh != QLatin1String("26031001"));
+    QVERIFY(QFileInfo::exists(otherDir.filePath(fresh + ".jpg")));
+    QVERIFY(QFileInfo::exists(otherDir.filePath(fresh + ".xml")));
+    QCOMPARE(listedNames(otherDir.filePath("20260310.pagelist")), QStringList{fresh});
 }
 
 void TestBoardFiles::badListsKeepTheBoard_data()
