@@ -30,6 +30,8 @@ private slots:
 
     void pagesComeBackAfterRestart();
     void markIndexEntry();
+    void indexEntriesPerSave_data();
+    void indexEntriesPerSave();
     void slowSaveWhilePagesGo_data();
     void slowSaveWhilePagesGo();
     void loadedPagesKeepTheirNames_data();
@@ -269,6 +271,46 @@ void TestBoardFiles::markIndexEntry()
     QCOMPARE(e.value("type").toString(), QStringLiteral("2"));
     QVERIFY(!e.contains("xml_path"));
     QVERIFY(e.value("image").toString().endsWith(".png"));
+}
+
+void TestBoardFiles::indexEntriesPerSave_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("uploadFails");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("unchanged page left") << false << false << false << 0;
+    QTest::newRow("unchanged page forced") << false << true << false << 1;
+    QTest::newRow("changed page left") << true << false << false << 1;
+    QTest::newRow("upload fails") << true << false << true << 0;
+}
+
+void TestBoardFiles::indexEntriesPerSave()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, force);
+    QFETCH(bool, uploadFails);
+    QFETCH(int, entries);
+    BoardScene page;
+    page.setSceneRect(0, 0, 5760, 3240);
+    page.addRect(100, 100, 400, 300, QPen(Qt::white, 4));
+    page.setModified(modified);
+    if (uploadFails)
+        QVERIFY(m_storage.setFault(QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/"}}));
+    page.saveBoardPage(force);
+    QVERIFY(!page.isModified());
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QTest::qWait(300);
+    QCOMPARE(indexEntries().size(), entries);
+    // A failed upload leaves the local files.
+    QCOMPARE(QFileInfo::exists(page.imageFilePath()), modified || force);
+    QCOMPARE(QFileInfo::exists(page.stateFilePath()), modified || force);
+    if (entries == 0)
+        return;
+    // A second forced save posts its own entry.
+    page.saveBoardPage(true);
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([&] { return indexEntries().size() == entries + 1; }, 5000));
 }
 
 void TestBoardFiles::slowSaveWhilePagesGo_data()
