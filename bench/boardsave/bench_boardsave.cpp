@@ -2,6 +2,7 @@
 // GUI thread (snapshot: page record and picture record; a direct render of the page for
 // comparison) and the whole local save (snapshot, picture drawn, JPEG and state file
 // written). Prints a table of median and worst times.
+#include "BenchPage.h"
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
 #include "Globals.h"
@@ -24,26 +25,7 @@
 
 static void addStrokes(BoardScene *scene, int strokes)
 {
-    QRandomGenerator rng(7);
-    const QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    for (int s = 0; s < strokes; ++s) {
-        auto *group = new PathItemGroup();
-        group->setPen(pen);
-        QPointF p(rng.bounded(5600.0), rng.bounded(3100.0));
-        for (int i = 0; i < 5; ++i) {
-            const QPointF c = p + QPointF(rng.bounded(20.0), rng.bounded(20.0));
-            const QPointF e = c + QPointF(rng.bounded(20.0), rng.bounded(20.0));
-            auto *seg = new SingleCurvePathItem(c, p, e);
-            seg->setPen(pen);
-            group->addToGroup(seg);
-            p = e;
-        }
-        auto *tail = new SharpLineItem();
-        tail->setPen(pen);
-        tail->setPoints({p, p + QPointF(3, 2), p + QPointF(6, 1)});
-        group->addToGroup(tail);
-        scene->addItem(group);
-    }
+    addBenchStrokes(scene, strokes, 7);
 }
 
 struct Row

@@ -1,5 +1,6 @@
 // Page state of a 2,000-stroke page (5 curve segments and a tail per stroke):
 // collect + write, and read + apply. Prints a table of median and worst times.
+#include "BenchPage.h"
 #include "BoardScene.h"
 #include "Globals.h"
 #include "PathItemGroup.h"
@@ -19,27 +20,8 @@
 
 static void fillPage(BoardScene *scene, int strokes)
 {
-    QRandomGenerator rng(42);
     scene->setSceneRect(0, 0, 5760, 3240);
-    QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    for (int s = 0; s < strokes; ++s) {
-        auto *group = new PathItemGroup();
-        group->setPen(pen);
-        QPointF p(rng.bounded(5600.0), rng.bounded(3100.0));
-        for (int i = 0; i < 5; ++i) {
-            const QPointF c = p + QPointF(rng.bounded(20.0), rng.bounded(20.0));
-            const QPointF e = c + QPointF(rng.bounded(20.0), rng.bounded(20.0));
-            auto *seg = new SingleCurvePathItem(c, p, e);
-            seg->setPen(pen);
-            group->addToGroup(seg);
-            p = e;
-        }
-        auto *tail = new SharpLineItem();
-        tail->setPen(pen);
-        tail->setPoints({p, p + QPointF(3, 2), p + QPointF(6, 1)});
-        group->addToGroup(tail);
-        scene->addItem(group);
-    }
+    addBenchStrokes(scene, strokes, 42);
 }
 
 struct Row
