@@ -165,10 +165,17 @@ void TestStartup::secondStartBringsFirstForward()
     const int windows = visibleWindows(first->processId());
     if (windows >= 0) {
         // The start image, then the desk: at the first start the window hides again.
+        // Between the start image and the main window nothing is shown for a moment, so
+        // the desk counts once no window has been up for a whole second.
         QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) > 0; }, 5000));
-        QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) == 0; }, 5000));
-        QTest::qWait(300);
-        QCOMPARE(visibleWindows(first->processId()), 0);
+        QElapsedTimer hidden;
+        QVERIFY(waitUntil([&] {
+            if (visibleWindows(first->processId()) != 0)
+                hidden.invalidate();
+            else if (!hidden.isValid())
+                hidden.start();
+            return hidden.isValid() && hidden.elapsed() > 1000;
+        }, 10000));
     } else {
         QTest::qWait(1800);
     }
