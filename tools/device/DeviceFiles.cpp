@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,8 +87,11 @@ void DeviceFiles::serve(const httplib::Request &req, httplib::Response &res)
     }
     const size_t size = size_t(st.st_size);
     if (m_chunked()) {
-        // No Content-Length: the body is sent in chunks.
+        // No Content-Length: the body is sent in chunks, a short pause between them as a
+        // device streaming from its card gives (the client sees the body arrive over time).
         res.set_chunked_content_provider("video/mp4", [fd, size](size_t offset, httplib::DataSink &sink) {
+            if (offset > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
             std::vector<char> buf(std::min(kChunk, size - offset));
             const ssize_t n = buf.empty() ? 0 : ::pread(fd->fd, buf.data(), buf.size(), off_t(offset));
             if (n > 0)
