@@ -1,28 +1,65 @@
-# brasko_library(<name> [DEPS ...])
-# A static library of every .cpp/.h/.ui file in the current folder (main.cpp excluded),
-# so that new classes join their subsystem without touching build files.
+# brasko_library(<name> [SUBDIRS dir...] [DEPS ...])
+# A static library of every .cpp/.h/.ui file in the current folder and the named sub-folders
+# (main.cpp excluded), so that new classes join their layer without touching build files.
+# DEPS are linked PUBLIC; the project's own libraries among them must be of lower layers
+# (brasko_check_link_cycles refuses a cycle).
 function(brasko_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+  endforeach()
+  set(srcs "")
+  foreach(dir IN LISTS dirs)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui)
+    list(APPEND srcs ${found})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-  file(WRITE ${stub} "// keeps an empty library buildable\n")
-  add_library(${name} STATIC ${srcs} ${stub})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${dirs})
+  set_property(TARGET ${name} PROPERTY AUTOUIC_SEARCH_PATHS ${dirs})
   target_compile_definitions(${name} PUBLIC QT_DEPRECATED_WARNINGS)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY BRASKO_LIBRARIES ${name})
+endfunction()
+
+# Fails the configure step when the project's libraries link in a cycle.
+function(brasko_check_link_cycles)
+  get_property(libs GLOBAL PROPERTY BRASKO_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    set(BRASKO_PATH_${lib} "")
+  endforeach()
+  foreach(lib IN LISTS libs)
+    _brasko_visit(${lib} "" "${libs}")
+  endforeach()
+endfunction()
+
+function(_brasko_visit lib path libs)
+  if(lib IN_LIST path)
+    string(REPLACE ";" " -> " shown "${path};${lib}")
+    message(FATAL_ERROR "The project's libraries link in a cycle: ${shown}")
+  endif()
+  get_target_property(deps ${lib} LINK_LIBRARIES)
+  if(NOT deps)
+    return()
+  endif()
+  foreach(dep IN LISTS deps)
+    if(dep IN_LIST libs)
+      _brasko_visit(${dep} "${path};${lib}" "${libs}")
+    endif()
+  endforeach()
 endfunction()
 
 # brasko_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
-# A QtTest executable registered with CTest. Tests find the tool servers through
-# BRASKO_BIN_DIR and run against the X display and sound server the test script starts.
+# A QtTest executable registered with CTest, linked with the libraries it tests (LIBS)
+# and the shared test support only. Tests find the tool servers through BRASKO_BIN_DIR
+# and run against the X display and sound server the test script starts.
 function(brasko_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE brasko_testsupport Qt5::Test ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} brasko_testsupport Qt5::Test)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

@@ -2,7 +2,7 @@
 // BoardView::loadBoardContent. Prints a table of median and worst times.
 #include "BoardScene.h"
 #include "BoardView.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
 #include "SceneStateFile.h"
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", appDir.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     const int pages = 20;
     const int strokes = 2000;
     const int runs = 5;

@@ -5,7 +5,7 @@
 #include "BenchPage.h"
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 #include "SaveBoardPageThread.h"
 #include "SceneStateCollector.h"
@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     qputenv("BRASKO_APP_DIR", appDir.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", appDir.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
     QApplication app(argc, argv);
-    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     const int strokes = 2000;
     const int runs = 7;
 

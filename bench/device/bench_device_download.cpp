@@ -3,7 +3,8 @@
 //   bench_device_download [--address 127.0.0.47] [--rounds 5] [--mib 512]
 // The two take turns going first; each run starts after a sync. Passes (exit 0) when
 // our best run reaches at least 90 % of curl's best.
-#include "Globals.h"
+#include "Settings.h"
+#include "NetworkAccess.h"
 #include "HttpDownloadManager.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
@@ -136,8 +137,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "device stand-in did not start: %s\n", qPrintable(device.output()));
         return 2;
     }
-    Globals::networkAccessManager = new QNetworkAccessManager();
-    Globals::storeTrainingIP(address);
+    NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    Settings().storeTrainingIP(address);
     const QString url = VideoApi::recordFileUrl(QStringLiteral("record"), QStringLiteral("20200315103025"), name);
     QDir().mkpath(appDir.filePath(QStringLiteral("20200315")));
     const QString out = appDir.filePath(QStringLiteral("20200315/SF20200315_10_30_25.mp4"));

@@ -8,7 +8,7 @@
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "MediaProbe.h"
 
 #include <QApplication>
@@ -222,7 +222,7 @@ int main(int argc, char **argv)
         printf("files in %s\n", qPrintable(dir.path()));
     }
     qputenv("BRASKO_APP_DIR", dir.path().toLocal8Bit());
-    const QRect screen = Globals::primaryScreenGeometry();
+    const QRect screen = ScreenGeometry::primaryScreenGeometry();
 
     // Moving picture, a tone on each sound device, and low-latency listeners on the null
     // sinks' monitors (an idle null sink answers a new listener only after two seconds).

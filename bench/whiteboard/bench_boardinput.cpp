@@ -3,7 +3,7 @@
 // (finished strokes painted from their cached pixmaps; the first frames after a zoom too).
 #include "BoardItemType.h"
 #include "BoardScene.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     qint64 clock = 0;
 

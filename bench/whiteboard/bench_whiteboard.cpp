@@ -2,7 +2,7 @@
 // collect + write, and read + apply. Prints a table of median and worst times.
 #include "BenchPage.h"
 #include "BoardScene.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 #include "SceneStateCollector.h"
 #include "SceneStateFile.h"
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     const int strokes = 2000;
     const int runs = 7;
     QTemporaryDir dir;

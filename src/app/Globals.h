@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedMutexes.h"
+
 #include <QDir>
 #include <QIcon>
 #include <QMutex>
@@ -13,20 +15,21 @@ class QNetworkAccessManager;
 class QTranslator;
 class UploadRecordThread;
 
-// Program-wide utilities and the process-wide objects. No instances.
+// Program-wide utilities and the process-wide objects. No instances. Most of it
+// forwards to the classes of the lower layers that hold each part.
 class Globals
 {
 public:
     Globals() = delete;
 
     // Process-wide objects, made by initGlobals and never deleted.
-    static QNetworkAccessManager *networkAccessManager;
+    static QNetworkAccessManager *&networkAccessManager;
     static QTranslator *appTranslator;
     static QTranslator *qtTranslator;
     static QTranslator *qtBaseTranslator;
     static int currentLanguage;
     static UploadRecordThread *uploadRecordThread;
-    static QString userLoginWXId;
+    static QString &userLoginWXId;
 
     // Registers the embedded resources and the font names they use (also for tests).
     static void initResources();
@@ -86,7 +89,3 @@ public:
 
 // The remark of the last latest-version answer, shown by the update notice.
 extern QString latestVersionRemark;
-// Held for a whole page save and a whole updater download.
-extern QMutex cloudTransferMutex;
-// Held around every read and write of the recording upload queue file.
-extern QMutex uploadQueueMutex;

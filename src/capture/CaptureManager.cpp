@@ -4,7 +4,7 @@
 #include "CaptureAudio.h"
 #include "CaptureErrorText.h"
 #include "CaptureVideo.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "Logger.h"
 #include "SampleConverter.h"
 #include "ThreadEndWait.h"
@@ -66,7 +66,7 @@ bool CaptureManager::start()
         m_speaker->setType(2);
         if (m_speaker->open())
             m_sourceFlags |= SpeakerSource;
-        const QRect screen = Globals::primaryScreenGeometry();
+        const QRect screen = ScreenGeometry::primaryScreenGeometry();
         m_width = screen.width() & ~1;
         m_height = screen.height() & ~1;
         m_video->setSize(m_width, m_height);

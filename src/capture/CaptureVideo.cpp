@@ -2,7 +2,7 @@
 
 #include "AvErrorText.h"
 #include "CaptureErrorText.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "Logger.h"
 #include "ScreenGrabInput.h"
 #include "ThreadEndWait.h"
@@ -45,7 +45,7 @@ bool CaptureVideo::open()
     if (m_opened)
         return true;
     clearFrames();
-    const QRect screen = Globals::primaryScreenGeometry();
+    const QRect screen = ScreenGeometry::primaryScreenGeometry();
     // The encoder needs even sizes.
     m_width = screen.width() & ~1;
     m_height = screen.height() & ~1;
@@ -151,7 +151,7 @@ bool CaptureVideo::openInput(AVFormatContext **input, AVCodecContext **decoder, 
     (*input)->interrupt_callback.callback = &CaptureVideo::interruptCallback;
     (*input)->interrupt_callback.opaque = this;
     const AVInputFormat *format = av_find_input_format(ScreenGrabInput::formatName().toLatin1().constData());
-    const QByteArray url = ScreenGrabInput::url(Globals::primaryScreenGeometry().topLeft()).toLocal8Bit();
+    const QByteArray url = ScreenGrabInput::url(ScreenGeometry::primaryScreenGeometry().topLeft()).toLocal8Bit();
     int ret = avformat_open_input(input, url.constData(), format, &options);
     av_dict_free(&options);
     if (ret < 0) {

@@ -1,6 +1,7 @@
 #include "HttpDownloadManager.h"
 
-#include "Globals.h"
+#include "AppFolder.h"
+#include "NetworkAccess.h"
 #include "ReplyTimeout.h"
 
 #include <QDebug>
@@ -29,7 +30,7 @@ bool HttpDownloadManager::isAcceptedLocalPath(const QString &path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
         return false;
-    const QString root = QDir::cleanPath(Globals::appDir().absolutePath());
+    const QString root = QDir::cleanPath(AppFolder::appDir().absolutePath());
     return path.startsWith(root + QLatin1Char('/')) && path.size() > root.size() + 1;
 }
 
@@ -64,14 +65,14 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
     }
     const QFileInfo target(localSavePath);
     mFile.reset(new QTemporaryFile(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!Globals::networkAccessManager || !mFile->open()) {
+    if (!NetworkAccess::networkAccessManager || !mFile->open()) {
         emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
         failBeforeRequest(QStringLiteral("cannot write ") + QFileInfo(localSavePath).fileName());
         return;
     }
 
     QNetworkRequest request(QUrl(objPath, QUrl::TolerantMode));
-    mReply = Globals::networkAccessManager->get(request);
+    mReply = NetworkAccess::networkAccessManager->get(request);
     mReply->setReadBufferSize(kReadBufferSize);
     connect(mReply, &QNetworkReply::downloadProgress, this, &HttpDownloadManager::onDownloadProgress);
     connect(mReply, &QNetworkReply::readyRead, this, &HttpDownloadManager::onReadyRead);

@@ -1,6 +1,6 @@
 #include "VideoApi.h"
 
-#include "Globals.h"
+#include "NetworkAccess.h"
 #include "Logger.h"
 #include "Settings.h"
 
@@ -63,7 +63,7 @@ VideoApi::VideoApi(QObject *parent)
 
 QString VideoApi::deviceAddress()
 {
-    const QString ip = Globals::getTrainingIP();
+    const QString ip = Settings().trainingIP();
     QHostAddress address;
     if (ip.split(QLatin1Char('.')).size() != 4 || !address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return QString();
@@ -84,7 +84,7 @@ QString VideoApi::recordFileUrl(const QString &root, const QString &dir, const Q
 bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
                         bool withLength, QByteArray *replyBody)
 {
-    QNetworkAccessManager *nam = Globals::networkAccessManager;
+    QNetworkAccessManager *nam = NetworkAccess::networkAccessManager;
     if (!nam)
         return false;
     if (m_busy) {

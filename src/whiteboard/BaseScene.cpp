@@ -1,6 +1,7 @@
 #include "BaseScene.h"
 
-#include "Globals.h"
+#include "AppFolder.h"
+#include "PixmapTools.h"
 #include "Logger.h"
 #include "Settings.h"
 
@@ -78,7 +79,7 @@ void BaseScene::updateBackground()
     } else {
         const QString tile = backgroundTilePath(m_bgStyle);
         if (!tile.isEmpty())
-            brush.setTexture(Globals::fillTransparentPixels(tile, m_bgColor));
+            brush.setTexture(PixmapTools::fillTransparentPixels(tile, m_bgColor));
     }
     setBackgroundBrush(brush);
 }
@@ -99,7 +100,7 @@ QDir BaseScene::getLocationDir()
     const QString saveDir = Settings().saveFileDirPath();
     if (!saveDir.isEmpty())
         return QDir(saveDir);
-    return Globals::appDir();
+    return AppFolder::appDir();
 }
 
 QDir BaseScene::getRootDir()
@@ -112,7 +113,7 @@ QDir BaseScene::getContentDirByDate(QDate date, bool b)
     const QDir day = enterOrCreate(getRootDir(), date.toString(QStringLiteral("yyyyMMdd")));
     if (!b)
         return day;
-    return QDir(day.filePath(Globals::deviceId()));
+    return QDir(day.filePath(AppFolder::deviceId()));
 }
 
 QDir BaseScene::getMarkDirByDate(QDate date)
@@ -178,7 +179,7 @@ QString BaseScene::filePathNoSuffix(bool b)
 QString BaseScene::imageFileRelativePath()
 {
     const QString name = fileNameNoSuffix();
-    return QStringLiteral("BraskoSaves/%1/%2/%3/%3.jpg").arg(createDateString(), Globals::deviceId(), name);
+    return QStringLiteral("BraskoSaves/%1/%2/%3/%3.jpg").arg(createDateString(), AppFolder::deviceId(), name);
 }
 
 QString BaseScene::stateFilePath()

@@ -14,7 +14,8 @@
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 #include "Deployment.h"
-#include "Globals.h"
+#include "AppFolder.h"
+#include "LoginUser.h"
 #include "NetworkManager.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
@@ -114,11 +115,11 @@ QJsonObject BoardScene::fileIndexEntry(const QString &filePath, const QString &t
 {
     const QString image = Deployment::uploadBucketPublicUrl() + filePath;
     QJsonObject o;
-    o.insert(QStringLiteral("device_id"), Globals::deviceId());
+    o.insert(QStringLiteral("device_id"), AppFolder::deviceId());
     o.insert(QStringLiteral("image"), image);
     if (type == QLatin1String("1"))
         o.insert(QStringLiteral("xml_path"), QString(image).replace(QStringLiteral("jpg"), QStringLiteral("xml")));
-    o.insert(QStringLiteral("unionid"), Globals::getUserLoginWXId());
+    o.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
     o.insert(QStringLiteral("file_memory"), double(fileSize));
     o.insert(QStringLiteral("type"), type);
     o.insert(QStringLiteral("time"), createTime.toString(QStringLiteral("yyyyMMddhhmmss")));

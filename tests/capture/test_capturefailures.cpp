@@ -4,7 +4,7 @@
 #include "CaptureErrorText.h"
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "MediaProbe.h"
 #include "PulseAudioEndpoint.h"
 #include "ScreenGrabInput.h"
@@ -49,7 +49,7 @@ void TestCaptureFailures::initTestCase()
 
 void TestCaptureFailures::init()
 {
-    Globals::setScreenGeometryOverride(QRect(0, 0, 640, 360));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 640, 360));
     useRealEndpoints(true, true);
     ScreenGrabInput::setOverride(QString(), QString());
 }
@@ -58,7 +58,7 @@ void TestCaptureFailures::cleanup()
 {
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGrabInput::setOverride(QString(), QString());
-    Globals::setScreenGeometryOverride(QRect());
+    ScreenGeometry::setScreenGeometryOverride(QRect());
 }
 
 QString TestCaptureFailures::begin(CaptureManager *engine, Take *take, const QString &name)

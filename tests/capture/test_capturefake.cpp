@@ -3,7 +3,7 @@
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
 #include "FakeAudioEndpoint.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "MediaProbe.h"
 #include "SampleConverter.h"
 #include "ScreenGrabInput.h"
@@ -80,7 +80,7 @@ void TestCaptureFake::cleanup()
 {
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGrabInput::setOverride(QString(), QString());
-    Globals::setScreenGeometryOverride(QRect());
+    ScreenGeometry::setScreenGeometryOverride(QRect());
 }
 
 void TestCaptureFake::deviceFormats_data()
@@ -259,7 +259,7 @@ void TestCaptureFake::stopBeforeOpen()
 void TestCaptureFake::screenSourceHandsOutPictures()
 {
     // A picture source that never waits (each picture brighter than the last) fills the pool at once.
-    Globals::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("nullsrc=s=64x48:r=15,geq=lum=40+N*20:cb=128:cr=128"));
     CaptureVideo video;
     video.releaseBuffers(); // nothing built yet: nothing to free
@@ -319,7 +319,7 @@ void TestCaptureFake::quitWhileRecordingFinishesTheFile()
     QFETCH(bool, destroy);
     FakeAudioEndpoint::Shared mic;
     useFakes(&mic, nullptr, 48000LL * 3600);
-    Globals::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
     QTemporaryDir dir;
     const QString path = dir.filePath("quit.mp4");
@@ -351,7 +351,7 @@ void TestCaptureFake::tenMinutesStayInStep()
     const qint64 frames = 48000LL * 600;
     FakeAudioEndpoint::Shared mic, speaker;
     useFakes(&mic, &speaker, frames);
-    Globals::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("color=c=gray:s=64x48:r=15,realtime=speed=200"));
     QTemporaryDir dir;
     const QString path = dir.filePath("drift.mp4");

@@ -2,7 +2,7 @@
 // default source and speaker monitor, fed with known tones. Failures: test_capturefailures.
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "MediaProbe.h"
 #include "AudioEndpoint.h"
 #include "ScreenGrabInput.h"
@@ -86,7 +86,7 @@ void TestCaptureManager::cleanupTestCase()
 
 void TestCaptureManager::init()
 {
-    Globals::setScreenGeometryOverride(QRect(0, 0, 640, 360));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 640, 360));
     useRealEndpoints(true, true);
     ScreenGrabInput::setOverride(QString(), QString());
 }
@@ -95,7 +95,7 @@ void TestCaptureManager::cleanup()
 {
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGrabInput::setOverride(QString(), QString());
-    Globals::setScreenGeometryOverride(QRect());
+    ScreenGeometry::setScreenGeometryOverride(QRect());
 }
 
 QString TestCaptureManager::begin(CaptureManager *engine, Take *take, const QString &name)
@@ -115,7 +115,7 @@ QString TestCaptureManager::record(CaptureManager *engine, Take *take, const QSt
 
 void TestCaptureManager::recordingHasTheFileParameters()
 {
-    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     CaptureManager engine;
     Take take;
     const QString path = record(&engine, &take, "full.mp4", 3000);

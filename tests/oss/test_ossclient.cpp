@@ -1,5 +1,4 @@
 #include "ApiOssCppServer.h"
-#include "Globals.h"
 #include "OssClient.h"
 #include "OssSigner.h"
 #include "TestSupport.h"

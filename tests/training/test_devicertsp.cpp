@@ -1,5 +1,5 @@
+#include "Settings.h"
 #include "DeviceSimulator.h"
-#include "Globals.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
 
@@ -75,7 +75,7 @@ void TestDeviceRtsp::initTestCase()
     m_dir.reset(new TestAppDir);
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(QString(), true), qPrintable(m_device->output()));
-    QVERIFY(Globals::storeTrainingIP(m_device->address()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
     avformat_network_init();
 }
 

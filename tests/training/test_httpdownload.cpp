@@ -1,5 +1,7 @@
+#include "Settings.h"
 #include "DeviceSimulator.h"
-#include "Globals.h"
+#include "AppFolder.h"
+#include "NetworkAccess.h"
 #include "HttpDownloadManager.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
@@ -71,8 +73,8 @@ const QList<int> kSizes{123457, (20 << 20) + 5, 1};
 void TestHttpDownload::initTestCase()
 {
     m_dir.reset(new TestAppDir);
-    if (!Globals::networkAccessManager)
-        Globals::networkAccessManager = new QNetworkAccessManager();
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     QVERIFY(QDir().mkpath(m_files.filePath(kDir)));
     for (int i = 0; i < kNames.size(); ++i) {
         QByteArray data(kSizes.at(i), Qt::Uninitialized);
@@ -85,14 +87,14 @@ void TestHttpDownload::initTestCase()
     }
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
-    QVERIFY(Globals::storeTrainingIP(m_device->address()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
 }
 
 void TestHttpDownload::init()
 {
     QVERIFY(m_device->reset());
-    QDir(Globals::appDir().filePath(QStringLiteral("20200315"))).removeRecursively();
-    QVERIFY(QDir().mkpath(Globals::appDir().filePath(QStringLiteral("20200315/Demos"))));
+    QDir(AppFolder::appDir().filePath(QStringLiteral("20200315"))).removeRecursively();
+    QVERIFY(QDir().mkpath(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))));
 }
 
 QString TestHttpDownload::url(const QString &name)
@@ -102,7 +104,7 @@ QString TestHttpDownload::url(const QString &name)
 
 QString TestHttpDownload::local(const QString &name) const
 {
-    return QDir::cleanPath(Globals::appDir().absoluteFilePath(QStringLiteral("20200315/Demos/") + name));
+    return QDir::cleanPath(AppFolder::appDir().absoluteFilePath(QStringLiteral("20200315/Demos/") + name));
 }
 
 QByteArray TestHttpDownload::content(const QString &name)
@@ -164,7 +166,7 @@ void TestHttpDownload::threeInOrder()
     QCOMPARE(run.events, expected);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(content(paths.at(i)) == m_content.value(kNames.at(i)), qPrintable(kNames.at(i)));
-    QCOMPARE(QDir(Globals::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 3);
     const QJsonArray log = m_device->fileLog();
     QCOMPARE(log.size(), 3);
     for (int i = 0; i < 3; ++i)
@@ -234,7 +236,7 @@ void TestHttpDownload::errorStopsJob()
         QCOMPARE(content(paths.at(1)), QByteArray("older recording"));
     QVERIFY(!QFile::exists(paths.at(2)));
     // Nothing half-written is left beside the files.
-    QCOMPARE(QDir(Globals::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), oldFile ? 2 : 1);
+    QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), oldFile ? 2 : 1);
 }
 
 void TestHttpDownload::stall_data()
@@ -262,7 +264,7 @@ void TestHttpDownload::stall()
     QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(withoutProgress(run.events), (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("error"), finished}));
     QVERIFY(!QFile::exists(paths.at(0)));
-    QCOMPARE(QDir(Globals::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 0);
+    QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 0);
 }
 
 void TestHttpDownload::noLength()
@@ -299,13 +301,13 @@ void TestHttpDownload::stopMidFile()
     QCOMPARE(run.events.filter(QStringLiteral("name")).size(), 1);
     QCOMPARE(content(paths.at(0)), QByteArray("older recording"));
     QVERIFY(!QFile::exists(paths.at(1)));
-    QCOMPARE(QDir(Globals::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 1);
 }
 
 void TestHttpDownload::refusedPaths_data()
 {
     QTest::addColumn<QString>("path");
-    const QString app = QDir::cleanPath(Globals::appDir().absolutePath());
+    const QString app = QDir::cleanPath(AppFolder::appDir().absolutePath());
     QTest::newRow("climbs out") << app + QStringLiteral("/20200315/Demos/SF../../../../escaped.mp4");
     QTest::newRow("outside") << QDir::tempPath() + QStringLiteral("/brasko-escaped.mp4");
     QTest::newRow("relative") << QStringLiteral("20200315/Demos/SF.mp4");
@@ -327,7 +329,7 @@ void TestHttpDownload::refusedPaths()
                                       QStringLiteral("finished 0 0")}));
     QCOMPARE(m_device->fileLog().size(), 0);
     QVERIFY(!QFile::exists(QDir::cleanPath(path)) || QFileInfo(path).isDir());
-    QVERIFY(!QFile::exists(Globals::appDir().filePath(QStringLiteral("../escaped.mp4"))));
+    QVERIFY(!QFile::exists(AppFolder::appDir().filePath(QStringLiteral("../escaped.mp4"))));
 }
 
 QTEST_GUILESS_MAIN(TestHttpDownload)

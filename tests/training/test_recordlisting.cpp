@@ -1,5 +1,5 @@
 #include "DeviceSimulator.h"
-#include "Globals.h"
+#include "NetworkAccess.h"
 #include "RecordFilesInfo.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -74,8 +74,8 @@ QStringList pageIndexes(const QJsonArray &log)
 void TestRecordListing::initTestCase()
 {
     m_dir.reset(new TestAppDir);
-    if (!Globals::networkAccessManager)
-        Globals::networkAccessManager = new QNetworkAccessManager();
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(), qPrintable(m_device->output()));
 }
@@ -83,7 +83,7 @@ void TestRecordListing::initTestCase()
 void TestRecordListing::init()
 {
     QVERIFY(m_device->reset());
-    QVERIFY(Globals::storeTrainingIP(m_device->address()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
 }
 
 void TestRecordListing::parse_data()

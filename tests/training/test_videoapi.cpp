@@ -1,5 +1,6 @@
 #include "DeviceSimulator.h"
-#include "Globals.h"
+#include "AppFolder.h"
+#include "NetworkAccess.h"
 #include "Settings.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
@@ -66,17 +67,17 @@ QJsonObject statusFault(const QString &path, int status, const QByteArray &body,
 void TestVideoApi::initTestCase()
 {
     m_dir.reset(new TestAppDir);
-    if (!Globals::networkAccessManager)
-        Globals::networkAccessManager = new QNetworkAccessManager();
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(), qPrintable(m_device->output()));
-    QVERIFY(Globals::storeTrainingIP(m_device->address()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
 }
 
 void TestVideoApi::init()
 {
     QVERIFY(m_device->reset());
-    QVERIFY(Globals::storeTrainingIP(m_device->address()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
 }
 
 QString TestVideoApi::run(VideoApi &api, const QString &op)
@@ -474,7 +475,7 @@ void TestVideoApi::bodiesLogged()
     QVERIFY(api.setChannelName(names));
     RecordFilesInfo list;
     api.getRecordFilesByDate(QStringLiteral("20200315"), list);
-    QFile f(Globals::appDir().filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+    QFile f(AppFolder::appDir().filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromLocal8Bit(f.readAll());
     QVERIFY(text.contains(QStringLiteral("> {\"ChannelRecordSettings\":[{\"ChannelName\":\"computer\",\"FileEnable\":\"true\"")));

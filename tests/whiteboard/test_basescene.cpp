@@ -1,6 +1,7 @@
 #include "BaseScene.h"
 #include "BoardScene.h"
-#include "Globals.h"
+#include "AppFolder.h"
+#include "AppResources.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -12,7 +13,7 @@ class TestBaseScene : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { Globals::initResources(); }
+    void initTestCase() { AppResources::initResources(); }
     void constructedState();
     void storageRootFollowsSetting();
     void pagePathsAndFolders();
@@ -64,7 +65,7 @@ void TestBaseScene::pagePathsAndFolders()
     TestAppDir app;
     Settings().setSaveFileDirPath(app.path());
     const QString root = app.filePath(QStringLiteral("BraskoSaves"));
-    const QString dev = Globals::deviceId();
+    const QString dev = AppFolder::deviceId();
     BoardScene scene;
     scene.setCreateTime(QDateTime(QDate(2021, 1, 3), QTime(10, 0)));
     scene.setId(7);

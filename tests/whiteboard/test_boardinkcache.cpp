@@ -3,7 +3,7 @@
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "BoardTestHelpers.h"
-#include "Globals.h"
+#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 #include "SingleCurvePathItem.h"
 
@@ -15,8 +15,8 @@ class TestBoardInkCache : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Globals::setScreenGeometryOverride(QRect(0, 0, 960, 540)); }
-    void cleanupTestCase() { Globals::setScreenGeometryOverride(QRect()); }
+    void init() { ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 960, 540)); }
+    void cleanupTestCase() { ScreenGeometry::setScreenGeometryOverride(QRect()); }
     void viewPixelsMatchDirectPainting_data();
     void viewPixelsMatchDirectPainting();
     void sceneRenderIsUnchanged();

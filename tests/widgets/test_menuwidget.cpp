@@ -1,4 +1,4 @@
-#include "Globals.h"
+#include "AppResources.h"
 #include "MenuWidget.h"
 #include "WidgetTestSupport.h"
 
@@ -49,7 +49,7 @@ private:
 
 void TestMenuWidget::initTestCase()
 {
-    Globals::initResources();
+    AppResources::initResources();
     m_touch = QTest::createTouchDevice();
 }
 

@@ -1,4 +1,4 @@
-#include "Globals.h"
+#include "AppResources.h"
 #include "MessageBoxCustom.h"
 #include "WidgetTestSupport.h"
 
@@ -114,7 +114,7 @@ private slots:
 
 void TestMessageBoxCustom::initTestCase()
 {
-    Globals::initResources();
+    AppResources::initResources();
 }
 
 void TestMessageBoxCustom::answers_data()

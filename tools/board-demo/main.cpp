@@ -1,7 +1,8 @@
 // board-demo: one full-screen board page to draw on with fingers or the mouse.
 // Keys: P pen, E eraser, H hand, T ten-point input on/off, B next background, Escape quit.
 #include "BoardScene.h"
-#include "Globals.h"
+#include "AppResources.h"
+#include "ScreenGeometry.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -67,8 +68,8 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Globals::initResources();
-    const QRect screen = Globals::primaryScreenGeometry();
+    AppResources::initResources();
+    const QRect screen = ScreenGeometry::primaryScreenGeometry();
     BoardScene page;
     page.setSceneRect(0, 0, screen.width() * 3, screen.height() * 3);
     page.setBackgroundColor(QColor(0x1E, 0x3A, 0x2F));

@@ -1,0 +1,59 @@
+#include "AppFolder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+QMutex s_deviceIdMutex;
+QString s_deviceId;
+} // namespace
+
+QDir AppFolder::appDir()
+{
+    const QString env = QString::fromLocal8Bit(qgetenv("BRASKO_APP_DIR"));
+    if (!env.isEmpty()) {
+        QDir().mkpath(env);
+        return QDir(env);
+    }
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (!programDir.isEmpty() && QFileInfo(programDir).isWritable())
+        return QDir(programDir);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brasko");
+    QDir().mkpath(data);
+    return QDir(data);
+}
+
+QString AppFolder::deviceId()
+{
+    return readOrCreateDeviceId();
+}
+
+QString AppFolder::readOrCreateDeviceId()
+{
+    // Created once under a lock, then cached: the stored id never changes.
+    QMutexLocker lock(&s_deviceIdMutex);
+    if (!s_deviceId.isEmpty())
+        return s_deviceId;
+    QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"), QStringLiteral("vnor_brsk"));
+    record.beginGroup(QStringLiteral("install"));
+    QByteArray stored = record.value(QStringLiteral("install_uuid")).toByteArray();
+    QString id = QString::fromUtf8(QByteArray::fromHex(stored).toUpper());
+    if (stored.isEmpty() || !id.startsWith(QLatin1String("P-"))) {
+        QString text = QUuid::createUuid().toString();
+        text.replace(QLatin1String("{"), QString()).replace(QLatin1String("}"), QString());
+        text.prepend(QLatin1String("P-"));
+        stored = text.toUtf8().toHex().toUpper();
+        record.setValue(QStringLiteral("install_uuid"), stored);
+        record.sync();
+        id = QString::fromUtf8(QByteArray::fromHex(stored).toUpper());
+    }
+    record.endGroup();
+    if (record.status() == QSettings::NoError)
+        s_deviceId = id;
+    return id;
+}

@@ -1,0 +1,3 @@
+#include "LoginUser.h"
+
+QString LoginUser::userLoginWXId;

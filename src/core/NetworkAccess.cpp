@@ -1,0 +1,3 @@
+#include "NetworkAccess.h"
+
+QNetworkAccessManager *NetworkAccess::networkAccessManager = nullptr;

@@ -1,0 +1,167 @@
+#include "NetworkManager.h"
+
+#include "Deployment.h"
+#include "NetworkAccess.h"
+#include "Logger.h"
+#include "ReplyTimeout.h"
+
+#include <QAtomicInt>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+QAtomicInt s_timeoutMs(15000);
+}
+
+NetworkManager::NetworkManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void NetworkManager::setRequestTimeoutMs(int ms)
+{
+    s_timeoutMs.storeRelease(ms > 0 ? ms : 15000);
+}
+
+int NetworkManager::requestTimeoutMs()
+{
+    return s_timeoutMs.loadAcquire();
+}
+
+QString NetworkManager::getUrlByRequestType(NetworkManager::RequestType rt)
+{
+    QString path;
+    switch (rt) {
+    case GetLatestVersion: path = QStringLiteral("/version/getnewversion"); break;
+    case AddBlackBoard: path = QStringLiteral("/blackboard/addsingleblackboard"); break;
+    case GetUserInfo: path = QStringLiteral("/weixin/getwxinfobywxid"); break;
+    case GetMyBlackBoardOffCalendar: path = QStringLiteral("/blackboard/getCalendarSign"); break;
+    case GetMyBlackBoardList: path = QStringLiteral("/blackboard/getQTBlackboardList"); break;
+    case DeleteMyBlackBoard: path = QStringLiteral("/blackboard/delQtBlackboard"); break;
+    }
+    if (path.isEmpty())
+        return QString();
+    return Deployment::webServiceBaseUrl() + QStringLiteral("/brasko") + path;
+}
+
+QString NetworkManager::parseMap(QVariantMap map)
+{
+    QByteArray text;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        text += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value().toString()) + '&';
+    text.chop(1);
+    return QString::fromLatin1(text);
+}
+
+void NetworkManager::doRequest(NetworkManager::RequestType rt, QVariantMap param)
+{
+    type = rt;
+    post("application/x-www-form-urlencoded", parseMap(param).toLatin1());
+}
+
+void NetworkManager::doRequest(NetworkManager::RequestType rt, QJsonObject param)
+{
+    type = rt;
+    post("application/json", QJsonDocument(param).toJson());
+}
+
+void NetworkManager::post(const QByteArray &contentType, const QByteArray &body)
+{
+    QNetworkRequest request(QUrl(getUrlByRequestType(type), QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = NetworkAccess::networkAccessManager->post(request, body);
+    ReplyTimeout::watch(reply, requestTimeoutMs());
+    connect(reply, &QNetworkReply::finished, this, &NetworkManager::onReplyFinished);
+}
+
+void NetworkManager::onReplyFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    if (reply->error() != QNetworkReply::NoError) {
+        // Our request URLs carry no query; the error text names at most the path.
+        if (ReplyTimeout::timedOut(reply))
+            Logger::s_add(QStringLiteral("%1 (no answer within %2 ms)").arg(reply->errorString()).arg(requestTimeoutMs()));
+        else
+            Logger::s_add(reply->errorString());
+        code = -1;
+        finish();
+        reply->deleteLater();
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    if (type == GetUserInfo)
+        Logger::s_add(QStringLiteral("user information answer of %1 bytes (personal data not logged)").arg(body.size()));
+    else
+        Logger::s_add(QString::fromUtf8(body));
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        Logger::s_add(QStringLiteral("parse json error:%1").arg(error.errorString()));
+        code = -1;
+        finish();
+        reply->deleteLater();
+        return;
+    }
+    const QJsonObject top = doc.object();
+    const QJsonValue c = top.value(QStringLiteral("code"));
+    const double number = c.toDouble();
+    if (!c.isDouble() || std::floor(number) != number || std::fabs(number) > 2147483647.0) {
+        // Only an integer code tells the outcome; anything else is a failure.
+        Logger::s_add(QStringLiteral("answer without an integer code"));
+        code = -1;
+        finish();
+        reply->deleteLater();
+        return;
+    }
+    code = int(number);
+    msg = top.value(QStringLiteral("msg")).toString();
+    const QJsonValue d = top.value(QStringLiteral("data"));
+    switch (type) {
+    case GetLatestVersion:
+    case GetUserInfo:
+    case GetMyBlackBoardList:
+        data = QVariant(d.toObject());
+        break;
+    case AddBlackBoard:
+    case DeleteMyBlackBoard:
+        data = d.toVariant();
+        break;
+    case GetMyBlackBoardOffCalendar:
+        data = QVariant(d.toArray());
+        break;
+    }
+    finish();
+    reply->deleteLater();
+}
+
+void NetworkManager::finish()
+{
+    emit requestFinished(code, msg, data);
+}
+
+int NetworkManager::resultCode() { return code; }
+QString NetworkManager::resultMessage() { return msg; }
+QVariant NetworkManager::resultData() { return data; }
+
+void NetworkManager::getLatestVersion(QVariantMap param) { doRequest(GetLatestVersion, param); }
+void NetworkManager::getLatestVersion(QJsonObject param) { doRequest(GetLatestVersion, param); }
+void NetworkManager::addBlackBoard(QVariantMap param) { doRequest(AddBlackBoard, param); }
+void NetworkManager::addBlackBoard(QJsonObject param) { doRequest(AddBlackBoard, param); }
+void NetworkManager::getUserInfo(QVariantMap param) { doRequest(GetUserInfo, param); }
+void NetworkManager::getUserInfo(QJsonObject param) { doRequest(GetUserInfo, param); }
+void NetworkManager::getMyBlackBoardOffCalendar(QVariantMap param) { doRequest(GetMyBlackBoardOffCalendar, param); }
+void NetworkManager::getMyBlackBoardOffCalendar(QJsonObject param) { doRequest(GetMyBlackBoardOffCalendar, param); }
+void NetworkManager::getMyBlackBoardList(QVariantMap param) { doRequest(GetMyBlackBoardList, param); }
+void NetworkManager::getMyBlackBoardList(QJsonObject param) { doRequest(GetMyBlackBoardList, param); }
+void NetworkManager::deleteMyBlackBoard(QVariantMap param) { doRequest(DeleteMyBlackBoard, param); }
+void NetworkManager::deleteMyBlackBoard(QJsonObject param) { doRequest(DeleteMyBlackBoard, param); }

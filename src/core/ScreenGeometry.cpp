@@ -1,0 +1,46 @@
+#include "ScreenGeometry.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QList>
+#include <QScreen>
+
+namespace {
+QRect s_screenOverride;
+
+QRect screenOverride()
+{
+    if (s_screenOverride.isValid())
+        return s_screenOverride;
+    // "WxH" from the environment, for whole-program tests.
+    const QByteArray env = qgetenv("BRASKO_SCREEN_GEOMETRY");
+    const QList<QByteArray> parts = env.split('x');
+    if (parts.size() == 2) {
+        bool okW = false, okH = false;
+        const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+        if (okW && okH && w > 0 && h > 0)
+            return QRect(0, 0, w, h);
+    }
+    return QRect();
+}
+} // namespace
+
+QRect ScreenGeometry::primaryScreenGeometry()
+{
+    const QRect o = screenOverride();
+    if (o.isValid())
+        return o;
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect();
+}
+
+QRect ScreenGeometry::primaryScreenAvailableGeometry()
+{
+    const QRect o = screenOverride();
+    if (o.isValid())
+        return o;
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+void ScreenGeometry::setScreenGeometryOverride(const QRect &geometry) { s_screenOverride = geometry; }

@@ -1,0 +1,4 @@
+#include "SharedMutexes.h"
+
+QMutex cloudTransferMutex;
+QMutex uploadQueueMutex;

@@ -1,0 +1,53 @@
+#include "BasicItem.h"
+
+#include "ScreenGeometry.h"
+
+#include <QPainter>
+
+static const QColor kHandleBlue(0x24, 0x88, 0xCD);
+
+BasicItem::BasicItem(QGraphicsItem *parent)
+    : QGraphicsItem(parent)
+{
+}
+
+BasicItem::~BasicItem() = default;
+
+void BasicItem::paintHandle(QPainter *painter, QRectF rect)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(kHandleBlue, Qt::SolidPattern));
+    painter->drawEllipse(rect);
+    painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    painter->drawEllipse(rect.center(), rect.width() / 3, rect.height() / 3);
+    painter->restore();
+}
+
+void BasicItem::paintSelectionFrame(QPainter *painter, const QRectF &rect)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(kHandleBlue);
+    pen.setStyle(Qt::DashLine);
+    pen.setWidth(0);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect);
+    painter->restore();
+}
+
+QPen BasicItem::scaledPenOf(const QPen &pen)
+{
+    QPen scaled(pen);
+    scaled.setWidthF(pen.widthF() * ScreenGeometry::primaryScreenGeometry().width() / 960.0);
+    return scaled;
+}
+
+qreal BasicItem::halfPenWidth(const QPen &pen)
+{
+    if (pen.style() == Qt::NoPen)
+        return 0;
+    return scaledPenOf(pen).widthF() / 2;
+}

@@ -1,0 +1,511 @@
+#include "BoardPageSnapshot.h"
+#include "BoardScene.h"
+#include "AppFolder.h"
+#include "PathItemGroup.h"
+#include "ResizeableRectItem.h"
+#include "SaveBoardPageThread.h"
+#include "SaveScreenMarkThread.h"
+#include "SceneStateFile.h"
+#include "SharpLineItem.h"
+#include "SingleCurvePathItem.h"
+#include "TestSupport.h"
+
+#include <QGraphicsRectItem>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Page and screen-mark saves against the local object storage: the files written, the
+// objects uploaded and their order, the signals, and every failure leaving local files.
+class TestBoardSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void pageSaveWritesAndUploads();
+    void pageSaveFailures_data();
+    void pageSaveFailures();
+    void pictureShowsThePage_data();
+    void pictureShowsThePage();
+    void snapshotIsTheSavedPage();
+    void twoSavesRunOneAfterTheOther();
+    void markSaves_data();
+    void markSaves();
+    void markFailures_data();
+    void markFailures();
+    void markNamesAdvanceWhileTaken();
+
+private:
+    struct Events
+    {
+        QMutex mutex;
+        QStringList order;
+        QList<QVariantList> uploaded;
+        QList<QVariantList> imageSaved;
+        QList<QVariantList> stateSaved;
+    };
+    void record(SaveBoardPageThread *t, Events *e);
+    void fillPage(BoardScene *page, int id);
+    QStringList putPaths() const;
+    QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
+    void setEndpoint(const QString &url);
+    QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
+
+    TestAppDir *m_app = nullptr;
+    QTemporaryDir m_store;
+    LocalServerProcess m_server;
+    int m_logStart = 0;
+};
+
+static const char *kKeyId = "BRASKOTESTKEY001";
+static const char *kSecret = "BraskoTestSecret0123456789wxyz";
+static const QDateTime kCreated(QDate(2026, 3, 9), QTime(10, 15, 0));
+
+void TestBoardSave::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    m_app = new TestAppDir;
+    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
+                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+             qPrintable(m_server.output()));
+    setEndpoint(m_server.baseUrl());
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
+    ini.sync();
+}
+
+void TestBoardSave::setEndpoint(const QString &url)
+{
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), url);
+    ini.sync();
+}
+
+void TestBoardSave::cleanupTestCase()
+{
+    m_server.stop();
+    delete m_app;
+}
+
+void TestBoardSave::init()
+{
+    QVERIFY(m_server.reset());
+    QDir(BaseScene::getRootDir()).removeRecursively();
+    QDir(m_store.filePath(QStringLiteral("braskosave/BraskoSaves"))).removeRecursively();
+    m_logStart = todaysLog(m_app->path()).size();
+}
+
+void TestBoardSave::record(SaveBoardPageThread *t, Events *e)
+{
+    connect(t, &SaveBoardPageThread::imageFileSaved, t, [e](QString path, bool ok) {
+        QMutexLocker l(&e->mutex);
+        e->order << QStringLiteral("image");
+        e->imageSaved << QVariantList{path, ok};
+    }, Qt::DirectConnection);
+    connect(t, &SaveBoardPageThread::stateFileSaved, t, [e](QString path, bool ok) {
+        QMutexLocker l(&e->mutex);
+        e->order << QStringLiteral("state");
+        e->stateSaved << QVariantList{path, ok};
+    }, Qt::DirectConnection);
+    connect(t, &SaveBoardPageThread::imageFileUploaded, t, [e](QString key, bool ok, QString type, qlonglong size) {
+        QMutexLocker l(&e->mutex);
+        e->order << QStringLiteral("uploaded");
+        e->uploaded << QVariantList{key, ok, type, size};
+    }, Qt::DirectConnection);
+}
+
+void TestBoardSave::fillPage(BoardScene *page, int id)
+{
+    page->setId(id);
+    page->setCreateTime(kCreated);
+    page->setSceneRect(0, 0, 5760, 3240);
+    page->setBackgroundColor(QColor(20, 60, 40));
+    auto *line = new SharpLineItem();
+    line->setPen(QPen(Qt::white, 4));
+    line->setPoints({QPointF(200, 200), QPointF(900, 600), QPointF(1500, 300)});
+    page->addItem(line);
+}
+
+QStringList TestBoardSave::putPaths() const
+{
+    QStringList out;
+    for (const QJsonValue &v : m_server.requestLog()) {
+        if (v.toObject().value("method").toString() == QLatin1String("PUT"))
+            out << v.toObject().value("path").toString();
+    }
+    return out;
+}
+
+void TestBoardSave::pageSaveWritesAndUploads()
+{
+    BoardScene page;
+    fillPage(&page, 7);
+    const QString day = QStringLiteral("20260309");
+    const QString imageKey = QStringLiteral("BraskoSaves/%1/%2/26030907/26030907.jpg").arg(day, AppFolder::deviceId());
+    const QString stateKey = QStringLiteral("BraskoSaves/%1/%2/26030907/26030907.xml").arg(day, AppFolder::deviceId());
+    const QString dayDir = BaseScene::getRootDir().filePath(day);
+
+    auto *t = new SaveBoardPageThread;
+    Events e;
+    record(t, &e);
+    t->setScene(&page);
+    t->start();
+    QVERIFY(t->wait(20000));
+
+    QCOMPARE(e.order, (QStringList{"image", "state", "uploaded"}));
+    const QString jpg = dayDir + QStringLiteral("/26030907.jpg");
+    const QString xml = dayDir + QStringLiteral("/26030907.xml");
+    QCOMPARE(e.imageSaved.at(0), (QVariantList{jpg, true}));
+    QCOMPARE(e.stateSaved.at(0), (QVariantList{xml, true}));
+    QCOMPARE(e.uploaded.at(0), (QVariantList{imageKey, true, QStringLiteral("1"), QFileInfo(jpg).size()}));
+
+    QImage picture;
+    QVERIFY(picture.load(jpg, "JPG"));
+    QCOMPARE(picture.size(), QSize(1920, 1080));
+    SceneState state;
+    QVERIFY(readSceneStateFile(xml, &state));
+    QCOMPARE(state.id, 7);
+    QCOMPARE(state.sharpLineItems.size(), 1);
+
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + imageKey, "/braskosave/" + stateKey}));
+    QCOMPARE(readFile(stored(imageKey)), readFile(jpg));
+    QCOMPARE(readFile(stored(stateKey)), readFile(xml));
+    QCOMPARE(QDir(dayDir).entryList(QDir::Files), (QStringList{"26030907.jpg", "26030907.xml"}));
+    delete t;
+}
+
+void TestBoardSave::pageSaveFailures_data()
+{
+    QTest::addColumn<QString>("fault");  // "image", "state": the upload that fails; "stateFile": no state file
+    QTest::addColumn<QString>("mode");   // storage server fault mode
+    QTest::addColumn<QStringList>("logLines");
+    QTest::addColumn<bool>("stateSaved");
+    QTest::addColumn<int>("uploadSignals");
+    QTest::addColumn<QStringList>("inBucket");
+    const QString upFail = QStringLiteral("upload image file %jpg to %key failed");
+    QTest::newRow("picture upload refused") << "image" << "status" << QStringList{upFail} << true << 1 << QStringList();
+    QTest::newRow("picture upload held, then refused") << "image" << "hang" << QStringList{upFail} << true << 1 << QStringList();
+    QTest::newRow("storage unreachable") << "image" << "down" << QStringList{upFail} << true << 1 << QStringList();
+    QTest::newRow("state upload refused") << "state" << "status" << QStringList() << true << 0 << QStringList{"jpg"};
+    QTest::newRow("state file not writable")
+        << "stateFile" << "" << QStringList{"open file %xml error: ", "save state file %xml failed"} << false << 1
+        << QStringList{"jpg"};
+}
+
+void TestBoardSave::pageSaveFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, logLines);
+    QFETCH(bool, stateSaved);
+    QFETCH(int, uploadSignals);
+    QFETCH(QStringList, inBucket);
+
+    BoardScene page;
+    fillPage(&page, 3);
+    const BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
+    // An earlier save of the page: its state file must survive a failed one.
+    QVERIFY(writeFile(snap.stateFilePath, "earlier state"));
+    if (fault == QLatin1String("stateFile")) {
+        QFile::remove(snap.stateFilePath);
+        QVERIFY(QDir().mkpath(snap.stateFilePath + QStringLiteral("/blocker")));
+    } else {
+        const QString key = fault == QLatin1String("image") ? snap.imageKey : snap.stateKey;
+        QJsonObject rule{{"mode", mode}, {"path", "/braskosave/" + key}, {"delayMs", 800}};
+        if (mode == QLatin1String("status"))
+            rule.insert("status", 500);
+        if (mode == QLatin1String("down"))
+            setEndpoint(QStringLiteral("http://127.0.0.1:1"));
+        else
+            QVERIFY(m_server.setFault(rule));
+    }
+
+    auto *t = new SaveBoardPageThread;
+    Events e;
+    record(t, &e);
+    t->setSnapshot(snap);
+    t->start();
+    QVERIFY(t->wait(30000));
+    setEndpoint(m_server.baseUrl());
+
+    QCOMPARE(e.imageSaved.at(0).at(1).toBool(), true);
+    QCOMPARE(e.stateSaved.at(0), (QVariantList{snap.stateFilePath, stateSaved}));
+    QCOMPARE(e.uploaded.size(), uploadSignals);
+    if (uploadSignals)
+        QCOMPARE(e.uploaded.at(0), (QVariantList{snap.imageKey, false, QStringLiteral("1"), QFileInfo(snap.imageFilePath).size()}));
+    const QString log = newLog();
+    for (QString line : logLines) {
+        line.replace("%jpg", snap.imageFilePath).replace("%key", snap.imageKey).replace("%xml", snap.stateFilePath);
+        QVERIFY2(log.contains(line), qPrintable(line));
+    }
+    // Local files stay.
+    QImage picture;
+    QVERIFY(picture.load(snap.imageFilePath, "JPG"));
+    if (stateSaved) {
+        SceneState state;
+        QVERIFY(readSceneStateFile(snap.stateFilePath, &state));
+    }
+    QCOMPARE(QFileInfo::exists(stored(snap.imageKey)), inBucket.contains("jpg"));
+    QCOMPARE(QFileInfo::exists(stored(snap.stateKey)), false);
+    if (fault == QLatin1String("stateFile"))
+        QVERIFY(!putPaths().contains("/braskosave/" + snap.stateKey)); // the stale file never goes up
+    delete t;
+}
+
+void TestBoardSave::pictureShowsThePage_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("strokes and shapes on a plain page") << int(BaseScene::PureColor) << false;
+    QTest::newRow("strokes and shapes on a grid") << int(BaseScene::Grid) << false;
+    QTest::newRow("empty page") << int(BaseScene::PureColor) << true;
+}
+
+void TestBoardSave::pictureShowsThePage()
+{
+    // The picture drawn on the save thread from the snapshot is the page as it renders.
+    QFETCH(int, style);
+    QFETCH(bool, empty);
+    BoardScene page;
+    page.setSceneRect(0, 0, 1920, 1080);
+    page.setBackgroundColor(QColor(10, 40, 30));
+    page.setBackgroundStyle(BaseScene::BGStyle(style));
+    if (!empty) {
+        auto *group = new PathItemGroup();
+        const QPen pen(Qt::yellow, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        auto *seg = new SingleCurvePathItem(QPointF(300, 100), QPointF(100, 100), QPointF(400, 400));
+        seg->setPen(pen);
+        group->addToGroup(seg);
+        auto *tail = new SharpLineItem();
+        tail->setPen(pen);
+        tail->setPoints({QPointF(400, 400), QPointF(500, 420), QPointF(600, 380)});
+        group->addToGroup(tail);
+        page.addItem(group);
+        auto *rect = page.addRect(700, 200, 300, 200, QPen(Qt::white, 6), QBrush(Qt::red));
+        rect->setRotation(15);
+        page.addEllipse(100, 500, 200, 120, QPen(Qt::cyan, 4))->setOpacity(0.5);
+    }
+    const BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
+    const QImage drawn = snap.picture();
+
+    QImage expected(QSize(640, 360), QImage::Format_ARGB32);
+    expected.fill(page.backgroundColor());
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    page.render(&painter, QRectF(expected.rect()), page.itemsBoundingRect().adjusted(-100, -100, 100, 100), Qt::KeepAspectRatio);
+    painter.end();
+
+    QCOMPARE(drawn.size(), expected.size());
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+        }
+    }
+    QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
+}
+
+void TestBoardSave::snapshotIsTheSavedPage()
+{
+    // The page changes (and goes away) after the snapshot: the save keeps what was taken.
+    auto *page = new BoardScene;
+    fillPage(page, 4);
+    auto *t = new SaveBoardPageThread;
+    Events e;
+    record(t, &e);
+    t->setScene(page);
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 300}, {"path", "/braskosave/"}}));
+    t->start();
+    page->addItem(new QGraphicsRectItem(0, 0, 10, 10));
+    delete page;
+    QVERIFY(t->wait(20000));
+    SceneState state;
+    QVERIFY(readSceneStateFile(t->snapshot().stateFilePath, &state));
+    QCOMPARE(state.sharpLineItems.size(), 1);
+    QCOMPARE(e.uploaded.at(0).at(1).toBool(), true);
+    delete t;
+
+    // An empty scene rectangle: no picture, no upload, the state file still written.
+    BoardScene empty;
+    empty.setId(5);
+    empty.setCreateTime(kCreated);
+    auto *t2 = new SaveBoardPageThread;
+    Events e2;
+    record(t2, &e2);
+    t2->setScene(&empty);
+    t2->start();
+    QVERIFY(t2->wait(20000));
+    QCOMPARE(e2.imageSaved.at(0).at(1).toBool(), false);
+    QCOMPARE(e2.stateSaved.at(0).at(1).toBool(), true);
+    QCOMPARE(e2.uploaded.at(0), (QVariantList{QString(), false, QStringLiteral("1"), 0LL}));
+    QVERIFY(newLog().contains(QStringLiteral("save image file %1 failed").arg(empty.imageFilePath())));
+    QVERIFY(!putPaths().contains("/braskosave/" + empty.imageFileRelativePath()));
+    delete t2;
+}
+
+void TestBoardSave::twoSavesRunOneAfterTheOther()
+{
+    BoardScene a, b;
+    fillPage(&a, 1);
+    fillPage(&b, 2);
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 400}, {"path", "/braskosave/"}, {"count", 1}}));
+    SaveBoardPageThread ta, tb;
+    Events e;
+    record(&ta, &e);
+    record(&tb, &e);
+    ta.setScene(&a);
+    tb.setScene(&b);
+    ta.start();
+    // The first save holds the locks once its picture is written; its upload is held up.
+    QVERIFY(waitUntil([&] { QMutexLocker l(&e.mutex); return !e.order.isEmpty(); }, 10000));
+    tb.start();
+    QVERIFY(ta.wait(20000));
+    QVERIFY(tb.wait(20000));
+    QCOMPARE(e.order, (QStringList{"image", "state", "uploaded", "image", "state", "uploaded"}));
+    QCOMPARE(e.imageSaved.at(0).at(0).toString(), a.imageFilePath());
+}
+
+void TestBoardSave::markSaves_data()
+{
+    QTest::addColumn<bool>("withBoard");
+    QTest::newRow("screenshot only") << false;
+    QTest::newRow("with side board") << true;
+}
+
+void TestBoardSave::markSaves()
+{
+    QFETCH(bool, withBoard);
+    BoardScene mark;
+    mark.setSceneRect(0, 0, 320, 200);
+    mark.addRect(0, 0, 320, 200, Qt::NoPen, QBrush(Qt::red));
+    BoardScene board;
+    board.setSceneRect(0, 0, 960, 600);
+    board.setBackgroundColor(Qt::blue);
+
+    SaveScreenMarkThread t;
+    QSignalSpy saved(&t, &SaveScreenMarkThread::screenMarkSaved);
+    QSignalSpy uploaded(&t, &SaveScreenMarkThread::imageFileUploaded);
+    t.setMarkScene(&mark);
+    t.setBoardScene(withBoard ? &board : nullptr);
+    t.start();
+    QVERIFY(t.wait(20000));
+
+    QCOMPARE(saved.count(), 1);
+    const QString path = saved.at(0).at(0).toString();
+    QVERIFY(saved.at(0).at(1).toBool());
+    const QString day = QDate::currentDate().toString("yyyyMMdd");
+    QCOMPARE(QFileInfo(path).absolutePath(), BaseScene::getRootDir().filePath(day + "/ScreenMarks"));
+    QVERIFY(QRegularExpression("^\\d{14}\\.png$").match(QFileInfo(path).fileName()).hasMatch());
+    QImage picture;
+    QVERIFY(picture.load(path, "PNG"));
+    QCOMPARE(picture.size(), withBoard ? QSize(640, 200) : QSize(320, 200));
+    QCOMPARE(picture.pixelColor(10, 10), QColor(Qt::red));
+    if (withBoard)
+        QCOMPARE(picture.pixelColor(630, 190), QColor(Qt::blue));
+
+    const QString key = QStringLiteral("BraskoSaves/%1/%2/ScreenMarks/%3").arg(day, AppFolder::deviceId(), QFileInfo(path).fileName());
+    QCOMPARE(uploaded.count(), 1);
+    QCOMPARE(uploaded.at(0), (QVariantList{key, true, QStringLiteral("2"), QFileInfo(path).size()}));
+    QCOMPARE(readFile(stored(key)), readFile(path));
+}
+
+void TestBoardSave::markFailures_data()
+{
+    QTest::addColumn<QString>("fault"); // "upload", "folder": "ScreenMarks" is a file, "noMark"
+    QTest::newRow("upload refused") << "upload";
+    QTest::newRow("folder not writable") << "folder";
+    QTest::newRow("nothing to save") << "noMark";
+}
+
+void TestBoardSave::markFailures()
+{
+    QFETCH(QString, fault);
+    BoardScene mark;
+    mark.setSceneRect(0, 0, 160, 100);
+    const QDir dayDir = BaseScene::getContentDirByDate(QDate::currentDate());
+    if (fault == QLatin1String("upload"))
+        QVERIFY(m_server.setFault(QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/"}}));
+    if (fault == QLatin1String("folder"))
+        QVERIFY(writeFile(dayDir.filePath("ScreenMarks"), "not a folder"));
+
+    SaveScreenMarkThread t;
+    QSignalSpy saved(&t, &SaveScreenMarkThread::screenMarkSaved);
+    QSignalSpy uploaded(&t, &SaveScreenMarkThread::imageFileUploaded);
+    if (fault != QLatin1String("noMark"))
+        t.setMarkScene(&mark);
+    t.setMarkScene(nullptr); // ignored
+    t.start();
+    QVERIFY(t.wait(20000));
+
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(uploaded.count(), 1);
+    const QString path = saved.at(0).at(0).toString();
+    const QString log = newLog();
+    if (fault == QLatin1String("upload")) {
+        QVERIFY(saved.at(0).at(1).toBool());
+        const QString key = uploaded.at(0).at(0).toString();
+        QVERIFY(key.endsWith("/ScreenMarks/" + QFileInfo(path).fileName()));
+        QCOMPARE(uploaded.at(0).mid(1), (QVariantList{false, QStringLiteral("2"), QFileInfo(path).size()}));
+        QVERIFY(log.contains(QStringLiteral("upload image file %1 to %2 failed").arg(path, key)));
+        QImage picture;
+        QVERIFY(picture.load(path, "PNG"));
+    } else {
+        QVERIFY(!saved.at(0).at(1).toBool());
+        QCOMPARE(uploaded.at(0), (QVariantList{QString(), false, QStringLiteral("2"), 0LL}));
+        QVERIFY(log.contains(QStringLiteral("save file %1 failed").arg(path)));
+        QVERIFY(putPaths().isEmpty());
+        if (fault == QLatin1String("noMark")) // no empty file left under the name
+            QCOMPARE(QDir(dayDir.filePath("ScreenMarks")).entryList(QDir::Files), QStringList());
+    }
+}
+
+void TestBoardSave::markNamesAdvanceWhileTaken()
+{
+    const QDate day = QDate::currentDate();
+    const QDateTime at(day, QTime(9, 30, 0));
+    const QString first = SaveScreenMarkThread::reserveMarkFilePath(day, at);
+    const QString second = SaveScreenMarkThread::reserveMarkFilePath(day, at);
+    const QString third = SaveScreenMarkThread::reserveMarkFilePath(day, at.addSecs(1));
+    QCOMPARE(QFileInfo(first).fileName(), at.toString("yyyyMMddhhmmss") + ".png");
+    QCOMPARE(QFileInfo(second).fileName(), at.addSecs(1).toString("yyyyMMddhhmmss") + ".png");
+    QCOMPARE(QFileInfo(third).fileName(), at.addSecs(2).toString("yyyyMMddhhmmss") + ".png");
+
+    // Four marks saved at once: four pictures, none written over.
+    BoardScene mark;
+    mark.setSceneRect(0, 0, 64, 48);
+    QList<SaveScreenMarkThread *> threads;
+    QStringList paths;
+    QMutex m;
+    for (int i = 0; i < 4; ++i) {
+        auto *t = new SaveScreenMarkThread;
+        connect(t, &SaveScreenMarkThread::screenMarkSaved, t, [&](QString p, bool ok) {
+            QMutexLocker l(&m);
+            if (ok)
+                paths << p;
+        }, Qt::DirectConnection);
+        t->setMarkScene(&mark);
+        threads << t;
+    }
+    for (auto *t : threads)
+        t->start();
+    for (auto *t : threads)
+        QVERIFY(t->wait(20000));
+    qDeleteAll(threads);
+    QCOMPARE(paths.size(), 4);
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 4);
+    for (const QString &p : paths)
+        QVERIFY(QImage(p).size() == QSize(64, 48));
+}
+
+QTEST_MAIN(TestBoardSave)
+#include "test_boardsave.moc"

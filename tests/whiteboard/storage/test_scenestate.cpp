@@ -1,0 +1,651 @@
+#include "BoardScene.h"
+#include "AppResources.h"
+#include "ScreenGeometry.h"
+#include "PathItemGroup.h"
+#include "PathLineItem.h"
+#include "PointItem.h"
+#include "ResizeableEllipseItem.h"
+#include "ResizeableLineItem.h"
+#include "ResizeablePixmapItem.h"
+#include "ResizeableRectItem.h"
+#include "ResizeableStandardPixmapItem.h"
+#include "ResizeableTriangleItem.h"
+#include "SceneStateCollector.h"
+#include "SceneStateFile.h"
+#include "SharpLineItem.h"
+#include "SingleCurvePathItem.h"
+#include "TestSupport.h"
+
+#include <QGraphicsView>
+#include <QtTest>
+
+class TestSceneState : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void goldenXml();
+    void emptyPageAttributes();
+    void pointsText_data();
+    void pointsText();
+    void roundTrip();
+    void readerTable_data();
+    void readerTable();
+    void missingAndUnwritableFiles();
+    void rectFactoriesByType();
+    void applyEmptyState();
+    void applyStacksByKind();
+    void collectorSkipsUnsavedKinds();
+
+private:
+    QString logText() const;
+    QScopedPointer<TestAppDir> m_app;
+};
+
+void TestSceneState::initTestCase()
+{
+    AppResources::initResources();
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    m_app.reset(new TestAppDir);
+}
+
+QString TestSceneState::logText() const
+{
+    QFile f(m_app->filePath(QStringLiteral("logs/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                            + QStringLiteral(".log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+static void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+static QByteArray pngBytes(const QColor &colour, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+static QPen makePen(const QColor &c, double width, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(c);
+    pen.setWidthF(width);
+    pen.setStyle(style);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+// A page record holding one item of every saved kind.
+static SceneState goldenState(const QString &picturePath)
+{
+    SceneState s;
+    s.id = 3;
+    s.createTime = QDateTime(QDate(2021, 1, 3), QTime(9, 5, 7));
+    s.updateTime = QDateTime(QDate(2021, 1, 3), QTime(14, 30, 0));
+    s.bgStyle = 2;
+    s.bgColor = QColor(16, 32, 48, 128);
+    s.rect = QRectF(0, 0, 2880, 1620);
+    s.pen = makePen(QColor(255, 255, 255), 2.6);
+    s.brush = QBrush(QColor(1, 2, 3), Qt::SolidPattern);
+    s.transform = QTransform(1.5, 0, 0, 0, 1.5, 0, -120.25, 0.0000125, 1);
+
+    PathItemGroupState g;
+    g.type = 65543;
+    g.pen = makePen(QColor(255, 0, 0), 4);
+    g.segments = {CurveSegment{QPointF(10, 20), QPointF(30, 40), QPointF(1234.5678, 0.0000125)},
+                  CurveSegment{QPointF(30, 40), QPointF(-5.5, 60), QPointF(35, 50)}};
+    s.pathItemGroups.append(g);
+
+    SharpLineItemState l;
+    l.type = 65545;
+    l.pen = makePen(QColor(0, 255, 0), 2);
+    l.points = {QPointF(1, 2), QPointF(3, 4), QPointF(5, 6)};
+    s.sharpLineItems.append(l);
+
+    StandardPixmapItemState sp;
+    sp.type = 65537;
+    sp.standardPixmap = 2024;
+    sp.rect = QRectF(10, 20, 200, 150);
+    sp.pos = QPointF(300, 400);
+    sp.transform = QTransform().rotate(30);
+    s.standardPixmapItems.append(sp);
+
+    PixmapItemState pix;
+    pix.type = 65538;
+    pix.filePath = picturePath;
+    pix.rect = QRectF(0, 0, 64, 48);
+    pix.pos = QPointF(700, 100);
+    s.pixmapItems.append(pix);
+
+    RectShapeItemState r;
+    r.type = 65539;
+    r.rect = QRectF(-50, -25, 100, 50);
+    r.pos = QPointF(1000, 500);
+    r.pen = makePen(QColor(0, 0, 255), 3, Qt::DashLine);
+    s.rectShapeItems.append(r);
+    RectShapeItemState e = r;
+    e.type = 65540;
+    e.brush = QBrush(QColor(9, 9, 9), Qt::Dense4Pattern);
+    s.rectShapeItems.append(e);
+
+    ResizeableLineItemState line;
+    line.type = 65547;
+    line.pos = QPointF(5, 5);
+    line.pen = makePen(QColor(255, 255, 0), 5, Qt::DashLine);
+    line.line = QLineF(0, 0, 300.25, -40);
+    s.lineItems.append(line);
+
+    ResizeableTriangleItemState tri;
+    tri.type = 65548;
+    tri.pen = makePen(QColor(255, 0, 255), 1);
+    tri.brush = QBrush(QColor(0, 128, 128), Qt::SolidPattern);
+    tri.p1 = QPointF(0, 0);
+    tri.p2 = QPointF(100, 0);
+    tri.p3 = QPointF(50, 86.6025);
+    s.triangleItems.append(tri);
+
+    PointItemState pt;
+    pt.type = 65544;
+    pt.pen = makePen(QColor(128, 128, 128), 6);
+    pt.point = QPointF(77.5, 88.25);
+    pt.pos = QPointF(1, 1);
+    s.pointItems.append(pt);
+    return s;
+}
+
+static const char kGolden[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SceneState id=\"3\" createtime=\"20210103090507\" updatetime=\"20210103143000\" rectL=\"0\" rectR=\"2880\" rectT=\"0\" rectB=\"1620\" bgcolor=\"#102030\" bgstyle=\"2\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" brushcolor=\"#010203\" brushstyle=\"1\" m11=\"1.5\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1.5\" m23=\"0\" m31=\"-120.25\" m32=\"1.25e-05\" m33=\"1\">\n"
+    "    <Item itemtype=\"65543\" pencolor=\"#ff0000\" penwidth=\"4\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" points=\"1234.57 1.25e-05,10 20,30 40,35 50,30 40,-5.5 60,\"/>\n"
+    "    <Item itemtype=\"65545\" pencolor=\"#00ff00\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" points=\"1 2,3 4,5 6,\"/>\n"
+    "    <Item itemtype=\"65537\" standardpixmap=\"2024\" rectL=\"10\" rectR=\"210\" rectT=\"20\" rectB=\"170\" pointX=\"300\" pointY=\"400\" m11=\"0.866025\" m12=\"0.5\" m13=\"0\" m21=\"-0.5\" m22=\"0.866025\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\"/>\n"
+    "    <Item itemtype=\"65538\" filepath=\"21010303_picture_1.png\" rectL=\"0\" rectR=\"64\" rectT=\"0\" rectB=\"48\" pointX=\"700\" pointY=\"100\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\"/>\n"
+    "    <Item itemtype=\"65539\" rectL=\"-50\" rectR=\"50\" rectT=\"-25\" rectB=\"25\" pointX=\"1000\" pointY=\"500\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#0000ff\" penwidth=\"3\" penstyle=\"2\" brushcolor=\"#000000\" brushstyle=\"0\"/>\n"
+    "    <Item itemtype=\"65540\" rectL=\"-50\" rectR=\"50\" rectT=\"-25\" rectB=\"25\" pointX=\"1000\" pointY=\"500\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#0000ff\" penwidth=\"3\" penstyle=\"2\" brushcolor=\"#090909\" brushstyle=\"5\"/>\n"
+    "    <Item itemtype=\"65547\" pointX=\"5\" pointY=\"5\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#ffff00\" penwidth=\"5\" penstyle=\"2\" brushcolor=\"#000000\" brushstyle=\"0\" p1X=\"0\" p1Y=\"0\" p2X=\"300.25\" p2Y=\"-40\"/>\n"
+    "    <Item itemtype=\"65548\" pointX=\"0\" pointY=\"0\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#ff00ff\" penwidth=\"1\" penstyle=\"1\" brushcolor=\"#008080\" brushstyle=\"1\" points=\"0 0,100 0,50 86.6025,\"/>\n"
+    "    <Item itemtype=\"65544\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#808080\" penwidth=\"6\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" pointX=\"77.5\" pointY=\"88.25\"/>\n"
+    "</SceneState>\n";
+
+void TestSceneState::goldenXml()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.png"));
+    writeBytes(source, pngBytes(Qt::blue, QSize(4, 3)));
+    QDir().mkpath(dir.filePath(QStringLiteral("day")));
+    const QString path = dir.filePath(QStringLiteral("day/21010303.xml"));
+    const SceneState state = goldenState(source);
+    QVERIFY(writeSceneStateFile(&state, path));
+    const QByteArray written = fileBytes(path);
+    if (written != QByteArray(kGolden))
+        qWarning().noquote() << "written:\n" << written;
+    QCOMPARE(written, QByteArray(kGolden));
+    // The inserted picture's copy lies beside the page files.
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("day/21010303_picture_1.png"))), fileBytes(source));
+}
+
+void TestSceneState::emptyPageAttributes()
+{
+    QTemporaryDir dir;
+    SceneState empty;
+    const QString path = dir.filePath(QStringLiteral("e.xml"));
+    QVERIFY(writeSceneStateFile(&empty, path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    int roots = 0, items = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("SceneState")) {
+            ++roots;
+            QCOMPARE(xml.attributes().size(), 23);
+            QCOMPARE(xml.attributes().value(QLatin1String("createtime")).toString(), QString());
+        } else {
+            ++items;
+        }
+    }
+    QCOMPARE(roots, 1);
+    QCOMPARE(items, 0);
+    SceneState back;
+    QVERIFY(readSceneStateFile(path, &back));
+    QCOMPARE(back.id, -1);
+    QVERIFY(back.createTime.isNull());
+    QVERIFY(back.pathItemGroups.isEmpty() && back.pointItems.isEmpty() && back.rectShapeItems.isEmpty());
+}
+
+void TestSceneState::pointsText_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QList<QPointF>() << QString();
+    QTest::newRow("two") << QList<QPointF>{QPointF(1, 2), QPointF(3.5, -4)} << QStringLiteral("1 2,3.5 -4,");
+    QTest::newRow("six digits") << QList<QPointF>{QPointF(1234.5678, 0.0000125)} << QStringLiteral("1234.57 1.25e-05,");
+}
+
+void TestSceneState::pointsText()
+{
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QString, text);
+    QCOMPARE(pointsToText(points), text);
+    const QList<QPointF> back = pointsFromText(text);
+    QCOMPARE(back.size(), points.size());
+    for (int i = 0; i < back.size(); ++i)
+        QVERIFY(QLineF(back[i], points[i]).length() < 0.01);
+    // Doubled blanks and a part without a pair are skipped.
+    QCOMPARE(pointsFromText(QStringLiteral("1  2,3 4,5,6 7")), (QList<QPointF>{QPointF(3, 4), QPointF(6, 7)}));
+}
+
+static bool near(const QPointF &a, const QPointF &b) { return QLineF(a, b).length() < 1e-3; }
+
+static bool near(const QTransform &a, const QTransform &b)
+{
+    const double d[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m13() - b.m13(), a.m21() - b.m21(), a.m22() - b.m22(),
+                        a.m23() - b.m23(), a.m31() - b.m31(), a.m32() - b.m32(), a.m33() - b.m33()};
+    for (double v : d) {
+        if (qAbs(v) > 1e-3)
+            return false;
+    }
+    return true;
+}
+
+// Builds a page with every kind the file keeps, plus kinds it does not.
+static void fillPage(BoardScene *scene, const QString &picturePath)
+{
+    scene->setSceneRect(0, 0, 2880, 1620);
+    scene->setId(9);
+    scene->setCreateTime(QDateTime(QDate(2021, 1, 3), QTime(9, 0, 0)));
+    scene->setUpdateTime(QDateTime(QDate(2021, 1, 3), QTime(10, 0, 0)));
+    scene->setBackgroundColor(QColor(20, 60, 40));
+    scene->setBackgroundStyle(BaseScene::FourLines);
+    scene->setToolPen(makePen(QColor(255, 200, 0), 3));
+
+    auto *group = new PathItemGroup();
+    group->setPen(makePen(Qt::white, 4));
+    for (int i = 0; i < 3; ++i) {
+        auto *c = new SingleCurvePathItem(QPointF(10 * i + 5, 50), QPointF(10 * i, 40), QPointF(10 * i + 10, 45));
+        c->setPen(group->pen());
+        group->addToGroup(c);
+    }
+    auto *tail = new SharpLineItem();
+    tail->setPen(group->pen());
+    tail->setPoints({QPointF(30, 45), QPointF(33, 47), QPointF(36, 44)});
+    group->addToGroup(tail);
+    scene->addItem(group);
+
+    auto *stamp = new ResizeableStandardPixmapItem();
+    stamp->setRect(QRectF(0, 0, 120, 120));
+    stamp->setPixmapType(3007);
+    scene->addItem(stamp);
+    stamp->setPos(400, 300);
+
+    auto *rect = new ResizeableRectItem(QRectF(100, 100, 200, 80));
+    rect->setPen(makePen(Qt::cyan, 2));
+    scene->addItem(rect);
+    rect->setPos(50, 60);
+    rect->setTransformOriginPoint(rect->rect().center());
+    rect->setRotation(30);
+
+    auto *ellipse = new ResizeableEllipseItem(QRectF(0, 0, 90, 60));
+    ellipse->setPen(makePen(Qt::magenta, 5, Qt::DashLine));
+    scene->addItem(ellipse);
+    ellipse->setPos(800, 800);
+
+    auto *picture = new ResizeablePixmapItem();
+    picture->setRect(QRectF(0, 0, 160, 90));
+    picture->setPixmapFile(picturePath);
+    scene->addItem(picture);
+    picture->setPos(1200, 200);
+    picture->setTransformOriginPoint(80, 45);
+    picture->setRotation(-45);
+
+    auto *line = new ResizeableLineItem(QLineF(0, 0, 250, 25));
+    line->setPen(makePen(Qt::yellow, 3, Qt::DashLine));
+    scene->addItem(line);
+    line->setPos(10, 900);
+
+    auto *tri = new ResizeableTriangleItem(QPointF(0, 0), QPointF(100, 0), QPointF(50, 80));
+    tri->setPen(makePen(Qt::green, 2));
+    tri->setBrush(QBrush(Qt::darkGreen));
+    scene->addItem(tri);
+    tri->setPos(1500, 1000);
+
+    auto *dot = new PointItem(QPointF(42.5, 17.25));
+    dot->setPen(makePen(Qt::red, 8));
+    scene->addItem(dot);
+
+    scene->addItem(new PathLineItem(QLineF(0, 0, 10, 10)));
+    scene->addItem(new SingleCurvePathItem(QPointF(1, 1), QPointF(0, 0), QPointF(2, 0)));
+}
+
+// collect -> write -> read -> apply -> collect: equal but for the float parsing of numbers;
+// rotation and inserted pictures come back.
+void TestSceneState::roundTrip()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("photo.png"));
+    writeBytes(source, pngBytes(Qt::red, QSize(16, 9)));
+    BoardScene original;
+    fillPage(&original, source);
+    QGraphicsView view(&original);
+    view.setTransform(QTransform::fromScale(0.5, 0.5));
+    original.setBoardView(&view);
+
+    SceneState first;
+    collectSceneState(&original, &first);
+    QCOMPARE(first.pathItemGroups.size(), 1);
+    QCOMPARE(first.pathItemGroups[0].segments.size(), 3);
+    QCOMPARE(first.sharpLineItems.size(), 1);
+    QCOMPARE(first.pixmapItems.size(), 1);
+    QCOMPARE(first.transform, QTransform::fromScale(0.5, 0.5));
+
+    QDir().mkpath(dir.filePath(QStringLiteral("a")));
+    QDir().mkpath(dir.filePath(QStringLiteral("b")));
+    const QString pathA = dir.filePath(QStringLiteral("a/21010309.xml"));
+    QVERIFY(writeSceneStateFile(&first, pathA));
+    SceneState read;
+    QVERIFY(readSceneStateFile(pathA, &read));
+
+    BoardScene rebuilt;
+    rebuilt.applySceneState(&read);
+    QVERIFY(!rebuilt.isModified());
+    SceneState second;
+    collectSceneState(&rebuilt, &second);
+
+    QCOMPARE(second.id, 9);
+    QCOMPARE(second.createTime, first.createTime);
+    QCOMPARE(second.updateTime, first.updateTime);
+    QCOMPARE(second.bgColor, first.bgColor);
+    QCOMPARE(second.bgStyle, int(BaseScene::FourLines));
+    QCOMPARE(second.rect, first.rect);
+    QCOMPARE(second.pen.width(), 3);
+    QCOMPARE(second.pen.color(), first.pen.color());
+    QCOMPARE(second.transform, QTransform()); // the view's transform is not applied
+
+    QCOMPARE(second.pathItemGroups.size(), 1);
+    const auto &g1 = first.pathItemGroups[0], &g2 = second.pathItemGroups[0];
+    QCOMPARE(g2.segments.size(), g1.segments.size());
+    for (int i = 0; i < g1.segments.size(); ++i) {
+        QVERIFY(near(g2.segments[i].start, g1.segments[i].start));
+        QVERIFY(near(g2.segments[i].end, g1.segments[i].end));
+        QVERIFY(near(g2.segments[i].control, g1.segments[i].control));
+    }
+    QCOMPARE(second.sharpLineItems.size(), 1);
+    QCOMPARE(second.sharpLineItems[0].points, first.sharpLineItems[0].points);
+    QCOMPARE(second.standardPixmapItems.size(), 1);
+    QCOMPARE(second.standardPixmapItems[0].standardPixmap, 3007);
+    QCOMPARE(second.standardPixmapItems[0].pos, QPointF(400, 300));
+    QCOMPARE(second.rectShapeItems.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(second.rectShapeItems[i].type, first.rectShapeItems[i].type);
+        QCOMPARE(second.rectShapeItems[i].rect, first.rectShapeItems[i].rect);
+        QCOMPARE(second.rectShapeItems[i].pos, first.rectShapeItems[i].pos);
+        QVERIFY(near(second.rectShapeItems[i].transform, first.rectShapeItems[i].transform));
+        QCOMPARE(second.rectShapeItems[i].pen.style(), first.rectShapeItems[i].pen.style());
+    }
+    QCOMPARE(second.lineItems.size(), 1);
+    QCOMPARE(second.lineItems[0].line, QLineF(0, 0, 250, 25));
+    QCOMPARE(second.lineItems[0].pos, QPointF(10, 900));
+    QCOMPARE(second.triangleItems.size(), 1);
+    QCOMPARE(second.triangleItems[0].p3, QPointF(50, 80));
+    QCOMPARE(second.pointItems.size(), 1);
+    QCOMPARE(second.pointItems[0].point, QPointF(42.5, 17.25));
+
+    // The rotated rectangle and the rotated picture cover the same ground as before.
+    auto findType = [](BoardScene &s, int type) {
+        for (QGraphicsItem *item : s.items(Qt::AscendingOrder))
+            if (item->type() == type)
+                return item;
+        return static_cast<QGraphicsItem *>(nullptr);
+    };
+    for (int type : {65539, 65538}) {
+        QGraphicsItem *before = findType(original, type);
+        QGraphicsItem *after = findType(rebuilt, type);
+        QVERIFY(before && after);
+        const QPolygonF a = before->mapToScene(before->boundingRect());
+        const QPolygonF b = after->mapToScene(after->boundingRect());
+        for (int i = 0; i < a.size(); ++i)
+            QVERIFY2(near(a[i], b[i]), qPrintable(QStringLiteral("type %1 corner %2").arg(type).arg(i)));
+    }
+    auto *picture = static_cast<ResizeablePixmapItem *>(findType(rebuilt, 65538));
+    QCOMPARE(picture->pixmap().size(), QSize(16, 9));
+    QCOMPARE(picture->rect(), QRectF(0, 0, 160, 90));
+    QCOMPARE(QFileInfo(picture->pixmapFilePath()).fileName(), QStringLiteral("21010309_picture_1.png"));
+
+    // A second cycle writes the same bytes: nothing drifts but the view transform,
+    // which a rebuilt page does not take over.
+    second.transform = first.transform;
+    const QString pathB = dir.filePath(QStringLiteral("b/21010309.xml"));
+    QVERIFY(writeSceneStateFile(&second, pathB));
+    QCOMPARE(fileBytes(pathB), fileBytes(pathA));
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("b/21010309_picture_1.png"))), fileBytes(source));
+
+    // A save without the picture drops its stale copy.
+    second.pixmapItems.clear();
+    QVERIFY(writeSceneStateFile(&second, pathB));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("b/21010309_picture_1.png"))));
+}
+
+void TestSceneState::readerTable_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("id");
+    // groups, sharp lines, stamps, pictures, rects, lines, triangles, points
+    QTest::addColumn<QList<int>>("counts");
+
+    const QList<int> none{0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("nested items") << QByteArray("<Root><SceneState id=\"4\"><Layer><Item itemtype=\"65544\" pointX=\"1\" "
+                                                "pointY=\"2\"/></Layer></SceneState></Root>")
+                                  << true << 4 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("item outside the page") << QByteArray("<Other><Item itemtype=\"65545\" points=\"1 2,\"/></Other>")
+                                           << true << -1 << QList<int>{0, 1, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("nested second page overwrites") << QByteArray("<SceneState id=\"1\"><SceneState id=\"2\"/></SceneState>")
+                                                   << true << 2 << none;
+    QTest::newRow("second root") << QByteArray("<SceneState id=\"1\"><Item itemtype=\"65544\"/></SceneState>"
+                                               "<SceneState id=\"2\"/>")
+                                 << false << 1 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("missing attributes") << QByteArray("<SceneState><Item itemtype=\"65539\"/><Item itemtype=\"65547\"/></SceneState>")
+                                        << true << 0 << QList<int>{0, 0, 0, 0, 1, 1, 0, 0};
+    QTest::newRow("unknown or missing types")
+        << QByteArray("<SceneState id=\"3\"><Item itemtype=\"65541\"/><Item itemtype=\"65542\"/><Item itemtype=\"65546\"/>"
+                      "<Item itemtype=\"x\"/><Item/><Item itemtype=\"65538\"/></SceneState>")
+        << true << 3 << none;
+    QTest::newRow("picture outside the page folder")
+        << QByteArray("<SceneState><Item itemtype=\"65538\" filepath=\"../x.png\"/>"
+                      "<Item itemtype=\"65538\" filepath=\"/etc/x.png\"/><Item itemtype=\"65538\" filepath=\"ok.png\"/></SceneState>")
+        << true << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0, 0};
+    QTest::newRow("triangle with 2 points") << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,\"/></SceneState>")
+                                            << true << 0 << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
+    QTest::newRow("triangle with 4 points")
+        << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,3 3,4 4,\"/></SceneState>")
+        << true << 0 << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
+    QTest::newRow("group with a partial triple")
+        << QByteArray("<SceneState><Item itemtype=\"65543\" points=\"1 1,2 2,3 3,4 4,5 5,6 6,7 7,8 8,\"/></SceneState>")
+        << true << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n<Item itemtype=\"65544\" pointX=\"1\"/>\n"
+                                             "<Item itemtype=\"655")
+                               << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18) << false << -1 << none;
+    QTest::newRow("empty file") << QByteArray() << false << -1 << none;
+}
+
+void TestSceneState::readerTable()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, ok);
+    QFETCH(int, id);
+    QFETCH(QList<int>, counts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.xml"));
+    writeBytes(path, xml);
+    const int logBefore = logText().count(QStringLiteral("parse scene state XML: ") + path + QStringLiteral(" error:"));
+    SceneState s;
+    QCOMPARE(readSceneStateFile(path, &s), ok);
+    QCOMPARE(s.id, id);
+    const QList<int> got{s.pathItemGroups.size(), s.sharpLineItems.size(), s.standardPixmapItems.size(),
+                         s.pixmapItems.size(), s.rectShapeItems.size(), s.lineItems.size(), s.triangleItems.size(),
+                         s.pointItems.size()};
+    QCOMPARE(got, counts);
+    const int logAfter = logText().count(QStringLiteral("parse scene state XML: ") + path + QStringLiteral(" error:"));
+    QCOMPARE(logAfter - logBefore, ok ? 0 : 1);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    if (tag.startsWith(QLatin1String("triangle"))) {
+        QCOMPARE(s.triangleItems[0].p1, QPointF());
+        QCOMPARE(s.triangleItems[0].p3, QPointF());
+    } else if (tag == QLatin1String("group with a partial triple")) {
+        QCOMPARE(s.pathItemGroups[0].segments.size(), 2);
+        QCOMPARE(s.pathItemGroups[0].segments[1].control, QPointF(4, 4));
+        QCOMPARE(s.pathItemGroups[0].segments[1].start, QPointF(5, 5));
+        QCOMPARE(s.pathItemGroups[0].segments[1].end, QPointF(6, 6));
+    } else if (tag == QLatin1String("missing attributes")) {
+        QVERIFY(s.createTime.isNull());
+        QVERIFY(!s.bgColor.isValid());
+        QCOMPARE(s.rect, QRectF(0, 0, 0, 0));
+        QVERIFY(!s.rectShapeItems[0].pen.color().isValid());
+        QCOMPARE(s.rectShapeItems[0].pen.width(), 0);
+        QCOMPARE(s.rectShapeItems[0].pen.capStyle(), Qt::RoundCap);
+        QCOMPARE(s.lineItems[0].line, QLineF());
+    } else if (tag == QLatin1String("nested items")) {
+        QCOMPARE(s.pointItems[0].point, QPointF(1, 2));
+        QCOMPARE(s.pointItems[0].pos, QPointF(1, 2));
+    } else if (tag == QLatin1String("picture outside the page folder")) {
+        QCOMPARE(s.pixmapItems[0].filePath, QDir(dir.path()).filePath(QStringLiteral("ok.png")));
+    }
+}
+
+void TestSceneState::missingAndUnwritableFiles()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("none.xml"));
+    SceneState s;
+    QVERIFY(!readSceneStateFile(missing, &s));
+    QVERIFY(logText().contains(QStringLiteral("open file ") + missing + QStringLiteral(" error: ")));
+    QCOMPARE(s.id, -1);
+
+    // The parent "folder" is a file: nothing can be written there.
+    writeBytes(dir.filePath(QStringLiteral("plain")), "x");
+    const QString blocked = dir.filePath(QStringLiteral("plain/page.xml"));
+    QVERIFY(!writeSceneStateFile(&s, blocked));
+    QVERIFY(logText().contains(QStringLiteral("open file ") + blocked + QStringLiteral(" error: ")));
+}
+
+void TestSceneState::rectFactoriesByType()
+{
+    BoardScene scene;
+    RectShapeItemState r;
+    r.type = 65538;
+    r.rect = QRectF(0, 0, 10, 10);
+    QVERIFY(!scene.addKindsOfResizeableRectItem(&r));
+    QVERIFY(scene.items().isEmpty());
+    QCOMPARE(scene.addResizeableRectItem(&r)->type(), 65539);
+    r.type = 65540;
+    r.pos = QPointF(3, 4);
+    r.transform = QTransform::fromTranslate(7, 8);
+    ResizeableRectItem *e = scene.addKindsOfResizeableRectItem(&r);
+    QCOMPARE(e->type(), 65540);
+    QCOMPARE(e->pos(), QPointF(3, 4));
+    QCOMPARE(e->transform(), QTransform::fromTranslate(7, 8));
+    QCOMPARE(scene.addResizeableEllipseItem(&r)->type(), 65540);
+}
+
+void TestSceneState::applyEmptyState()
+{
+    SceneState s;
+    s.id = 12;
+    s.createTime = QDateTime(QDate(2020, 12, 15), QTime(8, 0));
+    s.updateTime = QDateTime(QDate(2020, 12, 16), QTime(8, 0));
+    s.bgColor = QColor(Qt::white);
+    s.bgStyle = 1;
+    s.rect = QRectF(0, 0, 300, 200);
+    s.pen = makePen(Qt::green, 7);
+    PathItemGroupState empty;
+    empty.type = 65543;
+    s.pathItemGroups.append(empty);
+    BoardScene scene;
+    scene.applySceneState(&s);
+    QCOMPARE(scene.id(), 12);
+    QCOMPARE(scene.createTime(), s.createTime);
+    QCOMPARE(scene.updateTime(), s.updateTime);
+    QCOMPARE(scene.backgroundColor(), QColor(Qt::white));
+    QCOMPARE(scene.backgroundStyle(), BaseScene::Grid);
+    QCOMPARE(scene.sceneRect(), s.rect);
+    QCOMPARE(scene.toolPen().widthF(), 7.0);
+    QVERIFY(!scene.isModified());
+    QCOMPARE(scene.items().size(), 1);
+    QCOMPARE(scene.items().first()->type(), 65543);
+    QVERIFY(scene.items().first()->childItems().isEmpty());
+}
+
+// Kinds are rebuilt one after the other; within a kind the drawing order is kept.
+void TestSceneState::applyStacksByKind()
+{
+    SceneState s;
+    PointItemState dot;
+    dot.type = 65544;
+    dot.point = QPointF(5, 5);
+    dot.pos = QPointF(100, 100); // not applied to points
+    s.pointItems.append(dot);
+    RectShapeItemState r;
+    r.type = 65539;
+    r.rect = QRectF(0, 0, 50, 50);
+    s.rectShapeItems.append(r);
+    r.rect = QRectF(10, 10, 50, 50);
+    s.rectShapeItems.append(r);
+    ResizeableLineItemState l;
+    l.type = 65547;
+    l.line = QLineF(0, 0, 10, 0);
+    l.transform = QTransform::fromScale(2, 2); // not applied to lines
+    s.lineItems.append(l);
+    BoardScene scene;
+    scene.applySceneState(&s);
+    const QList<QGraphicsItem *> order = scene.items(Qt::AscendingOrder);
+    QCOMPARE(order.size(), 4);
+    QCOMPARE(order[0]->type(), 65539);
+    QCOMPARE(static_cast<ResizeableRectItem *>(order[0])->rect(), QRectF(0, 0, 50, 50));
+    QCOMPARE(static_cast<ResizeableRectItem *>(order[1])->rect(), QRectF(10, 10, 50, 50));
+    QCOMPARE(order[2]->type(), 65547);
+    QCOMPARE(order[2]->transform(), QTransform());
+    QCOMPARE(order[3]->type(), 65544);
+    QCOMPARE(order[3]->pos(), QPointF());
+
+    SceneState again;
+    collectSceneState(&scene, &again);
+    QCOMPARE(again.rectShapeItems[0].rect, QRectF(0, 0, 50, 50));
+    QCOMPARE(again.rectShapeItems[1].rect, QRectF(10, 10, 50, 50));
+}
+
+void TestSceneState::collectorSkipsUnsavedKinds()
+{
+    BoardScene scene;
+    scene.addItem(new PathLineItem(QLineF(0, 0, 5, 5)));
+    scene.addSingleCurvePathItem(QPointF(1, 1), QPointF(0, 0), QPointF(2, 0));
+    auto *broken = new ResizeablePixmapItem();
+    broken->setPixmapFile(QStringLiteral("/nonexistent/picture.png"));
+    scene.addItem(broken);
+    SceneState s;
+    collectSceneState(&scene, &s);
+    QVERIFY(s.pixmapItems.isEmpty());
+    QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty());
+}
+
+QTEST_MAIN(TestSceneState)
+#include "test_scenestate.moc"

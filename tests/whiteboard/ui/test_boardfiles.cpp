@@ -1,0 +1,465 @@
+#include "BoardScene.h"
+#include "BoardView.h"
+#include "AppFolder.h"
+#include "AppResources.h"
+#include "NetworkAccess.h"
+#include "ScreenGeometry.h"
+#include "PageListFile.h"
+#include "SaveBoardContentThread.h"
+#include "SceneStateFile.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+// The board's pages through quit and restart against the local object storage and web
+// service: day lists, page files, uploads and index entries, slow saves, damaged lists.
+class TestBoardFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void pagesComeBackAfterRestart();
+    void markIndexEntry();
+    void indexEntriesPerSave_data();
+    void indexEntriesPerSave();
+    void slowSaveWhilePagesGo_data();
+    void slowSaveWhilePagesGo();
+    void loadedPagesKeepTheirNames_data();
+    void loadedPagesKeepTheirNames();
+    void badListsKeepTheBoard_data();
+    void badListsKeepTheBoard();
+
+private:
+    void draw(BoardView *view, int y);
+    void answerNextBoxOk();
+    // Quit as the main window does, then wait for the list writer and the saves.
+    void quit(BoardView *view);
+    QStringList puts() const;
+    QList<QJsonObject> indexEntries() const;
+    QString dayDir() const { return BaseScene::getContentDirByDate(QDate::currentDate()).path(); }
+    QStringList listedNames(const QString &listPath) const;
+
+    TestAppDir *m_app = nullptr;
+    QTemporaryDir m_store;
+    LocalServerProcess m_storage;
+    LocalServerProcess m_web;
+    BoardView *m_view = nullptr;
+    qint64 m_clock = 1000;
+};
+
+static const char *kKeyId = "BRASKOTESTKEY001";
+static const char *kSecret = "BraskoTestSecret0123456789wxyz";
+
+void TestBoardFiles::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    AppResources::initResources();
+    NetworkAccess::networkAccessManager = new QNetworkAccessManager(this);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    m_app = new TestAppDir;
+    QVERIFY2(m_storage.start(QStringLiteral("object-storage"),
+                             {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+             qPrintable(m_storage.output()));
+    QVERIFY2(m_web.start(QStringLiteral("web-service")), qPrintable(m_web.output()));
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_storage.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
+    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"), m_storage.baseUrl() + "/braskosave/");
+    ini.sync();
+}
+
+void TestBoardFiles::init()
+{
+    QVERIFY(m_storage.reset());
+    QVERIFY(m_web.reset());
+    QDir(BaseScene::getRootDir()).removeRecursively();
+}
+
+void TestBoardFiles::cleanup()
+{
+    if (m_view)
+        quit(m_view);
+    m_view = nullptr;
+}
+
+void TestBoardFiles::cleanupTestCase()
+{
+    m_storage.stop();
+    m_web.stop();
+    delete m_app;
+}
+
+void TestBoardFiles::draw(BoardView *view, int y)
+{
+    QWidget *vp = view->viewport();
+    view->boardScene()->setClock([this] { return m_clock; });
+    qint64 &clock = m_clock;
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(100, y));
+    for (int x = 130; x <= 700; x += 30) {
+        clock += 30;
+        QMouseEvent move(QEvent::MouseMove, QPoint(x, y + x / 10), vp->mapToGlobal(QPoint(x, y + x / 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(700, y + 70));
+    QVERIFY(view->boardScene()->isModified());
+}
+
+void TestBoardFiles::answerNextBoxOk()
+{
+    QTimer::singleShot(50, this, [] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        auto *ok = box->findChild<QPushButton *>(QStringLiteral("btn_ok"));
+        QVERIFY(ok);
+        ok->click();
+    });
+}
+
+void TestBoardFiles::quit(BoardView *view)
+{
+    view->saveCurrentBoardScene(false);
+    QVERIFY(view->contentWriter()->waitForIdle(5000));
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QCoreApplication::processEvents();
+    delete view;
+}
+
+QStringList TestBoardFiles::puts() const
+{
+    QStringList out;
+    for (const QJsonValue &v : m_storage.requestLog()) {
+        if (v.toObject().value("method").toString() == QLatin1String("PUT"))
+            out << v.toObject().value("path").toString();
+    }
+    return out;
+}
+
+QList<QJsonObject> TestBoardFiles::indexEntries() const
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : m_web.requestLog()) {
+        const QJsonObject e = v.toObject();
+        if (!e.value("path").toString().endsWith(QLatin1String("/blackboard/addsingleblackboard")))
+            continue;
+        const QByteArray body = QByteArray::fromBase64(e.value("body64").toString().toLatin1());
+        out << QJsonDocument::fromJson(body).object();
+    }
+    return out;
+}
+
+QStringList TestBoardFiles::listedNames(const QString &listPath) const
+{
+    QStringList names;
+    PageListFile::readPageListFile(listPath, &names);
+    return names;
+}
+
+void TestBoardFiles::pagesComeBackAfterRestart()
+{
+    auto *view = new BoardView;
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QCOMPARE(view->scenes.size(), 1);
+    BoardScene *a = view->boardScene();
+    draw(view, 200);
+    QVERIFY(!QTest::currentTestFailed());
+    view->onNewBoard();
+    BoardScene *b = view->boardScene();
+    draw(view, 300);
+    view->onNewBoard();
+    BoardScene *c = view->boardScene();
+    draw(view, 400);
+    const QString nameA = a->fileNameNoSuffix(), nameB = b->fileNameNoSuffix(), nameC = c->fileNameNoSuffix();
+    const QDateTime createdA = a->createTime();
+    QCOMPARE(QSet<QString>({nameA, nameB, nameC}).size(), 3);
+
+    // Deleting B (C current, drawn on) shows A; C keeps what was drawn.
+    answerNextBoxOk();
+    view->onSceneRemoved(b);
+    QCOMPARE(view->scenes, (QList<BoardScene *>{a, c}));
+    QCOMPARE(view->boardScene(), a);
+    quit(view);
+
+    const QString list = BaseScene::getBoardContentFilePathByDate(QDate::currentDate());
+    QCOMPARE(listedNames(list), (QStringList{nameA, nameC}));
+    QStringList expectedPuts;
+    for (const QString &n : {nameA, nameB, nameC}) {
+        QVERIFY2(QFileInfo::exists(dayDir() + "/" + n + ".jpg"), qPrintable(n));
+        QVERIFY(QFileInfo::exists(dayDir() + "/" + n + ".xml"));
+        const QString key = QStringLiteral("/braskosave/BraskoSaves/%1/%2/%3/%3")
+                                .arg(QDate::currentDate().toString("yyyyMMdd"), AppFolder::deviceId(), n);
+        expectedPuts << key + ".jpg" << key + ".xml";
+    }
+    // Each page once: its picture, then its state file.
+    const QStringList put = puts();
+    QCOMPARE(put.size(), expectedPuts.size());
+    for (int i = 0; i < expectedPuts.size(); i += 2) {
+        QCOMPARE(put.count(expectedPuts.at(i)), 1);
+        QCOMPARE(put.count(expectedPuts.at(i + 1)), 1);
+        QVERIFY(put.indexOf(expectedPuts.at(i)) < put.indexOf(expectedPuts.at(i + 1)));
+    }
+
+    // One index entry per saved page.
+    QVERIFY(waitUntil([this] { return indexEntries().size() >= 3; }, 5000));
+    QTest::qWait(100);
+    const QList<QJsonObject> entries = indexEntries();
+    QCOMPARE(entries.size(), 3);
+    QSet<QString> images;
+    for (const QJsonObject &e : entries)
+        images.insert(e.value("image").toString());
+    QCOMPARE(images, (QSet<QString>{m_storage.baseUrl() + expectedPuts.at(0), m_storage.baseUrl() + expectedPuts.at(2),
+                                    m_storage.baseUrl() + expectedPuts.at(4)}));
+    const QString url = m_storage.baseUrl() + expectedPuts.first();
+    QJsonObject first;
+    for (const QJsonObject &e : entries) {
+        if (e.value("image").toString() == url)
+            first = e;
+    }
+    QCOMPARE(first.value("device_id").toString(), AppFolder::deviceId());
+    QCOMPARE(first.value("image").toString(), url);
+    QCOMPARE(first.value("xml_path").toString(), QString(url).replace("jpg", "xml"));
+    QCOMPARE(first.value("unionid").toString(), QString());
+    QCOMPARE(first.value("type").toString(), QStringLiteral("1"));
+    QCOMPARE(qlonglong(first.value("file_memory").toDouble()), QFileInfo(dayDir() + "/" + nameA + ".jpg").size());
+    QCOMPARE(first.value("time").toString(), createdA.toString("yyyyMMddhhmmss"));
+
+    QMap<QString, QByteArray> before;
+    for (const QString &n : {nameA, nameB, nameC})
+        before[n] = readFile(dayDir() + "/" + n + ".xml") + readFile(dayDir() + "/" + n + ".jpg");
+
+    // Start again: A and C come back in order under their names, then one new page.
+    QVERIFY(m_storage.reset());
+    m_view = new BoardView;
+    QCOMPARE(m_view->scenes.size(), 3);
+    QCOMPARE(m_view->scenes.at(0)->fileNameNoSuffix(), nameA);
+    QCOMPARE(m_view->scenes.at(1)->fileNameNoSuffix(), nameC);
+    const QString nameD = m_view->scenes.at(2)->fileNameNoSuffix();
+    QVERIFY(!QStringList({nameA, nameB, nameC}).contains(nameD));
+    QVERIFY(!m_view->scenes.at(0)->items().isEmpty());
+    QVERIFY(!m_view->scenes.at(1)->items().isEmpty());
+    QCOMPARE(m_view->boardScene(), m_view->scenes.at(2));
+    quit(m_view);
+    m_view = nullptr;
+    for (const QString &n : {nameA, nameB, nameC})
+        QCOMPARE(readFile(dayDir() + "/" + n + ".xml") + readFile(dayDir() + "/" + n + ".jpg"), before[n]);
+    QCOMPARE(puts(), QStringList());
+    QCOMPARE(listedNames(list), (QStringList{nameA, nameC, nameD}));
+}
+
+void TestBoardFiles::markIndexEntry()
+{
+    QPointer<BoardScene> mark = new BoardScene;
+    mark->setSceneRect(0, 0, 1920, 1080);
+    mark->addRect(10, 10, 300, 200, QPen(Qt::red, 5));
+    mark->saveScreenMark();
+    QVERIFY(waitUntil([&] { return mark.isNull(); }, 20000));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    const QJsonObject e = indexEntries().first();
+    QCOMPARE(e.value("type").toString(), QStringLiteral("2"));
+    QVERIFY(!e.contains("xml_path"));
+    QVERIFY(e.value("image").toString().endsWith(".png"));
+}
+
+void TestBoardFiles::indexEntriesPerSave_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("uploadFails");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("unchanged page left") << false << false << false << 0;
+    QTest::newRow("unchanged page forced") << false << true << false << 1;
+    QTest::newRow("changed page left") << true << false << false << 1;
+    QTest::newRow("upload fails") << true << false << true << 0;
+}
+
+void TestBoardFiles::indexEntriesPerSave()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, force);
+    QFETCH(bool, uploadFails);
+    QFETCH(int, entries);
+    BoardScene page;
+    page.setSceneRect(0, 0, 5760, 3240);
+    page.addRect(100, 100, 400, 300, QPen(Qt::white, 4));
+    page.setModified(modified);
+    if (uploadFails)
+        QVERIFY(m_storage.setFault(QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/"}}));
+    page.saveBoardPage(force);
+    QVERIFY(!page.isModified());
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QTest::qWait(300);
+    QCOMPARE(indexEntries().size(), entries);
+    // A failed upload leaves the local files.
+    QCOMPARE(QFileInfo::exists(page.imageFilePath()), modified || force);
+    QCOMPARE(QFileInfo::exists(page.stateFilePath()), modified || force);
+    if (entries == 0)
+        return;
+    // A second forced save posts its own entry.
+    page.saveBoardPage(true);
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([&] { return indexEntries().size() == entries + 1; }, 5000));
+}
+
+void TestBoardFiles::slowSaveWhilePagesGo_data()
+{
+    QTest::addColumn<bool>("loadOtherDay");
+    QTest::newRow("load another day") << true;
+    QTest::newRow("delete the saving page") << false;
+}
+
+void TestBoardFiles::slowSaveWhilePagesGo()
+{
+    QFETCH(bool, loadOtherDay);
+    // Another day with one page.
+    const QDate other(2026, 3, 9);
+    SceneState state;
+    state.id = 4;
+    state.createTime = QDateTime(other, QTime(9, 0));
+    const QDir otherDir = BaseScene::getContentDirByDate(other);
+    QVERIFY(writeSceneStateFile(&state, otherDir.filePath("26030904.xml")));
+    QVERIFY(writeFile(otherDir.filePath("20260309.pagelist"), PageListFile::toXml({"26030904"})));
+
+    m_view = new BoardView;
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    BoardScene *a = m_view->boardScene();
+    draw(m_view, 200);
+    const QString nameA = a->fileNameNoSuffix();
+    QVERIFY(m_storage.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 1500}, {"path", "/braskosave/"}}));
+    m_view->onNewBoard(); // A's save is held up by the storage
+    if (loadOtherDay) {
+        QVERIFY(m_view->loadBoardContent(otherDir.filePath("20260309.pagelist")));
+        QCOMPARE(m_view->scenes.size(), 1);
+        QCOMPARE(m_view->boardScene()->fileNameNoSuffix(), QStringLiteral("26030904"));
+    } else {
+        answerNextBoxOk();
+        m_view->onSceneRemoved(a);
+        QCOMPARE(m_view->scenes.size(), 1);
+    }
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    QVERIFY(indexEntries().first().value("image").toString().endsWith(nameA + ".jpg"));
+    QVERIFY(QFileInfo::exists(dayDir() + "/" + nameA + ".xml"));
+    QVERIFY(QFileInfo::exists(m_store.filePath(QStringLiteral("braskosave/BraskoSaves/%1/%2/%3/%3.xml")
+                                                   .arg(QDate::currentDate().toString("yyyyMMdd"),
+                                                        AppFolder::deviceId(), nameA))));
+}
+
+void TestBoardFiles::loadedPagesKeepTheirNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("storedId");
+    QTest::addColumn<QDate>("storedDay");
+    QTest::addColumn<bool>("renumbered");
+    QTest::newRow("stored id") << "26030904" << 4 << QDate(2026, 3, 9) << false;
+    QTest::newRow("stored id differs from the name") << "26030905" << 7 << QDate(2026, 3, 9) << false;
+    QTest::newRow("stored day differs from the name") << "26030906" << 6 << QDate(2026, 3, 10) << true;
+}
+
+void TestBoardFiles::loadedPagesKeepTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, storedId);
+    QFETCH(QDate, storedDay);
+    QFETCH(bool, renumbered);
+    const QDir dir = BaseScene::getContentDirByDate(QDate(2026, 3, 9));
+    SceneState state;
+    state.id = storedId;
+    state.createTime = QDateTime(storedDay, QTime(9, 0));
+    state.rect = QRectF(0, 0, 5760, 3240);
+    QVERIFY(writeSceneStateFile(&state, dir.filePath(name + ".xml")));
+    const QByteArray stored = readFile(dir.filePath(name + ".xml"));
+    QVERIFY(writeFile(dir.filePath("20260309.pagelist"), PageListFile::toXml({name})));
+    // The other day already has a page 1 that is not open.
+    const QDir otherDir = BaseScene::getContentDirByDate(QDate(2026, 3, 10));
+    QVERIFY(writeFile(otherDir.filePath("26031001.xml"), "<BoardScene/>"));
+
+    m_view = new BoardView;
+    QVERIFY(m_view->loadBoardContent(dir.filePath("20260309.pagelist")));
+    QCOMPARE(m_view->scenes.size(), 1);
+    BoardScene *page = m_view->boardScene();
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(m_view->contentWriter()->waitForIdle(5000));
+    QCOMPARE(readFile(dir.filePath(name + ".xml")), stored);
+    QCOMPARE(readFile(otherDir.filePath("26031001.xml")), QByteArray("<BoardScene/>"));
+    if (!renumbered) {
+        QCOMPARE(page->fileNameNoSuffix(), name);
+        QVERIFY(!QFileInfo::exists(otherDir.filePath("20260310.pagelist")));
+        return;
+    }
+    // Saved at once under a name no file had, and listed on its day.
+    const QString fresh = page->fileNameNoSuffix();
+    QVERIFY(fresh.startsWith("260310"));
+    QVERIFY(fresh != QLatin1String("26031001"));
+    QVERIFY(QFileInfo::exists(otherDir.filePath(fresh + ".jpg")));
+    QVERIFY(QFileInfo::exists(otherDir.filePath(fresh + ".xml")));
+    QCOMPARE(listedNames(otherDir.filePath("20260310.pagelist")), QStringList{fresh});
+}
+
+void TestBoardFiles::badListsKeepTheBoard_data()
+{
+    QTest::addColumn<QByteArray>("list"); // empty: no list file
+    QTest::addColumn<QByteArray>("page"); // state file 26030901.xml, empty: none
+    QTest::addColumn<bool>("dayFolderStays");
+    const QByteArray page = "<BoardScene><id>1</id></BoardScene>";
+    QTest::newRow("naming nothing") << QByteArray("<BoardPageContent/>") << QByteArray() << true;
+    QTest::newRow("damaged list") << QByteArray("<BoardPageContent><BoardPage>26030901") << QByteArray() << true;
+    QTest::newRow("unreadable page") << PageListFile::toXml({"26030901"}) << QByteArray("<Board<<") << true;
+    QTest::newRow("name outside the day")
+        << QByteArray("<BoardPageContent><BoardPage>../../26030901</BoardPage></BoardPageContent>") << page << true;
+    QTest::newRow("no list") << QByteArray() << QByteArray() << false;
+}
+
+void TestBoardFiles::badListsKeepTheBoard()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, page);
+    QFETCH(bool, dayFolderStays);
+    const QDate day(2026, 3, 9);
+    const QString root = BaseScene::getRootDir().path();
+    const QString dir = BaseScene::getContentDirByDate(day).path();
+    const QString listPath = dir + "/20260309.pagelist";
+    if (!list.isEmpty())
+        QVERIFY(writeFile(listPath, list));
+    if (!page.isEmpty())
+        QVERIFY(writeFile(dir + "/26030901.xml", page));
+
+    m_view = new BoardView;
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    draw(m_view, 200);
+    m_view->onNewBoard();
+    const QList<BoardScene *> open = m_view->scenes;
+    BoardScene *current = m_view->boardScene();
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QCOMPARE(m_view->scenes, open);
+    QCOMPARE(m_view->boardScene(), current);
+    QVERIFY(QFileInfo(root).isDir());
+    QCOMPARE(QFileInfo(dir).isDir(), dayFolderStays);
+    if (!list.isEmpty())
+        QCOMPARE(readFile(listPath), list);
+    if (!page.isEmpty())
+        QCOMPARE(readFile(dir + "/26030901.xml"), page);
+    // A day that is no date does nothing.
+    m_view->onBoardDateSelected(0, QStringLiteral("2026-03-09"));
+    QCOMPARE(m_view->scenes, open);
+}
+
+QTEST_MAIN(TestBoardFiles)
+#include "test_boardfiles.moc"
