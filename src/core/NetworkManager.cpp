@@ -98,8 +98,11 @@ void NetworkManager::onReplyFinished()
         return;
     }
     const QByteArray body = reply->readAll();
+    // The user's own information and boards are personal: only their size is logged.
     if (type == GetUserInfo)
         Logger::s_add(QStringLiteral("user information answer of %1 bytes (personal data not logged)").arg(body.size()));
+    else if (type == GetMyBlackBoardOffCalendar || type == GetMyBlackBoardList || type == DeleteMyBlackBoard)
+        Logger::s_add(QStringLiteral("board list answer of %1 bytes (personal data not logged)").arg(body.size()));
     else
         Logger::s_add(QString::fromUtf8(body));
 

@@ -28,7 +28,8 @@ private slots:
     void urlOfUnknownType();
     void answers_data();
     void answers();
-    void userInformationIsNotLogged();
+    void personalAnswersAreNotLogged_data();
+    void personalAnswersAreNotLogged();
 
 private:
     struct Outcome {
@@ -264,17 +265,41 @@ void TestNetworkManager::answers()
     QVERIFY2(!text.contains(QLatin1Char('?')), "a URL query reached the log");
 }
 
-void TestNetworkManager::userInformationIsNotLogged()
+// The user's information and boards reach the caller but never the log: only their size.
+void TestNetworkManager::personalAnswersAreNotLogged_data()
 {
-    const QByteArray answer = R"({"code":0,"msg":"ok","data":{"nickname":"Ms Wang","headimgurl":"http://x/a.png"}})";
-    QVERIFY(m_server.control(QStringLiteral("reply"),
-                             QJsonObject{{"path", "/brasko/weixin/getwxinfobywxid"}, {"body", QString::fromUtf8(answer)}}));
-    const Outcome o = send("getUserInfo", QVariant(QVariantMap{{"unionid", "u1"}}));
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("note");
+    const QString user = QStringLiteral("user information answer of %1 bytes (personal data not logged)");
+    const QString boards = QStringLiteral("board list answer of %1 bytes (personal data not logged)");
+    QTest::newRow("6 user information") << QByteArray("getUserInfo") << "/brasko/weixin/getwxinfobywxid"
+                                        << QByteArray(R"({"nickname":"Ms Wang","headimgurl":"http://x/a.png"})") << user;
+    QTest::newRow("9 board calendar") << QByteArray("getMyBlackBoardOffCalendar") << "/brasko/blackboard/getCalendarSign"
+                                      << QByteArray(R"([{"day":"2026-12-01","title":"Ms Wang's fractions"}])") << boards;
+    QTest::newRow("10 board list") << QByteArray("getMyBlackBoardList") << "/brasko/blackboard/getQTBlackboardList"
+                                   << QByteArray(R"({"list":[{"title":"Ms Wang's fractions","url":"http://x/1.jpg"}]})")
+                                   << boards;
+    QTest::newRow("11 board deleted") << QByteArray("deleteMyBlackBoard") << "/brasko/blackboard/delQtBlackboard"
+                                      << QByteArray(R"("Ms Wang's fractions deleted")") << boards;
+}
+
+void TestNetworkManager::personalAnswersAreNotLogged()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, note);
+    const QByteArray answer = R"({"code":0,"msg":"ok","data":)" + data + "}";
+    QVERIFY(m_server.control(QStringLiteral("reply"), QJsonObject{{"path", path}, {"body", QString::fromUtf8(answer)}}));
+    const Outcome o = send(slot.constData(), QVariant(QVariantMap{{"unionid", "u1"}}));
     QCOMPARE(o.code, 0);
-    QCOMPARE(o.data.toJsonObject().value("nickname").toString(), QStringLiteral("Ms Wang"));
+    // The caller still gets the whole answer.
+    QVERIFY(QJsonDocument(QJsonArray{QJsonValue::fromVariant(o.data)}).toJson().contains("Ms Wang"));
     const QString text = newLogText();
-    QVERIFY(!text.contains(QStringLiteral("Ms Wang")));
-    QVERIFY(text.contains(QStringLiteral("personal data not logged")));
+    QVERIFY2(!text.contains(QStringLiteral("Ms Wang")), qPrintable(text));
+    QVERIFY2(text.contains(note.arg(answer.size())), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManager)
