@@ -5,12 +5,14 @@
 #include "Globals.h"
 #include "Logger.h"
 #include "Settings.h"
+#include "UpdateFileSet.h"
 #include "UpdaterSignature.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QProcess>
@@ -53,16 +55,29 @@ bool DownloadUpdaterThread::startRequestedRestart()
 bool DownloadUpdaterThread::download()
 {
     const QDir appDir = Globals::appDir();
+    QStringList names;
+    for (const UpdateFile &f : kFiles)
+        names << QLatin1String(f.localName);
+    UpdateFileSet files(appDir, names);
+    files.recoverInterrupted();
+
+    // "temp.zip" in the application folder tells the about dialog that an update is on its
+    // way: without a previous package an empty one stands for it while the set downloads.
+    const QString cue = appDir.filePath(QStringLiteral("temp.zip"));
+    QFile placeholder(cue);
+    const bool cuePlaced = !QFileInfo::exists(cue) && placeholder.open(QIODevice::NewOnly | QIODevice::WriteOnly);
+    placeholder.close();
+
     QDir staging(appDir.filePath(QLatin1String(kStagingFolder)));
     staging.removeRecursively();
-    if (!appDir.mkpath(QLatin1String(kStagingFolder)))
-        return false;
+    bool all = appDir.mkpath(QLatin1String(kStagingFolder));
 
-    // Every object is fetched even after a failure, as before.
-    ApiOssCppServer oss;
-    bool all = true;
-    for (const UpdateFile &f : kFiles)
-        all = oss.GetObjectToFile(staging.filePath(QLatin1String(f.localName)), QLatin1String(f.objectKey)) && all;
+    if (all) {
+        // Every object is fetched even after a failure, as before.
+        ApiOssCppServer oss;
+        for (const UpdateFile &f : kFiles)
+            all = oss.GetObjectToFile(staging.filePath(QLatin1String(f.localName)), QLatin1String(f.objectKey)) && all;
+    }
 
     if (all) {
         QString error;
@@ -73,23 +88,16 @@ bool DownloadUpdaterThread::download()
             all = false;
         }
     }
-    if (all) {
-        // The previous files stay until the new set is complete and checked.
-        for (const UpdateFile &f : kFiles) {
-            const QString from = staging.filePath(QLatin1String(f.localName));
-            const QString to = appDir.filePath(QLatin1String(f.localName));
-            QFile::remove(to);
-            if (!QFile::rename(from, to)) {
-                Logger::s_add(QStringLiteral("cannot move %1 into the application folder").arg(QLatin1String(f.localName)));
-                all = false;
-                break;
-            }
-        }
-        if (all)
-            QFile::setPermissions(appDir.filePath(QStringLiteral("BKUpdater.exe")),
-                                  QFile::permissions(appDir.filePath(QStringLiteral("BKUpdater.exe")))
-                                      | QFile::ExeOwner | QFile::ExeUser);
-    }
+    // The previous files stay until the new set is complete and checked, and come back
+    // whole if moving the new set in fails half way.
+    if (all)
+        all = files.replaceFrom(staging);
+    if (all)
+        QFile::setPermissions(appDir.filePath(QStringLiteral("BKUpdater.exe")),
+                              QFile::permissions(appDir.filePath(QStringLiteral("BKUpdater.exe"))) | QFile::ExeOwner
+                                  | QFile::ExeUser);
+    else if (cuePlaced)
+        QFile::remove(cue);
     staging.removeRecursively();
     return all;
 }

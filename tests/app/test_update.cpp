@@ -2,6 +2,7 @@
 #include "Globals.h"
 #include "NetworkAccess.h"
 #include "Settings.h"
+#include "UpdateFileSet.h"
 #include "SingleInstanceApplication.h"
 #include "TestSupport.h"
 
@@ -38,6 +39,11 @@ private slots:
     void download_data();
     void download();
     void downloadWaitsForCloudTransferMutex();
+    void replacementFailingHalfWayKeepsPreviousSet_data();
+    void replacementFailingHalfWayKeepsPreviousSet();
+    void interruptedReplacementIsUndone();
+    void packageCueWhileDownloading_data();
+    void packageCueWhileDownloading();
 
 private:
     bool openssl(const QStringList &args);
@@ -118,6 +124,8 @@ void TestUpdate::init()
     latestVersionRemark.clear();
     for (const char *name : {"BKUpdater.exe", "BKUpdater.exe.sig", "temp.zip"})
         QFile::remove(m_app->filePath(QLatin1String(name)));
+    QDir(m_app->filePath(QStringLiteral("updater-previous"))).removeRecursively();
+    UpdateFileSet::setFileMover(nullptr);
     QFile f(m_app->filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
     m_logStart = f.size();
 }
@@ -325,6 +333,84 @@ void TestUpdate::downloadWaitsForCloudTransferMutex()
     QVERIFY(waitUntil([&] { return thread.isNull(); }, 15000));
     QCOMPARE(requestsWhileHeld, 0);
     QCOMPARE(m_storage.requestLog().size(), 3);
+}
+
+// A move that fails at any step of the replacement leaves the previous set whole.
+void TestUpdate::replacementFailingHalfWayKeepsPreviousSet_data()
+{
+    QTest::addColumn<int>("failingMove");
+    const char *steps[] = {"package set aside", "signature set aside", "program set aside",
+                           "package moved in",  "signature moved in",  "program moved in"};
+    for (int i = 0; i < 6; ++i)
+        QTest::newRow(steps[i]) << i + 1;
+}
+
+void TestUpdate::replacementFailingHalfWayKeepsPreviousSet()
+{
+    QFETCH(int, failingMove);
+    publishUpdate("#!/bin/sh\necho updater 3\n", true);
+    writeFile(QStringLiteral("BKUpdater.exe"), "previous program");
+    writeFile(QStringLiteral("BKUpdater.exe.sig"), "previous signature");
+    writeFile(QStringLiteral("temp.zip"), "previous package");
+    int moves = 0;
+    UpdateFileSet::setFileMover([&moves, failingMove](const QString &from, const QString &to) {
+        return ++moves != failingMove && QFile::rename(from, to);
+    });
+    QCOMPARE(runDownload(false), 0);
+    QVERIFY(moves >= failingMove);
+    QCOMPARE(read(QStringLiteral("BKUpdater.exe")), QByteArray("previous program"));
+    QCOMPARE(read(QStringLiteral("BKUpdater.exe.sig")), QByteArray("previous signature"));
+    QCOMPARE(read(QStringLiteral("temp.zip")), QByteArray("previous package"));
+    QVERIFY(!Settings().isUpdater());
+    QVERIFY(newLogText().contains(QStringLiteral("download updater error.")));
+    QVERIFY(!QFileInfo::exists(m_app->filePath(QStringLiteral("updater-download"))));
+    QVERIFY(!QFileInfo::exists(m_app->filePath(QStringLiteral("updater-previous"))));
+}
+
+// A replacement cut short (the program ended between the moves) is undone by the next download.
+void TestUpdate::interruptedReplacementIsUndone()
+{
+    QVERIFY(QDir(m_app->path()).mkpath(QStringLiteral("updater-previous")));
+    writeFile(QStringLiteral("updater-previous/BKUpdater.exe"), "previous program");
+    writeFile(QStringLiteral("updater-previous/BKUpdater.exe.sig"), "previous signature");
+    writeFile(QStringLiteral("updater-previous/temp.zip"), "previous package");
+    writeFile(QStringLiteral("temp.zip"), "half of a new set");
+    publishUpdate("#!/bin/sh\n", true);
+    removeObject(QStringLiteral("upgradePackage/upgradePatch.zip"));
+    QCOMPARE(runDownload(false), 0);
+    QCOMPARE(read(QStringLiteral("BKUpdater.exe")), QByteArray("previous program"));
+    QCOMPARE(read(QStringLiteral("BKUpdater.exe.sig")), QByteArray("previous signature"));
+    QCOMPARE(read(QStringLiteral("temp.zip")), QByteArray("previous package"));
+    QVERIFY(!QFileInfo::exists(m_app->filePath(QStringLiteral("updater-previous"))));
+}
+
+// "temp.zip" tells the about dialog a download is on its way: it is there while the set
+// downloads, and a failed first download leaves none behind.
+void TestUpdate::packageCueWhileDownloading_data()
+{
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("download succeeds") << true;
+    QTest::newRow("package missing") << false;
+}
+
+void TestUpdate::packageCueWhileDownloading()
+{
+    QFETCH(bool, complete);
+    const QByteArray program = "#!/bin/sh\necho updater 4\n";
+    publishUpdate(program, true);
+    if (!complete)
+        removeObject(QStringLiteral("upgradePackage/upgradePatch.zip"));
+    QVERIFY(m_storage.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 600}, {"count", 1}}));
+    QPointer<DownloadUpdaterThread> thread = new DownloadUpdaterThread(nullptr);
+    thread->start(QThread::InheritPriority);
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(m_app->filePath(QStringLiteral("temp.zip"))); }, 500));
+    QVERIFY(!thread.isNull());
+    QVERIFY(waitUntil([&] { return thread.isNull(); }, 20000));
+    QCOMPARE(Settings().isUpdater(), complete);
+    if (complete)
+        QCOMPARE(read(QStringLiteral("temp.zip")), "PK new package " + program);
+    else
+        QVERIFY(!QFileInfo::exists(m_app->filePath(QStringLiteral("temp.zip"))));
 }
 
 int main(int argc, char **argv)
