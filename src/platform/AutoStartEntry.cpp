@@ -5,29 +5,79 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
+namespace {
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+} // namespace
+
 QString AutoStartEntry::path(const QString &name)
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return config + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
 }
 
+QString AutoStartEntry::escapeValue(const QString &value)
+{
+    // Blanks at either end would be trimmed by readers: keep them as \s.
+    int first = 0;
+    int last = value.size();
+    while (first < last && value.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && value.at(last - 1) == QLatin1Char(' '))
+        --last;
+    QString escaped;
+    escaped.reserve(value.size() + 8);
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\'))
+            escaped += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            escaped += QLatin1String("\\t");
+        else if (c == QLatin1Char('\r'))
+            escaped += QLatin1String("\\r");
+        else if (c == QLatin1Char(' ') && (i < first || i >= last))
+            escaped += QLatin1String("\\s");
+        else if (!isControl(c))
+            escaped += c;
+    }
+    return escaped;
+}
+
 QString AutoStartEntry::quoteExec(const QString &programPath)
 {
-    // Desktop entry quoting: the whole argument in double quotes, with ", `, $ and \ escaped.
-    QString quoted;
+    // Two layers, read back in the opposite order: the command line quotes the whole argument
+    // in double quotes with ", `, $ and \ escaped, and a literal % is written %%; that line is
+    // then written as a string value, whose own escaping doubles every backslash again
+    // (a path's \ ends up as \\\\, its $ as \\$).
+    QString command;
+    command.reserve(programPath.size() + 8);
+    command += QLatin1Char('"');
     for (const QChar c : programPath) {
+        if (isControl(c) && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+            return QString(); // no escape exists for these in a string value
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
+            command += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            command += QLatin1Char('%');
+        command += c;
     }
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    // A literal percent sign is written twice in Exec.
-    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
-    return quoted;
+    command += QLatin1Char('"');
+    return escapeValue(command);
 }
 
 bool AutoStartEntry::write(const QString &name, const QString &programPath)
 {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || std::any_of(name.cbegin(), name.cend(), isControl))
+        return false;
+    const QString exec = quoteExec(programPath);
+    if (programPath.isEmpty() || exec.isEmpty())
+        return false;
     const QString file = path(name);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
@@ -36,8 +86,8 @@ bool AutoStartEntry::write(const QString &name, const QString &programPath)
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
-    text += QStringLiteral("Name=%1\n").arg(name);
-    text += QStringLiteral("Exec=%1\n").arg(quoteExec(programPath));
+    text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     out.write(text.toUtf8());
     return out.commit();

@@ -8,9 +8,17 @@ class AutoStartEntry
 {
 public:
     static QString path(const QString &name);
+    // False, leaving any earlier entry as it is, when the name is not a plain file name, the
+    // program path cannot be written in an entry (control characters) or the write fails.
     static bool write(const QString &name, const QString &programPath);
     static bool remove(const QString &name);
     static bool exists(const QString &name);
-    // Quotes a path for the desktop entry's Exec key.
+    // The Exec value, as written in the file, running programPath with no arguments;
+    // empty when the path cannot be represented.
     static QString quoteExec(const QString &programPath);
+
+private:
+    // A string value as written in the file (escapes for backslash, line breaks, tabs and
+    // outer blanks); other control characters are dropped.
+    static QString escapeValue(const QString &value);
 };

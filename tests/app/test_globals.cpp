@@ -276,9 +276,12 @@ void TestGlobals::quoteExec_data()
     QTest::addColumn<QString>("exec");
     QTest::newRow("plain") << "/opt/brasko/Brasko" << "\"/opt/brasko/Brasko\"";
     QTest::newRow("blank") << "/home/a b/Brasko" << "\"/home/a b/Brasko\"";
-    QTest::newRow("quote and dollar") << "/x/\"$HOME\"/B" << "\"/x/\\\"\\$HOME\\\"/B\"";
-    QTest::newRow("backtick and backslash") << "/x/`id`\\B" << "\"/x/\\`id\\`\\\\B\"";
+    // The quoting escapes (\" \$ \` \\) are written again as a string value: each \ doubles.
+    QTest::newRow("quote and dollar") << "/x/\"$HOME\"/B" << R"("/x/\\"\\$HOME\\"/B")";
+    QTest::newRow("backtick and backslash") << "/x/`id`\\B" << R"("/x/\\`id\\`\\\\B")";
     QTest::newRow("percent") << "/x/100%/B" << "\"/x/100%%/B\"";
+    QTest::newRow("line break and tab") << "/x/a\nb\tc" << R"("/x/a\nb\tc")";
+    QTest::newRow("control character") << "/x/a\x01" "b" << QString();
 }
 
 void TestGlobals::quoteExec()
