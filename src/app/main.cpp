@@ -6,6 +6,7 @@
 #include "MainWidget.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
+#include "TerminationSignals.h"
 #include "UpdaterLauncher.h"
 #include "UploadRecordThread.h"
 #include "VlcCommon.h"
@@ -91,6 +92,17 @@ int main(int argc, char *argv[])
     // A start made while this one was starting still brings the whiteboard forward.
     if (takePendingConnections(server))
         mainWidget.appAlreadyRunning();
+
+    // Shutdown, logout or a closed terminal: the page on screen is saved as at a quit.
+    TerminationSignals termination;
+    bool quitting = false;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWidget, [&](int signalNumber) {
+        if (quitting)
+            return;
+        quitting = true;
+        Logger::s_add(QStringLiteral("signal %1 received, quitting").arg(signalNumber));
+        mainWidget.onQuitApp();
+    });
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
     const int code = QApplication::exec();

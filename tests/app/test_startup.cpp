@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QLocale>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 // Runs the built program as a child with its own application folder, configuration
@@ -27,6 +29,8 @@ private slots:
     void updaterRefused_data();
     void updaterRefused();
     void damagedFilesStillStart();
+    void terminationSavesThePage_data();
+    void terminationSavesThePage();
 
 private:
     QProcess *startBrasko(const QString &appDir);
@@ -371,6 +375,56 @@ void TestStartup::damagedFilesStillStart()
     QVERIFY2(log.contains("Single-instance channel Brasko_LocalServer not available: "), log.constData());
     // The first start rewrote the settings with the defaults.
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
+}
+
+// Shutdown, logout or a closed terminal end the program through its quit sequence:
+// the page on screen is saved first.
+void TestStartup::terminationSavesThePage_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestStartup::terminationSavesThePage()
+{
+    QFETCH(int, signalNumber);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QFAIL("needs the X display of the test script (xdotool draws through it)");
+    TestAppDir dir;
+    // The board stays on screen at start.
+    writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsAppSelfStarting=false\n");
+    QProcess *brasko = startBrasko(dir.path());
+    QVERIFY(waitUntil([&] { return screenWindows(brasko->processId()) == 1; }, 10000));
+    QTest::qWait(1500); // the start image closes
+    auto xdotool = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        return p.waitForFinished(5000) && p.exitCode() == 0;
+    };
+    QVERIFY(xdotool({"mousemove", "700", "500", "mousedown", "1"}));
+    for (int i = 1; i <= 10; ++i) {
+        QTest::qWait(20);
+        QVERIFY(xdotool({"mousemove", QString::number(700 + 30 * i), QString::number(500 + 10 * i)}));
+    }
+    QVERIFY(xdotool({"mouseup", "1"}));
+    QTest::qWait(300);
+
+    QVERIFY(::kill(pid_t(brasko->processId()), signalNumber) == 0);
+    QVERIFY(brasko->waitForFinished(10000));
+    QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(brasko->exitCode(), 0);
+    QStringList pages;
+    QDirIterator it(dir.filePath(QStringLiteral("BraskoSaves")), {QStringLiteral("*.xml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (readFile(path).contains("<Item"))
+            pages << path;
+    }
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(todaysLog(dir.path()).contains(QByteArray("signal ") + QByteArray::number(signalNumber) + " received, quitting"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
