@@ -36,6 +36,7 @@ void DlbClickButton::leftPress()
 void DlbClickButton::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
+        m_pressSeen = true;
         m_touchHold = e->source() != Qt::MouseEventNotSynthesized;
         m_touchHoldStart = e->globalPos();
         m_touchHoldTime.start();
@@ -46,8 +47,14 @@ void DlbClickButton::mousePressEvent(QMouseEvent *e)
 
 void DlbClickButton::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    // Qt delivers the second press of a pair before this event: counting it again
-    // would turn every double click into a double click plus a single click.
+    // Input from the window system brings the second press of a pair as this event
+    // alone; events sent straight to the widget bring the press first. The press is
+    // counted once either way.
+    if (e->button() == Qt::LeftButton && !m_pressSeen) {
+        m_pressSeen = true;
+        m_touchHold = false;
+        leftPress();
+    }
     e->ignore();
 }
 
@@ -62,6 +69,7 @@ void DlbClickButton::mouseMoveEvent(QMouseEvent *e)
 void DlbClickButton::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
+        m_pressSeen = false;
         const bool longPress = m_touchHold
             && m_touchHoldTime.elapsed() >= QGuiApplication::styleHints()->mousePressAndHoldInterval();
         m_touchHold = false;

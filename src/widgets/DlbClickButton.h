@@ -35,6 +35,8 @@ private:
     QTimer dlbClickTimer;
     QTimer clickTimer;
     bool isDlbClicked = false;
+    // A left press arrived since the last release.
+    bool m_pressSeen = false;
 
     // Long press of a finger (mouse events synthesised from a touch).
     bool m_touchHold = false;

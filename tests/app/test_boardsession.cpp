@@ -40,6 +40,7 @@ private slots:
     void mainWindow();
     void screenshotWithBars();
     void userSession();
+    void startButtonThroughXServer();
 
 private:
     void drawWithMouse(BoardView *view, const QList<QPoint> &points);
@@ -67,6 +68,7 @@ void TestBoardSession::initTestCase()
 void TestBoardSession::init()
 {
     m_dir = new TestAppDir;
+    QVERIFY(writeUnreachableDeployment(m_dir->path()));
     m_main = new MainWidget;
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
@@ -239,8 +241,6 @@ void TestBoardSession::userSession()
     for (int x = 300; x <= 900; x += 25)
         line << QPoint(x, 300);
     drawWithMouse(view, line);
-    if (countType(page, PathItemGroupType) == 0)
-        QSKIP("the page does not draw from the mouse yet");
     QCOMPARE(countType(page, PathItemGroupType), 1);
     const int segments = countType(page, SingleCurvePathItemType);
     QVERIFY(segments > 10);
@@ -327,6 +327,29 @@ void TestBoardSession::userSession()
     QCOMPARE(int(page->backgroundStyle()), int(BaseScene::Grid));
     QCOMPARE(page->tool(), int(BaseScene::PenTool));
     QCOMPARE(countType(fresh, PathItemGroupType), 1);
+}
+
+// The start button used with a real mouse, through the X server: a click opens the
+// second bar, a double click goes to the desk.
+void TestBoardSession::startButtonThroughXServer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QFAIL("needs the X display of the test script");
+    BoardView *view = m_main->boardView;
+    QWidget *start = view->firstBar->ui->toolButtonStart;
+    QTRY_VERIFY(start->isVisible());
+    view->firstBar->raise();
+    const QPoint centre = start->mapToGlobal(start->rect().center());
+    QVERIFY(runXdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}));
+
+    QVERIFY(runXdotool({"click", "1"}));
+    QTRY_VERIFY(view->secBar->isVisible());
+    QVERIFY(m_main->isVisible());
+
+    QTest::qWait(qApp->doubleClickInterval() + 100);
+    QVERIFY(runXdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
+    QTRY_VERIFY(!m_main->isVisible());
+    QVERIFY(!view->firstBar->isVisible());
 }
 
 int main(int argc, char **argv)

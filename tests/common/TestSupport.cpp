@@ -57,6 +57,24 @@ QByteArray todaysLog(const QString &appDir)
     return readFile(appDir + QStringLiteral("/logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
 }
 
+bool writeUnreachableDeployment(const QString &appDir)
+{
+    // Nothing listens on the discard port: every request fails at once.
+    return writeFile(appDir + QStringLiteral("/deployment.ini"),
+                     "[Deployment]\n"
+                     "WebServiceBaseUrl=http://127.0.0.1:9\n"
+                     "CloudDiskBaseUrl=http://127.0.0.1:9/disk\n"
+                     "OssEndpoint=http://127.0.0.1:9\n"
+                     "UploadBucketPublicUrl=http://127.0.0.1:9/braskosave/\n");
+}
+
+bool runXdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 bool runOpenssl(const QStringList &args)
 {
     QProcess p;

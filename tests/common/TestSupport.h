@@ -34,6 +34,11 @@ bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
 // Today's daily log of an application folder.
 QByteArray todaysLog(const QString &appDir);
+// A deployment.ini naming services that are not there (a closed loopback port): for tests
+// that start no server, so that nothing they save reaches the addresses of run.sh.
+bool writeUnreachableDeployment(const QString &appDir);
+// Runs xdotool with args (real input through the X server); true when it succeeded.
+bool runXdotool(const QStringList &args);
 // Runs the openssl command line (keys and signatures for tests); true when it succeeded.
 bool runOpenssl(const QStringList &args);
 
