@@ -9,10 +9,32 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <cstdio>
+
+namespace {
+
+const QString kPartialFolder = QStringLiteral(".partial");
+
+// "<target name>.XXXXXX.part": what QTemporaryFile makes of the template in downLoadFile.
+bool isOurTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.part$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Temporaries of downloads running in this process (GUI thread only): never leftovers.
+QSet<QString> &runningTemporaries()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+} // namespace
 
 HttpDownloadManager::HttpDownloadManager(QObject *parent)
     : QObject(parent)
@@ -34,6 +56,27 @@ bool HttpDownloadManager::isAcceptedLocalPath(const QString &path)
     return path.startsWith(root + QLatin1Char('/')) && path.size() > root.size() + 1;
 }
 
+QString HttpDownloadManager::partialFolder()
+{
+    return QDir::cleanPath(AppFolder::appDir().absolutePath()) + QLatin1Char('/') + kPartialFolder;
+}
+
+void HttpDownloadManager::removeLeftoverTemporaries()
+{
+    const QString folder = partialFolder();
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!isOurTemporaryName(entry.fileName()) || runningTemporaries().contains(entry.absoluteFilePath()))
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            qInfo().noquote() << "HttpDownloadManager: removed the leftover" << entry.fileName();
+    }
+}
+
 void HttpDownloadManager::startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList)
 {
     if (objPathList.isEmpty() || objPathList.size() != localPathList.size()) {
@@ -41,6 +84,8 @@ void HttpDownloadManager::startHttpFile(QList<QString> &objPathList, QList<QStri
         return;
     }
     stopHttpFile();
+    // What an earlier run left when it ended in the middle of a file.
+    removeLeftoverTemporaries();
     mObjPathList = objPathList;
     mLocalPathList = localPathList;
     mFileCount = mObjPathList.size();
@@ -56,20 +101,27 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
     mStatusChecked = false;
     mStatusOk = false;
     mWriteFailed = false;
-    mFile.reset();
+    discardFile();
 
     if (!isAcceptedLocalPath(localSavePath)) {
         emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
         failBeforeRequest(QStringLiteral("local path refused"));
         return;
     }
+    // The body grows in a temporary outside the day folder, whose tree is copied whole,
+    // and is renamed into place once complete (the same file system: both under appdir).
     const QFileInfo target(localSavePath);
-    mFile.reset(new QTemporaryFile(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!NetworkAccess::networkAccessManager || !mFile->open()) {
+    const QString partial = partialFolder();
+    const bool partialReady = QDir().mkpath(partial) && !QFileInfo(partial).isSymLink();
+    if (partialReady)
+        mFile.reset(
+            new QTemporaryFile(partial + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!NetworkAccess::networkAccessManager || !target.absoluteDir().exists() || !partialReady || !mFile->open()) {
         emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
         failBeforeRequest(QStringLiteral("cannot write ") + QFileInfo(localSavePath).fileName());
         return;
     }
+    runningTemporaries().insert(mFile->fileName());
 
     QNetworkRequest request(QUrl(objPath, QUrl::TolerantMode));
     mReply = NetworkAccess::networkAccessManager->get(request);
@@ -86,7 +138,7 @@ void HttpDownloadManager::failBeforeRequest(const QString &reason)
 {
     // Reported as a download that got no answer: the job ends here.
     qWarning().noquote() << "HttpDownloadManager:" << reason;
-    mFile.reset();
+    discardFile();
     emit signalDownloadError();
     emit signalReplyFinished(0, mBytesTotal);
 }
@@ -156,7 +208,7 @@ void HttpDownloadManager::onFinished()
             failure = QStringLiteral("the local file could not be completed");
     }
     // An unfinished file is discarded; the previous content of the path stays.
-    mFile.reset();
+    discardFile();
     mBuffer.clear();
 
     if (!failure.isEmpty()) {
@@ -182,13 +234,18 @@ bool HttpDownloadManager::commitFile()
         return false;
     const QString temp = mFile->fileName();
     mFile->close();
-    // rename() replaces the old file in one step where the system allows it.
-    bool moved = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(mLocalSavePath).constData()) == 0;
-    if (!moved && QFile::remove(mLocalSavePath))
-        moved = QFile::rename(temp, mLocalSavePath);
-    if (moved)
-        mFile->setAutoRemove(false);
-    return moved;
+    // One step that replaces the old file; never a copy that shows a half-written file.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(mLocalSavePath).constData()) != 0)
+        return false;
+    mFile->setAutoRemove(false);
+    return true;
+}
+
+void HttpDownloadManager::discardFile()
+{
+    if (mFile)
+        runningTemporaries().remove(mFile->fileName());
+    mFile.reset();
 }
 
 void HttpDownloadManager::onError(QNetworkReply::NetworkError code)
@@ -212,5 +269,5 @@ void HttpDownloadManager::releaseReply()
 void HttpDownloadManager::stopHttpFile()
 {
     releaseReply();
-    mFile.reset();
+    discardFile();
 }

@@ -15,6 +15,9 @@ class QTemporaryFile;
 // announced one, the announced length; it replaces the local file at once, and a failed
 // download leaves the previous file alone. A transfer that stays silent for the stall
 // time-out is aborted. The first failure ends the job.
+// Bodies grow in temporaries "<name>.XXXXXX.part" in the hidden folder ".partial" of the
+// application folder, never in the folders the files go to; a job start removes the ones
+// an earlier run left behind.
 class HttpDownloadManager : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,10 @@ private:
     void releaseReply();
     // Moves the finished temporary file over the local path.
     bool commitFile();
+    // Drops the temporary file of the download in progress (deleted unless committed).
+    void discardFile();
+    static QString partialFolder();
+    static void removeLeftoverTemporaries();
 
     QNetworkReply *mReply = nullptr;
     QString mLocalSavePath;
@@ -60,7 +67,7 @@ private:
     int mFileCount = 0;
     qint64 mBytesTotal = 0;
 
-    std::unique_ptr<QTemporaryFile> mFile; // beside the local file until the body is complete
+    std::unique_ptr<QTemporaryFile> mFile; // in partialFolder() until the body is complete
     QByteArray mBuffer;
     qint64 mBytesWritten = 0;
     bool mStatusChecked = false;

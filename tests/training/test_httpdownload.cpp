@@ -1,12 +1,13 @@
-#include "Settings.h"
-#include "DeviceSimulator.h"
 #include "AppFolder.h"
-#include "NetworkAccess.h"
+#include "DeviceSimulator.h"
 #include "HttpDownloadManager.h"
+#include "NetworkAccess.h"
+#include "Settings.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 // Sequential downloads from the device's file server.
 class TestHttpDownload : public QObject
@@ -33,6 +35,8 @@ private slots:
     void stopMidFile();
     void refusedPaths_data();
     void refusedPaths();
+    void temporariesOutsideDayFolder();
+    void leftoversRemoved();
 
 private:
     struct Run {
@@ -55,6 +59,11 @@ private:
     QString local(const QString &name) const;
     static QByteArray content(const QString &name);
     void putOld(const QString &name, const QByteArray &data) const;
+    // Every file below folder, hidden ones included, as paths relative to it.
+    static QStringList filesUnder(const QString &folder);
+    // Files this process holds open below folder, relative to it (an unnamed temporary
+    // shows as "#<inode> (deleted)" in its folder).
+    static QStringList openFilesUnder(const QString &folder);
 
     std::unique_ptr<TestAppDir> m_dir;
     QTemporaryDir m_files;
@@ -117,6 +126,32 @@ void TestHttpDownload::putOld(const QString &name, const QByteArray &data) const
 {
     QFile f(name);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+}
+
+QStringList TestHttpDownload::filesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList TestHttpDownload::openFilesUnder(const QString &folder)
+{
+    const QByteArray root = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
+    QStringList out;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        const QByteArray path(target, n > 0 ? int(n) : 0);
+        if (path.startsWith(root))
+            out << QFile::decodeName(path.mid(root.size()));
+    }
+    out.sort();
+    return out;
 }
 
 void TestHttpDownload::record(HttpDownloadManager &m, Run &run)
@@ -330,6 +365,101 @@ void TestHttpDownload::refusedPaths()
     QCOMPARE(m_device->fileLog().size(), 0);
     QVERIFY(!QFile::exists(QDir::cleanPath(path)) || QFileInfo(path).isDir());
     QVERIFY(!QFile::exists(AppFolder::appDir().filePath(QStringLiteral("../escaped.mp4"))));
+}
+
+// The day folder is copied to the stick as it stands: while a body arrives, nothing of it
+// may lie there; the file appears there only complete.
+void TestHttpDownload::temporariesOutsideDayFolder()
+{
+    QVERIFY(m_device->setFileFault(QJsonObject{{"mode", "slow"}, {"delayMs", 30}}));
+    const QString day = AppFolder::appDir().filePath(QStringLiteral("20200315"));
+    const QStringList before = filesUnder(AppFolder::appDir().path());
+    HttpDownloadManager m;
+    Run run;
+    record(m, run);
+    QList<QString> urls{url(kNames.at(0))}, paths{local(kNames.at(0))};
+    m.startHttpFile(urls, paths);
+    QStringList seenInDay, seenElsewhere;
+    QElapsedTimer t;
+    t.start();
+    while (run.events.filter(QStringLiteral("finished")).isEmpty() && t.elapsed() < 15000) {
+        seenInDay << filesUnder(day);
+        for (const QString &f : openFilesUnder(day))
+            seenInDay << QStringLiteral("open ") + f;
+        for (const QString &f : filesUnder(AppFolder::appDir().path()) + openFilesUnder(AppFolder::appDir().path()))
+            if (!before.contains(f) && !f.startsWith(QLatin1String("20200315/")) &&
+                !f.startsWith(QLatin1String("logs/")))
+                seenElsewhere << f;
+        QTest::qWait(20);
+    }
+    QCOMPARE(withoutProgress(run.events),
+             (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("finished 200 123457")}));
+    seenInDay.removeDuplicates();
+    QCOMPARE(seenInDay, QStringList());
+    // The body was on its way all the time, outside the day folder.
+    QVERIFY(!seenElsewhere.isEmpty());
+    QCOMPARE(filesUnder(day), QStringList{QStringLiteral("Demos/") + kNames.at(0)});
+    QVERIFY(content(paths.at(0)) == m_content.value(kNames.at(0)));
+    // ... and is gone from there.
+    QStringList after = filesUnder(AppFolder::appDir().path()).filter(QStringLiteral(".part"));
+    QCOMPARE(after, QStringList());
+}
+
+// A run that ended in the middle of a file left its temporary behind; the next job removes
+// it, and only it: not other files, not the temporary of a download still running.
+void TestHttpDownload::leftoversRemoved()
+{
+    const QDir app = AppFolder::appDir();
+    const QString partial = app.filePath(QStringLiteral(".partial"));
+    QVERIFY(QDir().mkpath(partial + QStringLiteral("/sub.aBcDeF.part")));
+    const QString leftover = partial + QLatin1Char('/') + kNames.at(0) + QStringLiteral(".aBcDeF.part");
+    putOld(leftover, "half a recording");
+    const QStringList kept{
+        partial + QStringLiteral("/notes.txt"),
+        partial + QLatin1Char('/') + kNames.at(0) + QStringLiteral(".part"),
+        partial + QStringLiteral("/sub.aBcDeF.part/") + kNames.at(0) + QStringLiteral(".aBcDeF.part"),
+        app.filePath(kNames.at(0) + QStringLiteral(".aBcDeF.part")),
+        app.filePath(QStringLiteral("20200315/Demos/.") + kNames.at(0) + QStringLiteral(".aBcDeF.part")),
+        app.filePath(QStringLiteral("20200315/Demos/") + kNames.at(1))};
+    for (const QString &k : kept)
+        putOld(k, "keep");
+
+    // A download of this process that is still running when the next job starts.
+    QVERIFY(m_device->setFileFault(QJsonObject{{"mode", "slow"}, {"delayMs", 30}, {"count", 1}}));
+    HttpDownloadManager running;
+    Run first;
+    record(running, first);
+    QList<QString> urls1{url(kNames.at(0))}, paths1{local(kNames.at(0))};
+    bool progressed = false;
+    connect(&running, &HttpDownloadManager::signalDownloadProcess, this,
+            [&progressed](qlonglong r, qlonglong) { progressed = r > 0; });
+    running.startHttpFile(urls1, paths1);
+    QVERIFY(waitUntil([&] { return progressed; }, 5000));
+
+    HttpDownloadManager m;
+    Run run;
+    record(m, run);
+    QList<QString> urls{url(kNames.at(2))}, paths{local(kNames.at(2))};
+    m.startHttpFile(urls, paths);
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(waitUntil(
+        [&] {
+            return !run.events.filter(QStringLiteral("finished")).isEmpty() &&
+                   !first.events.filter(QStringLiteral("finished")).isEmpty();
+        },
+        15000));
+    QCOMPARE(withoutProgress(run.events),
+             (QStringList{QStringLiteral("name ") + kNames.at(2), QStringLiteral("finished 200 1")}));
+    QCOMPARE(withoutProgress(first.events),
+             (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("finished 200 123457")}));
+    QVERIFY(content(paths.at(0)) == m_content.value(kNames.at(2)));
+    QVERIFY(content(paths1.at(0)) == m_content.value(kNames.at(0)));
+    for (const QString &k : kept)
+        QVERIFY2(content(k) == "keep", qPrintable(k));
+
+    for (const QString &k : kept)
+        QFile::remove(k);
+    QDir(partial + QStringLiteral("/sub.aBcDeF.part")).removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(TestHttpDownload)

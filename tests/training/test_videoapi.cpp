@@ -28,6 +28,8 @@ private slots:
     void replyRules_data();
     void replyRules();
     void deviceState();
+    void deviceAnswers_data();
+    void deviceAnswers();
     void stall_data();
     void stall();
     void address_data();
@@ -316,6 +318,9 @@ void TestVideoApi::deviceState()
     VideoApi api;
     QVERIFY(api.startRecord());
     QCOMPARE(m_device->state().value(QStringLiteral("record")).toString(), QStringLiteral("running"));
+    // A refused start (forced: the device itself accepts a start while recording).
+    QVERIFY(m_device->control().setFault(
+        statusFault(QStringLiteral("/action/SetRecordTopic"), 200, "<recordTopic[FAILED]>")));
     QVERIFY(!api.startRecord());
     QCOMPARE(int(api.errorCode()), 2);
     QVERIFY(api.pauseRecord());
@@ -351,6 +356,61 @@ void TestVideoApi::deviceState()
     m_device->state(QJsonObject{{QStringLiteral("clock"), QStringLiteral("20200315101010")}});
     QCOMPARE(api.getSysTime(), QStringLiteral("20200315101010"));
     QCOMPARE(int(api.errorCode()), 0);
+}
+
+void TestVideoApi::deviceAnswers_data()
+{
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("live");
+
+    auto ops = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    // The device refuses only a stop with nothing recording and a start of live while live runs.
+    QTest::newRow("stop with nothing running") << ops("stopRecord") << ops("FAILED") << "idle" << false;
+    QTest::newRow("start, stop, stop") << ops("startRecord stopRecord stopRecord") << ops("OK OK FAILED") << "idle"
+                                       << false;
+    QTest::newRow("start while recording") << ops("startRecord startRecord") << ops("OK OK") << "running" << false;
+    QTest::newRow("pause while idle") << ops("pauseRecord") << ops("OK") << "idle" << false;
+    QTest::newRow("continue while idle") << ops("continueRecord") << ops("OK") << "idle" << false;
+    QTest::newRow("continue while running") << ops("startRecord continueRecord") << ops("OK OK") << "running" << false;
+    QTest::newRow("pause twice") << ops("startRecord pauseRecord pauseRecord") << ops("OK OK OK") << "paused" << false;
+    QTest::newRow("pause, continue, stop")
+        << ops("startRecord pauseRecord continueRecord stopRecord") << ops("OK OK OK OK") << "idle" << false;
+    QTest::newRow("stop while paused") << ops("startRecord pauseRecord stopRecord stopRecord") << ops("OK OK OK FAILED")
+                                       << "idle" << false;
+    QTest::newRow("live twice") << ops("startLive startLive") << ops("OK FAILED") << "idle" << true;
+    QTest::newRow("live stop while off") << ops("stopLive stopLive") << ops("OK OK") << "idle" << false;
+    QTest::newRow("live again after a stop")
+        << ops("startLive stopLive startLive") << ops("OK OK OK") << "idle" << true;
+    // The demonstration page entered twice, then a record restart and leaving.
+    QTest::newRow("demonstration page") << ops("startLive dupRtspTrue mainChn1 mask1count3 startLive stopRecord "
+                                               "startRecord stopRecord startRecord stopRecord stopLive")
+                                        << ops("OK OK OK OK FAILED FAILED OK OK OK OK OK") << "idle" << false;
+    // The group-practice page restarting a recording that still runs.
+    QTest::newRow("record restart while recording") << ops("startLive mask7count3 startRecord stopRecord startRecord")
+                                                    << ops("OK OK OK OK OK") << "running" << true;
+}
+
+void TestVideoApi::deviceAnswers()
+{
+    QFETCH(QStringList, ops);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, record);
+    QFETCH(bool, live);
+
+    QStringList got;
+    for (const QString &op : ops) {
+        VideoApi api;
+        const bool ok = run(api, op) == QLatin1String("true");
+        got << (ok && api.errorCode() == 0    ? QStringLiteral("OK")
+                : !ok && api.errorCode() == 2 ? QStringLiteral("FAILED")
+                                              : QStringLiteral("code %1").arg(int(api.errorCode())));
+    }
+    QCOMPARE(got, answers);
+    const QJsonObject s = m_device->state();
+    QCOMPARE(s.value(QStringLiteral("record")).toString(), record);
+    QCOMPARE(s.value(QStringLiteral("live")).toBool(), live);
 }
 
 void TestVideoApi::stall_data()

@@ -148,24 +148,31 @@ void DeviceControl::command(const httplib::Request &req, httplib::Response &res,
         return;
     }
     const std::string cmd = formFields(req.body)["cmd"];
+    // The device refuses only a stop with nothing recording and a start of live while live
+    // runs. Any other record or live command is answered "OK", also when it changes nothing
+    // (a start while recording, a pause while not running, a continue while not paused).
+    // A command it cannot read (none, unknown, a malformed value) is answered "FAILED".
     if (topic == "record") {
-        if (cmd == "startRecord" && m_record == "idle") {
-            m_record = "running";
+        if (cmd == "startRecord") {
+            if (m_record == "idle")
+                m_record = "running";
             ok = true;
-        } else if (cmd == "stopRecord" && m_record != "idle") {
+        } else if (cmd == "stopRecord") {
+            ok = m_record != "idle";
             m_record = "idle";
+        } else if (cmd == "pauseRecord") {
+            if (m_record == "running")
+                m_record = "paused";
             ok = true;
-        } else if (cmd == "pauseRecord" && m_record == "running") {
-            m_record = "paused";
-            ok = true;
-        } else if (cmd == "continueRecord" && m_record == "paused") {
-            m_record = "running";
+        } else if (cmd == "continueRecord") {
+            if (m_record == "paused")
+                m_record = "running";
             ok = true;
         }
     } else if (topic == "live") {
-        if (cmd == "startLive" && !m_live) {
+        if (cmd == "startLive") {
+            ok = !m_live;
             m_live = true;
-            ok = true;
         } else if (cmd == "stopLive") {
             m_live = false;
             ok = true;

@@ -8,7 +8,9 @@
 #include <string>
 
 // The device's HTTP control interface: record, live, channel and name commands, the
-// clock and the recording listing, with the device state they change.
+// clock and the recording listing, with the device state they change. Of the commands it
+// can read, the device refuses ("FAILED") only stopRecord with nothing recording and
+// startLive while live runs; tests force other refusals with the fault rules.
 //
 // State control (not logged): POST /__control/state with any of
 //   {live, dupRtsp, record: "idle"|"running"|"paused", mainChn, mask, names, clock,
