@@ -30,7 +30,7 @@ bool CaptureAudio::open()
     if (m_opened)
         return true;
     clearPackets();
-    m_device = AudioEndpoint::create(m_deviceType);
+    m_device = AudioEndpoint::create(int(m_deviceType));
     if (!m_device || !m_device->open()) {
         m_device.reset();
         return false;
@@ -61,7 +61,7 @@ bool CaptureAudio::stop()
     m_stopRequested = true;
     ThreadEndWait::wait(this);
     m_opened = false;
-    m_deviceType = 0;
+    m_deviceType = AudioSourceType::None;
     return true;
 }
 
@@ -167,9 +167,9 @@ void CaptureAudio::run()
     QString step;
     if (!m_device) {
         fail(QStringLiteral("CaptureAudio::run : m_pDevice nullptr."));
-    } else if (m_deviceType != 1 && m_deviceType != 2) {
+    } else if (m_deviceType != AudioSourceType::Microphone && m_deviceType != AudioSourceType::Speaker) {
         fail(QStringLiteral("CaptureAudio::run : m_deviceType"));
-    } else if (!m_device->start(m_deviceType == 2, &step)) {
+    } else if (!m_device->start(m_deviceType == AudioSourceType::Speaker, &step)) {
         fail(QStringLiteral("CaptureAudio::run : ") + step);
     } else if (!m_device->format().isValid()) {
         fail(QStringLiteral("CaptureAudio::run : pAudioClient GetMixFormat"));
@@ -233,7 +233,7 @@ void CaptureAudio::run()
                 emit sig_deviceInvalidated();
                 // Without a microphone the recording ends; without the speakers it goes on
                 // with silence in their place.
-                if (m_deviceType == 1)
+                if (m_deviceType == AudioSourceType::Microphone)
                     break;
                 lostSeen = true;
                 QMutexLocker locker(&m_lock);

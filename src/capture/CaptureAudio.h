@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioEndpoint.h"
+#include "AudioSourceType.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,8 +21,8 @@ struct AudioPacket
     bool isEmpty() const { return bytes.isEmpty(); }
 };
 
-// Captures one audio endpoint (1 the microphone, 2 what the speakers play) on a thread of
-// its own into a queue of packets.
+// Captures one audio endpoint (the microphone or what the speakers play) on a thread of its
+// own into a queue of packets.
 class CaptureAudio : public QThread
 {
     Q_OBJECT
@@ -29,8 +30,8 @@ public:
     explicit CaptureAudio(QObject *parent = nullptr);
     ~CaptureAudio() override;
 
-    void setType(int type) { m_deviceType = type; }
-    int deviceType() const { return m_deviceType; }
+    void setType(AudioSourceType type) { m_deviceType = type; }
+    AudioSourceType deviceType() const { return m_deviceType; }
 
     bool open();
     bool start();
@@ -64,7 +65,7 @@ private:
     bool m_opened = false;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
-    int m_deviceType = 0;
+    AudioSourceType m_deviceType = AudioSourceType::None;
     QList<AudioPacket> m_packets;
     mutable QMutex m_lock;
     std::unique_ptr<AudioEndpoint> m_device;

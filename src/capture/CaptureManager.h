@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AudioMixer.h"
+#include "AvPointers.h"
+#include "CaptureEncoder.h"
 #include "OutputStream.h"
 
 #include <QString>
@@ -9,12 +12,7 @@
 
 class CaptureAudio;
 class CaptureVideo;
-struct AVCodecContext;
-struct AVFilterContext;
-struct AVFilterGraph;
-struct AVFormatContext;
 struct AVFrame;
-struct AVStream;
 
 // The screen-recording engine: one worker thread that encodes the screen source and the
 // sound of the microphone and the speakers into one MP4 file.
@@ -47,13 +45,7 @@ protected:
     void run() override;
 
 private:
-    // Set-up.
-    bool addVideoStream(AVFormatContext *output);
-    bool openVideo();
-    AVFrame *allocPicture(int pixelFormat, int width, int height);
-    bool addAudioStream(OutputStream *mic, OutputStream *speaker, AVFormatContext *output);
-    bool openAudio(AVCodecContext *encoder, OutputStream *path, CaptureAudio *source);
-    AVFrame *allocAudioFrame(int sampleFormat, int sampleRate, int sampleCount);
+    // Set-up (the encoders and the file are CaptureEncoder's).
     bool initFilter(const char *description);
     bool waitForSource(CaptureAudio *source);
 
@@ -64,7 +56,7 @@ private:
     bool audioPending() const;
     void writeVideoFrame(bool drainToAudio);
     AVFrame *getVideoFrame();
-    AVFrame *getAudioFrame(OutputStream *path, CaptureAudio *source);
+    AvFramePtr getAudioFrame(OutputStream *path, CaptureAudio *source);
     bool writeAudioFrame();
     bool encodeAudio(AVFrame *frame);
     bool encodeAndWrite(OutputStream *path, AVFrame *frame, const char *who);
@@ -82,17 +74,15 @@ private:
     std::atomic<bool> m_encoderFailed{false};
     QString m_fileName;
     QString m_runFileName;
-    AVFilterGraph *m_filterGraph = nullptr;
-    AVFilterContext *m_mixOutput = nullptr;
+    CaptureEncoder m_encoder;
+    AudioMixer m_mixer;
     OutputStream m_micOutput;
     OutputStream m_speakerOutput;
     OutputStream m_videoOutput;
     int m_width = 0;
     int m_height = 0;
     qint64 m_audioClock = -1;
-    AVFormatContext *m_output = nullptr;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     qint64 m_audioOutPts = 0;
-    int m_audioFrameSize = 0;
 };

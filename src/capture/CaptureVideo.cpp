@@ -137,31 +137,33 @@ void CaptureVideo::queueFrame(int index)
 }
 
 // Opens the screen input and its decoder; false with the failure logged.
-bool CaptureVideo::openInput(AVFormatContext **input, AVCodecContext **decoder, int *streamIndex)
+bool CaptureVideo::openInput(AvInputContextPtr *input, AvCodecContextPtr *decoder, int *streamIndex)
 {
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "video_size", QStringLiteral("%1x%2").arg(m_width).arg(m_height).toLatin1().constData(), 0);
-    av_dict_set(&options, "framerate", "15", 0);
+    AvDictionaryPtr options;
+    av_dict_set(avInOut(options), "video_size",
+                QStringLiteral("%1x%2").arg(m_width).arg(m_height).toLatin1().constData(), 0);
+    av_dict_set(avInOut(options), "framerate", "15", 0);
     // The grab describes itself: one picture is enough to read the stream information, and
     // pictures read for it would reach the queue late, all at once.
-    av_dict_set(&options, "probesize", "32", 0);
-    av_dict_set(&options, "fpsprobesize", "0", 0);
+    av_dict_set(avInOut(options), "probesize", "32", 0);
+    av_dict_set(avInOut(options), "fpsprobesize", "0", 0);
 
-    *input = avformat_alloc_context();
+    input->reset(avformat_alloc_context());
     (*input)->interrupt_callback.callback = &CaptureVideo::interruptCallback;
     (*input)->interrupt_callback.opaque = this;
     const AVInputFormat *format = av_find_input_format(ScreenGrabInput::formatName().toLatin1().constData());
     const QByteArray url = ScreenGrabInput::url(ScreenGeometry::primaryScreenGeometry().topLeft()).toLocal8Bit();
-    int ret = avformat_open_input(input, url.constData(), format, &options);
-    av_dict_free(&options);
+    // A failed open frees the context and leaves null behind.
+    int ret = avformat_open_input(avInOut(*input), url.constData(), format, avInOut(options));
+    options.reset();
     if (ret < 0) {
         Logger::s_add(QStringLiteral("avformat_open_input video fail.") + avErrorText(ret));
         return false;
     }
-    ret = avformat_find_stream_info(*input, nullptr);
+    ret = avformat_find_stream_info(input->get(), nullptr);
     if (ret < 0) {
         Logger::s_add(QStringLiteral("avformat_find_stream_info video fail.") + avErrorText(ret));
-        avformat_close_input(input);
+        input->reset();
         return false;
     }
     *streamIndex = -1;
@@ -169,20 +171,23 @@ bool CaptureVideo::openInput(AVFormatContext **input, AVCodecContext **decoder, 
         if ((*input)->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
             *streamIndex = int(i);
     }
-    *decoder = nullptr;
+    decoder->reset();
     if (*streamIndex >= 0) {
         AVStream *stream = (*input)->streams[*streamIndex];
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        *decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (*decoder && (avcodec_parameters_to_context(*decoder, stream->codecpar) < 0 || avcodec_open2(*decoder, codec, nullptr) < 0))
-            avcodec_free_context(decoder);
+        if (codec)
+            decoder->reset(avcodec_alloc_context3(codec));
+        if (*decoder
+            && (avcodec_parameters_to_context(decoder->get(), stream->codecpar) < 0
+                || avcodec_open2(decoder->get(), codec, nullptr) < 0))
+            decoder->reset();
         if (*decoder)
             qDebug() << "CaptureVideo::run" << (*decoder)->width << (*decoder)->height
                      << av_get_pix_fmt_name((*decoder)->pix_fmt) << av_q2d(stream->avg_frame_rate);
     }
     if (!*decoder) {
         Logger::s_add(QStringLiteral("avcodec_open2 video fail."));
-        avformat_close_input(input);
+        input->reset();
         return false;
     }
     return true;
@@ -190,8 +195,8 @@ bool CaptureVideo::openInput(AVFormatContext **input, AVCodecContext **decoder, 
 
 void CaptureVideo::run()
 {
-    AVFormatContext *input = nullptr;
-    AVCodecContext *decoder = nullptr;
+    AvInputContextPtr input;
+    AvCodecContextPtr decoder;
     int streamIndex = -1;
     if (!openInput(&input, &decoder, &streamIndex)) {
         emit sig_error(tr("Error starting recording"));
@@ -199,9 +204,9 @@ void CaptureVideo::run()
         return;
     }
 
-    AVFrame *decoded = av_frame_alloc();
-    AVPacket *packet = av_packet_alloc();
-    SwsContext *scaler = nullptr;
+    AvFramePtr decoded(av_frame_alloc());
+    AvPacketPtr packet(av_packet_alloc());
+    SwsContextPtr scaler;
     const int lineBytes = m_width * 4;
     m_pixelFormat = AV_PIX_FMT_BGRA;
     buildPool(lineBytes * m_height);
@@ -212,8 +217,8 @@ void CaptureVideo::run()
             // The grab keeps a schedule of its own and would catch up after a pause with a
             // burst of the same picture; it is closed while paused and opened again after.
             if (input) {
-                avcodec_free_context(&decoder);
-                avformat_close_input(&input);
+                decoder.reset();
+                input.reset();
             }
             msleep(20);
             continue;
@@ -223,7 +228,7 @@ void CaptureVideo::run()
                 emit sig_error(captureAbortText());
             break;
         }
-        int ret = av_read_frame(input, packet);
+        int ret = av_read_frame(input.get(), packet.get());
         if (ret == AVERROR(EAGAIN)) {
             msleep(10);
             continue;
@@ -237,17 +242,17 @@ void CaptureVideo::run()
             break;
         }
         if (packet->stream_index != streamIndex) {
-            av_packet_unref(packet);
+            av_packet_unref(packet.get());
             continue;
         }
-        if (avcodec_send_packet(decoder, packet) < 0)
+        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
             qDebug() << "avcodec_send_packet video fail.";
-        while (avcodec_receive_frame(decoder, decoded) >= 0) {
+        while (avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
             uchar *buffer = nullptr;
             const int index = takeFreeBuffer(&buffer);
             if (index < 0) {
                 ++m_dropped;
-                av_frame_unref(decoded);
+                av_frame_unref(decoded.get());
                 continue;
             }
             int h = -1;
@@ -259,11 +264,13 @@ void CaptureVideo::run()
                 h = m_height;
             } else {
                 // A picture of another size or format than asked is scaled to the asked size.
-                scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, delivered, m_width, m_height,
-                                              AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                scaler.reset(sws_getCachedContext(scaler.release(), decoded->width, decoded->height, delivered, m_width,
+                                                  m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
                 uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
                 const int dstLines[4] = {lineBytes, 0, 0, 0};
-                h = scaler ? sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, dst, dstLines) : -1;
+                h = scaler ? sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, dst,
+                                       dstLines)
+                           : -1;
             }
             if (h <= 0) {
                 qDebug() << "sws_scale video fail " << avErrorText(h);
@@ -272,16 +279,16 @@ void CaptureVideo::run()
             } else {
                 queueFrame(index);
             }
-            av_frame_unref(decoded);
+            av_frame_unref(decoded.get());
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
 
-    sws_freeContext(scaler);
-    av_frame_free(&decoded);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&input);
+    scaler.reset();
+    decoded.reset();
+    packet.reset();
+    decoder.reset();
+    input.reset();
     m_running = false;
     qDebug() << "CaptureVideo::run" << "exit ...";
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "AvPointers.h"
+
 #include <QList>
 #include <QMutex>
 #include <QThread>
 
 #include <atomic>
-
-struct AVCodecContext;
-struct AVFormatContext;
 
 // One picture buffer of the screen source's pool.
 struct FrameBuffer
@@ -66,7 +65,7 @@ protected:
 
 private:
     static int interruptCallback(void *opaque);
-    bool openInput(AVFormatContext **input, AVCodecContext **decoder, int *streamIndex);
+    bool openInput(AvInputContextPtr *input, AvCodecContextPtr *decoder, int *streamIndex);
     void buildPool(int bytes);
     int takeFreeBuffer(uchar **data);
     void queueFrame(int index);

@@ -41,18 +41,18 @@ int SampleConverter::inputFormat(const WaveFormat &f)
 
 void SampleConverter::appendConverted(OutputStream *path, const uint8_t *data, int frames)
 {
-    const int capacity = swr_get_out_samples(path->resampler, frames) + 32;
+    const int capacity = swr_get_out_samples(path->resampler.get(), frames) + 32;
     if (capacity <= 0)
         return;
     uint8_t **out = nullptr;
     if (av_samples_alloc_array_and_samples(&out, nullptr, 2, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
         return;
     const uint8_t *in[1] = {data};
-    const int n = swr_convert(path->resampler, out, capacity, data ? in : nullptr, data ? frames : 0);
+    const int n = swr_convert(path->resampler.get(), out, capacity, data ? in : nullptr, data ? frames : 0);
     if (n < 0)
         qDebug() << "CaptureManager::getAudioFrame" << "swr_convert <= 0..." << avErrorText(n);
     else if (n > 0)
-        av_audio_fifo_write(path->fifo, reinterpret_cast<void **>(out), n);
+        av_audio_fifo_write(path->fifo.get(), reinterpret_cast<void **>(out), n);
     av_freep(&out[0]);
     av_freep(&out);
 }

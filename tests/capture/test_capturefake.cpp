@@ -133,9 +133,9 @@ void TestCaptureFake::conversionKeepsEverySample()
     OutputStream path;
     AVChannelLayout in, out = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_default(&in, channels);
-    QCOMPARE(swr_alloc_set_opts2(&path.resampler, &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr), 0);
-    QCOMPARE(swr_init(path.resampler), 0);
-    path.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
+    QCOMPARE(swr_alloc_set_opts2(avInOut(path.resampler), &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr), 0);
+    QCOMPARE(swr_init(path.resampler.get()), 0);
+    path.fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096));
     QVector<qint16> packet(packetFrames * channels, 1000);
     const qint64 total = qint64(rate) * 10;
     for (qint64 done = 0; done < total; done += packetFrames) {
@@ -143,9 +143,7 @@ void TestCaptureFake::conversionKeepsEverySample()
         SampleConverter::appendConverted(&path, reinterpret_cast<const uint8_t *>(packet.constData()), n);
     }
     SampleConverter::appendConverted(&path, nullptr, 0);
-    QVERIFY2(qAbs(av_audio_fifo_size(path.fifo) - 441000) <= 1, qPrintable(QString::number(av_audio_fifo_size(path.fifo))));
-    av_audio_fifo_free(path.fifo);
-    swr_free(&path.resampler);
+    QVERIFY2(qAbs(av_audio_fifo_size(path.fifo.get()) - 441000) <= 1, qPrintable(QString::number(av_audio_fifo_size(path.fifo.get()))));
 }
 
 void TestCaptureFake::silenceOnlyForUncoveredTime_data()
@@ -161,7 +159,7 @@ void TestCaptureFake::silenceOnlyForUncoveredTime()
     FakeAudioEndpoint::Shared shared;
     useFakes(nullptr, &shared, 0, deliversSilence, 4800);
     CaptureAudio source;
-    source.setType(2);
+    source.setType(AudioSourceType::Speaker);
     QVERIFY(source.open());
     QElapsedTimer sinceStart, sinceRunning;
     sinceStart.start();
@@ -199,7 +197,7 @@ void TestCaptureFake::lostDevice()
     CaptureAudio source;
     int reports = 0;
     connect(&source, &CaptureAudio::sig_deviceInvalidated, this, [&] { ++reports; });
-    source.setType(type);
+    source.setType(AudioSourceType(type));
     QVERIFY(source.open());
     QVERIFY(source.start());
     QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
@@ -223,7 +221,7 @@ void TestCaptureFake::pausedSoundIsDropped()
     FakeAudioEndpoint::Shared shared;
     useFakes(&shared, nullptr, 48000 * 1000);
     CaptureAudio source;
-    source.setType(1);
+    source.setType(AudioSourceType::Microphone);
     QVERIFY(source.open());
     QVERIFY(source.start());
     QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
@@ -249,7 +247,7 @@ void TestCaptureFake::stopBeforeOpen()
     CaptureAudio source;
     QVERIFY(!source.stop());
     AudioEndpoint::setFactory([](int) { return std::unique_ptr<AudioEndpoint>(); });
-    source.setType(1);
+    source.setType(AudioSourceType::Microphone);
     QVERIFY(!source.open());
     CaptureManager engine;
     QVERIFY(!engine.stop());
