@@ -10,6 +10,12 @@
 #include <thread>
 #include <vector>
 
+namespace {
+// Limits of the service: every part but the last holds at least 100 KiB, and an upload has at most 10000 parts.
+const qint64 kMinPartSize = 102400;
+const qint64 kMaxParts = 10000;
+} // namespace
+
 OssResumableUpload::OssResumableUpload(const OssEndpoint &endpoint, const QString &keyId, const QString &keySecret,
                                        const OssResumableOptions &options)
     : m_endpoint(endpoint)
@@ -19,6 +25,7 @@ OssResumableUpload::OssResumableUpload(const OssEndpoint &endpoint, const QStrin
 {
     if (m_options.partSize <= 0)
         m_options.partSize = 104857600;
+    m_options.partSize = qMax(m_options.partSize, kMinPartSize);
     if (m_options.threads <= 0)
         m_options.threads = 1;
 }
@@ -31,7 +38,8 @@ OssOutcome OssResumableUpload::upload(const QString &bucket, const QString &key,
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the local file cannot be read"));
 
     OssClient client(m_endpoint, m_keyId, m_keySecret, m_options.transfer);
-    if (info.size() <= m_options.partSize)
+    const qint64 partSize = qMax(m_options.partSize, (info.size() + kMaxParts - 1) / kMaxParts);
+    if (info.size() <= partSize)
         return client.putObjectFromFile(bucket, key, localPath, extraHeaders);
 
     OssCheckpoint cp;
@@ -40,7 +48,7 @@ OssOutcome OssResumableUpload::upload(const QString &bucket, const QString &key,
     cp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
     cp.bucket = bucket;
     cp.key = key;
-    cp.partSize = m_options.partSize;
+    cp.partSize = partSize;
     const QString cpPath = OssCheckpoint::pathFor(m_options.checkpointFolder, cp.localPath, bucket, key);
 
     OssOutcome o = prepare(client, cp, cpPath, extraHeaders);

@@ -19,7 +19,8 @@ struct OssResumableOptions
 // the finished parts, so that a later call for the same file and key continues
 // where an interrupted one stopped (after asking the service which parts it holds);
 // a changed file starts a new upload. The checkpoint is removed after success.
-// Files no larger than one part go up in a single request.
+// Files no larger than one part go up in a single request. The part size is raised
+// to the service's limits: at least 100 KiB, and few enough parts (at most 10000).
 class OssResumableUpload
 {
 public:

@@ -45,6 +45,7 @@ private slots:
     void resumableUploadContinuesAfterFailedPart();
     void resumableUploadRestartsWhenFileChanged();
     void resumableUploadSendsAtMostThreeParts();
+    void resumableUploadKeepsPartsAboveServiceMinimum();
     void twoThreadsTransferAtOnce();
 
 private:
@@ -451,6 +452,21 @@ void TestOssClient::resumableUploadSendsAtMostThreeParts()
                                          "application/json");
     QCOMPARE(QJsonDocument::fromJson(stats.body).object().value("maxPartsInFlight").toInt(), 3);
     QCOMPARE(requests("PUT", "partNumber=").size(), 8);
+}
+
+void TestOssClient::resumableUploadKeepsPartsAboveServiceMinimum()
+{
+    // The service refuses parts under 100 KiB but the last: a smaller setting is raised to that.
+    ApiOssCppServer::setResumablePartSize(1000);
+    const QString source = makeFile(QStringLiteral("small parts.mp4"), 250000, 13);
+    ApiOssCppServer oss;
+    QVERIFY2(oss.ResumableUploadObject(source, QStringLiteral("small parts.mp4"), QStringLiteral("brasko")),
+             qPrintable(newLogText()));
+    QCOMPARE(requests("PUT", "partNumber=").size(), 3);
+    QVERIFY(checkpoints().isEmpty());
+    const QString target = m_app->filePath(QStringLiteral("small parts.back"));
+    QVERIFY(oss.GetObjectToFile(target, QStringLiteral("small parts.mp4")));
+    QCOMPARE(read(target), read(source));
 }
 
 void TestOssClient::twoThreadsTransferAtOnce()

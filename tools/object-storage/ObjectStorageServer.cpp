@@ -6,7 +6,6 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Smallest size of a part that is not the last of its upload.
+const uint64_t kMinPartSize = 102400;
 
 // Query parameters that take part in the V1 signature.
 const std::set<std::string> &signedSubResources()
@@ -43,6 +45,22 @@ std::string hex(const unsigned char *d, size_t n, bool upper)
         out += digits[d[i] >> 4];
         out += digits[d[i] & 15];
     }
+    return out;
+}
+
+// Bytes of a hex string; invalid digits count as zero.
+std::string unhex(const std::string &text)
+{
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+    };
+    std::string out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out += char(digit(text[i]) << 4 | digit(text[i + 1]));
     return out;
 }
 
@@ -320,13 +338,6 @@ void ObjectStorageServer::dispatch(const httplib::Request &req, httplib::Respons
     else
         sendError(res, {405, "MethodNotAllowed", "The specified method is not allowed against this resource."},
                   requestId);
-    if (res.status >= 400) {
-        // Handlers fill code and message into the body; add the request id here.
-        const std::string rid = tag("RequestId", requestId);
-        const auto at = res.body.find("<RequestId></RequestId>");
-        if (at != std::string::npos)
-            res.body.replace(at, std::strlen("<RequestId></RequestId>"), rid);
-    }
     m_server.postHandle(postFault, req, res);
 }
 
@@ -442,7 +453,10 @@ void ObjectStorageServer::sendError(httplib::Response &res, const Reply &error, 
     res.status = error.status;
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>" + tag("Code", error.code)
                        + tag("Message", error.message) + tag("RequestId", requestId)
-                       + tag("HostId", m_server.host()) + "</Error>\n";
+                       + tag("HostId", m_server.host());
+    for (const auto &d : error.details)
+        body += tag(d.first, d.second);
+    body += "</Error>\n";
     res.set_content(body, "application/xml");
 }
 
@@ -492,12 +506,9 @@ bool ObjectStorageServer::moveInto(const std::string &from, const std::string &p
     return !ec;
 }
 
-static void fillError(httplib::Response &res, int status, const std::string &code, const std::string &message)
+void ObjectStorageServer::fail(httplib::Response &res, const Reply &error) const
 {
-    res.status = status;
-    res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>" + tag("Code", code) + tag("Message", message)
-                        + "<RequestId></RequestId></Error>\n",
-                    "application/xml");
+    sendError(res, error, res.get_header_value("x-oss-request-id"));
 }
 
 static std::string metaJson(const httplib::Request &req, const std::string &etag)
@@ -515,7 +526,7 @@ void ObjectStorageServer::putObject(const httplib::Request &req, httplib::Respon
     std::error_code ec;
     if (fs::is_directory(objectPath(t), ec) || !moveInto(body.path, objectPath(t))
         || !storeFile(metaPath(t), metaJson(req, body.etag), nullptr)) {
-        fillError(res, 500, "InternalError", "The object could not be stored.");
+        fail(res, {500, "InternalError", "The object could not be stored."});
         return;
     }
     res.set_header("ETag", body.etag);
@@ -528,8 +539,7 @@ void ObjectStorageServer::getObject(const httplib::Request &req, httplib::Respon
     std::error_code ec;
     const std::string path = objectPath(t);
     if (!fs::is_regular_file(path, ec)) {
-        sendError(res, {404, "NoSuchKey", "The specified key does not exist."},
-                  res.get_header_value("x-oss-request-id"));
+        fail(res, {404, "NoSuchKey", "The specified key does not exist."});
         return;
     }
     const uint64_t size = fs::file_size(path, ec);
@@ -595,7 +605,7 @@ void ObjectStorageServer::initiateUpload(const httplib::Request &req, httplib::R
     std::error_code ec;
     fs::create_directories(uploadDir(id), ec);
     if (ec || !storeFile(uploadDir(id) + "/info.json", LocalServer::toJson(info), nullptr)) {
-        fillError(res, 500, "InternalError", "The upload could not be created.");
+        fail(res, {500, "InternalError", "The upload could not be created."});
         return;
     }
     res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InitiateMultipartUploadResult>"
@@ -633,11 +643,11 @@ void ObjectStorageServer::uploadPart(const httplib::Request &req, httplib::Respo
     const std::string id = param(req, "uploadId");
     const int number = std::atoi(param(req, "partNumber").c_str());
     if (!uploadMatches(id, t)) {
-        fillError(res, 404, "NoSuchUpload", "The specified upload does not exist.");
+        fail(res, {404, "NoSuchUpload", "The specified upload does not exist."});
         return;
     }
     if (number < 1 || number > 10000) {
-        fillError(res, 400, "InvalidArgument", "Part number must be an integer between 1 and 10000.");
+        fail(res, {400, "InvalidArgument", "Part number must be an integer between 1 and 10000."});
         return;
     }
     std::string faultMode;
@@ -647,13 +657,13 @@ void ObjectStorageServer::uploadPart(const httplib::Request &req, httplib::Respo
             res.set_content_provider(16, "application/xml",
                                      [](size_t, size_t, httplib::DataSink &) { return false; });
         } else {
-            fillError(res, 500, "InternalError", "Part upload failed (injected).");
+            fail(res, {500, "InternalError", "Part upload failed (injected)."});
         }
         return;
     }
     if (!moveInto(body.path, uploadDir(id) + "/" + std::to_string(number) + ".part")
         || !storeFile(uploadDir(id) + "/" + std::to_string(number) + ".etag", body.etag, nullptr)) {
-        fillError(res, 500, "InternalError", "The part could not be stored.");
+        fail(res, {500, "InternalError", "The part could not be stored."});
         return;
     }
     res.set_header("ETag", body.etag);
@@ -664,7 +674,7 @@ void ObjectStorageServer::listParts(const httplib::Request &req, httplib::Respon
 {
     const std::string id = param(req, "uploadId");
     if (!uploadMatches(id, t)) {
-        fillError(res, 404, "NoSuchUpload", "The specified upload does not exist.");
+        fail(res, {404, "NoSuchUpload", "The specified upload does not exist."});
         return;
     }
     const int marker = std::atoi(param(req, "part-number-marker").c_str());
@@ -709,68 +719,98 @@ void ObjectStorageServer::completeUpload(const httplib::Request &req, httplib::R
     std::lock_guard<std::mutex> lock(m_completeMutex);
     const std::string id = param(req, "uploadId");
     if (!uploadMatches(id, t)) {
-        fillError(res, 404, "NoSuchUpload", "The specified upload does not exist.");
+        fail(res, {404, "NoSuchUpload", "The specified upload does not exist."});
         return;
     }
     tinyxml2::XMLDocument doc;
-    if (doc.Parse(req.body.data(), req.body.size()) != tinyxml2::XML_SUCCESS || !doc.FirstChildElement("CompleteMultipartUpload")) {
-        fillError(res, 400, "MalformedXML", "The XML you provided was not well-formed.");
+    if (doc.Parse(req.body.data(), req.body.size()) != tinyxml2::XML_SUCCESS
+        || !doc.FirstChildElement("CompleteMultipartUpload")) {
+        fail(res, {400, "MalformedXML", "The XML you provided was not well-formed."});
         return;
     }
-    std::vector<int> numbers;
-    std::string etags;
+    struct Listed {
+        int number;
+        std::string etag;
+        uint64_t size;
+    };
+    std::vector<Listed> parts;
     for (auto *p = doc.FirstChildElement("CompleteMultipartUpload")->FirstChildElement("Part"); p;
          p = p->NextSiblingElement("Part")) {
         auto *n = p->FirstChildElement("PartNumber");
         auto *e = p->FirstChildElement("ETag");
         const int number = n && n->GetText() ? std::atoi(n->GetText()) : 0;
         const std::string etag = e && e->GetText() ? e->GetText() : "";
-        if (!numbers.empty() && number <= numbers.back()) {
-            fillError(res, 400, "InvalidPartOrder", "The list of parts was not in ascending order.");
+        if (!parts.empty() && number <= parts.back().number) {
+            fail(res, {400, "InvalidPartOrder", "The list of parts was not in ascending order."});
             return;
         }
+        // Each listed part must be stored, under exactly the ETag its upload answered.
+        const std::string base = uploadDir(id) + "/" + std::to_string(number);
         bool ok = false;
-        const std::string stored = readFile(uploadDir(id) + "/" + std::to_string(number) + ".etag", &ok);
-        if (!ok || stored != etag) {
-            fillError(res, 400, "InvalidPart", "One or more of the specified parts could not be found.");
+        const std::string stored = number >= 1 && number <= 10000 ? readFile(base + ".etag", &ok) : std::string();
+        std::error_code ec;
+        const uint64_t size = ok ? fs::file_size(base + ".part", ec) : 0;
+        if (!ok || ec || stored != etag) {
+            fail(res, {400, "InvalidPart",
+                       "One or more of the specified parts could not be found or the specified entity tag might "
+                       "not have matched the part's entity tag."});
             return;
         }
-        numbers.push_back(number);
-        etags += etag;
+        parts.push_back({number, etag, size});
     }
-    if (numbers.empty()) {
-        fillError(res, 400, "MalformedXML", "The XML you provided was not well-formed.");
+    if (parts.empty()) {
+        fail(res, {400, "MalformedXML", "The XML you provided was not well-formed."});
         return;
     }
+    // Every part but the last must reach the minimum part size; the upload stays open otherwise.
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].size < kMinPartSize) {
+            Reply small{400, "EntityTooSmall", "Your proposed upload smaller than the minimum allowed size."};
+            small.details = {{"MinSizeAllowed", std::to_string(kMinPartSize)},
+                             {"ProposedSize", std::to_string(parts[i].size)},
+                             {"PartNumber", std::to_string(parts[i].number)}};
+            fail(res, small);
+            return;
+        }
+    }
+    // The multipart ETag: MD5 of the parts' binary MD5 digests, then "-" and the part count.
+    std::string digests;
+    for (const auto &p : parts)
+        digests += unhex(p.etag.substr(1, p.etag.size() - 2));
+    const std::string etag = "\"" + md5Hex(digests) + "-" + std::to_string(parts.size()) + "\"";
+
     // Joins the parts into a temporary file, then moves it into place.
     std::error_code ec;
     const std::string tmp = (fs::path(m_server.root()) / ".oss-tmp" / newId(8)).string();
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         std::vector<char> buf(1 << 20);
-        for (int n : numbers) {
-            std::ifstream in(uploadDir(id) + "/" + std::to_string(n) + ".part", std::ios::binary);
+        for (const auto &p : parts) {
+            std::ifstream in(uploadDir(id) + "/" + std::to_string(p.number) + ".part", std::ios::binary);
             while (in) {
                 in.read(buf.data(), std::streamsize(buf.size()));
                 out.write(buf.data(), in.gcount());
             }
         }
+        out.flush();
         if (!out.good()) {
             fs::remove(tmp, ec);
-            fillError(res, 500, "InternalError", "The object could not be stored.");
+            fail(res, {500, "InternalError", "The object could not be stored."});
             return;
         }
     }
-    fs::create_directories(fs::path(objectPath(t)).parent_path(), ec);
-    fs::rename(tmp, objectPath(t), ec);
     bool ok = false;
     Json::Value info = LocalServer::parseJson(readFile(uploadDir(id) + "/info.json", &ok), &ok);
-    const std::string etag = "\"" + md5Hex(etags) + "-" + std::to_string(numbers.size()) + "\"";
     Json::Value meta(Json::objectValue);
     meta["etag"] = etag;
     meta["contentType"] = info.get("contentType", "").asString();
     meta["contentDisposition"] = info.get("contentDisposition", "").asString();
-    storeFile(metaPath(t), LocalServer::toJson(meta), nullptr);
+    if (fs::is_directory(objectPath(t), ec) || !moveInto(tmp, objectPath(t))
+        || !storeFile(metaPath(t), LocalServer::toJson(meta), nullptr)) {
+        fs::remove(tmp, ec);
+        fail(res, {500, "InternalError", "The object could not be stored."});
+        return;
+    }
     fs::remove_all(uploadDir(id), ec);
     res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompleteMultipartUploadResult>"
                         + tag("Location", "/" + t.bucket + "/" + t.key) + tag("Bucket", t.bucket) + tag("Key", t.key)
@@ -782,7 +822,7 @@ void ObjectStorageServer::abortUpload(const httplib::Request &req, httplib::Resp
 {
     const std::string id = param(req, "uploadId");
     if (!uploadMatches(id, t)) {
-        fillError(res, 404, "NoSuchUpload", "The specified upload does not exist.");
+        fail(res, {404, "NoSuchUpload", "The specified upload does not exist."});
         return;
     }
     std::error_code ec;

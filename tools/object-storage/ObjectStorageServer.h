@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 // An object-storage service over a folder, speaking the OSS REST protocol with
 // V1 header signatures: PUT, GET, HEAD, DELETE of objects, multipart uploads
@@ -45,6 +47,7 @@ private:
         int status = 200;
         std::string code;
         std::string message;
+        std::vector<std::pair<std::string, std::string>> details; // more elements of the error XML
     };
     struct PartFault {
         int partNumber = 0;
@@ -78,6 +81,8 @@ private:
     void abortUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
 
     void sendError(httplib::Response &res, const Reply &error, const std::string &requestId) const;
+    // sendError with the request id already set on the answer.
+    void fail(httplib::Response &res, const Reply &error) const;
     bool takePartFault(int partNumber, std::string *mode);
 
     std::string objectPath(const Target &t) const;
