@@ -2,28 +2,6 @@
 
 #include "AppFolder.h"
 #include "PixmapTools.h"
-#include "Logger.h"
-#include "Settings.h"
-
-#include <QFileInfo>
-#include <algorithm>
-
-namespace {
-
-// Enters parent/name, making it (one level) when missing. The returned folder always
-// names parent/name, so that a failure shows up as a failed write there, never as
-// files landing in the parent.
-QDir enterOrCreate(const QDir &parent, const QString &name)
-{
-    QDir dir(parent);
-    if (dir.cd(name))
-        return dir;
-    if (!dir.mkdir(name) || !dir.cd(name))
-        Logger::s_add(QStringLiteral("cannot create folder %1").arg(parent.filePath(name)));
-    return QDir(parent.filePath(name));
-}
-
-} // namespace
 
 BaseScene::BaseScene(QObject *parent)
     : QGraphicsScene(parent)
@@ -95,73 +73,6 @@ void BaseScene::saveBoardPage(bool) {}
 
 void BaseScene::saveScreenMark() {}
 
-QDir BaseScene::getLocationDir()
-{
-    const QString saveDir = Settings().saveFileDirPath();
-    if (!saveDir.isEmpty())
-        return QDir(saveDir);
-    return AppFolder::appDir();
-}
-
-QDir BaseScene::getRootDir()
-{
-    return enterOrCreate(getLocationDir(), QStringLiteral("BraskoSaves"));
-}
-
-QDir BaseScene::getContentDirByDate(QDate date, bool b)
-{
-    const QDir day = enterOrCreate(getRootDir(), date.toString(QStringLiteral("yyyyMMdd")));
-    if (!b)
-        return day;
-    return QDir(day.filePath(AppFolder::deviceId()));
-}
-
-QDir BaseScene::getMarkDirByDate(QDate date)
-{
-    return enterOrCreate(getContentDirByDate(date), QStringLiteral("ScreenMarks"));
-}
-
-QDir BaseScene::getVideoDirByDate(QDate date)
-{
-    return enterOrCreate(getContentDirByDate(date), QStringLiteral("RecordVideo"));
-}
-
-QDir BaseScene::getMyBlackBoardDirByDate(QDate date)
-{
-    return enterOrCreate(getContentDirByDate(date), QStringLiteral("MyBlackBoard"));
-}
-
-QString BaseScene::getMarkImageFilePathByDate(QDate date)
-{
-    // A taken name advances a second at a time, so that marks never overwrite each other.
-    const QDir dir = getMarkDirByDate(date);
-    QDateTime stamp = QDateTime::currentDateTime();
-    QString path = dir.filePath(stamp.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
-    while (QFileInfo::exists(path)) {
-        stamp = stamp.addSecs(1);
-        path = dir.filePath(stamp.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
-    }
-    return path;
-}
-
-QString BaseScene::getBoardContentFilePathByDate(QDate date)
-{
-    const QString day = date.toString(QStringLiteral("yyyyMMdd"));
-    return getContentDirByDate(date).filePath(day + QStringLiteral(".pagelist"));
-}
-
-QStringList BaseScene::getBoardContentNameList()
-{
-    const QDir root = getRootDir();
-    QStringList days;
-    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : folders) {
-        if (QFileInfo::exists(root.filePath(name + QLatin1Char('/') + name + QStringLiteral(".pagelist"))))
-            days.append(name);
-    }
-    return days;
-}
-
 QString BaseScene::fileNameNoSuffix()
 {
     return m_createTime.date().toString(QStringLiteral("yyMMdd")) + QString::asprintf("%02d", m_id);
@@ -170,7 +81,7 @@ QString BaseScene::fileNameNoSuffix()
 QString BaseScene::filePathNoSuffix(bool b)
 {
     const QString name = fileNameNoSuffix();
-    const QDir day = getContentDirByDate(m_createTime.date(), b);
+    const QDir day = BoardFolders::getContentDirByDate(m_createTime.date(), b);
     if (!b)
         return day.filePath(name);
     return day.filePath(name + QLatin1Char('/') + name);
@@ -184,7 +95,7 @@ QString BaseScene::imageFileRelativePath()
 
 QString BaseScene::stateFilePath()
 {
-    return getContentDirByDate(m_createTime.date()).filePath(fileNameNoSuffix() + QStringLiteral(".xml"));
+    return BoardFolders::getContentDirByDate(m_createTime.date()).filePath(fileNameNoSuffix() + QStringLiteral(".xml"));
 }
 
 QString BaseScene::stateFileRelativePath()

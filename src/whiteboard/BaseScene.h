@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BoardFolders.h"
+#include "BoardPageSource.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QDate>
@@ -11,8 +14,9 @@
 #include <QStringList>
 
 // The page base: tool pen and brush, tool, background, id and times, the modified flag,
-// the save mutex, and the board storage tree (static path operations).
-class BaseScene : public QGraphicsScene
+// the save mutex, and the board storage tree (static path operations, see BoardFolders).
+// A page save reads the page through BoardPageSource.
+class BaseScene : public QGraphicsScene, public BoardPageSource
 {
     Q_OBJECT
 public:
@@ -44,16 +48,19 @@ public slots:
     void setId(int id) { m_id = id; }
     int id() { return m_id; }
 
-    static QDir getLocationDir();
-    static QDir getRootDir();
-    static QDir getContentDirByDate(QDate date, bool b);
-    static QDir getContentDirByDate(QDate date) { return getContentDirByDate(date, false); }
-    static QDir getMarkDirByDate(QDate date);
-    static QDir getVideoDirByDate(QDate date);
-    static QDir getMyBlackBoardDirByDate(QDate date);
-    static QString getMarkImageFilePathByDate(QDate date);
-    static QString getBoardContentFilePathByDate(QDate date);
-    static QStringList getBoardContentNameList();
+    static QDir getLocationDir() { return BoardFolders::getLocationDir(); }
+    static QDir getRootDir() { return BoardFolders::getRootDir(); }
+    static QDir getContentDirByDate(QDate date, bool b) { return BoardFolders::getContentDirByDate(date, b); }
+    static QDir getContentDirByDate(QDate date) { return BoardFolders::getContentDirByDate(date); }
+    static QDir getMarkDirByDate(QDate date) { return BoardFolders::getMarkDirByDate(date); }
+    static QDir getVideoDirByDate(QDate date) { return BoardFolders::getVideoDirByDate(date); }
+    static QDir getMyBlackBoardDirByDate(QDate date) { return BoardFolders::getMyBlackBoardDirByDate(date); }
+    static QString getMarkImageFilePathByDate(QDate date) { return BoardFolders::getMarkImageFilePathByDate(date); }
+    static QString getBoardContentFilePathByDate(QDate date)
+    {
+        return BoardFolders::getBoardContentFilePathByDate(date);
+    }
+    static QStringList getBoardContentNameList() { return BoardFolders::getBoardContentNameList(); }
 
     QString fileNameNoSuffix();
     QString filePathNoSuffix(bool b);
@@ -82,6 +89,23 @@ public slots:
     void unlockSaveMutex() { m_saveMutex.unlock(); }
     void setCloudAndLocal(bool b) { m_cloudAndLocal = b; }
     bool isCloudAndLocal() { return m_cloudAndLocal; }
+
+public:
+    // BoardPageSource
+    QGraphicsScene *pageScene() override { return this; }
+    int pageId() override { return m_id; }
+    QDateTime pageCreateTime() override { return m_createTime; }
+    QDateTime pageUpdateTime() override { return m_updateTime; }
+    QColor pageBackgroundColor() override { return m_bgColor; }
+    int pageBackgroundStyle() override { return m_bgStyle; }
+    QPen pageToolPen() override { return m_toolPen; }
+    QBrush pageToolBrush() override { return m_toolBrush; }
+    // No view here; a page shown in a view answers with the view's transform.
+    QTransform pageViewTransform() override { return QTransform(); }
+    QString pageName() override { return fileNameNoSuffix(); }
+    QString pageImageFilePath() override { return imageFilePath(false); }
+    QString pageStateFilePath() override { return stateFilePath(); }
+    QString pageImageKey() override { return imageFileRelativePath(); }
 
 protected:
     void updateBackground();

@@ -1,7 +1,8 @@
 #include "BasicResizeableItem.h"
 
-#include "BoardScene.h"
+#include "SelectableItemHost.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -29,13 +30,13 @@ void BasicResizeableItem::removeSelf()
 
 void BasicResizeableItem::selectSelf()
 {
-    BoardScene *board = qobject_cast<BoardScene *>(scene());
-    if (board)
-        board->setItemsSelectable(false);
+    SelectableItemHost *host = dynamic_cast<SelectableItemHost *>(scene());
+    if (host)
+        host->setItemsSelectable(false);
     setFlags(flags() | QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable);
     setSelected(true);
-    if (board)
-        board->noteSelectable(this);
+    if (host)
+        host->noteSelectable(this);
 }
 
 void BasicResizeableItem::cancelSelectSelf()

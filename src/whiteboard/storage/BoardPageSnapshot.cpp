@@ -1,8 +1,9 @@
 #include "BoardPageSnapshot.h"
 
-#include "BoardScene.h"
+#include "BoardPageSource.h"
 #include "SceneStateCollector.h"
 
+#include <QGraphicsScene>
 #include <QHash>
 #include <QMutexLocker>
 #include <QPainter>
@@ -11,37 +12,38 @@
 namespace {
 
 // A third of the scene rectangle; the items' bounds plus 100 units on each side.
-void capturePicture(BaseScene *scene, BoardPageSnapshot *s)
+void capturePicture(BoardPageSource *page, BoardPageSnapshot *s)
 {
+    QGraphicsScene *scene = page->pageScene();
     s->pictureSize = QSizeF(scene->sceneRect().width() / 3.0, scene->sceneRect().height() / 3.0).toSize();
-    s->background = scene->backgroundColor();
+    s->background = page->pageBackgroundColor();
     s->pictureRecord = PagePictureRecord::capture(scene, scene->itemsBoundingRect().adjusted(-100, -100, 100, 100));
 }
 
 } // namespace
 
-BoardPageSnapshot BoardPageSnapshot::take(BoardScene *scene)
+BoardPageSnapshot BoardPageSnapshot::take(BoardPageSource *page)
 {
     BoardPageSnapshot s;
-    if (!scene)
+    if (!page)
         return s;
-    collectSceneState(scene, &s.state);
-    capturePicture(scene, &s);
-    s.id = scene->id();
-    s.createTime = scene->createTime();
-    s.pageName = scene->fileNameNoSuffix();
-    s.imageFilePath = scene->imageFilePath(false);
-    s.stateFilePath = scene->stateFilePath();
-    s.imageKey = scene->imageFileRelativePath();
+    collectSceneState(page, &s.state);
+    capturePicture(page, &s);
+    s.id = page->pageId();
+    s.createTime = page->pageCreateTime();
+    s.pageName = page->pageName();
+    s.imageFilePath = page->pageImageFilePath();
+    s.stateFilePath = page->pageStateFilePath();
+    s.imageKey = page->pageImageKey();
     s.stateKey = stateKeyFor(s.imageKey);
     s.saveMutex = saveMutexFor(s.imageFilePath);
     return s;
 }
 
-QImage BoardPageSnapshot::renderPagePicture(BaseScene *scene, QImage::Format format)
+QImage BoardPageSnapshot::renderPagePicture(BoardPageSource *page, QImage::Format format)
 {
     BoardPageSnapshot s;
-    capturePicture(scene, &s);
+    capturePicture(page, &s);
     return s.picture(format);
 }
 

@@ -9,8 +9,7 @@
 #include <QSharedPointer>
 #include <QString>
 
-class BaseScene;
-class BoardScene;
+class BoardPageSource;
 
 // Everything a page save needs, taken on the GUI thread when the save starts: the page
 // record, what its picture shows (drawn later by picture(), on any thread), its files and
@@ -18,12 +17,12 @@ class BoardScene;
 class BoardPageSnapshot
 {
 public:
-    static BoardPageSnapshot take(BoardScene *scene);
+    static BoardPageSnapshot take(BoardPageSource *page);
 
     // The page picture: a third of the scene rectangle in each direction, filled with the
     // background colour, the items' bounds plus 100 units on each side drawn from the
     // top-left corner at one scale. Null when the scene rectangle is empty.
-    static QImage renderPagePicture(BaseScene *scene, QImage::Format format);
+    static QImage renderPagePicture(BoardPageSource *page, QImage::Format format);
 
     // The page picture drawn from the snapshot; null when the scene rectangle was empty.
     QImage picture(QImage::Format format = QImage::Format_ARGB32) const;

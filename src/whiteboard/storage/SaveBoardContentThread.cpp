@@ -1,6 +1,6 @@
 #include "SaveBoardContentThread.h"
 
-#include "BaseScene.h"
+#include "BoardFolders.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -20,29 +20,19 @@ SaveBoardContentThread::~SaveBoardContentThread()
     wait();
 }
 
-PageListEntry SaveBoardContentThread::entryOf(BaseScene *scene)
+PageListEntry SaveBoardContentThread::entryOf(BoardPageSource *scene)
 {
-    return PageListEntry{scene->createTime().date(), scene->fileNameNoSuffix()};
+    return PageListEntry{scene->pageCreateTime().date(), scene->pageName()};
 }
 
-QList<PageListEntry> SaveBoardContentThread::entriesOf(const QList<BaseScene *> &scenes)
+QList<PageListEntry> SaveBoardContentThread::entriesOf(const QList<BoardPageSource *> &scenes)
 {
     QList<PageListEntry> out;
-    for (BaseScene *scene : scenes) {
+    for (BoardPageSource *scene : scenes) {
         if (scene)
             out.append(entryOf(scene));
     }
     return out;
-}
-
-void SaveBoardContentThread::merge(const QList<BaseScene *> &scenes)
-{
-    addJob(Merge, entriesOf(scenes));
-}
-
-void SaveBoardContentThread::rewrite(const QList<BaseScene *> &scenes, const QList<PageListEntry> &removed)
-{
-    addJob(Rewrite, entriesOf(scenes), removed);
 }
 
 void SaveBoardContentThread::addJob(int mode, const QList<PageListEntry> &pages, const QList<PageListEntry> &removed)
@@ -114,7 +104,7 @@ void SaveBoardContentThread::runJob(const Job &job)
             removed[groupOf(e.day)].append(e.name);
     }
     for (int i = 0; i < days.size(); ++i) {
-        const QString path = BaseScene::getBoardContentFilePathByDate(days.at(i));
+        const QString path = BoardFolders::getBoardContentFilePathByDate(days.at(i));
         if (job.mode == Merge) {
             const bool ok = PageListFile::mergePageListFile(path, open.at(i));
             emit boardContentSaved(path, ok);

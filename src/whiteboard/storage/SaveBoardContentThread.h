@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardPageSource.h"
 #include "PageListFile.h"
 
 #include <QList>
@@ -7,8 +8,7 @@
 #include <QQueue>
 #include <QThread>
 #include <QWaitCondition>
-
-class BaseScene;
+#include <type_traits>
 
 // The one writer of the day page lists. Jobs are queued on the GUI thread with value
 // copies of the page names and run in the order queued; the thread never touches a page.
@@ -22,15 +22,39 @@ public:
     explicit SaveBoardContentThread(QObject *parent = nullptr);
     ~SaveBoardContentThread() override;
 
-    // GUI thread: the name and day of a page.
-    static PageListEntry entryOf(BaseScene *scene);
-    static QList<PageListEntry> entriesOf(const QList<BaseScene *> &scenes);
+    // GUI thread: the name and day of a page. The lists may hold any page type (null
+    // entries are skipped).
+    static PageListEntry entryOf(BoardPageSource *scene);
+    static QList<PageListEntry> entriesOf(const QList<BoardPageSource *> &scenes);
+    template <typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
+    static QList<PageListEntry> entriesOf(const QList<Page *> &scenes)
+    {
+        QList<PageListEntry> out;
+        for (Page *scene : scenes) {
+            if (scene)
+                out.append(entryOf(scene));
+        }
+        return out;
+    }
 
     // Adds the open pages to the lists of their days (boardContentSaved per day).
-    void merge(const QList<BaseScene *> &scenes);
+    void merge(const QList<BoardPageSource *> &scenes) { addJob(Merge, entriesOf(scenes)); }
+    template <typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
+    void merge(const QList<Page *> &scenes)
+    {
+        addJob(Merge, entriesOf(scenes));
+    }
     // Rewrites the lists of the days of the open pages and of the removed pages: removed
     // names go, names of pages not open stay.
-    void rewrite(const QList<BaseScene *> &scenes, const QList<PageListEntry> &removed);
+    void rewrite(const QList<BoardPageSource *> &scenes, const QList<PageListEntry> &removed)
+    {
+        addJob(Rewrite, entriesOf(scenes), removed);
+    }
+    template <typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
+    void rewrite(const QList<Page *> &scenes, const QList<PageListEntry> &removed)
+    {
+        addJob(Rewrite, entriesOf(scenes), removed);
+    }
     // Any other mode writes nothing.
     void addJob(int mode, const QList<PageListEntry> &pages, const QList<PageListEntry> &removed = {});
 

@@ -28,9 +28,9 @@ SaveBoardPageThread::SaveBoardPageThread(QObject *parent)
 {
 }
 
-void SaveBoardPageThread::setScene(BoardScene *scene)
+void SaveBoardPageThread::setScene(BoardPageSource *page)
 {
-    m_snapshot = BoardPageSnapshot::take(scene);
+    m_snapshot = BoardPageSnapshot::take(page);
 }
 
 void SaveBoardPageThread::run()

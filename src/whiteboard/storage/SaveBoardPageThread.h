@@ -4,7 +4,7 @@
 
 #include <QThread>
 
-class BoardScene;
+class BoardPageSource;
 
 // Saves one page in the background from a snapshot taken on the GUI thread: encodes the
 // picture as JPEG, writes it and the state file atomically beside each other, uploads the
@@ -21,7 +21,7 @@ public:
     explicit SaveBoardPageThread(QObject *parent = nullptr);
 
     // GUI thread, before start(): snapshots the page. The page is not used afterwards.
-    void setScene(BoardScene *scene);
+    void setScene(BoardPageSource *page);
     void setSnapshot(const BoardPageSnapshot &snapshot) { m_snapshot = snapshot; }
     const BoardPageSnapshot &snapshot() const { return m_snapshot; }
 

@@ -1,16 +1,17 @@
 #include "SaveScreenMarkThread.h"
 
 #include "ApiOssCppServer.h"
-#include "BaseScene.h"
-#include "BoardPageSnapshot.h"
-#include "BoardScene.h"
 #include "AppFolder.h"
+#include "BoardFolders.h"
+#include "BoardPageSnapshot.h"
+#include "BoardPageSource.h"
 #include "Logger.h"
 #include "SaveBoardPageThread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QPainter>
 
 SaveScreenMarkThread::SaveScreenMarkThread(QObject *parent)
@@ -18,10 +19,11 @@ SaveScreenMarkThread::SaveScreenMarkThread(QObject *parent)
 {
 }
 
-void SaveScreenMarkThread::setMarkScene(BoardScene *scene)
+void SaveScreenMarkThread::setMarkScene(BoardPageSource *page)
 {
-    if (!scene)
+    if (!page)
         return;
+    QGraphicsScene *scene = page->pageScene();
     const QRectF rect = scene->sceneRect();
     QImage image(rect.size().toSize(), QImage::Format_RGBA8888);
     if (!image.isNull()) {
@@ -34,15 +36,15 @@ void SaveScreenMarkThread::setMarkScene(BoardScene *scene)
     m_markPicture = image;
 }
 
-void SaveScreenMarkThread::setBoardScene(BoardScene *scene)
+void SaveScreenMarkThread::setBoardScene(BoardPageSource *page)
 {
-    if (scene)
-        m_boardPicture = BoardPageSnapshot::renderPagePicture(scene, QImage::Format_RGBA8888);
+    if (page)
+        m_boardPicture = BoardPageSnapshot::renderPagePicture(page, QImage::Format_RGBA8888);
 }
 
 QString SaveScreenMarkThread::reserveMarkFilePath(const QDate &day, const QDateTime &time)
 {
-    const QDir dir = BaseScene::getMarkDirByDate(day);
+    const QDir dir = BoardFolders::getMarkDirByDate(day);
     QDateTime stamp = time;
     for (int tries = 0; tries < 100000; ++tries) {
         const QString path = dir.filePath(stamp.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
@@ -70,7 +72,8 @@ void SaveScreenMarkThread::run()
     QString path = reserveMarkFilePath(day, now);
     const bool reserved = !path.isEmpty();
     if (!reserved) // the name it would have had, for the log
-        path = BaseScene::getMarkDirByDate(day).filePath(now.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
+        path = BoardFolders::getMarkDirByDate(day).filePath(now.toString(QStringLiteral("yyyyMMddhhmmss"))
+                                                            + QStringLiteral(".png"));
 
     QImage picture = m_markPicture;
     if (!m_boardPicture.isNull() && !m_markPicture.isNull()) {

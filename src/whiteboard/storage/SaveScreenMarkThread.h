@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QThread>
 
-class BoardScene;
+class BoardPageSource;
 
 // Saves a screen mark in the background: the annotated screenshot, with the side board
 // page to its right when there is one, as a PNG in the day's "ScreenMarks" folder, then
@@ -18,8 +18,8 @@ public:
     explicit SaveScreenMarkThread(QObject *parent = nullptr);
 
     // GUI thread, before start(); a null scene leaves the previous picture.
-    void setMarkScene(BoardScene *scene);
-    void setBoardScene(BoardScene *scene);
+    void setMarkScene(BoardPageSource *page);
+    void setBoardScene(BoardPageSource *page);
     QImage markPicture() const { return m_markPicture; }
     QImage boardPicture() const { return m_boardPicture; }
 

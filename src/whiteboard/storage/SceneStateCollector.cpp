@@ -1,6 +1,6 @@
 #include "SceneStateCollector.h"
 
-#include "BoardScene.h"
+#include "BoardPageSource.h"
 #include "PathItemGroup.h"
 #include "PointItem.h"
 #include "ResizeableLineItem.h"
@@ -11,6 +11,8 @@
 #include "SceneState.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
+
+#include <QGraphicsScene>
 
 namespace {
 
@@ -47,17 +49,18 @@ void fillShape(State &s, const Item *item)
 
 } // namespace
 
-void collectSceneState(BoardScene *scene, SceneState *state)
+void collectSceneState(BoardPageSource *page, SceneState *state)
 {
-    state->id = scene->id();
-    state->createTime = scene->createTime();
-    state->updateTime = scene->updateTime();
-    state->bgColor = scene->backgroundColor();
-    state->bgStyle = scene->backgroundStyle();
+    QGraphicsScene *scene = page->pageScene();
+    state->id = page->pageId();
+    state->createTime = page->pageCreateTime();
+    state->updateTime = page->pageUpdateTime();
+    state->bgColor = page->pageBackgroundColor();
+    state->bgStyle = page->pageBackgroundStyle();
     state->rect = scene->sceneRect();
-    state->pen = scene->toolPen();
-    state->brush = scene->toolBrush();
-    state->transform = scene->boardView() ? scene->boardView()->transform() : QTransform();
+    state->pen = page->pageToolPen();
+    state->brush = page->pageToolBrush();
+    state->transform = page->pageViewTransform();
 
     // Bottom first, so that a page rebuilt kind by kind keeps the stacking within a kind.
     const QList<QGraphicsItem *> items = scene->items(Qt::AscendingOrder);

@@ -1,7 +1,7 @@
 #pragma once
 
-class BoardScene;
+class BoardPageSource;
 struct SceneState;
 
 // Fills a page record from a live page (GUI thread, or a thread that holds the page still).
-void collectSceneState(BoardScene *scene, SceneState *state);
+void collectSceneState(BoardPageSource *page, SceneState *state);

@@ -1,0 +1,92 @@
+#include "BoardFolders.h"
+
+#include "AppFolder.h"
+#include "Logger.h"
+#include "Settings.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+// Enters parent/name, making it (one level) when missing. The returned folder always
+// names parent/name, so that a failure shows up as a failed write there, never as
+// files landing in the parent.
+QDir enterOrCreate(const QDir &parent, const QString &name)
+{
+    QDir dir(parent);
+    if (dir.cd(name))
+        return dir;
+    if (!dir.mkdir(name) || !dir.cd(name))
+        Logger::s_add(QStringLiteral("cannot create folder %1").arg(parent.filePath(name)));
+    return QDir(parent.filePath(name));
+}
+
+} // namespace
+
+QDir BoardFolders::getLocationDir()
+{
+    const QString saveDir = Settings().saveFileDirPath();
+    if (!saveDir.isEmpty())
+        return QDir(saveDir);
+    return AppFolder::appDir();
+}
+
+QDir BoardFolders::getRootDir()
+{
+    return enterOrCreate(getLocationDir(), QStringLiteral("BraskoSaves"));
+}
+
+QDir BoardFolders::getContentDirByDate(QDate date, bool b)
+{
+    const QDir day = enterOrCreate(getRootDir(), date.toString(QStringLiteral("yyyyMMdd")));
+    if (!b)
+        return day;
+    return QDir(day.filePath(AppFolder::deviceId()));
+}
+
+QDir BoardFolders::getMarkDirByDate(QDate date)
+{
+    return enterOrCreate(getContentDirByDate(date), QStringLiteral("ScreenMarks"));
+}
+
+QDir BoardFolders::getVideoDirByDate(QDate date)
+{
+    return enterOrCreate(getContentDirByDate(date), QStringLiteral("RecordVideo"));
+}
+
+QDir BoardFolders::getMyBlackBoardDirByDate(QDate date)
+{
+    return enterOrCreate(getContentDirByDate(date), QStringLiteral("MyBlackBoard"));
+}
+
+QString BoardFolders::getMarkImageFilePathByDate(QDate date)
+{
+    // A taken name advances a second at a time, so that marks never overwrite each other.
+    const QDir dir = getMarkDirByDate(date);
+    QDateTime stamp = QDateTime::currentDateTime();
+    QString path = dir.filePath(stamp.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
+    while (QFileInfo::exists(path)) {
+        stamp = stamp.addSecs(1);
+        path = dir.filePath(stamp.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
+    }
+    return path;
+}
+
+QString BoardFolders::getBoardContentFilePathByDate(QDate date)
+{
+    const QString day = date.toString(QStringLiteral("yyyyMMdd"));
+    return getContentDirByDate(date).filePath(day + QStringLiteral(".pagelist"));
+}
+
+QStringList BoardFolders::getBoardContentNameList()
+{
+    const QDir root = getRootDir();
+    QStringList days;
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : folders) {
+        if (QFileInfo::exists(root.filePath(name + QLatin1Char('/') + name + QStringLiteral(".pagelist"))))
+            days.append(name);
+    }
+    return days;
+}
