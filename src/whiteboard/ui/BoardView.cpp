@@ -4,18 +4,14 @@
 #include "ui_SecBar.h"
 #include "ui_StyleBar.h"
 
+#include "BoardPages.h"
 #include "BoardScene.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
 #include "FirstBar.h"
 #include "PenIcons.h"
-#include "ScreenGeometry.h"
 #include "MapView.h"
 #include "MenuWidget.h"
-#include "MessageBoxCustom.h"
-#include "PageListFile.h"
-#include "SaveBoardContentThread.h"
-#include "SceneStateFile.h"
 #include "PenSettingsBar.h"
 #include "SecBar.h"
 #include "Settings.h"
@@ -23,11 +19,9 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QSet>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <cmath>
 
 namespace {
 // Width of the record button with its share of the second bar's spacing.
@@ -47,7 +41,7 @@ BoardView::BoardView(QWidget *parent)
     createBars();
     setTransformationAnchor(QGraphicsView::NoAnchor);
     firstBar->ui->toolButtonPenSettings->setIcon(PenIcons::penIcon(pen));
-    m_contentWriter = new SaveBoardContentThread(this);
+    m_pages = new BoardPages(this);
     initializing = true;
     loadBoardContent(BaseScene::getBoardContentFilePathByDate(QDate::currentDate()));
     onNewBoard();
@@ -58,10 +52,13 @@ bool BoardView::firstBoardLoadDone = false;
 
 BoardView::~BoardView()
 {
-    // The list writer finishes its queued lists; running page saves get a bounded wait.
-    delete m_contentWriter;
-    m_contentWriter = nullptr;
-    BoardScene::waitForSaves(3000);
+    delete m_pages;
+    m_pages = nullptr;
+}
+
+SaveBoardContentThread *BoardView::contentWriter() const
+{
+    return m_pages->contentWriter();
 }
 
 void BoardView::createBars()
@@ -124,143 +121,17 @@ void BoardView::setBoardScene(BoardScene *s, bool b)
 
 int BoardView::generateUniqueSceneId()
 {
-    int a = 0;
-    for (BoardScene *s : qAsConst(scenes))
-        a = qMax(a, s->id());
-    return a + 1;
-}
-
-bool BoardView::idTaken(int id, const QList<BoardScene *> &others) const
-{
-    for (BoardScene *s : others) {
-        if (s->id() == id)
-            return true;
-    }
-    return false;
-}
-
-int BoardView::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
-{
-    int id = generateUniqueSceneId();
-    for (BoardScene *s : others)
-        id = qMax(id, s->id() + 1);
-    // Files of a page that is not open (not listed, or not loaded) keep their name.
-    const QDir dir = BaseScene::getContentDirByDate(day);
-    const QString prefix = day.toString(QStringLiteral("yyMMdd"));
-    for (;; ++id) {
-        const QString name = prefix + QString::asprintf("%02d", id);
-        if (!QFileInfo::exists(dir.filePath(name + QStringLiteral(".xml")))
-            && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))) && !idTaken(id, scenes + others))
-            return id;
-    }
-}
-
-QList<BaseScene *> BoardView::openPages() const
-{
-    QList<BaseScene *> out;
-    for (BoardScene *s : scenes)
-        out.append(s);
-    return out;
-}
-
-void BoardView::dropPage(BoardScene *s)
-{
-    scenes.removeOne(s);
-    if (s->isCloudAndLocal()) {
-        s->setCloudAndLocal(false);
-        return;
-    }
-    // A running save works from its own snapshot, so the page can go now.
-    if (scene() == s)
-        setBoardScene(nullptr, false);
-    delete s;
+    return m_pages->generateUniqueSceneId();
 }
 
 bool BoardView::saveBoardContent(int doSomeThing)
 {
-    if (doSomeThing == SaveBoardContentThread::Merge)
-        m_contentWriter->merge(openPages());
-    else if (doSomeThing == SaveBoardContentThread::Rewrite)
-        m_contentWriter->rewrite(openPages(), {});
-    return true;
-}
-
-void BoardView::removeEmptyDayFolder(const QString &listPath)
-{
-    // Only a day folder of the board tree, and only when it is empty; never a folder above it.
-    const QFileInfo info(listPath);
-    const QString day = info.completeBaseName();
-    const QDir dir = info.dir();
-    if (info.suffix() != QLatin1String("pagelist") || dir.dirName() != day
-        || !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid())
-        return;
-    if (QFileInfo(dir.absolutePath()).dir().absolutePath() != BaseScene::getRootDir().absolutePath())
-        return;
-    QDir(dir.absolutePath() + QStringLiteral("/..")).rmdir(day);
-}
-
-QList<BoardScene *> BoardView::readPages(const QString &filePath, const QStringList &names, bool *renumbered)
-{
-    QList<BoardScene *> loaded;
-    QList<BoardScene *> kept;
-    for (BoardScene *s : qAsConst(scenes)) {
-        if (s->isCloudAndLocal())
-            kept.append(s);
-    }
-    QSet<QString> seen;
-    const QDir dir = QFileInfo(filePath).dir();
-    for (const QString &name : names) {
-        if (!PageListFile::isPageName(name) || seen.contains(name))
-            continue;
-        seen.insert(name);
-        SceneState state;
-        if (!readSceneStateFile(dir.filePath(name + QStringLiteral(".xml")), &state))
-            continue;
-        auto *page = new BoardScene(this);
-        page->applySceneState(&state);
-        page->setActiveView(this);
-        // The page is saved under its listed name: the id follows the name when the stored
-        // day matches it.
-        if (page->fileNameNoSuffix() != name && page->createTime().date().toString(QStringLiteral("yyMMdd")) == name.left(6))
-            page->setId(name.mid(6).toInt());
-        if (page->fileNameNoSuffix() != name || idTaken(page->id(), kept + loaded)) {
-            // Renumbered pages take a name no file has yet and are saved under it at once.
-            page->setId(freeSceneId(page->createTime().date(), loaded));
-            page->saveBoardPage(true);
-            *renumbered = true;
-        }
-        loaded.append(page);
-    }
-    return loaded;
+    return m_pages->save(doSomeThing);
 }
 
 bool BoardView::loadBoardContent(QString filePath)
 {
-    saveCurrentBoardScene(false);
-    QStringList names;
-    if (!PageListFile::readPageListFile(filePath, &names)) {
-        removeEmptyDayFolder(filePath);
-        return false;
-    }
-    bool renumbered = false;
-    const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered);
-    firstBoardLoadDone = true;
-    // A list naming nothing, or whose pages cannot be read, leaves the open pages.
-    if (loaded.isEmpty())
-        return names.isEmpty();
-    const QList<BoardScene *> old = scenes;
-    scenes = loaded;
-    for (BoardScene *page : loaded)
-        setBoardScene(page, true);
-    for (BoardScene *s : old) {
-        if (s->isCloudAndLocal())
-            s->setCloudAndLocal(false);
-        else
-            delete s;
-    }
-    if (renumbered)
-        saveBoardContent(SaveBoardContentThread::Merge);
-    return true;
+    return m_pages->load(filePath);
 }
 
 void BoardView::onBoardDateSelected(int, QString text)
@@ -273,31 +144,7 @@ void BoardView::onBoardDateSelected(int, QString text)
 
 void BoardView::onSceneRemoved(BoardScene *s)
 {
-    const int i = scenes.indexOf(s);
-    if (i < 0)
-        return;
-    if (scenes.size() <= 1) {
-        MessageBoxCustom::showSubjectMessage(nullptr, tr("Delete Board"), tr("Remove board failed"), Qt::AlignCenter,
-                                             tr("you must keep a blackboard"), Qt::AlignHCenter | Qt::AlignTop,
-                                             tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
-        return;
-    }
-    const int answer = MessageBoxCustom::showSubjectMessage(
-        nullptr, tr("Delete Board"), tr("Delete Board"), Qt::AlignCenter,
-        tr("Are you sure you want to delete this page?"), Qt::AlignHCenter | Qt::AlignTop, tr("OK"), tr("Cancel"),
-        MessageBoxCustom::PrimaryCancel);
-    // The box is modal: the page may have gone meanwhile.
-    const int at = scenes.indexOf(s);
-    if (answer != MessageBoxCustom::ResultOk || at < 0 || scenes.size() <= 1)
-        return;
-    BoardScene *neighbour = at > 0 ? scenes.at(at - 1) : scenes.at(at + 1);
-    // A page left for the neighbour keeps what was drawn on it.
-    if (boardScene() != s)
-        saveCurrentBoardScene(false);
-    setBoardScene(neighbour, true);
-    const PageListEntry removed = SaveBoardContentThread::entryOf(s);
-    dropPage(s);
-    m_contentWriter->rewrite(openPages(), {removed});
+    m_pages->remove(s);
 }
 
 void BoardView::saveCurrentBoardScene(bool b)
@@ -306,34 +153,15 @@ void BoardView::saveCurrentBoardScene(bool b)
         s->saveBoardPage(b);
 }
 
-BoardScene *BoardView::newPage()
-{
-    auto *p = new BoardScene(this);
-    const QRect screen = ScreenGeometry::primaryScreenGeometry();
-    p->setSceneRect(QRectF(screen.topLeft(), QSizeF(std::lround(screen.width() * 3.0), std::lround(screen.height() * 3.0))));
-    p->setId(freeSceneId(p->createTime().date(), {}));
-    return p;
-}
-
 void BoardView::onNewBoard()
 {
     hideAllBarsExceptFirstBar();
-    saveCurrentBoardScene(false);
-    BoardScene *p = newPage();
-    BoardScene *current = boardScene();
-    if (!initializing && current) {
-        p->setBackgroundStyle(current->backgroundStyle());
-        p->setBackgroundColor(current->backgroundColor());
-    }
-    scenes.append(p);
-    setBoardScene(p, true);
-    saveBoardContent(SaveBoardContentThread::Merge);
+    m_pages->addNewPage();
 }
 
 void BoardView::onSceneSelected(BoardScene *s)
 {
-    saveCurrentBoardScene(false);
-    setBoardScene(s, false);
+    m_pages->switchTo(s);
 }
 
 void BoardView::onBoardList()
@@ -348,7 +176,7 @@ void BoardView::onBoardList()
 void BoardView::on10PointTouch()
 {
     saveCurrentBoardScene(false);
-    BoardScene *p = newPage();
+    BoardScene *p = m_pages->newPage();
     p->setToolPen(pen);
     p->setToolBrush(brush);
     p->setTool(BaseScene::PenTool);

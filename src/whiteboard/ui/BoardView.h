@@ -5,10 +5,9 @@
 #include <QList>
 #include <QPen>
 
-class BaseScene;
+class BoardPages;
 class BoardScene;
 class SaveBoardContentThread;
-struct PageListEntry;
 class FirstBar;
 class MapView;
 class PenSettingsBar;
@@ -38,7 +37,7 @@ public:
     static bool firstBoardLoadDone;
 
     // The one writer of the day page lists.
-    SaveBoardContentThread *contentWriter() const { return m_contentWriter; }
+    SaveBoardContentThread *contentWriter() const;
 
 signals:
     void switchToDesk();
@@ -107,17 +106,8 @@ protected:
 
 private:
     void createBars();
-    BoardScene *newPage();
-    // An id above the open ids whose page files do not exist yet on the page's day.
-    int freeSceneId(const QDate &day, const QList<BoardScene *> &others);
-    bool idTaken(int id, const QList<BoardScene *> &others) const;
-    // Drops a page from the open pages: a cloud-and-local page stays alive, any other goes.
-    void dropPage(BoardScene *s);
-    // The open pages read from a day list; renumbered pages are saved at once.
-    QList<BoardScene *> readPages(const QString &filePath, const QStringList &names, bool *renumbered);
-    void removeEmptyDayFolder(const QString &listPath);
-    QList<BaseScene *> openPages() const;
-
-    SaveBoardContentThread *m_contentWriter = nullptr;
     void setBackgroundStyleOfPage(int style);
+
+    // The open pages and their files.
+    BoardPages *m_pages = nullptr;
 };

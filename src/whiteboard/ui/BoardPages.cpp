@@ -1,0 +1,231 @@
+#include "BoardPages.h"
+
+#include "BoardScene.h"
+#include "BoardView.h"
+#include "MessageBoxCustom.h"
+#include "PageListFile.h"
+#include "SaveBoardContentThread.h"
+#include "SceneStateFile.h"
+#include "ScreenGeometry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <cmath>
+
+BoardPages::BoardPages(BoardView *view)
+    : m_view(view)
+    , m_contentWriter(new SaveBoardContentThread(view))
+{
+}
+
+BoardPages::~BoardPages()
+{
+    delete m_contentWriter;
+    m_contentWriter = nullptr;
+    BoardScene::waitForSaves(3000);
+}
+
+int BoardPages::generateUniqueSceneId() const
+{
+    int a = 0;
+    for (BoardScene *s : qAsConst(m_view->scenes))
+        a = qMax(a, s->id());
+    return a + 1;
+}
+
+bool BoardPages::idTaken(int id, const QList<BoardScene *> &others) const
+{
+    for (BoardScene *s : others) {
+        if (s->id() == id)
+            return true;
+    }
+    return false;
+}
+
+int BoardPages::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
+{
+    int id = generateUniqueSceneId();
+    for (BoardScene *s : others)
+        id = qMax(id, s->id() + 1);
+    // Files of a page that is not open (not listed, or not loaded) keep their name.
+    const QDir dir = BaseScene::getContentDirByDate(day);
+    const QString prefix = day.toString(QStringLiteral("yyMMdd"));
+    for (;; ++id) {
+        const QString name = prefix + QString::asprintf("%02d", id);
+        if (!QFileInfo::exists(dir.filePath(name + QStringLiteral(".xml")))
+            && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg")))
+            && !idTaken(id, m_view->scenes + others))
+            return id;
+    }
+}
+
+QList<BaseScene *> BoardPages::openPages() const
+{
+    QList<BaseScene *> out;
+    for (BoardScene *s : m_view->scenes)
+        out.append(s);
+    return out;
+}
+
+void BoardPages::dropPage(BoardScene *s)
+{
+    m_view->scenes.removeOne(s);
+    if (s->isCloudAndLocal()) {
+        s->setCloudAndLocal(false);
+        return;
+    }
+    // A running save works from its own snapshot, so the page can go now.
+    if (m_view->scene() == s)
+        m_view->setBoardScene(nullptr, false);
+    delete s;
+}
+
+bool BoardPages::save(int doSomeThing)
+{
+    if (doSomeThing == SaveBoardContentThread::Merge)
+        m_contentWriter->merge(openPages());
+    else if (doSomeThing == SaveBoardContentThread::Rewrite)
+        m_contentWriter->rewrite(openPages(), {});
+    return true;
+}
+
+void BoardPages::removeEmptyDayFolder(const QString &listPath)
+{
+    // Only a day folder of the board tree, and only when it is empty; never a folder above it.
+    const QFileInfo info(listPath);
+    const QString day = info.completeBaseName();
+    const QDir dir = info.dir();
+    if (info.suffix() != QLatin1String("pagelist") || dir.dirName() != day
+        || !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid())
+        return;
+    if (QFileInfo(dir.absolutePath()).dir().absolutePath() != BaseScene::getRootDir().absolutePath())
+        return;
+    QDir(dir.absolutePath() + QStringLiteral("/..")).rmdir(day);
+}
+
+QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QStringList &names, bool *renumbered)
+{
+    QList<BoardScene *> loaded;
+    QList<BoardScene *> kept;
+    for (BoardScene *s : qAsConst(m_view->scenes)) {
+        if (s->isCloudAndLocal())
+            kept.append(s);
+    }
+    QSet<QString> seen;
+    const QDir dir = QFileInfo(filePath).dir();
+    for (const QString &name : names) {
+        if (!PageListFile::isPageName(name) || seen.contains(name))
+            continue;
+        seen.insert(name);
+        SceneState state;
+        if (!readSceneStateFile(dir.filePath(name + QStringLiteral(".xml")), &state))
+            continue;
+        auto *page = new BoardScene(m_view);
+        page->applySceneState(&state);
+        page->setActiveView(m_view);
+        // The page is saved under its listed name: the id follows the name when the stored
+        // day matches it.
+        if (page->fileNameNoSuffix() != name
+            && page->createTime().date().toString(QStringLiteral("yyMMdd")) == name.left(6))
+            page->setId(name.mid(6).toInt());
+        if (page->fileNameNoSuffix() != name || idTaken(page->id(), kept + loaded)) {
+            // Renumbered pages take a name no file has yet and are saved under it at once.
+            page->setId(freeSceneId(page->createTime().date(), loaded));
+            page->saveBoardPage(true);
+            *renumbered = true;
+        }
+        loaded.append(page);
+    }
+    return loaded;
+}
+
+bool BoardPages::load(const QString &filePath)
+{
+    m_view->saveCurrentBoardScene(false);
+    QStringList names;
+    if (!PageListFile::readPageListFile(filePath, &names)) {
+        removeEmptyDayFolder(filePath);
+        return false;
+    }
+    bool renumbered = false;
+    const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered);
+    BoardView::firstBoardLoadDone = true;
+    // A list naming nothing, or whose pages cannot be read, leaves the open pages.
+    if (loaded.isEmpty())
+        return names.isEmpty();
+    const QList<BoardScene *> old = m_view->scenes;
+    m_view->scenes = loaded;
+    for (BoardScene *page : loaded)
+        m_view->setBoardScene(page, true);
+    for (BoardScene *s : old) {
+        if (s->isCloudAndLocal())
+            s->setCloudAndLocal(false);
+        else
+            delete s;
+    }
+    if (renumbered)
+        save(SaveBoardContentThread::Merge);
+    return true;
+}
+
+void BoardPages::remove(BoardScene *s)
+{
+    QList<BoardScene *> &scenes = m_view->scenes;
+    const int i = scenes.indexOf(s);
+    if (i < 0)
+        return;
+    if (scenes.size() <= 1) {
+        MessageBoxCustom::showSubjectMessage(
+            nullptr, BoardView::tr("Delete Board"), BoardView::tr("Remove board failed"), Qt::AlignCenter,
+            BoardView::tr("you must keep a blackboard"), Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"),
+            QString(), MessageBoxCustom::PrimaryOk);
+        return;
+    }
+    const int answer = MessageBoxCustom::showSubjectMessage(
+        nullptr, BoardView::tr("Delete Board"), BoardView::tr("Delete Board"), Qt::AlignCenter,
+        BoardView::tr("Are you sure you want to delete this page?"), Qt::AlignHCenter | Qt::AlignTop,
+        BoardView::tr("OK"), BoardView::tr("Cancel"), MessageBoxCustom::PrimaryCancel);
+    // The box is modal: the page may have gone meanwhile.
+    const int at = scenes.indexOf(s);
+    if (answer != MessageBoxCustom::ResultOk || at < 0 || scenes.size() <= 1)
+        return;
+    BoardScene *neighbour = at > 0 ? scenes.at(at - 1) : scenes.at(at + 1);
+    // A page left for the neighbour keeps what was drawn on it.
+    if (m_view->boardScene() != s)
+        m_view->saveCurrentBoardScene(false);
+    m_view->setBoardScene(neighbour, true);
+    const PageListEntry removed = SaveBoardContentThread::entryOf(s);
+    dropPage(s);
+    m_contentWriter->rewrite(openPages(), {removed});
+}
+
+BoardScene *BoardPages::newPage()
+{
+    auto *p = new BoardScene(m_view);
+    const QRect screen = ScreenGeometry::primaryScreenGeometry();
+    p->setSceneRect(QRectF(screen.topLeft(),
+                           QSizeF(std::lround(screen.width() * 3.0), std::lround(screen.height() * 3.0))));
+    p->setId(freeSceneId(p->createTime().date(), {}));
+    return p;
+}
+
+void BoardPages::addNewPage()
+{
+    m_view->saveCurrentBoardScene(false);
+    BoardScene *p = newPage();
+    BoardScene *current = m_view->boardScene();
+    if (!m_view->initializing && current) {
+        p->setBackgroundStyle(current->backgroundStyle());
+        p->setBackgroundColor(current->backgroundColor());
+    }
+    m_view->scenes.append(p);
+    m_view->setBoardScene(p, true);
+    save(SaveBoardContentThread::Merge);
+}
+
+void BoardPages::switchTo(BoardScene *s)
+{
+    m_view->saveCurrentBoardScene(false);
+    m_view->setBoardScene(s, false);
+}
