@@ -2,6 +2,7 @@
 
 #include "BaseScene.h"
 #include "SceneState.h"
+#include "SelectableItemHost.h"
 
 #include <QGraphicsView>
 #include <QJsonObject>
@@ -9,9 +10,10 @@
 #include <QPointer>
 #include <QTouchEvent>
 #include <functional>
+#include <memory>
 
 class BasicResizeableItem;
-class EraserItem;
+class BoardInputEngine;
 class PathItemGroup;
 class PointItem;
 class ResizeableLineItem;
@@ -22,9 +24,10 @@ class ResizeableTriangleItem;
 class SharpLineItem;
 class SingleCurvePathItem;
 
-// One whiteboard page: the views that show it, its input modes, and the factories that
-// put items on it from page records or from geometry.
-class BoardScene : public BaseScene
+// One whiteboard page: the views that show it, its input modes (the input engine draws,
+// erases, pans and zooms), and the factories that put items on it from page records or
+// from geometry.
+class BoardScene : public BaseScene, public SelectableItemHost
 {
     Q_OBJECT
 public:
@@ -39,6 +42,8 @@ public:
     // Starts a save thread when b is set or the page is modified; the page counts as saved
     // from then on. The thread works from a snapshot, so the page may change or go at once.
     void saveBoardPage(bool b) override;
+    // The board view's transform, identity without one.
+    QTransform pageViewTransform() override { return m_boardView ? m_boardView->transform() : QTransform(); }
     // Saves this mark scene (with the board page bs beside it, or none) in the background;
     // when the save has finished the scene takes its items and itself away.
     virtual void saveScreenMark(BoardScene *bs);
@@ -54,7 +59,7 @@ public:
     QString currentPixmapFilePath() const { return m_currentPixmapFilePath; }
     // A resizeable item that made itself selectable; setItemsSelectable looks at these
     // instead of walking every item of the page on each pen-down.
-    void noteSelectable(BasicResizeableItem *item);
+    void noteSelectable(BasicResizeableItem *item) override;
 
     // The input clock in milliseconds (monotonic by default); tests drive it.
     void setClock(std::function<qint64()> clock);
@@ -95,7 +100,7 @@ public slots:
     void setCurrentPixmapFilePath(QString filePath) { m_currentPixmapFilePath = filePath; }
     bool isAResizeableItemAtPoint(QPointF p);
     QGraphicsItem *resizeableItemAtPoint(QPointF p);
-    void setItemsSelectable(bool selectable);
+    void setItemsSelectable(bool selectable) override;
 
     ResizeableRectItem *addKindsOfResizeableRectItem(const RectShapeItemState *state);
     ResizeableRectItem *addResizeableRectItem(const RectShapeItemState *state);
@@ -118,46 +123,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    // A stroke: the window of the last accepted points, the anchor of the next segment and
-    // the tail that follows the pen.
-    struct StrokeState
-    {
-        QList<QPointF> rawPoints;
-        QPointF anchor;
-        QPointF control;
-        qint64 lastAcceptMs = 0;
-        SharpLineItem *tail = nullptr;
-        QList<QGraphicsItem *> segments;
-        // Made with the first segment; segments are born inside it, so that finishing a
-        // stroke never moves items out of the page's top level (costly on a full page).
-        PathItemGroup *group = nullptr;
-    };
-
-    void startStroke(const QPointF &p);
-    void continueStroke(const QPointF &p);
-    void addCurvePoint(const QPointF &p);
-    void finishStroke();
-    void discardStroke();
-    void addCurvePointById(int id, const QPointF &p);
-    void finishStrokeById(int id);
-    void startStrokeById(int id, const QPointF &p);
-    bool extendStroke(StrokeState &stroke, const QPointF &p);
-    void addSegment(StrokeState &stroke, const QPointF &control, const QPointF &start, const QPointF &end);
-    void eraseAt(int id, const QPointF &p);
-    void eraseUnder(EraserItem *eraser);
-    void forgetItem(QGraphicsItem *item);
-    void removeEraser(int id);
-    void removeAllErasers();
-    void moveAndScaleView(const QList<QTouchEvent::TouchPoint> &points);
-    void touchBegin(QTouchEvent *event);
-    void touchUpdate(QTouchEvent *event);
-    void touchEnd(QTouchEvent *event);
-    void multiTouchBegin(QTouchEvent *event);
-    void multiTouchUpdate(QTouchEvent *event);
-    void multiTouchEnd(QTouchEvent *event);
-    bool gestureWindowOpen() const;
-    // The primary touch point drags a selected shape as the left mouse button does.
-    void sendTouchAsMouse(QEvent::Type type, const QTouchEvent::TouchPoint &point);
+    // The engine reaches the scene's default mouse handling (dragging shapes).
+    friend class BoardInputEngine;
 
     ResizeableRectItem *placeRectShape(ResizeableRectItem *item, const RectShapeItemState *state);
 
@@ -171,22 +138,6 @@ private:
 
     QList<QPointer<BasicResizeableItem>> m_selectable;
     std::function<qint64()> m_clock;
-    bool m_mousePressed = false;
-    QPointF m_pressPoint;
-    QGraphicsItem *m_currentShape = nullptr;
-    bool m_movingItem = false;
-    bool m_touchActive = false;
-    int m_trackedTouchId = -1;
-    int m_touchCount = 0;
-    bool m_gestureDecided = false;
-    qint64 m_touchBeginMs = 0;
-    bool m_gestureWindowStopped = false;
-    bool m_touchMoved = false;
-    int m_gestureWidth = 0;
-    int m_lastGestureWidth = 0;
-    int m_touchDragId = -1;
-    QMap<int, EraserItem *> m_erasers;
-    StrokeState m_stroke;
-    PointItem *m_startDot = nullptr;
-    QMap<int, StrokeState> m_strokesById;
+    // Touch, gesture, stroke and eraser state.
+    std::unique_ptr<BoardInputEngine> m_input;
 };

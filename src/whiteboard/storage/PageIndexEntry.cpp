@@ -1,0 +1,37 @@
+#include "PageIndexEntry.h"
+
+#include "AppFolder.h"
+#include "Deployment.h"
+#include "LoginUser.h"
+#include "NetworkManager.h"
+
+PageIndexEntry::PageIndexEntry(const QString &filePath, const QString &type, qlonglong fileSize,
+                               const QDateTime &createTime)
+    : m_filePath(filePath)
+    , m_type(type)
+    , m_fileSize(fileSize)
+    , m_createTime(createTime)
+{
+}
+
+QJsonObject PageIndexEntry::toJson() const
+{
+    const QString image = Deployment::uploadBucketPublicUrl() + m_filePath;
+    QJsonObject o;
+    o.insert(QStringLiteral("device_id"), AppFolder::deviceId());
+    o.insert(QStringLiteral("image"), image);
+    if (m_type == QLatin1String("1"))
+        o.insert(QStringLiteral("xml_path"), QString(image).replace(QStringLiteral("jpg"), QStringLiteral("xml")));
+    o.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
+    o.insert(QStringLiteral("file_memory"), double(m_fileSize));
+    o.insert(QStringLiteral("type"), m_type);
+    o.insert(QStringLiteral("time"), m_createTime.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return o;
+}
+
+void PageIndexEntry::post() const
+{
+    auto *manager = new NetworkManager;
+    QObject::connect(manager, &NetworkManager::requestFinished, manager, &QObject::deleteLater);
+    manager->doRequest(NetworkManager::AddBlackBoard, toJson());
+}
