@@ -1,3 +1,4 @@
+#include "BraskoProcesses.h"
 #include "TestSupport.h"
 
 #include <QDate>
@@ -6,12 +7,10 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QLocale>
-#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
 // Runs the built program as a child with its own application folder, configuration
@@ -21,7 +20,7 @@ class TestStartup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
+    void cleanup() { m_brasko.killAll(); }
     void secondStartBringsFirstForward();
     void startDuringStartUpIsNotLost();
     void staleSocketDoesNotDisableCheck();
@@ -29,20 +28,17 @@ private slots:
     void updaterRefused_data();
     void updaterRefused();
     void damagedFilesStillStart();
-    void terminationSavesThePage_data();
-    void terminationSavesThePage();
 
 private:
-    QProcess *startBrasko(const QString &appDir);
+    QProcess *startBrasko(const QString &appDir) { return m_brasko.start(appDir, m_keys.filePath(QStringLiteral("good.pem"))); }
     static QString socketPath(const QString &appDir) { return appDir + QStringLiteral("/tmp/Brasko_LocalServer"); }
     static QVariant option(const QString &appDir, const QString &key);
-    // Visible top-level windows of a process (-1 when the display cannot be inspected).
-    static int visibleWindows(qint64 pid);
-    static int screenWindows(qint64 pid);
+    static int visibleWindows(qint64 pid) { return BraskoProcesses::visibleWindows(pid); }
+    static int screenWindows(qint64 pid) { return BraskoProcesses::screenWindows(pid); }
     void prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper);
 
     QTemporaryDir m_keys;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    BraskoProcesses m_brasko;
 };
 
 void TestStartup::initTestCase()
@@ -56,41 +52,7 @@ void TestStartup::initTestCase()
     }
 }
 
-void TestStartup::cleanup()
-{
-    for (auto &p : m_processes) {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
-    m_processes.clear();
-}
 
-QProcess *TestStartup::startBrasko(const QString &appDir)
-{
-    QDir().mkpath(appDir + QStringLiteral("/tmp"));
-    QDir().mkpath(appDir + QStringLiteral("/xdg-config"));
-    if (!QFile::exists(appDir + QStringLiteral("/deployment.ini"))) {
-        // Nothing listens on the discard port: the update check fails at once.
-        writeFile(appDir + QStringLiteral("/deployment.ini"),
-                  "[Deployment]\nWebServiceBaseUrl=http://127.0.0.1:9\nUpdaterPublicKey="
-                      + m_keys.filePath(QStringLiteral("good.pem")).toUtf8() + "\n");
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), appDir + QStringLiteral("/xdg-config"));
-    env.insert(QStringLiteral("TMPDIR"), appDir + QStringLiteral("/tmp"));
-    if (env.value(QStringLiteral("DISPLAY")).isEmpty())
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    auto *p = new QProcess;
-    m_processes.emplace_back(p);
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QDir(binDir()).filePath(QStringLiteral("Brasko")), QStringList());
-    p->waitForStarted(5000);
-    return p;
-}
 
 QVariant TestStartup::option(const QString &appDir, const QString &key)
 {
@@ -98,52 +60,7 @@ QVariant TestStartup::option(const QString &appDir, const QString &key)
     return ini.value(QStringLiteral("Options/") + key);
 }
 
-int TestStartup::visibleWindows(qint64 pid)
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        return -1;
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                        QString::number(pid)});
-    if (!p.waitForFinished(5000))
-        return -1;
-    return p.readAllStandardOutput().count('\n');
-}
 
-// Visible windows covering the whole screen: the main window (the board's bars are
-// small windows of their own).
-int TestStartup::screenWindows(qint64 pid)
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        return -1;
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(pid)});
-    if (!search.waitForFinished(5000))
-        return -1;
-    QProcess display;
-    display.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-    if (!display.waitForFinished(5000))
-        return -1;
-    const QList<QByteArray> size = display.readAllStandardOutput().trimmed().split(' ');
-    if (size.size() != 2)
-        return -1;
-    int count = 0;
-    for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        QProcess geometry;
-        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                                                   QString::fromLatin1(id.trimmed())});
-        if (!geometry.waitForFinished(5000))
-            continue;
-        const QByteArray out = geometry.readAllStandardOutput();
-        if (out.contains("WIDTH=" + size[0] + "\n")
-            && out.contains("HEIGHT=" + size[1] + "\n"))
-            ++count;
-    }
-    return count;
-}
 
 void TestStartup::prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper)
 {
@@ -377,55 +294,7 @@ void TestStartup::damagedFilesStillStart()
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
 }
 
-// Shutdown, logout or a closed terminal end the program through its quit sequence:
-// the page on screen is saved first.
-void TestStartup::terminationSavesThePage_data()
-{
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("SIGINT") << int(SIGINT);
-}
 
-void TestStartup::terminationSavesThePage()
-{
-    QFETCH(int, signalNumber);
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        QFAIL("needs the X display of the test script (xdotool draws through it)");
-    TestAppDir dir;
-    // The board stays on screen at start.
-    writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsAppSelfStarting=false\n");
-    QProcess *brasko = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return screenWindows(brasko->processId()) == 1; }, 10000));
-    QTest::qWait(1500); // the start image closes
-    auto xdotool = [](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        return p.waitForFinished(5000) && p.exitCode() == 0;
-    };
-    QVERIFY(xdotool({"mousemove", "700", "500", "mousedown", "1"}));
-    for (int i = 1; i <= 10; ++i) {
-        QTest::qWait(20);
-        QVERIFY(xdotool({"mousemove", QString::number(700 + 30 * i), QString::number(500 + 10 * i)}));
-    }
-    QVERIFY(xdotool({"mouseup", "1"}));
-    QTest::qWait(300);
-
-    QVERIFY(::kill(pid_t(brasko->processId()), signalNumber) == 0);
-    QVERIFY(brasko->waitForFinished(10000));
-    QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(brasko->exitCode(), 0);
-    QStringList pages;
-    QDirIterator it(dir.filePath(QStringLiteral("BraskoSaves")), {QStringLiteral("*.xml")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (readFile(path).contains("<Item"))
-            pages << path;
-    }
-    QCOMPARE(pages.size(), 1);
-    QVERIFY(todaysLog(dir.path()).contains(QByteArray("signal ") + QByteArray::number(signalNumber) + " received, quitting"));
-}
 
 QTEST_GUILESS_MAIN(TestStartup)
 #include "test_startup.moc"
