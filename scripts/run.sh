@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brasko (Release) into build/release, starts the local
 # stand-in services that have been built (web service, object storage, classroom device),
-# points Brasko at them through deployment.ini and runs it. The services stop when
-# Brasko exits.
-#   BRASKO_APP_DIR   application folder (default: the program's folder, build/release/bin)
+# points Brasko at them through deployment.ini and runs it. A service of ours that already
+# answers on its port (another run.sh) is used as it is, with the storage key it runs
+# with; only the services this run started stop when Brasko exits.
+#   BRASKO_APP_DIR      application folder (default: the program's folder, build/release/bin)
+#   BRASKO_BUILD_DIR    build folder (default build/release; configured as Release when new)
+#   BRASKO_WEB_PORT, BRASKO_OSS_PORT, BRASKO_DEVICE_HOST
+#                       where the services listen (18080, 18090, 127.0.0.42)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-BUILD=build/release
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+BUILD=${BRASKO_BUILD_DIR:-build/release}
+# An existing tree keeps its settings: passing them again changes nothing, and a build with
+# nothing new does no work.
+if [ -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD" >/dev/null
+else
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 targets=(Brasko)
 [ -f tools/web-service/CMakeLists.txt ] && targets+=(web-service)
 [ -f tools/object-storage/CMakeLists.txt ] && targets+=(object-storage)
 [ -f tools/device/CMakeLists.txt ] && targets+=(device-simulator)
 cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
 
+WEB_PORT=${BRASKO_WEB_PORT:-18080}
+OSS_PORT=${BRASKO_OSS_PORT:-18090}
+DEVICE_HOST=${BRASKO_DEVICE_HOST:-127.0.0.42}
 BIN=$(cd "$BUILD/bin" && pwd)
 APP_DIR=${BRASKO_APP_DIR:-$BIN}
 SERVICES=$APP_DIR/local-services
@@ -30,8 +43,20 @@ stop_services() {
 trap stop_services EXIT
 trap 'exit 130' INT TERM
 
+# server_info <host> <port>: what our server there says about itself ({server, root, pid}),
+# empty when nothing of ours answers.
+server_info() {
+  curl -sf --max-time 2 "http://$1:$2/__control/info" 2>/dev/null || true
+}
+
+# is_ours <server name> <host> <port>: one of our servers of that kind answers there.
+is_ours() {
+  [[ $(server_info "$2" "$3") == *"\"server\":\"$1\""* ]]
+}
+
 # start_service <name> <binary> <host> <port> [extra arguments...]: starts it when it was
-# built and waits until it prints its port; returns 1 when it is missing or did not start.
+# built and waits until it prints its port; returns 1 when it is missing or did not start
+# (a taken port among the reasons: the servers never share one).
 start_service() {
   local name=$1 program=$BIN/$2 host=$3 port=$4
   shift 4
@@ -41,8 +66,8 @@ start_service() {
   fi
   mkdir -p "$SERVICES/$name"
   "$program" --host "$host" --port "$port" --root "$SERVICES/$name" "$@" >"$SERVICES/$name.out" 2>&1 &
-  local pid=$! i
-  for i in $(seq 1 100); do
+  local pid=$!
+  for _ in $(seq 1 100); do
     if grep -q '^PORT ' "$SERVICES/$name.out" 2>/dev/null; then
       pids+=("$pid")
       echo "$name: listening on $host:$port"
@@ -52,28 +77,102 @@ start_service() {
     sleep 0.05
   done
   kill "$pid" 2>/dev/null || true
-  echo "$name: did not start (see $SERVICES/$name.out)"
+  wait "$pid" 2>/dev/null || true
+  echo "$name: did not start: $(tail -n 1 "$SERVICES/$name.out" 2>/dev/null)"
   return 1
 }
 
-# A fresh storage key for this run; deployment.ini holds it, readable by this user only.
-KEY_ID=$(openssl rand -hex 8 | tr 'a-f' 'A-F')
-KEY_SECRET=$(openssl rand -base64 48 | tr -dc 'A-Za-z0-9' | cut -c1-30)
+# use_service <name> <binary> <host> <port> [extra arguments...]: uses our server already on
+# that port, or starts one. Returns 0 when one of ours answers there afterwards.
+use_service() {
+  local name=$1 server=$2 host=$3 port=$4
+  if is_ours "$server" "$host" "$port"; then
+    echo "$name: already running on $host:$port, used as it is"
+    return 0
+  fi
+  start_service "$@" && return 0
+  # Another run may have started it meanwhile.
+  if is_ours "$server" "$host" "$port"; then
+    echo "$name: started meanwhile by another run on $host:$port, used as it is"
+    return 0
+  fi
+  return 1
+}
 
-start_service web-service web-service 127.0.0.1 18080 || true
-start_service object-storage object-storage 127.0.0.1 18090 \
-  --key-id "$KEY_ID" --key-secret "$KEY_SECRET" --buckets brasko,braskosave --public-buckets braskosave || true
-start_service device device-simulator 127.0.0.42 80 || true
+# oss_key_works <id> <secret>: the storage accepts a request signed with this key (a missing
+# object is 404 to the right key, 403 to any other).
+oss_key_works() {
+  local date sig resource=/brasko/.run-key-check
+  [ -n "$1" ] && [ -n "$2" ] || return 1
+  date=$(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S GMT')
+  sig=$(printf 'GET\n\n\n%s\n%s' "$date" "$resource" | openssl dgst -sha1 -hmac "$2" -binary | openssl base64 -A)
+  [ "$(curl -s -o /dev/null -w '%{http_code}' --max-time 3 -H "Date: $date" -H "Authorization: OSS $1:$sig" \
+       "http://127.0.0.1:$OSS_PORT$resource" 2>/dev/null)" = 404 ]
+}
+
+# ini_value <file> <key>
+ini_value() {
+  sed -n "s/^$2=//p" "$1" 2>/dev/null | head -n 1
+}
+
+# adopt_storage_key: takes the key of the storage running on the port: the key file the run
+# that started it wrote beside its folder, else this application folder's deployment.ini.
+adopt_storage_key() {
+  local root file id secret files=()
+  root=$(server_info 127.0.0.1 "$OSS_PORT" | sed -n 's/.*"root":"\([^"]*\)".*/\1/p')
+  [ -n "$root" ] && files+=("$root.key")
+  files+=("$APP_DIR/deployment.ini")
+  # The run that started it writes its key file right after the start.
+  for _ in $(seq 1 40); do
+    for file in "${files[@]}"; do
+      id=$(ini_value "$file" OssAccessKeyId)
+      secret=$(ini_value "$file" OssAccessKeySecret)
+      if oss_key_works "$id" "$secret"; then
+        KEY_ID=$id
+        KEY_SECRET=$secret
+        return 0
+      fi
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+start_service_or_reuse_storage() {
+  if ! is_ours object-storage 127.0.0.1 "$OSS_PORT"; then
+    # A fresh storage key for a storage of this run; deployment.ini holds it, and a key file
+    # beside the storage's folder (both readable by this user only) tells later runs.
+    KEY_ID=$(openssl rand -hex 8 | tr 'a-f' 'A-F')
+    KEY_SECRET=$(openssl rand -base64 48 | tr -dc 'A-Za-z0-9' | cut -c1-30)
+    if start_service object-storage object-storage 127.0.0.1 "$OSS_PORT" --key-id "$KEY_ID" \
+        --key-secret "$KEY_SECRET" --buckets brasko,braskosave --public-buckets braskosave; then
+      (umask 077 && printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" \
+        >"$SERVICES/object-storage.key.tmp" && mv "$SERVICES/object-storage.key.tmp" "$SERVICES/object-storage.key")
+      return 0
+    fi
+    is_ours object-storage 127.0.0.1 "$OSS_PORT" || return 1
+  fi
+  if ! adopt_storage_key; then
+    echo "object-storage: the one running on 127.0.0.1:$OSS_PORT uses a key this run does not know;" \
+      "stop it (or set BRASKO_OSS_PORT) and start again" >&2
+    exit 1
+  fi
+  echo "object-storage: already running on 127.0.0.1:$OSS_PORT, used as it is with its key"
+}
+
+use_service web-service web-service 127.0.0.1 "$WEB_PORT" || true
+start_service_or_reuse_storage || true
+use_service device device-simulator "$DEVICE_HOST" 80 || true
 
 umask 077
 cat >"$APP_DIR/deployment.ini.tmp" <<INI
 [Deployment]
-WebServiceBaseUrl=http://127.0.0.1:18080
-CloudDiskBaseUrl=http://127.0.0.1:18080/disk
-OssEndpoint=http://127.0.0.1:18090
+WebServiceBaseUrl=http://127.0.0.1:$WEB_PORT
+CloudDiskBaseUrl=http://127.0.0.1:$WEB_PORT/disk
+OssEndpoint=http://127.0.0.1:$OSS_PORT
 OssAccessKeyId=$KEY_ID
 OssAccessKeySecret=$KEY_SECRET
-UploadBucketPublicUrl=http://127.0.0.1:18090/braskosave/
+UploadBucketPublicUrl=http://127.0.0.1:$OSS_PORT/braskosave/
 UpdaterPublicKey=updater_public.pem
 INI
 mv "$APP_DIR/deployment.ini.tmp" "$APP_DIR/deployment.ini"

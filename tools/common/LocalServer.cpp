@@ -1,9 +1,14 @@
 #include "LocalServer.h"
 
+#include <netdb.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -17,7 +22,15 @@ LocalServer::LocalServer(std::string name)
     m_server.set_payload_max_length(size_t(2) << 30);
     m_server.set_read_timeout(30, 0);
     m_server.set_write_timeout(30, 0);
+    m_server.set_socket_options(exclusiveListenSocket);
 
+    m_server.Get("/__control/info", [this](const httplib::Request &, httplib::Response &res) {
+        Json::Value v(Json::objectValue);
+        v["server"] = m_name;
+        v["root"] = m_root;
+        v["pid"] = Json::Int64(::getpid());
+        res.set_content(toJson(v), "application/json");
+    });
     m_server.Get("/__control/log", [this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(m_mutex);
         res.set_content(toJson(m_log), "application/json");
@@ -102,6 +115,43 @@ void LocalServer::onReset(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_resetHooks.push_back(std::move(hook));
+}
+
+void LocalServer::exclusiveListenSocket(int sock)
+{
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::string LocalServer::bindFailure(const std::string &host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0)
+        return std::string("cannot resolve the address: ") + ::gai_strerror(rc);
+    std::string reason = "cannot bind";
+    for (addrinfo *a = found; a; a = a->ai_next) {
+        const int sock = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (sock < 0)
+            continue;
+        exclusiveListenSocket(sock);
+        int err = 0;
+        if (::bind(sock, a->ai_addr, a->ai_addrlen) != 0 || ::listen(sock, 1) != 0)
+            err = errno;
+        ::close(sock);
+        if (err == EADDRINUSE) {
+            reason = "the port is already in use by another program";
+            break;
+        }
+        if (err != 0)
+            reason = std::strerror(err);
+    }
+    ::freeaddrinfo(found);
+    return reason;
 }
 
 std::string LocalServer::base64(const std::string &data)
@@ -281,7 +331,8 @@ int LocalServer::run()
     else
         m_boundPort = m_server.bind_to_port(m_host, m_port) ? m_port : -1;
     if (m_boundPort <= 0) {
-        std::cerr << m_name << ": cannot listen on " << m_host << ":" << m_port << "\n";
+        std::cerr << m_name << ": cannot listen on " << m_host << ":" << m_port << ": "
+                  << bindFailure(m_host, m_port) << "\n";
         return 1;
     }
     std::cout << "PORT " << m_boundPort << std::endl;

@@ -11,10 +11,12 @@
 #include <vector>
 
 // Base of every local stand-in server: parses the common arguments, binds to a
-// loopback address, prints "PORT <n>" on stdout once it listens, keeps a request
-// log and applies fault modes that tests switch on over "/__control".
+// loopback address (a port another program listens on is refused, never shared),
+// prints "PORT <n>" on stdout once it listens, keeps a request log and applies
+// fault modes that tests switch on over "/__control".
 //
 // Control interface (JSON):
+//   GET  /__control/info    -> {server, root, pid}: tells a caller which of our servers holds the port
 //   GET  /__control/log     -> array of {method, path, query, headers, body64, size}
 //   POST /__control/reset   -> clears the log and every fault rule
 //   POST /__control/fault   <- {mode, path, status, body, delayMs, count, after}
@@ -66,6 +68,10 @@ public:
     // lock: they touch only their own state, never this object.
     void onReset(std::function<void()> hook);
 
+    // Listening socket options: a port left in TIME_WAIT can be bound again at once, but
+    // never one that another socket listens on (no SO_REUSEPORT).
+    static void exclusiveListenSocket(int sock);
+
     static std::string base64(const std::string &data);
     static Json::Value parseJson(const std::string &text, bool *ok = nullptr);
     static std::string toJson(const Json::Value &v);
@@ -82,6 +88,8 @@ private:
     };
 
     Handler wrap(Handler h);
+    // Why host:port cannot be bound, from a probe bind with the same options.
+    static std::string bindFailure(const std::string &host, int port);
     std::string takeFault(const std::string &path, FaultRule *rule);
     void sleepInterruptible(int ms);
 

@@ -67,6 +67,9 @@ bool DeviceFiles::start(const std::string &host, int port)
         return false;
     }
     m_thread = std::thread([this] { m_server.http().listen_after_bind(); });
+    // stop() only ends a server that already listens.
+    for (int i = 0; i < 5000 && !m_server.http().is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
