@@ -243,7 +243,9 @@ void CaptureAudio::run()
             // Silence fills only time the device left uncovered (a loopback while nothing
             // plays, a lost device), never time whose sound is merely still on its way.
             if (lostSeen || !m_device->deliversSilence()) {
-                if (uncoveredFrames() >= m_bufferFrames / 2)
+                // A late pass makes up all the time it missed, so the silence keeps pace.
+                for (qint64 left = uncoveredFrames(); left >= m_bufferFrames / 2 && packetCount() <= kQueueLimit;
+                     left -= m_bufferFrames / 2)
                     queueSilence(m_bufferFrames / 2);
             }
         }

@@ -38,3 +38,25 @@ QString pactl(const QStringList &args)
     p.waitForFinished(5000);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
+
+QString missingTestServers()
+{
+    const QString how = QStringLiteral(": run the tests through scripts/test.sh, which starts them");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X display (DISPLAY is not set)") + how;
+    QProcess xdpyinfo;
+    xdpyinfo.start(QStringLiteral("xdpyinfo"), QStringList());
+    if (!xdpyinfo.waitForFinished(5000) || xdpyinfo.exitStatus() != QProcess::NormalExit || xdpyinfo.exitCode() != 0)
+        return QStringLiteral("the X display %1 does not answer (xdpyinfo)").arg(qEnvironmentVariable("DISPLAY")) + how;
+    if (pactl({QStringLiteral("info")}).isEmpty())
+        return QStringLiteral("the sound server does not answer (pactl info)") + how;
+    const QStringList sinks = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).split('\n');
+    for (const QString &name : {QStringLiteral("spk"), QStringLiteral("mic")}) {
+        bool found = false;
+        for (const QString &line : sinks)
+            found = found || line.section('\t', 1, 1) == name;
+        if (!found)
+            return QStringLiteral("the sound server has no null sink \"%1\"").arg(name) + how;
+    }
+    return QString();
+}

@@ -26,3 +26,7 @@ void useRealEndpoints(bool mic, bool speaker);
 
 // Runs pactl; its output.
 QString pactl(const QStringList &args);
+
+// What is missing of the X display and the sound server (with its null sinks "spk" and
+// "mic") that scripts/test-env.sh starts; empty when both answer.
+QString missingTestServers();

@@ -10,6 +10,7 @@
 #include "ScreenGrabInput.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
+#include "XvfbProcess.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,8 +44,10 @@ private:
 
 void TestCaptureFailures::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || pactl({QStringLiteral("info")}).isEmpty())
-        QSKIP("needs the X display and the sound server of scripts/test-env.sh");
+    // Without them the recording paths would go untested: a failure, not a skip.
+    const QString missing = missingTestServers();
+    if (!missing.isEmpty())
+        QFAIL(qPrintable(missing));
 }
 
 void TestCaptureFailures::init()
@@ -126,16 +129,12 @@ void TestCaptureFailures::writeErrorEndsTheRecording()
 void TestCaptureFailures::lostScreenEndsTheRecording()
 {
     // A display of its own that goes away in the middle of the take.
-    int n = 150;
-    while (n < 200 && (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))))
-        ++n;
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0", "640x360x24", "-nolisten", "tcp"});
-    QVERIFY(xvfb.waitForStarted(3000));
-    QVERIFY(waitUntil([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5000));
+    XvfbProcess xvfb;
+    QVERIFY(xvfb.start(QStringLiteral("640x360x24")));
+    const QString lockFile = xvfb.lockFile(), socketFile = xvfb.socketFile();
     useRealEndpoints(false, false);
     const QByteArray oldDisplay = qgetenv("DISPLAY");
-    qputenv("DISPLAY", QStringLiteral(":%1").arg(n).toLocal8Bit());
+    qputenv("DISPLAY", xvfb.displayName().toLocal8Bit());
     CaptureManager engine;
     Take take;
     const QString path = begin(&engine, &take, "lostscreen.mp4");
@@ -144,8 +143,9 @@ void TestCaptureFailures::lostScreenEndsTheRecording()
     qputenv("DISPLAY", oldDisplay);
     QVERIFY(grabbing);
     QTest::qWait(800);
-    xvfb.kill();
-    xvfb.waitForFinished(3000);
+    // The display ends as a server does: nothing of it stays behind to take a display number.
+    xvfb.end();
+    QVERIFY2(!QFile::exists(lockFile) && !QFile::exists(socketFile), qPrintable(lockFile));
     QVERIFY(waitUntil([&] { return !take.errors.isEmpty(); }, 5000));
     QCOMPARE(take.errors, QStringList{captureAbortText()});
     // What was recorded before is still a complete file.
@@ -164,14 +164,19 @@ void TestCaptureFailures::lostDevice_data()
 
 void TestCaptureFailures::lostDevice()
 {
+    // A sink of its own plays a tone into the recording until it is unloaded.
     QFETCH(int, type);
     QFETCH(int, reports);
+    const double tone = 700;
+    const QString wav = m_dir.filePath(QStringLiteral("lost%1.wav").arg(type));
+    QVERIFY(writeToneWav(wav, tone, 30));
     const QString sink = QStringLiteral("brasko_lost_%1").arg(QCoreApplication::applicationPid());
     const QString module = pactl({"load-module", "module-null-sink", "sink_name=" + sink, "rate=48000"});
     QVERIFY(!module.isEmpty());
-    QProcess primer;
+    QProcess primer, player;
     primer.setStandardOutputFile(QProcess::nullDevice());
     primer.start(QStringLiteral("parec"), {"--device=" + sink + ".monitor", QStringLiteral("--latency-msec=20")});
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, wav});
     QTest::qWait(2200);
     AudioEndpoint::setFactory([type, sink](int t) -> std::unique_ptr<AudioEndpoint> {
         if (t != type)
@@ -180,27 +185,49 @@ void TestCaptureFailures::lostDevice()
                                                            : PulseAudioEndpoint::SpeakerMonitor,
                                                     sink + QStringLiteral(".monitor"));
     });
+    const QByteArray lossLine("CaptureAudio GetNextPacketSize error: AUDCLNT_E_DEVICE_INVALIDATED");
+    const int linesBefore = todaysLog(m_appDir.path()).count(lossLine);
     CaptureManager engine;
     Take take;
     const QString path = begin(&engine, &take, QStringLiteral("lost%1.mp4").arg(type));
     QVERIFY(!path.isEmpty());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QTest::qWait(1000);
     pactl({"unload-module", module});
-    waitUntil([&] { return take.invalidated > 0; }, 1500);
-    QTest::qWait(300);
+    QVERIFY(!pactl({"list", "short", "sinks"}).contains(sink));
+    // The loss is seen (logged) in a pass or two.
+    const bool seen = waitUntil([&] { return todaysLog(m_appDir.path()).count(lossLine) > linesBefore; }, 3000);
+    const double lostAt = sinceStart.elapsed() / 1000.0;
+    QTest::qWait(1500);
+    const double stoppedAt = sinceStart.elapsed() / 1000.0;
     primer.kill();
     primer.waitForFinished(2000);
+    player.kill();
+    player.waitForFinished(2000);
+    QVERIFY(seen);
+    QCOMPARE(todaysLog(m_appDir.path()).count(lossLine), linesBefore + 1);
     QCOMPARE(take.invalidated, reports);
     QVERIFY(engine.stop());
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
-    const MediaProbe p = MediaProbe::read(path);
+    const MediaProbe p = MediaProbe::read(path, true);
     QVERIFY(p.opened);
     QVERIFY(p.hasAudio);
+    // The lost device's own sound is in the file up to the loss.
+    QVERIFY2(p.toneAmplitude(tone, 0, 22050) > 0.05, qPrintable(QString::number(p.toneAmplitude(tone, 0, 22050))));
+    const QString times = QStringLiteral("video %1 s, audio %2 s, lost at %3 s, stopped at %4 s")
+                              .arg(p.videoSeconds).arg(p.audioSeconds).arg(lostAt).arg(stoppedAt);
     if (type == 2) {
-        // Without the speakers the recording goes on, silent where they were.
-        QVERIFY2(p.videoSeconds > 2.0, qPrintable(QString::number(p.videoSeconds)));
-        QVERIFY(qAbs(p.videoSeconds - p.audioSeconds) < 0.2);
+        // Without the speakers the recording goes on to the stop, silent where they were.
+        QVERIFY2(p.videoSeconds > stoppedAt - 0.6, qPrintable(times));
+        QVERIFY2(qAbs(p.videoSeconds - p.audioSeconds) < 0.2, qPrintable(times));
+        const qint64 silentFrom = qint64((lostAt + 0.1) * 44100);
+        QVERIFY2(p.mono.size() - silentFrom > 44100, qPrintable(times));
+        float loudest = 0;
+        for (qint64 i = silentFrom; i < p.mono.size(); ++i)
+            loudest = qMax(loudest, qAbs(p.mono[int(i)]));
+        QVERIFY2(loudest < 0.001f, qPrintable(QString::number(loudest)));
     }
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,19 +61,6 @@ void useFakes(FakeAudioEndpoint::Shared *mic, FakeAudioEndpoint::Shared *speaker
         e->setDeliversSilence(deliversSilence);
         return e;
     });
-}
-
-qint64 queuedFrames(CaptureAudio *source, bool *allZero = nullptr)
-{
-    qint64 frames = 0;
-    if (allZero)
-        *allZero = true;
-    for (AudioPacket p = source->takePacket(); !p.isEmpty(); p = source->takePacket()) {
-        frames += p.bytes.size() / 8;
-        if (allZero && p.bytes.count('\0') != p.bytes.size())
-            *allZero = false;
-    }
-    return frames;
 }
 } // namespace
 
@@ -155,29 +143,49 @@ void TestCaptureFake::silenceOnlyForUncoveredTime_data()
 
 void TestCaptureFake::silenceOnlyForUncoveredTime()
 {
+    // A device whose buffer holds 100 ms and that delivers nothing at all.
     QFETCH(bool, deliversSilence);
     FakeAudioEndpoint::Shared shared;
     useFakes(nullptr, &shared, 0, deliversSilence, 4800);
     CaptureAudio source;
     source.setType(AudioSourceType::Speaker);
     QVERIFY(source.open());
-    QElapsedTimer sinceStart, sinceRunning;
-    sinceStart.start();
+    // The source's own reference time lies between these two.
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(source.start());
     QVERIFY(waitUntil([&] { return source.isRunning(); }, 2000));
-    sinceRunning.start();
-    QTest::qWait(600);
-    bool allZero = false;
-    const qint64 frames = queuedFrames(&source, &allZero);
-    const qint64 most = sinceStart.elapsed() * 48, least = sinceRunning.elapsed() * 48 - 2 * 2400;
-    QVERIFY(source.stop());
+    const qint64 running = QDateTime::currentMSecsSinceEpoch();
+    QList<AudioPacket> packets;
+    qint64 frames = 0;
+    auto take = [&] {
+        for (AudioPacket p = source.takePacket(); !p.isEmpty(); p = source.takePacket()) {
+            frames += p.bytes.size() / 8;
+            packets << p;
+        }
+    };
     if (deliversSilence) {
+        QTest::qWait(600);
+        take();
+        QVERIFY(source.stop());
         QCOMPARE(frames, 0);
-    } else {
-        // Half-buffer packets of zeros (50 ms), never more than the time that passed.
-        QVERIFY(allZero);
-        QVERIFY2(frames <= most && frames >= least, qPrintable(QStringLiteral("%1 %2 %3").arg(least).arg(frames).arg(most)));
+        return;
     }
+    // 600 ms of silence, however long a loaded machine takes to queue it.
+    QVERIFY(waitUntil([&] { take(); return frames >= 600 * 48; }, 10000));
+    QVERIFY(source.stop());
+    // Half-buffer packets of zeros (50 ms). Each packet's stamp is the time it was queued: up
+    // to it the silence never covers more than the time that had passed, and covers all of
+    // it but the last half buffer (and one more of leeway).
+    qint64 covered = 0;
+    for (const AudioPacket &p : qAsConst(packets)) {
+        QCOMPARE(p.bytes.size(), 2400 * 8);
+        QCOMPARE(p.bytes.count('\0'), p.bytes.size());
+        covered += p.bytes.size() / 8;
+        const qint64 most = (p.msecsSinceEpoch - started + 1) * 48;
+        QVERIFY2(covered <= most, qPrintable(QStringLiteral("%1 frames by %2 ms").arg(covered).arg(p.msecsSinceEpoch - started)));
+    }
+    const qint64 least = (packets.last().msecsSinceEpoch - running) * 48 - 2 * 2400;
+    QVERIFY2(covered >= least, qPrintable(QStringLiteral("%1 frames, at least %2").arg(covered).arg(least)));
 }
 
 void TestCaptureFake::lostDevice_data()

@@ -56,8 +56,10 @@ QProcess *TestCaptureManager::play(const QString &sink, const QString &wav)
 
 void TestCaptureManager::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || pactl({QStringLiteral("info")}).isEmpty())
-        QSKIP("needs the X display and the sound server of scripts/test-env.sh");
+    // Without them the recording paths would go untested: a failure, not a skip.
+    const QString missing = missingTestServers();
+    if (!missing.isEmpty())
+        QFAIL(qPrintable(missing));
     QVERIFY(writeToneWav(m_dir.filePath("mic.wav"), kMicTone, 300));
     QVERIFY(writeToneWav(m_dir.filePath("spk.wav"), kSpeakerTone, 300));
     QVERIFY(writeToneWav(m_dir.filePath("pause.wav"), kPauseTone, 1.2));
@@ -222,21 +224,36 @@ void TestCaptureManager::stopWhilePausedFinishesTheFile()
 {
     CaptureManager engine;
     Take take;
+    QElapsedTimer recording;
+    recording.start();
     const QString path = begin(&engine, &take, "stoppaused.mp4");
     QVERIFY(!path.isEmpty());
     QTest::qWait(1500);
     engine.pause(true);
-    QTest::qWait(700);
+    const double recorded = recording.elapsed() / 1000.0;
+    QElapsedTimer paused;
+    paused.start();
+    // The pause, and a sound played during it, stay out of the file.
+    QTest::qWait(300);
+    QProcess *player = play(QStringLiteral("mic"), m_dir.filePath("pause.wav"));
+    QVERIFY(player->waitForFinished(5000));
+    QTest::qWait(qMax<qint64>(200, 1800 - paused.elapsed()));
     QElapsedTimer t;
     t.start();
     QVERIFY(engine.stop());
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(take.finished, QStringList{path});
-    const MediaProbe p = MediaProbe::read(path);
+    const MediaProbe p = MediaProbe::read(path, true);
     QVERIFY(p.opened);
     QVERIFY(p.videoFrames > 0);
     QVERIFY(p.hasAudio);
-    QVERIFY(p.audioSeconds > 0.5);
+    // The file ends where the pause began (about 1.5 s), not at the stop (about 3.3 s).
+    const QString times = QStringLiteral("video %1 s, audio %2 s, recorded %3 s, paused %4 s")
+                              .arg(p.videoSeconds).arg(p.audioSeconds).arg(recorded).arg(paused.elapsed() / 1000.0);
+    QVERIFY2(p.audioSeconds > 0.5, qPrintable(times));
+    QVERIFY2(p.videoSeconds < recorded + 0.5 && p.audioSeconds < recorded + 0.5, qPrintable(times));
+    QVERIFY(p.toneAmplitude(kMicTone) > 0.05);
+    QVERIFY2(p.toneAmplitude(kPauseTone) < 0.01, qPrintable(QString::number(p.toneAmplitude(kPauseTone))));
     // The engine records again after a stop.
     QVERIFY(!engine.stop());
     const QString again = record(&engine, nullptr, "again.mp4", 1000);
