@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "BoardItemType.h"
 #include "Logger.h"
+#include "ScreenGeometry.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cmath>
 
 namespace {
 
@@ -71,11 +74,48 @@ void startItem(QXmlStreamWriter &xml, int type)
     xml.writeAttribute(QStringLiteral("itemtype"), QString::number(type));
 }
 
-// Reading side: every real is parsed as a float, every integer in base 10.
+// Bounds of what a page file may hold. A page is three screens wide and high (23040 x 12960 on an
+// 8K screen) and the view zooms between the whole page and ten times; items are placed and drawn
+// on the page, so 1e6 leaves a wide margin while every dash, stroke and rectangle stays small
+// enough to paint at once at any zoom.
+constexpr double MaxCoordinate = 1e6;
+// The scene rectangle: three times the largest screen side, with room to spare. The page picture
+// is rendered at a third of it.
+constexpr double MaxPageSide = 25000;
+// The pen width bar goes up to 20.
+constexpr int MaxPenWidth = 100;
+// The board only turns items: m11..m22 lie in [-1, 1] for every saved item and in the view's zoom
+// range for the page.
+constexpr double MaxLinearEntry = 16;
+// A stroke takes a segment (three points) at most every 20 ms: 5000 segments are over a minute and
+// a half of drawing without a lift.
+constexpr int MaxStrokePoints = 15000;
+
+bool inRange(double v, double bound)
+{
+    return std::isfinite(v) && std::fabs(v) <= bound; // NaN fails both
+}
+
+// Reading side: every real is parsed as a float, every integer in base 10. The group readers
+// check what they read; the first value out of bounds is kept in problem.
 struct Attributes
 {
     QXmlStreamAttributes a;
+    mutable QString problem;
+
+    void fail(const char *what) const
+    {
+        if (problem.isEmpty())
+            problem = QLatin1String(what);
+    }
     double real(const char *name) const { return double(a.value(QLatin1String(name)).toFloat()); }
+    double coordinate(const char *name) const
+    {
+        const double v = real(name);
+        if (!inRange(v, MaxCoordinate))
+            fail("coordinate out of range");
+        return v;
+    }
     int integer(const char *name) const { return a.value(QLatin1String(name)).toInt(nullptr, 10); }
     QString text(const char *name) const { return a.value(QLatin1String(name)).toString(); }
     QColor color(const char *name) const { return QColor(text(name)); }
@@ -83,27 +123,50 @@ struct Attributes
     void readPen(QPen &pen) const
     {
         pen.setColor(color("pencolor"));
-        pen.setWidth(integer("penwidth"));
-        pen.setStyle(Qt::PenStyle(integer("penstyle")));
+        const int width = integer("penwidth");
+        const int style = integer("penstyle");
+        if (width < 0 || width > MaxPenWidth)
+            fail("pen width out of range");
+        else
+            pen.setWidth(width);
+        if (style < Qt::NoPen || style > Qt::DashDotDotLine)
+            fail("pen style out of range");
+        else
+            pen.setStyle(Qt::PenStyle(style));
     }
     void readBrush(QBrush &brush) const
     {
         brush.setColor(color("brushcolor"));
-        brush.setStyle(Qt::BrushStyle(integer("brushstyle")));
+        const int style = integer("brushstyle");
+        // Gradients and textures cannot be stored.
+        if (style < Qt::NoBrush || style > Qt::DiagCrossPattern)
+            fail("brush style out of range");
+        else
+            brush.setStyle(Qt::BrushStyle(style));
     }
     void readRect(QRectF &r) const
     {
-        r.setLeft(real("rectL"));
-        r.setRight(real("rectR"));
-        r.setTop(real("rectT"));
-        r.setBottom(real("rectB"));
+        r.setLeft(coordinate("rectL"));
+        r.setRight(coordinate("rectR"));
+        r.setTop(coordinate("rectT"));
+        r.setBottom(coordinate("rectB"));
     }
+    // An affine matrix with bounded entries, or all nine entries 0 (the group left out).
     void readTransform(QTransform &t) const
     {
-        t.setMatrix(real("m11"), real("m12"), real("m13"), real("m21"), real("m22"), real("m23"), real("m31"),
-                    real("m32"), real("m33"));
+        const double m[9] = {real("m11"), real("m12"), real("m13"), real("m21"), real("m22"),
+                             real("m23"), real("m31"), real("m32"), real("m33")};
+        bool allZero = true;
+        for (double v : m)
+            allZero = allZero && v == 0;
+        const bool linear = inRange(m[0], MaxLinearEntry) && inRange(m[1], MaxLinearEntry)
+                            && inRange(m[3], MaxLinearEntry) && inRange(m[4], MaxLinearEntry);
+        const bool affine = m[2] == 0 && m[5] == 0 && m[8] == 1;
+        if (!allZero && !(linear && affine && inRange(m[6], MaxCoordinate) && inRange(m[7], MaxCoordinate)))
+            fail("transform out of range");
+        t.setMatrix(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
-    QPointF position() const { return QPointF(real("pointX"), real("pointY")); }
+    QPointF position() const { return QPointF(coordinate("pointX"), coordinate("pointY")); }
     // Pen, brush, transform and position of a shape record.
     void readShape(DrawingItemState &s) const
     {
@@ -111,6 +174,18 @@ struct Attributes
         readBrush(s.brush);
         readTransform(s.transform);
         s.pos = position();
+    }
+    // The "points" list, at most max points, each a coordinate.
+    QList<QPointF> points(int max) const
+    {
+        const QList<QPointF> list = pointsFromText(text("points"));
+        if (list.size() > max)
+            fail("too many points");
+        for (const QPointF &p : list) {
+            if (!inRange(p.x(), MaxCoordinate) || !inRange(p.y(), MaxCoordinate))
+                fail("coordinate out of range");
+        }
+        return list;
     }
 };
 
@@ -294,7 +369,9 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath)
     return true;
 }
 
-static void readItem(const Attributes &at, const QString &filePath, SceneState *state)
+// Appends the item's record unless a value is out of bounds; returns what was wrong, empty when
+// the item was taken or is of a kind that is not read.
+static QString readItem(const Attributes &at, const QString &filePath, SceneState *state)
 {
     const int type = at.integer("itemtype");
     switch (type) {
@@ -305,7 +382,8 @@ static void readItem(const Attributes &at, const QString &filePath, SceneState *
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
-        state->standardPixmapItems.append(s);
+        if (at.problem.isEmpty())
+            state->standardPixmapItems.append(s);
         break;
     }
     case ResizeablePixmapItemType: {
@@ -317,7 +395,8 @@ static void readItem(const Attributes &at, const QString &filePath, SceneState *
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
-        state->pixmapItems.append(s);
+        if (at.problem.isEmpty())
+            state->pixmapItems.append(s);
         break;
     }
     case ResizeableRectItemType:
@@ -326,7 +405,8 @@ static void readItem(const Attributes &at, const QString &filePath, SceneState *
         s.type = type;
         at.readShape(s);
         at.readRect(s.rect);
-        state->rectShapeItems.append(s);
+        if (at.problem.isEmpty())
+            state->rectShapeItems.append(s);
         break;
     }
     case PathItemGroupType: {
@@ -334,7 +414,9 @@ static void readItem(const Attributes &at, const QString &filePath, SceneState *
         s.type = type;
         at.readPen(s.pen);
         at.readBrush(s.brush);
-        const QList<QPointF> points = pointsFromText(at.text("points"));
+        const QList<QPointF> points = at.points(MaxStrokePoints);
+        if (!at.problem.isEmpty())
+            break;
         for (int i = 0; i + 2 < points.size(); i += 3)
             s.segments.append(CurveSegment{points[i + 1], points[i + 2], points[i]});
         state->pathItemGroups.append(s);
@@ -345,7 +427,8 @@ static void readItem(const Attributes &at, const QString &filePath, SceneState *
         s.type = type;
         at.readShape(s);
         s.point = s.pos;
-        state->pointItems.append(s);
+        if (at.problem.isEmpty())
+            state->pointItems.append(s);
         break;
     }
     case SharpLineItemType: {
@@ -353,34 +436,86 @@ static void readItem(const Attributes &at, const QString &filePath, SceneState *
         s.type = type;
         at.readPen(s.pen);
         at.readBrush(s.brush);
-        s.points = pointsFromText(at.text("points"));
-        state->sharpLineItems.append(s);
+        s.points = at.points(MaxStrokePoints);
+        if (at.problem.isEmpty())
+            state->sharpLineItems.append(s);
         break;
     }
     case ResizeableLineItemType: {
         ResizeableLineItemState s;
         s.type = type;
         at.readShape(s);
-        s.line = QLineF(at.real("p1X"), at.real("p1Y"), at.real("p2X"), at.real("p2Y"));
-        state->lineItems.append(s);
+        s.line = QLineF(at.coordinate("p1X"), at.coordinate("p1Y"), at.coordinate("p2X"), at.coordinate("p2Y"));
+        if (at.problem.isEmpty())
+            state->lineItems.append(s);
         break;
     }
     case ResizeableTriangleItemType: {
         ResizeableTriangleItemState s;
         s.type = type;
         at.readShape(s);
-        const QList<QPointF> points = pointsFromText(at.text("points"));
+        const QList<QPointF> points = at.points(MaxStrokePoints);
         if (points.size() == 3) {
             s.p1 = points[0];
             s.p2 = points[1];
             s.p3 = points[2];
         }
-        state->triangleItems.append(s);
+        if (at.problem.isEmpty())
+            state->triangleItems.append(s);
         break;
     }
     default:
         break;
     }
+    return at.problem;
+}
+
+// The page's own fields. A rectangle out of bounds is replaced by a new page's, any other group
+// out of bounds leaves the record's value. Returns the names of the groups out of bounds.
+static QStringList readPage(const Attributes &at, SceneState *state)
+{
+    QStringList bad;
+    state->id = at.integer("id");
+    state->createTime = QDateTime::fromString(at.text("createtime"), kTimeFormat);
+    state->updateTime = QDateTime::fromString(at.text("updatetime"), kTimeFormat);
+    state->bgColor = at.color("bgcolor");
+    state->bgStyle = at.integer("bgstyle");
+
+    QRectF rect;
+    at.readRect(rect);
+    // 0 x 0 is the rectangle left out.
+    if (!at.problem.isEmpty() || rect.width() < 0 || rect.width() > MaxPageSide || rect.height() < 0
+        || rect.height() > MaxPageSide) {
+        const QRect screen = ScreenGeometry::primaryScreenGeometry();
+        rect = QRectF(screen.topLeft(), QSizeF(screen.width() * 3.0, screen.height() * 3.0));
+        bad << QStringLiteral("rect");
+    }
+    state->rect = rect;
+
+    at.problem.clear();
+    QPen pen = state->pen;
+    at.readPen(pen);
+    if (at.problem.isEmpty())
+        state->pen = pen;
+    else
+        bad << QStringLiteral("pen");
+
+    at.problem.clear();
+    QBrush brush = state->brush;
+    at.readBrush(brush);
+    if (at.problem.isEmpty())
+        state->brush = brush;
+    else
+        bad << QStringLiteral("brush");
+
+    at.problem.clear();
+    QTransform transform;
+    at.readTransform(transform);
+    if (at.problem.isEmpty())
+        state->transform = transform;
+    else
+        bad << QStringLiteral("transform");
+    return bad;
 }
 
 bool readSceneStateFile(const QString &filePath, SceneState *state)
@@ -391,25 +526,27 @@ bool readSceneStateFile(const QString &filePath, SceneState *state)
         return false;
     }
     QXmlStreamReader xml(&file);
+    int itemNumber = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid)
             break;
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const Attributes at{xml.attributes()};
+        const Attributes at{xml.attributes(), QString()};
         if (xml.name() == QLatin1String("SceneState")) {
-            state->id = at.integer("id");
-            state->createTime = QDateTime::fromString(at.text("createtime"), kTimeFormat);
-            state->updateTime = QDateTime::fromString(at.text("updatetime"), kTimeFormat);
-            at.readRect(state->rect);
-            state->bgColor = at.color("bgcolor");
-            state->bgStyle = at.integer("bgstyle");
-            at.readPen(state->pen);
-            at.readBrush(state->brush);
-            at.readTransform(state->transform);
+            const QStringList bad = readPage(at, state);
+            if (!bad.isEmpty()) {
+                Logger::s_add(QStringLiteral("page file %1: page %2 out of range: default used")
+                                  .arg(filePath, bad.join(QStringLiteral(", "))));
+            }
         } else if (xml.name() == QLatin1String("Item")) {
-            readItem(at, filePath, state);
+            ++itemNumber;
+            const QString problem = readItem(at, filePath, state);
+            if (!problem.isEmpty()) {
+                Logger::s_add(QStringLiteral("page file %1: item %2 (type %3) skipped: %4")
+                                  .arg(filePath, QString::number(itemNumber), at.text("itemtype"), problem));
+            }
         }
     }
     if (xml.hasError()) {

@@ -12,7 +12,9 @@
 // Writes the record atomically; false (and a log line) when the file cannot be written.
 bool writeSceneStateFile(const SceneState *state, const QString &filePath);
 // Appends the file's records to state; false (and a log line) on an open or XML error,
-// with the records read before the error kept.
+// with the records read before the error kept. An item with a number out of bounds (not
+// finite, or beyond what a page can show) is skipped with a log line; page fields out of
+// bounds keep their defaults, also with a log line.
 bool readSceneStateFile(const QString &filePath, SceneState *state);
 
 // "x y," for each point.

@@ -1,4 +1,5 @@
 #include "BoardScene.h"
+#include "BasicResizeableItem.h"
 #include "AppResources.h"
 #include "ScreenGeometry.h"
 #include "PathItemGroup.h"
@@ -19,6 +20,12 @@
 #include <QGraphicsView>
 #include <QtTest>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 class TestSceneState : public QObject
 {
     Q_OBJECT
@@ -36,6 +43,12 @@ private slots:
     void applyEmptyState();
     void applyStacksByKind();
     void collectorSkipsUnsavedKinds();
+    void absurdItemSkipped_data();
+    void absurdItemSkipped();
+    void absurdPageFields_data();
+    void absurdPageFields();
+    void pageShown_data();
+    void pageShown();
 
 private:
     QString logText() const;
@@ -645,6 +658,355 @@ void TestSceneState::collectorSkipsUnsavedKinds()
     collectSceneState(&scene, &s);
     QVERIFY(s.pixmapItems.isEmpty());
     QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty());
+}
+
+// Ends the test run when the guarded block is still running after the given time: a paint that
+// hangs inside Qt cannot be stopped any other way.
+class Watchdog
+{
+public:
+    Watchdog(const char *what, int seconds)
+        : m_thread([this, what, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
+                return;
+            // Straight out: the test library's handlers would wait for the stuck thread.
+            std::fprintf(stderr, "FAIL!  : %s: still running after %d s\n", what, seconds);
+            std::fflush(stderr);
+            std::_Exit(1);
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// A page file of 5760 x 3240 around the given "Item" elements.
+static QByteArray pageFile(const QByteArray &items,
+                           const QByteArray &page = "rectL=\"0\" rectR=\"5760\" rectT=\"0\" rectB=\"3240\" "
+                                                    "pencolor=\"#000000\" penwidth=\"2\" penstyle=\"1\" "
+                                                    "brushcolor=\"#000000\" brushstyle=\"0\" m11=\"1\" m12=\"0\" "
+                                                    "m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" "
+                                                    "m33=\"1\"")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"7\" createtime=\"20210103090000\" "
+           "updatetime=\"20210103091000\" bgcolor=\"#ffffff\" bgstyle=\"0\" "
+           + page + ">\n" + items + "</SceneState>\n";
+}
+
+// An "Item" element of the type with plain values in every attribute it has; changes
+// ("name=value;name=value") replaces or adds attributes.
+static QByteArray itemXml(int type, const QByteArray &changes = QByteArray())
+{
+    const QByteArray identity = "m11=1;m12=0;m13=0;m21=0;m22=1;m23=0;m31=0;m32=0;m33=1";
+    const QByteArray pen = "pencolor=#0000ff;penwidth=3;penstyle=2;brushcolor=#000000;brushstyle=0";
+    QByteArray base;
+    switch (type) {
+    case 65537:
+        base = "standardpixmap=1001;rectL=0;rectR=120;rectT=0;rectB=120;pointX=400;pointY=300;" + identity;
+        break;
+    case 65538:
+        base = "filepath=p.png;rectL=0;rectR=64;rectT=0;rectB=48;pointX=700;pointY=100;" + identity;
+        break;
+    case 65539:
+    case 65540:
+        base = "rectL=-50;rectR=50;rectT=-25;rectB=25;pointX=1000;pointY=500;" + identity + ";" + pen;
+        break;
+    case 65543:
+        base = pen + ";points=10 20,0 0,30 40,";
+        break;
+    case 65545:
+        base = pen + ";points=1 2,3 4,5 6,";
+        break;
+    case 65547:
+        base = "pointX=0;pointY=0;" + identity + ";" + pen + ";p1X=100;p1Y=100;p2X=900;p2Y=500";
+        break;
+    case 65548:
+        base = "pointX=0;pointY=0;" + identity + ";" + pen + ";points=0 0,100 0,50 80,";
+        break;
+    case 65544:
+        base = identity + ";" + pen + ";pointX=77;pointY=88";
+        break;
+    }
+    QList<QPair<QByteArray, QByteArray>> attributes;
+    const QList<QByteArray> all = base.split(';') + (changes.isEmpty() ? QList<QByteArray>() : changes.split(';'));
+    for (const QByteArray &pair : all) {
+        const int eq = pair.indexOf('=');
+        const QByteArray name = pair.left(eq), value = pair.mid(eq + 1);
+        bool replaced = false;
+        for (auto &a : attributes) {
+            if (a.first == name) {
+                a.second = value;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            attributes.append({name, value});
+    }
+    QByteArray xml = "    <Item itemtype=\"" + QByteArray::number(type) + "\"";
+    for (const auto &a : attributes)
+        xml += " " + a.first + "=\"" + a.second + "\"";
+    return xml + "/>\n";
+}
+
+static QByteArray manyPoints(int count, const QByteArray &point = "1 1,")
+{
+    return "points=" + point.repeated(count);
+}
+
+void TestSceneState::absurdItemSkipped_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("changes");
+    QTest::addColumn<QString>("reason");
+    const QString coordinate = QStringLiteral("coordinate out of range");
+    const QString transform = QStringLiteral("transform out of range");
+    QTest::newRow("dashed line end 3.4e38") << 65547 << QByteArray("p2X=3.4e38") << coordinate;
+    QTest::newRow("line end inf") << 65547 << QByteArray("p2Y=inf") << coordinate;
+    QTest::newRow("line end -inf") << 65547 << QByteArray("p1X=-inf") << coordinate;
+    QTest::newRow("line position nan") << 65547 << QByteArray("pointX=nan") << coordinate;
+    QTest::newRow("line end 1e7") << 65547 << QByteArray("p1Y=1e7") << coordinate;
+    QTest::newRow("rect -1e300") << 65539 << QByteArray("rectL=-1e300") << coordinate;
+    QTest::newRow("ellipse 2e7 wide") << 65540 << QByteArray("rectR=2e7") << coordinate;
+    QTest::newRow("ellipse position inf") << 65540 << QByteArray("pointY=inf") << coordinate;
+    QTest::newRow("stamp rect 1e30") << 65537 << QByteArray("rectB=1e30") << coordinate;
+    QTest::newRow("stamp position nan") << 65537 << QByteArray("pointX=nan") << coordinate;
+    QTest::newRow("picture rect nan") << 65538 << QByteArray("rectR=nan") << coordinate;
+    QTest::newRow("picture turned by 1e20") << 65538 << QByteArray("m12=1e20") << transform;
+    const QString penWidth = QStringLiteral("pen width out of range");
+    QTest::newRow("pen width 100000") << 65539 << QByteArray("penwidth=100000") << penWidth;
+    QTest::newRow("pen width -5") << 65547 << QByteArray("penwidth=-5") << penWidth;
+    QTest::newRow("pen style 99") << 65548 << QByteArray("penstyle=99") << QStringLiteral("pen style out of range");
+    QTest::newRow("brush style 24") << 65548 << QByteArray("brushstyle=24")
+                                    << QStringLiteral("brush style out of range");
+    QTest::newRow("transform entry 1e30") << 65539 << QByteArray("m11=1e30") << transform;
+    QTest::newRow("transform entry nan") << 65540 << QByteArray("m22=nan") << transform;
+    QTest::newRow("transform shift 1e9") << 65537 << QByteArray("m31=1e9") << transform;
+    QTest::newRow("transform projective") << 65547 << QByteArray("m13=0.01") << transform;
+    QTest::newRow("transform m33 0") << 65548 << QByteArray("m33=0") << transform;
+    QTest::newRow("stroke point 3.4e38") << 65543 << QByteArray("points=1 1,2 2,3.4e38 3,") << coordinate;
+    QTest::newRow("stroke point nan") << 65543 << QByteArray("points=1 1,nan 2,3 3,") << coordinate;
+    QTest::newRow("stroke of 15001 points") << 65543 << manyPoints(15001) << QStringLiteral("too many points");
+    QTest::newRow("sharp line point inf") << 65545 << QByteArray("points=1 1,2 inf,3 3,") << coordinate;
+    QTest::newRow("sharp line of 15001 points") << 65545 << manyPoints(15001) << QStringLiteral("too many points");
+    QTest::newRow("triangle corner -1e300") << 65548 << QByteArray("points=0 0,-1e300 0,50 80,") << coordinate;
+    QTest::newRow("point at 1e20") << 65544 << QByteArray("pointX=1e20") << coordinate;
+}
+
+// The bad item is left out with one log line naming the file and the item; the page keeps the
+// items around it.
+void TestSceneState::absurdItemSkipped()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, changes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    writeBytes(path, pageFile(itemXml(65547) + itemXml(type, changes) + itemXml(65539)));
+    const QString pageLines = QStringLiteral("page file ") + path + QLatin1Char(':');
+    const int before = logText().count(pageLines);
+
+    SceneState s;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(readSceneStateFile(path, &s));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+
+    QCOMPARE(s.id, 7);
+    QCOMPARE(s.rect, QRectF(0, 0, 5760, 3240));
+    QCOMPARE(s.lineItems.size(), 1);
+    QCOMPARE(s.lineItems[0].line, QLineF(100, 100, 900, 500));
+    QCOMPARE(s.rectShapeItems.size(), 1);
+    QCOMPARE(s.rectShapeItems[0].type, 65539);
+    QCOMPARE(s.rectShapeItems[0].rect, QRectF(-50, -25, 100, 50));
+    QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty() && s.standardPixmapItems.isEmpty()
+            && s.pixmapItems.isEmpty() && s.triangleItems.isEmpty() && s.pointItems.isEmpty());
+
+    const QString log = logText();
+    QCOMPARE(log.count(pageLines) - before, 1);
+    const QString line = QStringLiteral("page file %1: item 2 (type %2) skipped: %3").arg(path).arg(type).arg(reason);
+    QVERIFY2(log.contains(line), qPrintable(line));
+}
+
+void TestSceneState::absurdPageFields_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("fields");
+    const QByteArray pen =
+        "pencolor=\"#000000\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" ";
+    const QByteArray rect = "rectL=\"0\" rectR=\"5760\" rectT=\"0\" rectB=\"3240\" ";
+    const QByteArray identity =
+        "m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\"";
+    QTest::newRow("rect 3.4e38 wide") << "rectL=\"0\" rectR=\"3.4e38\" rectT=\"0\" rectB=\"3240\" " + pen + identity
+                                      << QStringLiteral("rect");
+    QTest::newRow("rect nan") << "rectL=\"nan\" rectR=\"5760\" rectT=\"0\" rectB=\"3240\" " + pen + identity
+                              << QStringLiteral("rect");
+    QTest::newRow("rect 100000 high") << "rectL=\"0\" rectR=\"5760\" rectT=\"0\" rectB=\"100000\" " + pen + identity
+                                      << QStringLiteral("rect");
+    QTest::newRow("pen and view transform")
+        << rect + "pencolor=\"#000000\" penwidth=\"5000\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" "
+                  "m11=\"inf\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\""
+        << QStringLiteral("pen, transform");
+    QTest::newRow("brush style") << rect + "pencolor=\"#000000\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" "
+                                           "brushstyle=\"-1\" " + identity
+                                 << QStringLiteral("brush");
+}
+
+// Page fields out of bounds keep their defaults (the rectangle a new page's), with one log line;
+// the items still load.
+void TestSceneState::absurdPageFields()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, fields);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    writeBytes(path, pageFile(itemXml(65547), page));
+    const QString pageLines = QStringLiteral("page file ") + path + QLatin1Char(':');
+    const int before = logText().count(pageLines);
+    SceneState s;
+    QVERIFY(readSceneStateFile(path, &s));
+    QCOMPARE(s.id, 7);
+    QCOMPARE(s.lineItems.size(), 1);
+    if (fields.contains(QLatin1String("rect")))
+        QCOMPARE(s.rect, QRectF(0, 0, 1920 * 3, 1080 * 3));
+    else
+        QCOMPARE(s.rect, QRectF(0, 0, 5760, 3240));
+    if (fields.contains(QLatin1String("pen")))
+        QCOMPARE(s.pen, sceneStateDefaultPen());
+    else
+        QCOMPARE(s.pen.width(), 2);
+    if (fields.contains(QLatin1String("transform")))
+        QCOMPARE(s.transform, QTransform());
+    if (fields.contains(QLatin1String("brush")))
+        QCOMPARE(s.brush, QBrush());
+    const QString log = logText();
+    QCOMPARE(log.count(pageLines) - before, 1);
+    const QString line = QStringLiteral("page file %1: page %2 out of range: default used").arg(path, fields);
+    QVERIFY2(log.contains(line), qPrintable(line));
+}
+
+void TestSceneState::pageShown_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("changes");
+    QTest::addColumn<bool>("kept");
+    // Absurd ends: each one hangs the dash stroker once the page is shown.
+    QTest::newRow("dashed line to 3.4e38") << 65547 << QByteArray("p1X=100;p1Y=100;p2X=3.4e38;p2Y=200") << false;
+    QTest::newRow("dashed rect to 3.4e38")
+        << 65539 << QByteArray("rectL=100;rectT=100;rectR=3.4e38;rectB=3.4e38;pointX=0;pointY=0") << false;
+    QTest::newRow("dashed ellipse to 3.4e38")
+        << 65540 << QByteArray("rectL=-3.4e38;rectT=-3.4e38;rectR=3.4e38;rectB=3.4e38;pointX=0;pointY=0") << false;
+    QTest::newRow("dashed triangle to 3.4e38") << 65548 << QByteArray("points=100 100,3.4e38 100,100 3.4e38,") << false;
+    QTest::newRow("dashed stroke to 3.4e38") << 65543 << QByteArray("points=3.4e38 100,100 100,100 3.4e38,") << false;
+    // At the bounds: kept, and painted at once at every zoom.
+    const QByteArray wide = "rectL=-1000000;rectT=-1000000;rectR=1000000;rectB=1000000;pointX=0;pointY=0";
+    QTest::newRow("dashed line at the bound, widest pen")
+        << 65547 << QByteArray("p1X=-1000000;p1Y=100;p2X=1000000;p2Y=-1000000;penwidth=100") << true;
+    QTest::newRow("dash-dot line at the bound, thin pen")
+        << 65547 << QByteArray("p1X=-1000000;p1Y=1000000;p2X=1000000;p2Y=-1000000;penwidth=1;penstyle=4") << true;
+    QTest::newRow("dotted line at the bound, cosmetic pen")
+        << 65547 << QByteArray("p1X=100;p1Y=100;p2X=1000000;p2Y=999000;penwidth=0;penstyle=3") << true;
+    QTest::newRow("dashed rect at the bound")
+        << 65539 << wide + ";penwidth=1" << true;
+    QTest::newRow("dashed ellipse at the bound")
+        << 65540 << wide + ";penwidth=1;penstyle=5" << true;
+    QTest::newRow("dashed ellipse at the bound, widest pen")
+        << 65540 << wide + ";penwidth=100" << true;
+    QTest::newRow("turned and scaled rect at the bound")
+        << 65539 << wide + ";pointX=1000000;pointY=-1000000;m11=16;m12=-16;m21=16;m22=16;m31=-1000000;m32=1000000"
+        << true;
+    QTest::newRow("dashed triangle at the bound")
+        << 65548 << QByteArray("points=-1000000 -1000000,1000000 100,100 1000000,;penwidth=1;brushstyle=1") << true;
+    QTest::newRow("dashed stroke at the bound")
+        << 65543 << QByteArray("points=1000000 -1000000,-1000000 1000000,1000000 1000000,;penwidth=1") << true;
+    QTest::newRow("dashed stroke of the most points")
+        << 65543 << manyPoints(15000 / 3, "1000000 0,-1000000 0,0 1000000,") << true;
+    QTest::newRow("sharp line at the bound")
+        << 65545 << QByteArray("points=-1000000 -1000000,1000000 1000000,;penwidth=100") << true;
+    QTest::newRow("stamp at the bound") << 65537 << wide << true;
+}
+
+// The page applied to a board page in a view: painted within a second at the zoom limits, also
+// with the shape selected (dashed frame); the page picture too. A point item stands beside it.
+void TestSceneState::pageShown()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, changes);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    writeBytes(path, pageFile(itemXml(type, changes) + itemXml(65544)));
+    SceneState s;
+    QVERIFY(readSceneStateFile(path, &s));
+
+    BoardScene scene;
+    scene.applySceneState(&s);
+    QList<QGraphicsItem *> top;
+    for (QGraphicsItem *item : scene.items()) {
+        if (!item->parentItem())
+            top.append(item);
+    }
+
+    QGraphicsView view(&scene);
+    view.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setTransformationAnchor(QGraphicsView::NoAnchor);
+    view.resize(1920, 1080);
+    scene.setBoardView(&view);
+    // Showing the view paints it.
+    Watchdog watchdog(QTest::currentDataTag(), 15);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // The pinch zoom keeps the page at least as wide as the view and stops at ten times.
+    const QRectF page = scene.sceneRect();
+    const double minZoom = view.viewport()->width() / page.width();
+    for (bool selected : {false, true}) {
+        for (QGraphicsItem *item : top) {
+            if (auto *shape = dynamic_cast<BasicResizeableItem *>(item))
+                selected ? shape->selectSelf() : shape->cancelSelectSelf();
+        }
+        for (double zoom : {minZoom, 1.0, 10.0}) {
+            for (const QPointF &centre : {QPointF(100, 100), page.center(), page.bottomRight()}) {
+                view.setTransform(QTransform::fromScale(zoom, zoom));
+                view.centerOn(centre);
+                QElapsedTimer timer;
+                timer.start();
+                view.viewport()->repaint();
+                QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("zoom %1 at (%2, %3): %4 ms")
+                                                                .arg(zoom)
+                                                                .arg(centre.x())
+                                                                .arg(centre.y())
+                                                                .arg(timer.elapsed())));
+            }
+        }
+    }
+    // The page picture is the page at a third of its size.
+    QImage picture((page.size() / 3).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QPainter painter(&picture);
+        scene.render(&painter, QRectF(), page);
+    }
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // Checked last: before the bounds, the absurd rows end on the watchdog above.
+    QCOMPARE(top.size(), kept ? 2 : 1);
 }
 
 QTEST_MAIN(TestSceneState)
