@@ -8,8 +8,8 @@
 #include <QPen>
 #include <QRandomGenerator>
 
-// A crowded page for the benches: strokes of five curve segments and a tail, spread
-// over a 5760x3240 page.
+// A crowded page for the benches: finished strokes of five curve segments and a tail,
+// spread over a 5760x3240 page.
 inline void addBenchStrokes(BoardScene *scene, int strokes, quint32 seed)
 {
     QRandomGenerator rng(seed);
@@ -31,5 +31,6 @@ inline void addBenchStrokes(BoardScene *scene, int strokes, quint32 seed)
         tail->setPoints({p, p + QPointF(3, 2), p + QPointF(6, 1)});
         group->addToGroup(tail);
         scene->addItem(group);
+        group->setInkCached(true);
     }
 }

@@ -1,10 +1,14 @@
 // Ink costs: 100,000 touch points of ten fingers through a page in ten-point input (median
 // cost per point), and a full repaint of a 1920x1080 view over a page of 5,000 strokes
-// (finished strokes painted from their cached pixmaps; the first frames after a zoom too).
+// (finished strokes painted from their cached pixmaps; the first frames after a zoom too),
+// drawn and after the page was saved and opened again.
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "ScreenGeometry.h"
 #include "PathItemGroup.h"
+#include "SceneState.h"
+#include "SceneStateCollector.h"
+#include "SceneStateFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +17,7 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
@@ -157,6 +162,28 @@ int main(int argc, char **argv)
     const std::vector<double> zoomMs = repaint(3);
     view.resetTransform();
     repaint(2);
+    // 3. The same page written to its file and opened again.
+    BoardScene reopened;
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("21010301.xml"));
+        SceneState written;
+        collectSceneState(&crowded, &written);
+        SceneState read;
+        if (!writeSceneStateFile(&written, path) || !readSceneStateFile(path, &read))
+            return 1;
+        reopened.applySceneState(&read);
+    }
+    view.setScene(&reopened);
+    repaint(2);
+    const std::vector<double> reopenedMs = repaint(12);
+    int reopenedCached = 0;
+    for (QGraphicsItem *item : reopened.items()) {
+        if (item->type() == PathItemGroupType && static_cast<PathItemGroup *>(item)->lastPaintFromCache())
+            ++reopenedCached;
+    }
+    view.setScene(&crowded);
+    repaint(2);
     hide({SharpLineItemType});
     const std::vector<double> noTailsMs = repaint(12);
     hide({SharpLineItemType, SingleCurvePathItemType, PointItemType, PathItemGroupType});
@@ -168,14 +195,17 @@ int main(int argc, char **argv)
                 percentile(perPointUs, 0.95), "< 20us");
     std::printf("%-44s %8.2fms %8.2fms %10s\n", "repaint 1920x1080 view, 5,000 strokes", median(repaintMs),
                 percentile(repaintMs, 0.95), "< 16ms");
+    std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, page saved and opened again", median(reopenedMs),
+                percentile(reopenedMs, 0.95), "< 16ms");
     std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, tails hidden", median(noTailsMs), percentile(noTailsMs, 0.95), "-");
     std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, all ink hidden (item walk only)", median(noInkMs),
                 percentile(noInkMs, 0.95), "-");
     std::printf("%-44s %8.2fms %8.2fms %8.2fms\n", "zoom step: 1st, 2nd, 3rd repaint", zoomMs[0], zoomMs[1], zoomMs[2]);
     std::printf("cached strokes: %d, their pixmaps at zoom 1: %.1f MB (cache limit %d MB)\n", cachedGroups,
                 inkBytes / 1048576.0, PathItemGroup::inkCacheLimitKb() / 1024);
+    std::printf("strokes of the reopened page painted from their pixmaps: %d\n", reopenedCached);
     std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(), crowded.items().size());
-    const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16;
+    const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16 && median(reopenedMs) < 16;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
     return ok ? 0 : 2;
 }

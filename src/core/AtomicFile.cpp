@@ -7,10 +7,13 @@
 bool AtomicFile::write(const QString &path, const QByteArray &data, QString *error)
 {
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir)) {
-        if (error)
-            *error = QStringLiteral("cannot create folder %1").arg(dir);
-        return false;
+    if (!QFileInfo(dir).isDir()) {
+        // One level only (mkdir, not mkpath), so that a missing parent fails the write.
+        if (!QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
+            if (error)
+                *error = QStringLiteral("cannot create folder %1").arg(dir);
+            return false;
+        }
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
+#include <QHash>
 
 BoardScene::BoardScene(QObject *parent)
     : BaseScene(parent)
@@ -86,6 +87,18 @@ void BoardScene::saveBoardPage(bool b)
             [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
                 postFileIndex(filePath, succeed, type, fileSize, created);
             });
+    // A page whose files could not be written (the save folder is gone, the disk is full)
+    // stays modified, so that the next save tries again; the update time is kept. A page
+    // without a scene rectangle has no picture to write.
+    const bool hasPicture = !sceneRect().isEmpty();
+    connect(t, &SaveBoardPageThread::imageFileSaved, this, [this, hasPicture](QString, bool succeed) {
+        if (!succeed && hasPicture)
+            m_modified = true;
+    });
+    connect(t, &SaveBoardPageThread::stateFileSaved, this, [this](QString, bool succeed) {
+        if (!succeed)
+            m_modified = true;
+    });
     t->start();
     setModified(false);
 }
@@ -232,7 +245,19 @@ ResizeablePixmapItem *BoardScene::addResizeablePixmapItem(const PixmapItemState 
     return item;
 }
 
-PathItemGroup *BoardScene::addPathItemGroup(const PathItemGroupState *state)
+namespace {
+SharpLineItem *newSharpLine(const SharpLineItemState *state)
+{
+    auto *item = new SharpLineItem();
+    item->setPen(state->pen);
+    item->setBrush(state->brush);
+    item->setPoints(state->points);
+    return item;
+}
+
+// A finished stroke as StrokeBuilder leaves it: its segments, then its tail (if any), in a
+// group whose ink views paint from the cache.
+PathItemGroup *addStroke(QGraphicsScene *scene, const PathItemGroupState *state, const SharpLineItemState *tail)
 {
     auto *group = new PathItemGroup();
     group->setPen(state->pen);
@@ -244,16 +269,63 @@ PathItemGroup *BoardScene::addPathItemGroup(const PathItemGroupState *state)
         curve->setQuadCurve(segment.control, segment.start, segment.end);
         group->addToGroup(curve);
     }
-    addItem(group);
+    if (tail)
+        group->addToGroup(newSharpLine(tail));
+    scene->addItem(group);
+    group->setInkCached(true);
     return group;
+}
+
+// The file keeps a stroke's tail among the tails: it is the one of three points, with the
+// stroke's pen, that starts where the stroke's last segment ends (the first not yet taken).
+class StrokeTails
+{
+public:
+    explicit StrokeTails(const QVector<SharpLineItemState> &tails)
+        : m_tails(tails)
+        , m_taken(tails.size(), false)
+    {
+        for (int i = 0; i < tails.size(); ++i) {
+            if (tails[i].points.size() == 3)
+                m_byStart[key(tails[i].points.first())].append(i);
+        }
+    }
+
+    const SharpLineItemState *take(const PathItemGroupState &stroke)
+    {
+        if (stroke.segments.isEmpty())
+            return nullptr;
+        const auto it = m_byStart.constFind(key(stroke.segments.last().end));
+        if (it == m_byStart.constEnd())
+            return nullptr;
+        for (int i : *it) {
+            if (!m_taken[i] && m_tails[i].pen == stroke.pen) {
+                m_taken[i] = true;
+                return &m_tails[i];
+            }
+        }
+        return nullptr;
+    }
+
+    bool isTaken(int i) const { return m_taken[i]; }
+
+private:
+    static QPair<qreal, qreal> key(const QPointF &p) { return {p.x(), p.y()}; }
+
+    const QVector<SharpLineItemState> &m_tails;
+    QVector<bool> m_taken;
+    QHash<QPair<qreal, qreal>, QVector<int>> m_byStart;
+};
+} // namespace
+
+PathItemGroup *BoardScene::addPathItemGroup(const PathItemGroupState *state)
+{
+    return addStroke(this, state, nullptr);
 }
 
 SharpLineItem *BoardScene::addSharpLineItem(const SharpLineItemState *state)
 {
-    auto *item = new SharpLineItem();
-    item->setPen(state->pen);
-    item->setBrush(state->brush);
-    item->setPoints(state->points);
+    SharpLineItem *item = newSharpLine(state);
     addItem(item);
     return item;
 }
@@ -312,10 +384,14 @@ void BoardScene::applySceneState(const SceneState *stt)
     m_toolPen = stt->pen;
     m_toolBrush = stt->brush;
 
+    // Strokes come back as they were drawn, each tail in its stroke.
+    StrokeTails tails(stt->sharpLineItems);
     for (const PathItemGroupState &s : stt->pathItemGroups)
-        addPathItemGroup(&s);
-    for (const SharpLineItemState &s : stt->sharpLineItems)
-        addSharpLineItem(&s);
+        addStroke(this, &s, tails.take(s));
+    for (int i = 0; i < stt->sharpLineItems.size(); ++i) {
+        if (!tails.isTaken(i))
+            addSharpLineItem(&stt->sharpLineItems[i]);
+    }
     for (const StandardPixmapItemState &s : stt->standardPixmapItems)
         addResizeableStandardPixmapItem(&s);
     // Inserted pictures whose copy is missing (a page from another device) are left out.

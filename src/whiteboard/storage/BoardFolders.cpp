@@ -2,10 +2,12 @@
 
 #include "AppFolder.h"
 #include "Logger.h"
+#include "SceneStateFile.h"
 #include "Settings.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -89,4 +91,43 @@ QStringList BoardFolders::getBoardContentNameList()
             days.append(name);
     }
     return days;
+}
+
+QString BoardFolders::stateKeyFor(const QString &imageKey)
+{
+    if (!imageKey.endsWith(QLatin1String(".jpg")))
+        return QString();
+    return imageKey.left(imageKey.size() - 4) + QStringLiteral(".xml");
+}
+
+QString BoardFolders::keyBeside(const QString &key, const QString &fileName)
+{
+    return key.left(key.lastIndexOf(QLatin1Char('/')) + 1) + fileName;
+}
+
+bool BoardFolders::isPageFileName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{8}\\.(jpg|xml)$"));
+    return plain.match(name).hasMatch();
+}
+
+bool BoardFolders::isPictureCopyName(const QString &pageName, const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^([0-9]{8,16})_picture_[1-9][0-9]{0,5}\\.[a-z0-9]{1,5}$"));
+    const QRegularExpressionMatch m = plain.match(name);
+    return m.hasMatch() && m.captured(1) == pageName;
+}
+
+QStringList BoardFolders::pictureCopyNames(const QString &stateFilePath)
+{
+    SceneState state;
+    readSceneStateFile(stateFilePath, &state); // the pictures read before an error still count
+    const QString pageName = QFileInfo(stateFilePath).completeBaseName();
+    QStringList names;
+    for (const PixmapItemState &p : qAsConst(state.pixmapItems)) {
+        const QString name = QFileInfo(p.filePath).fileName();
+        if (isPictureCopyName(pageName, name) && !names.contains(name))
+            names.append(name);
+    }
+    return names;
 }

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 // The board storage tree: <save folder>/BraskoSaves/<yyyyMMdd>/... Folders are made (one
-// level) when first asked for.
+// level) when first asked for, never the save folder itself: a save folder that is missing
+// (a drive that is gone) leaves every folder below it missing, and saves there fail.
+// Also the names of page files and the object keys of a page's files in the cloud.
 class BoardFolders
 {
 public:
@@ -24,4 +26,18 @@ public:
     static QString getBoardContentFilePathByDate(QDate date);
     // The days (folder names, sorted) that hold a page list.
     static QStringList getBoardContentNameList();
+
+    // The key of a page's state file from its image key: the final ".jpg" becomes ".xml".
+    // Empty for a key that does not end with ".jpg". Works on public URLs as well.
+    static QString stateKeyFor(const QString &imageKey);
+    // The key (or URL) of fileName in the folder of key: the picture copies lie in the
+    // cloud beside the state file, as they do on disk.
+    static QString keyBeside(const QString &key, const QString &fileName);
+    // A page file as named in the cloud: 8 digits and ".jpg" or ".xml".
+    static bool isPageFileName(const QString &name);
+    // A picture copy of the page pageName: "<pageName>_picture_<n>.<ext>".
+    static bool isPictureCopyName(const QString &pageName, const QString &name);
+    // The picture copies that a page state file names (file names beside it), read with
+    // the state file reader; names that are not the page's own copies are left out.
+    static QStringList pictureCopyNames(const QString &stateFilePath);
 };

@@ -1,5 +1,6 @@
 #include "BoardPageSnapshot.h"
 
+#include "BoardFolders.h"
 #include "BoardPageSource.h"
 #include "SceneStateCollector.h"
 
@@ -85,7 +86,5 @@ QSharedPointer<QMutex> BoardPageSnapshot::saveMutexFor(const QString &imageFileP
 
 QString BoardPageSnapshot::stateKeyFor(const QString &imageKey)
 {
-    if (imageKey.endsWith(QLatin1String(".jpg")))
-        return imageKey.left(imageKey.size() - 4) + QStringLiteral(".xml");
-    return QString(imageKey).replace(QLatin1String("jpg"), QLatin1String("xml"));
+    return BoardFolders::stateKeyFor(imageKey);
 }

@@ -31,7 +31,7 @@ public:
     // those files, whichever page object they come from, and alive while a save holds it.
     static QSharedPointer<QMutex> saveMutexFor(const QString &imageFilePath);
 
-    // The object key of the state file beside the picture key (suffix ".jpg" -> ".xml").
+    // The object key of the state file beside the picture key (BoardFolders::stateKeyFor).
     static QString stateKeyFor(const QString &imageKey);
 
     bool isValid() const { return !imageFilePath.isEmpty(); }

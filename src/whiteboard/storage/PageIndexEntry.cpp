@@ -1,6 +1,7 @@
 #include "PageIndexEntry.h"
 
 #include "AppFolder.h"
+#include "BoardFolders.h"
 #include "Deployment.h"
 #include "LoginUser.h"
 #include "NetworkManager.h"
@@ -20,8 +21,10 @@ QJsonObject PageIndexEntry::toJson() const
     QJsonObject o;
     o.insert(QStringLiteral("device_id"), AppFolder::deviceId());
     o.insert(QStringLiteral("image"), image);
-    if (m_type == QLatin1String("1"))
-        o.insert(QStringLiteral("xml_path"), QString(image).replace(QStringLiteral("jpg"), QStringLiteral("xml")));
+    // The state file's key is the one its upload used, under the same public address.
+    const QString stateKey = BoardFolders::stateKeyFor(m_filePath);
+    if (m_type == QLatin1String("1") && !stateKey.isEmpty())
+        o.insert(QStringLiteral("xml_path"), Deployment::uploadBucketPublicUrl() + stateKey);
     o.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
     o.insert(QStringLiteral("file_memory"), double(m_fileSize));
     o.insert(QStringLiteral("type"), m_type);

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The index entry of an uploaded page ("1") or mark ("2") picture for the web service:
-// the public picture address, the page file beside it for a page, the device and the user.
+// the public picture address, for a page the address of its state file (the key its upload
+// used, BoardFolders::stateKeyFor), the device and the user.
 class PageIndexEntry
 {
 public:

@@ -2,11 +2,13 @@
 
 #include "ApiOssCppServer.h"
 #include "AtomicFile.h"
+#include "BoardFolders.h"
 #include "SharedMutexes.h"
 #include "Logger.h"
 #include "SceneStateFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -64,10 +66,28 @@ void SaveBoardPageThread::run()
         return;
     }
     // Only a state file written in this run goes up; without it the page has no index entry.
-    if (!stateSaved) {
+    if (!stateSaved || s.stateKey.isEmpty()) {
         emit imageFileUploaded(s.imageKey, false, type, fileSize);
         return;
     }
+    // The picture copies that this state file names go up beside it first, so that the
+    // page is whole wherever its state file can be read.
+    const QDir dir = QFileInfo(s.stateFilePath).absoluteDir();
+    for (const QString &name : pictureCopyNames(s)) {
+        const QString key = BoardFolders::keyBeside(s.stateKey, name);
+        if (!oss.UpLoadFileToOSS(dir.filePath(name), key, bucketName())) {
+            Logger::s_add(QStringLiteral("upload picture file %1 to %2 failed").arg(dir.filePath(name), key));
+            emit imageFileUploaded(s.imageKey, false, type, fileSize);
+            return;
+        }
+    }
     if (oss.UpLoadFileToOSS(s.stateFilePath, s.stateKey, bucketName()))
         emit imageFileUploaded(s.imageKey, true, type, fileSize);
+}
+
+QStringList SaveBoardPageThread::pictureCopyNames(const BoardPageSnapshot &s)
+{
+    if (s.state.pixmapItems.isEmpty())
+        return QStringList();
+    return BoardFolders::pictureCopyNames(s.stateFilePath);
 }

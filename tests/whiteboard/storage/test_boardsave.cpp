@@ -1,11 +1,15 @@
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
 #include "AppFolder.h"
+#include "NetworkAccess.h"
 #include "PathItemGroup.h"
+#include "ResizeablePixmapItem.h"
 #include "ResizeableRectItem.h"
+#include "SaveBoardContentThread.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
 #include "SceneStateFile.h"
+#include "Settings.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 #include "TestSupport.h"
@@ -14,6 +18,8 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,6 +47,11 @@ private slots:
     void markFailures_data();
     void markFailures();
     void markNamesAdvanceWhileTaken();
+    void saveFolderMissing_data();
+    void saveFolderMissing();
+    void pictureCopiesGoUpBeforeTheState_data();
+    void pictureCopiesGoUpBeforeTheState();
+    void indexEntryNamesTheUploadedState();
 
 private:
     struct Events
@@ -71,7 +82,9 @@ static const QDateTime kCreated(QDate(2026, 3, 9), QTime(10, 15, 0));
 void TestBoardSave::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    NetworkAccess::networkAccessManager = new QNetworkAccessManager(this); // index entries of scene saves
     m_app = new TestAppDir;
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
     QVERIFY2(m_server.start(QStringLiteral("object-storage"),
                             {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
              qPrintable(m_server.output()));
@@ -79,6 +92,10 @@ void TestBoardSave::initTestCase()
     QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
     ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
+    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"),
+                 m_server.baseUrl() + QStringLiteral("/braskosave/"));
+    // Index entries of pages saved through the scene go nowhere.
+    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), QStringLiteral("http://127.0.0.1:9"));
     ini.sync();
 }
 
@@ -505,6 +522,165 @@ void TestBoardSave::markNamesAdvanceWhileTaken()
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 4);
     for (const QString &p : paths)
         QVERIFY(QImage(p).size() == QSize(64, 48));
+}
+
+void TestBoardSave::saveFolderMissing_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("logLine"); // %1: the file that is not written
+    QTest::newRow("page") << "page" << "save image file %1 failed";
+    QTest::newRow("screen mark") << "mark" << "save file %1 failed";
+    QTest::newRow("day page list") << "list" << "save board content file %1 error: ";
+}
+
+void TestBoardSave::saveFolderMissing()
+{
+    // The save folder is on a drive that is gone: nothing is made in its place.
+    QFETCH(QString, what);
+    QFETCH(QString, logLine);
+    QTemporaryDir drive;
+    const QString saveDir = drive.filePath(QStringLiteral("brasko"));
+    const QString before = Settings().saveFileDirPath();
+    Settings().setSaveFileDirPath(saveDir);
+    const auto restore = qScopeGuard([&] { Settings().setSaveFileDirPath(before); });
+
+    for (const bool present : {false, true}) {
+        if (present)
+            QVERIFY(QDir().mkdir(saveDir)); // the drive is back
+        QVERIFY(m_server.reset());
+        m_logStart = todaysLog(m_app->path()).size();
+        bool saved = false;
+        QString file;
+        if (what == QLatin1String("page")) {
+            BoardScene page;
+            fillPage(&page, 6);
+            page.setModified(true);
+            file = page.imageFilePath();
+            page.saveBoardPage();
+            QVERIFY(BoardScene::waitForSaves(20000));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(page.isModified(), !present); // the next save tries again
+            saved = QFileInfo::exists(file);
+        } else if (what == QLatin1String("mark")) {
+            BoardScene mark;
+            mark.setSceneRect(0, 0, 160, 100);
+            SaveScreenMarkThread t;
+            QSignalSpy spy(&t, &SaveScreenMarkThread::screenMarkSaved);
+            t.setMarkScene(&mark);
+            t.start();
+            QVERIFY(t.wait(20000));
+            file = spy.at(0).at(0).toString();
+            saved = spy.at(0).at(1).toBool();
+        } else {
+            BoardScene page;
+            fillPage(&page, 6);
+            SaveBoardContentThread t;
+            QSignalSpy spy(&t, &SaveBoardContentThread::boardContentSaved);
+            t.merge(QList<BoardScene *>{&page});
+            QVERIFY(t.waitForIdle(10000));
+            file = spy.at(0).at(0).toString();
+            saved = spy.at(0).at(1).toBool();
+        }
+        if (!present) {
+            QVERIFY(!saved);
+            const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+            QCOMPARE(QDir(drive.path()).entryList(all), QStringList());
+            QVERIFY2(newLog().contains(logLine.arg(file)), qPrintable(newLog()));
+            QCOMPARE(putPaths(), QStringList());
+        } else {
+            QVERIFY(saved);
+            QVERIFY2(file.startsWith(saveDir + QStringLiteral("/BraskoSaves/")), qPrintable(file));
+            QVERIFY(QFileInfo(file).size() > 0);
+        }
+    }
+}
+
+void TestBoardSave::pictureCopiesGoUpBeforeTheState_data()
+{
+    QTest::addColumn<bool>("copyRefused");
+    QTest::newRow("copies go up") << false;
+    QTest::newRow("copy upload refused") << true;
+}
+
+void TestBoardSave::pictureCopiesGoUpBeforeTheState()
+{
+    QFETCH(bool, copyRefused);
+    BoardScene page;
+    fillPage(&page, 8);
+    QImage inserted(40, 30, QImage::Format_RGB32);
+    inserted.fill(QColor(200, 30, 90));
+    const QString source = m_app->filePath(QStringLiteral("inserted.png"));
+    QVERIFY(inserted.save(source, "PNG"));
+    auto *item = new ResizeablePixmapItem;
+    item->setRect(QRectF(0, 0, 400, 300));
+    item->setPixmapFile(source);
+    page.addItem(item);
+    item->setPos(1200, 900);
+    const BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
+    const QString dayDir = QFileInfo(snap.stateFilePath).absolutePath();
+    // Another page's copy in the same folder is not this page's to upload.
+    QVERIFY(writeFile(dayDir + QStringLiteral("/26030909_picture_1.png"), readFile(source)));
+    const QString folderKey = QStringLiteral("BraskoSaves/20260309/%1/26030908/").arg(AppFolder::deviceId());
+    const QString copyKey = folderKey + QStringLiteral("26030908_picture_1.png");
+    if (copyRefused)
+        QVERIFY(m_server.setFault(
+            QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/" + copyKey}}));
+
+    auto *t = new SaveBoardPageThread;
+    Events e;
+    record(t, &e);
+    t->setSnapshot(snap);
+    t->start();
+    QVERIFY(t->wait(30000));
+
+    const QString copy = dayDir + QStringLiteral("/26030908_picture_1.png");
+    QCOMPARE(readFile(copy), readFile(source));
+    const QStringList puts = putPaths();
+    QCOMPARE(puts.value(0), "/braskosave/" + folderKey + "26030908.jpg");
+    QVERIFY(!puts.contains("/braskosave/" + folderKey + "26030909_picture_1.png"));
+    if (!copyRefused) {
+        QCOMPARE(puts, (QStringList{"/braskosave/" + folderKey + "26030908.jpg", "/braskosave/" + copyKey,
+                                    "/braskosave/" + folderKey + "26030908.xml"}));
+        QCOMPARE(readFile(stored(copyKey)), readFile(copy));
+        QCOMPARE(e.uploaded.at(0).at(1).toBool(), true);
+    } else {
+        // Without its picture the state file does not go up: the page has no index entry.
+        QVERIFY(!puts.contains("/braskosave/" + folderKey + "26030908.xml"));
+        QCOMPARE(e.uploaded.size(), 1);
+        QCOMPARE(e.uploaded.at(0).mid(0, 2), (QVariantList{snap.imageKey, false}));
+        QVERIFY(newLog().contains(QStringLiteral("upload picture file %1 to %2 failed").arg(copy, copyKey)));
+    }
+    delete t;
+}
+
+void TestBoardSave::indexEntryNamesTheUploadedState()
+{
+    // "jpg" in a folder of the key: the entry names the state file under the key it went up.
+    BoardScene page;
+    fillPage(&page, 7);
+    BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
+    snap.imageKey = QStringLiteral("BraskoSaves/20260309/jpg-board/26030907/26030907.jpg");
+    snap.stateKey = BoardPageSnapshot::stateKeyFor(snap.imageKey);
+    auto *t = new SaveBoardPageThread;
+    Events e;
+    record(t, &e);
+    t->setSnapshot(snap);
+    t->start();
+    QVERIFY(t->wait(20000));
+    QCOMPARE(e.uploaded.at(0).at(1).toBool(), true);
+
+    const QString uploadedState = putPaths().last().mid(QStringLiteral("/braskosave/").size());
+    QCOMPARE(uploadedState, QStringLiteral("BraskoSaves/20260309/jpg-board/26030907/26030907.xml"));
+    const QJsonObject entry = BoardScene::fileIndexEntry(e.uploaded.at(0).at(0).toString(), QStringLiteral("1"),
+                                                         e.uploaded.at(0).at(3).toLongLong(), kCreated);
+    const QString publicUrl = m_server.baseUrl() + QStringLiteral("/braskosave/");
+    QCOMPARE(entry.value("image").toString(), publicUrl + snap.imageKey);
+    QCOMPARE(entry.value("xml_path").toString(), publicUrl + uploadedState);
+    // Anyone can read the page's state file at that address.
+    const HttpResult got = httpRequest("GET", entry.value("xml_path").toString());
+    QCOMPARE(got.status, 200);
+    QCOMPARE(got.body, readFile(snap.stateFilePath));
+    delete t;
 }
 
 QTEST_MAIN(TestBoardSave)

@@ -70,6 +70,8 @@ void TestBoardFiles::initTestCase()
     NetworkAccess::networkAccessManager = new QNetworkAccessManager(this);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     m_app = new TestAppDir;
+    // Every service address names the servers below or none.
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
     QVERIFY2(m_storage.start(QStringLiteral("object-storage"),
                              {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
              qPrintable(m_storage.output()));
@@ -233,7 +235,8 @@ void TestBoardFiles::pagesComeBackAfterRestart()
     }
     QCOMPARE(first.value("device_id").toString(), AppFolder::deviceId());
     QCOMPARE(first.value("image").toString(), url);
-    QCOMPARE(first.value("xml_path").toString(), QString(url).replace("jpg", "xml"));
+    // The state file the save uploaded, at its public address.
+    QCOMPARE(first.value("xml_path").toString(), m_storage.baseUrl() + expectedPuts.at(1));
     QCOMPARE(first.value("unionid").toString(), QString());
     QCOMPARE(first.value("type").toString(), QStringLiteral("1"));
     QCOMPARE(qlonglong(first.value("file_memory").toDouble()), QFileInfo(dayDir() + "/" + nameA + ".jpg").size());

@@ -1,0 +1,100 @@
+#include "DownloadBoardPageThread.h"
+
+#include "AtomicFile.h"
+#include "BoardFolders.h"
+#include "Logger.h"
+#include "ReplyTimeout.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+DownloadBoardPageThread::DownloadBoardPageThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+void DownloadBoardPageThread::run()
+{
+    for (MyBoardInfo &info : m_boardInfoList)
+        downloadPage(info);
+}
+
+void DownloadBoardPageThread::downloadPage(MyBoardInfo &info)
+{
+    const QDateTime time = QDateTime::fromString(info.time, QStringLiteral("yyyyMMddhhmmss"));
+    // The last 12 characters name the local files: only plain page file names of one page.
+    const QString imageName = info.imgPath.right(12);
+    const QString stateName = info.xmlPath.right(12);
+    if (!time.isValid() || !BoardFolders::isPageFileName(imageName) || !BoardFolders::isPageFileName(stateName)
+        || !imageName.endsWith(QLatin1String(".jpg")) || !stateName.endsWith(QLatin1String(".xml"))
+        || imageName.left(8) != stateName.left(8)) {
+        Logger::s_add(QStringLiteral("cloud page %1 refused: not a page's files").arg(info.id));
+        return;
+    }
+    const QDir dir = BoardFolders::getMyBlackBoardDirByDate(time.date());
+    const QString imagePath = dir.filePath(imageName);
+    const QString statePath = dir.filePath(stateName);
+    const bool imageOk = downloadFile(info.imgPath, imagePath);
+    const bool stateOk = downloadFile(info.xmlPath, statePath);
+    if (!imageOk || !stateOk)
+        return;
+    // The inserted pictures lie beside the state file, locally as in the cloud. A page
+    // whose picture is missing still opens, without that picture.
+    for (const QString &name : BoardFolders::pictureCopyNames(statePath))
+        downloadFile(BoardFolders::keyBeside(info.xmlPath, name), dir.filePath(name));
+    info.localImgPath = imagePath;
+    info.localXmlPath = statePath;
+}
+
+bool DownloadBoardPageThread::downloadFile(const QString &url, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    auto failed = [&name](const QString &why) {
+        Logger::s_add(QStringLiteral("download cloud page file %1 failed: %2").arg(name, why));
+        return false;
+    };
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
+        return failed(QStringLiteral("not a web address"));
+
+    // Made in the calling (worker) thread for this one request; never the program's own.
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = manager.get(request);
+    ReplyTimeout::watch(reply, m_timeoutMs);
+    bool tooLarge = false;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64 total) {
+        if (received > maxFileSize || total > maxFileSize) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (ReplyTimeout::timedOut(reply))
+        return failed(QStringLiteral("time-out"));
+    if (tooLarge)
+        return failed(QStringLiteral("too large"));
+    if (status < 200 || status > 299)
+        return failed(QStringLiteral("HTTP status %1").arg(status));
+    if (reply->error() != QNetworkReply::NoError)
+        return failed(QStringLiteral("network error %1").arg(int(reply->error())));
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty())
+        return failed(QStringLiteral("empty answer"));
+    QString error;
+    if (!AtomicFile::write(path, body, &error))
+        return failed(error);
+    return true;
+}
