@@ -64,8 +64,15 @@ function(brasko_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QTWEBENGINE_DISABLE_SANDBOX=1")
+  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "QTWEBENGINE_DISABLE_SANDBOX=1")
+  # The connection guard (tests/guard): no test reaches the default service addresses.
+  if(NOT BRASKO_ASAN)
+    list(APPEND env "LD_PRELOAD=$<TARGET_FILE:brasko_connectguard>"
+         "BRASKO_CONNECT_GUARD_LOG=${CMAKE_BINARY_DIR}/connect-guard.log")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED brasko_connect_guard)
+    add_dependencies(${name} brasko_connectguard)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

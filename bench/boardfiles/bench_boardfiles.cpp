@@ -6,6 +6,7 @@
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
 #include "SceneStateFile.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +57,9 @@ int main(int argc, char **argv)
     QTemporaryDir appDir;
     qputenv("BRASKO_APP_DIR", appDir.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", appDir.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
+    // Pages are saved as they change: their entries go nowhere.
+    if (!writeUnreachableDeployment(appDir.path()))
+        return 1;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));

@@ -12,6 +12,7 @@
 #include "SceneStateFile.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
     QTemporaryDir appDir;
     qputenv("BRASKO_APP_DIR", appDir.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", appDir.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
+    if (!writeUnreachableDeployment(appDir.path()))
+        return 1;
     QApplication app(argc, argv);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     const int strokes = 2000;

@@ -114,6 +114,8 @@ int main(int argc, char **argv)
     }
 
     TestAppDir appDir;
+    if (!writeUnreachableDeployment(appDir.path()))
+        return 1;
     QTemporaryDir served;
     const QString dir = QStringLiteral("record/20200315103025");
     const QString name = QStringLiteral("20200315_10_30_25_teacher.mp4");

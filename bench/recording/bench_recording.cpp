@@ -10,6 +10,7 @@
 #include "CaptureVideo.h"
 #include "ScreenGeometry.h"
 #include "MediaProbe.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -222,6 +223,8 @@ int main(int argc, char **argv)
         printf("files in %s\n", qPrintable(dir.path()));
     }
     qputenv("BRASKO_APP_DIR", dir.path().toLocal8Bit());
+    if (!writeUnreachableDeployment(dir.path()))
+        return 1;
     const QRect screen = ScreenGeometry::primaryScreenGeometry();
 
     // Moving picture, a tone on each sound device, and low-latency listeners on the null

@@ -96,6 +96,9 @@ int main(int argc, char **argv)
     QTemporaryDir work(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_storage-XXXXXX")
                                       : base + QStringLiteral("/bench_storage-XXXXXX"));
     TestAppDir appDir;
+    // The other services: none.
+    if (!writeUnreachableDeployment(appDir.path()))
+        return 1;
     const QString store = work.filePath(QStringLiteral("store"));
     QDir().mkpath(store);
     LocalServerProcess server;

@@ -52,6 +52,8 @@ void TestNetworkManager::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); // the log echo
     m_app = new TestAppDir;
+    // The other services: none.
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
     NetworkAccess::networkAccessManager = new QNetworkAccessManager(this);
     QVERIFY2(m_server.start(QStringLiteral("web-service")), qPrintable(m_server.output()));
     QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);

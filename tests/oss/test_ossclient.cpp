@@ -70,6 +70,8 @@ void TestOssClient::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); // the log echo
     m_app = new TestAppDir;
+    // The other services: none.
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
     QVERIFY2(m_server.start(QStringLiteral("object-storage"),
                             {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
              qPrintable(m_server.output()));

@@ -55,6 +55,7 @@ void TestPageList::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_app = new TestAppDir;
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
 }
 
 void TestPageList::cleanupTestCase()

@@ -60,6 +60,7 @@ void TestSceneState::initTestCase()
     AppResources::initResources();
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     m_app.reset(new TestAppDir);
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
 }
 
 QString TestSceneState::logText() const

@@ -82,6 +82,8 @@ void TestBoardView::initTestCase()
 void TestBoardView::init()
 {
     m_dir = new TestAppDir;
+    // Pages are saved (and their entries posted) as they come and go.
+    QVERIFY(writeUnreachableDeployment(m_dir->path()));
 }
 
 void TestBoardView::cleanup()
