@@ -15,22 +15,9 @@
 #include "UploadRecordThread.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QFont>
-#include <QImage>
 #include <QLocale>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPainter>
-#include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTranslator>
-#include <QUuid>
-#include <QtMath>
 
 QNetworkAccessManager *&Globals::networkAccessManager = NetworkAccess::networkAccessManager;
 QTranslator *Globals::appTranslator = nullptr;
@@ -41,7 +28,6 @@ UploadRecordThread *Globals::uploadRecordThread = nullptr;
 QString &Globals::userLoginWXId = LoginUser::userLoginWXId;
 
 QString latestVersionRemark;
-
 
 void Globals::initResources() { AppResources::initResources(); }
 
@@ -55,7 +41,6 @@ void Globals::initGlobals()
 {
     initResources();
     networkAccessManager = new QNetworkAccessManager();
-    networkAccessManager->setNetworkAccessible(QNetworkAccessManager::Accessible);
     appTranslator = new QTranslator();
     qtTranslator = new QTranslator();
     qtBaseTranslator = new QTranslator();

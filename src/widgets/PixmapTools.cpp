@@ -55,7 +55,6 @@ QPixmap PixmapTools::fillTransparentPixels(const QString &imageFile, const QColo
 void PixmapTools::downloadPixmap(const QString &url, QPixmap *out, int timeoutMs)
 {
     QNetworkAccessManager manager;
-    manager.setNetworkAccessible(QNetworkAccessManager::Accessible);
     QNetworkRequest request{QUrl(url)};
     if (request.url().scheme() == QLatin1String("https")) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();

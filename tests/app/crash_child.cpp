@@ -10,10 +10,14 @@
 #include <thread>
 
 extern "C" {
+// The write to a fixed low address is the point: the compiler is told so.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 __attribute__((noinline)) void crashHereSegv()
 {
     *reinterpret_cast<volatile int *>(0x10) = 1;
 }
+#pragma GCC diagnostic pop
 
 __attribute__((noinline)) int crashHereFpe(volatile int divisor)
 {

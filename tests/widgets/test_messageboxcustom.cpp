@@ -222,7 +222,7 @@ void TestMessageBoxCustom::elision()
     // The budget is two label widths measured in the label's own 25 px font.
     QCOMPARE(view.infoFont.pixelSize(), 25);
     const QFontMetrics fm(view.infoFont);
-    QVERIFY(fm.horizontalAdvance(message) > 2 * 521 == elided);
+    QCOMPARE(fm.horizontalAdvance(message) > 2 * 521, elided);
     if (elided) {
         QVERIFY2(view.info.startsWith(QChar(0x2026)), qPrintable(view.info));
         QVERIFY(view.info.size() < message.size());

@@ -27,6 +27,7 @@ struct DlbFixture
 {
     Recorder parent;
     DlbClickButton *button;
+    bool exposed = false;
     QSignalSpy dlb, left, right;
 
     DlbFixture()
@@ -38,7 +39,7 @@ struct DlbFixture
         parent.resize(200, 200);
         button->setGeometry(40, 40, 101, 101);
         parent.show();
-        QTest::qWaitForWindowExposed(&parent);
+        exposed = QTest::qWaitForWindowExposed(&parent);
     }
     void press(Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(button, b); }
     void release(Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(button, b); }
@@ -54,6 +55,7 @@ struct TouchButtonFixture
 {
     QWidget window;
     TouchButton *button;
+    bool exposed = false;
     QSignalSpy touchPressed, touchReleased, pressed, release, clicked;
 
     TouchButtonFixture()
@@ -67,7 +69,7 @@ struct TouchButtonFixture
         window.resize(200, 200);
         button->setGeometry(50, 50, 60, 60);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        exposed = QTest::qWaitForWindowExposed(&window);
     }
 };
 
@@ -115,6 +117,7 @@ void TestTouchWidgets::initTestCase()
 void TestTouchWidgets::touchButtonMouse()
 {
     TouchButtonFixture f;
+    QVERIFY(f.exposed);
     f.button->setCheckable(true);
     f.button->setChecked(true);
     QTest::mousePress(f.button, Qt::LeftButton);
@@ -142,6 +145,7 @@ void TestTouchWidgets::touchButtonTap()
     QFETCH(bool, checkable);
     QFETCH(bool, checkedBefore);
     TouchButtonFixture f;
+    QVERIFY(f.exposed);
     f.button->setCheckable(checkable);
     f.button->setChecked(checkedBefore);
     const QPoint c = f.button->rect().center();
@@ -163,6 +167,7 @@ void TestTouchWidgets::touchButtonTap()
 void TestTouchWidgets::touchButtonTapEndingOutside()
 {
     TouchButtonFixture f;
+    QVERIFY(f.exposed);
     const QPoint c = f.button->rect().center();
     fingerPress(m_touch, f.button, c);
     fingerMove(m_touch, f.button, c + QPoint(100, 0));
@@ -177,6 +182,7 @@ void TestTouchWidgets::touchButtonIgnoresSystemEchoOfTap()
 {
     // Some platforms also send mouse events made from the touch: the tap still acts once.
     TouchButtonFixture f;
+    QVERIFY(f.exposed);
     const QPoint c = f.button->rect().center();
     const QPoint g = f.button->mapToGlobal(c);
     fingerPress(m_touch, f.button, c);
@@ -208,6 +214,7 @@ void TestTouchWidgets::dlbSingleClick()
 {
     QFETCH(int, holdMs);
     DlbFixture f;
+    QVERIFY(f.exposed);
     f.press();
     if (holdMs)
         QTest::qWait(holdMs);
@@ -228,6 +235,7 @@ void TestTouchWidgets::dlbSingleClick()
 void TestTouchWidgets::dlbRightClick()
 {
     DlbFixture f;
+    QVERIFY(f.exposed);
     f.press(Qt::RightButton);
     QCOMPARE(f.right.count(), 0);
     f.release(Qt::RightButton);
@@ -241,6 +249,7 @@ void TestTouchWidgets::dlbRightClick()
 void TestTouchWidgets::dlbDoubleClick()
 {
     DlbFixture f;
+    QVERIFY(f.exposed);
     f.press();
     f.release();
     QTest::qWait(80);
@@ -256,6 +265,7 @@ void TestTouchWidgets::dlbDoubleClick()
 void TestTouchWidgets::dlbTriplePress()
 {
     DlbFixture f;
+    QVERIFY(f.exposed);
     f.press();
     f.release();
     QTest::qWait(60);
@@ -278,6 +288,7 @@ void TestTouchWidgets::dlbTwoSlowClicks()
     // interval is longer) does not make it a double click.
     QVERIFY(QGuiApplication::styleHints()->mouseDoubleClickInterval() > 300);
     DlbFixture f;
+    QVERIFY(f.exposed);
     f.press();
     QTest::qWait(100);
     f.release();
@@ -293,6 +304,7 @@ void TestTouchWidgets::dlbTwoSlowClicks()
 void TestTouchWidgets::dlbPassesMouseEventsToParent()
 {
     DlbFixture f;
+    QVERIFY(f.exposed);
     const QPoint c = f.button->rect().center();
     QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, c, f.button->mapToGlobal(c), Qt::LeftButton,
                                    Qt::LeftButton);
@@ -330,6 +342,7 @@ void TestTouchWidgets::dlbLongPress()
     QFETCH(int, right);
     QFETCH(int, left);
     DlbFixture f;
+    QVERIFY(f.exposed);
     const QPoint c = f.button->rect().center();
     const QPoint end = c + QPoint(moveBy, 0);
     if (finger) {
@@ -364,7 +377,7 @@ void TestTouchWidgets::moveWidgetDrag()
     w.resize(120, 60);
     w.move(400, 300);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QPoint local(20, 20);
     auto send = [&w, local](QEvent::Type type, const QPoint &global, Qt::MouseButton b, Qt::MouseButtons bs) {
         QMouseEvent e = mouseEvent(type, local, global, b, bs);

@@ -44,10 +44,16 @@ private:
         std::string key;
     };
     struct Reply {
+        using Details = std::vector<std::pair<std::string, std::string>>;
+        Reply() = default;
+        Reply(int s, std::string c, std::string m, Details d = Details())
+            : status(s), code(std::move(c)), message(std::move(m)), details(std::move(d))
+        {
+        }
         int status = 200;
         std::string code;
         std::string message;
-        std::vector<std::pair<std::string, std::string>> details; // more elements of the error XML
+        Details details; // more elements of the error XML
     };
     struct PartFault {
         int partNumber = 0;
