@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test under a virtual display.
+# Installs what is needed, builds (a compiler warning is an error), and runs every test under
+# a virtual display.
 #   BRASKO_BUILD_DIR   build folder (default build/test)
 #   CTEST_ARGS         extra arguments for ctest (e.g. "-R board")
 #   BRASKO_SKIP_ASAN=1 skips the AddressSanitizer run of the board-file tests
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 BUILD=${BRASKO_BUILD_DIR:-build/test}
 JOBS=$(nproc)
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASKO_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
 # The board files are saved by worker threads while pages come and go: that test also
@@ -17,7 +18,7 @@ cmake --build "$BUILD" -j "$JOBS"
 ASAN_BUILD=${BRASKO_ASAN_BUILD_DIR:-build/asan}
 export ASAN_OPTIONS=detect_leaks=0
 if [ -z "${BRASKO_SKIP_ASAN:-}" ]; then
-  cmake -S . -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASKO_ASAN=ON >/dev/null
+  cmake -S . -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASKO_ASAN=ON -DBRASKO_WERROR=ON >/dev/null
   cmake --build "$ASAN_BUILD" -j "$JOBS" --target test_boardfiles web-service object-storage
 fi
 
