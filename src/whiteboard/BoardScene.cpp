@@ -1,5 +1,6 @@
 #include "BoardScene.h"
 
+#include "StrokeTails.h"
 #include "BasicResizeableItem.h"
 #include "BoardInputEngine.h"
 #include "PageIndexEntry.h"
@@ -20,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
-#include <QHash>
 
 BoardScene::BoardScene(QObject *parent)
     : BaseScene(parent)
@@ -275,47 +275,6 @@ PathItemGroup *addStroke(QGraphicsScene *scene, const PathItemGroupState *state,
     group->setInkCached(true);
     return group;
 }
-
-// The file keeps a stroke's tail among the tails: it is the one of three points, with the
-// stroke's pen, that starts where the stroke's last segment ends (the first not yet taken).
-class StrokeTails
-{
-public:
-    explicit StrokeTails(const QVector<SharpLineItemState> &tails)
-        : m_tails(tails)
-        , m_taken(tails.size(), false)
-    {
-        for (int i = 0; i < tails.size(); ++i) {
-            if (tails[i].points.size() == 3)
-                m_byStart[key(tails[i].points.first())].append(i);
-        }
-    }
-
-    const SharpLineItemState *take(const PathItemGroupState &stroke)
-    {
-        if (stroke.segments.isEmpty())
-            return nullptr;
-        const auto it = m_byStart.constFind(key(stroke.segments.last().end));
-        if (it == m_byStart.constEnd())
-            return nullptr;
-        for (int i : *it) {
-            if (!m_taken[i] && m_tails[i].pen == stroke.pen) {
-                m_taken[i] = true;
-                return &m_tails[i];
-            }
-        }
-        return nullptr;
-    }
-
-    bool isTaken(int i) const { return m_taken[i]; }
-
-private:
-    static QPair<qreal, qreal> key(const QPointF &p) { return {p.x(), p.y()}; }
-
-    const QVector<SharpLineItemState> &m_tails;
-    QVector<bool> m_taken;
-    QHash<QPair<qreal, qreal>, QVector<int>> m_byStart;
-};
 } // namespace
 
 PathItemGroup *BoardScene::addPathItemGroup(const PathItemGroupState *state)
