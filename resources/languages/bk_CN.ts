@@ -636,4 +636,109 @@
         <translation>Z</translation>
     </message>
 </context>
+<context>
+    <name>SettingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>语言:</translation>
+    </message>
+    <message>
+        <source>Automatic startup at startup Brasko</source>
+        <translation>开机时自动启动Brasko</translation>
+    </message>
+    <message>
+        <source>Training</source>
+        <translation>实训端</translation>
+    </message>
+    <message>
+        <source>* please ensure the same IP as the training equipment</source>
+        <translation>  * 请确保与实训设备设置相同IP</translation>
+    </message>
+    <message>
+        <source>Student Group</source>
+        <translation>学生分组</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>File save to:</source>
+        <translation>文件保存到:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+</context>
+<context>
+    <name>AboutWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>关于我们</source>
+        <translation>关于我们</translation>
+    </message>
+    <message>
+        <source>Welcome to visit our website </source>
+        <translation>欢迎访问我们的网站 </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Check Update</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Upgraded to the latest version</source>
+        <translation>已经是最新版本</translation>
+    </message>
+    <message>
+        <source>Copyright © Brasko. All rights reserved.</source>
+        <translation>Copyright © Brasko 版权所有</translation>
+    </message>
+    <message>
+        <source>Brasko</source>
+        <translation>Brasko</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Downloading update package...</source>
+        <translation>正在下载更新包...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterTooltip</name>
+    <message>
+        <source>Form</source>
+        <translation>更新提示</translation>
+    </message>
+    <message>
+        <source>Brasko已更新</source>
+        <translation>Brasko已更新</translation>
+    </message>
+    <message>
+        <source>更新提示</source>
+        <translation>更新提示</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+</context>
 </TS>

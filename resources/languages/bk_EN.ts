@@ -636,4 +636,109 @@
         <translation>Z</translation>
     </message>
 </context>
+<context>
+    <name>SettingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>Automatic startup at startup Brasko</source>
+        <translation>Automatic startup at startup Brasko</translation>
+    </message>
+    <message>
+        <source>Training</source>
+        <translation>Training</translation>
+    </message>
+    <message>
+        <source>* please ensure the same IP as the training equipment</source>
+        <translation>* please ensure the same IP as the training equipment</translation>
+    </message>
+    <message>
+        <source>Student Group</source>
+        <translation>Student Group</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>File save to:</source>
+        <translation>File save to:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Browse</translation>
+    </message>
+</context>
+<context>
+    <name>AboutWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>关于我们</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Welcome to visit our website </source>
+        <translation>Welcome to visit our website </translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Check Update</source>
+        <translation>Check Update</translation>
+    </message>
+    <message>
+        <source>Upgraded to the latest version</source>
+        <translation>Upgraded to the latest version</translation>
+    </message>
+    <message>
+        <source>Copyright © Brasko. All rights reserved.</source>
+        <translation>Copyright © Brasko. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>Brasko</source>
+        <translation>Brasko</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>Downloading update package...</source>
+        <translation>Downloading update package...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterTooltip</name>
+    <message>
+        <source>Form</source>
+        <translation>Update notice</translation>
+    </message>
+    <message>
+        <source>Brasko已更新</source>
+        <translation>Brasko is update successful</translation>
+    </message>
+    <message>
+        <source>更新提示</source>
+        <translation>Update notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Sure</translation>
+    </message>
+</context>
 </TS>

@@ -1,9 +1,11 @@
 #include "MainWidget.h"
 
+#include "AboutDialog.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "CurrentPopup.h"
 #include "Globals.h"
+#include "SettingsDialog.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +29,7 @@ MainWidget::MainWidget(QWidget *parent)
     addWidget(boardView);
     connect(boardView, &BoardView::switchToDesk, this, &MainWidget::switchToDesk);
     connect(boardView, &BoardView::switchToMultiPen, this, &MainWidget::switchToMultiPen);
+    setUpBoardDialogs();
 
     setCurrentWidget(boardView);
     boardView->show();
@@ -36,6 +39,26 @@ MainWidget::~MainWidget()
 {
     delete cameraStack;
     delete markOverlay;
+}
+
+void MainWidget::setUpBoardDialogs()
+{
+    boardView->settingsDialogFactory = []() -> QWidget * {
+        auto *dialog = new SettingsDialog(nullptr);
+        dialog->show();
+        return dialog;
+    };
+    setUpAboutDialog();
+}
+
+void MainWidget::setUpAboutDialog()
+{
+    boardView->aboutDialogFactory = []() -> QWidget * {
+        auto *dialog = new AboutDialog(nullptr);
+        dialog->show();
+        dialog->checkUpdateState();
+        return dialog;
+    };
 }
 
 QWidget *MainWidget::boardPage() const

@@ -35,4 +35,9 @@ public slots:
     void onQuitApp();
     void onBoardciewSecBarRecordBtnShow();
     void onBoardciewSecBarRecordBtnHide();
+
+private:
+    // The whiteboard menu's dialogs, made here: the board view cannot know the shell's windows.
+    void setUpBoardDialogs();
+    void setUpAboutDialog();
 };

@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "NetworkManager.h"
 #include "Settings.h"
+#include "UpdaterTooltip.h"
 
 #include <QEvent>
 #include <QJsonObject>
@@ -12,8 +13,7 @@
 
 SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool SingleInstanceApplication::event(QEvent *e)
 {
@@ -59,7 +59,8 @@ void SingleInstanceApplication::onGetLatestVersion(int code, QString msg, QVaria
     showUpdaterTooltip(object.value(QStringLiteral("remark")).toString());
     if (!isNewerVersion(version, QStringLiteral(APP_VERSION)))
         return;
-    Logger::s_add(QStringLiteral("New version found.localver:%1, latestver:%2").arg(QStringLiteral(APP_VERSION), version));
+    Logger::s_add(
+        QStringLiteral("New version found.localver:%1, latestver:%2").arg(QStringLiteral(APP_VERSION), version));
     auto *thread = new DownloadUpdaterThread(nullptr);
     thread->start(QThread::InheritPriority);
 }
@@ -69,5 +70,9 @@ void SingleInstanceApplication::showUpdaterTooltip(QString remark)
     latestVersionRemark = remark;
     if (!Settings().isUpdaterDialog())
         return;
-    // The update notice window is shown here once it exists.
+    // The notice clears IsUpdaterDialog as it is built and frees itself when closed.
+    auto *tooltip = new UpdaterTooltip(nullptr);
+    tooltip->setAttribute(Qt::WA_DeleteOnClose);
+    tooltip->move(Globals::primaryScreenAvailableGeometry().center() - tooltip->rect().center());
+    tooltip->show();
 }

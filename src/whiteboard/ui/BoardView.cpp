@@ -221,12 +221,18 @@ void BoardView::onOpenBoardFile()
 
 void BoardView::onSettings()
 {
-    // The settings dialog joins the program with the shell's dialogs.
+    if (!settingsDialogFactory)
+        return;
+    if (QWidget *dialog = settingsDialogFactory())
+        setCurrentPopup(dialog);
 }
 
 void BoardView::onAbout()
 {
-    // The about dialog joins the program with the shell's dialogs.
+    if (!aboutDialogFactory)
+        return;
+    if (QWidget *dialog = aboutDialogFactory())
+        setCurrentPopup(dialog);
 }
 
 void BoardView::onStartLClicked()

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPen>
 
+#include <functional>
+
 class BoardPages;
 class BoardScene;
 class SaveBoardContentThread;
@@ -38,6 +40,11 @@ public:
 
     // The one writer of the day page lists.
     SaveBoardContentThread *contentWriter() const;
+
+    // The shell's dialogs live above the whiteboard: the main window sets these. Each makes
+    // a new parentless window and shows it; the view keeps it as the current pop-up.
+    std::function<QWidget *()> settingsDialogFactory;
+    std::function<QWidget *()> aboutDialogFactory;
 
 signals:
     void switchToDesk();
