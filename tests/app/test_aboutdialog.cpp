@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
+#include "Screenshots.h"
 #include "TestSupport.h"
 #include "UpdaterTooltip.h"
 
@@ -71,31 +72,6 @@ private:
 
 namespace {
 const char *const kVersionPath = "/brasko/version/getnewversion";
-
-// The quit asked for by a restart arrives as a queued call to the application: caught here,
-// or it would end every later event loop of the test.
-class QuitCatcher : public QObject
-{
-public:
-    QuitCatcher() { QCoreApplication::instance()->installEventFilter(this); }
-    ~QuitCatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) {
-            ++calls;
-            return true;
-        }
-        return false;
-    }
-    int calls = 0;
-};
-
-bool keepScreenshot(QWidget *w, const QString &name)
-{
-    const QString dir = QDir(binDir()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 template<typename T>
 T *child(QWidget *w, const char *name)

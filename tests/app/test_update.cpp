@@ -64,24 +64,6 @@ private:
     qint64 m_logStart = 0;
 };
 
-namespace {
-class QuitCatcher : public QObject
-{
-public:
-    QuitCatcher() { QCoreApplication::instance()->installEventFilter(this); }
-    ~QuitCatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) {
-            ++calls;
-            return true;
-        }
-        return false;
-    }
-    int calls = 0;
-};
-} // namespace
-
 bool TestUpdate::openssl(const QStringList &args)
 {
     QProcess p;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <functional>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -84,4 +87,22 @@ private:
     int m_port = 0;
     QString m_host;
     QString m_output;
+};
+
+// Catches the queued calls made to the application object (the quit a restart asks for)
+// while it lives: they would otherwise end every later event loop of the test.
+class QuitCatcher : public QObject
+{
+public:
+    QuitCatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QuitCatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) {
+            ++calls;
+            return true;
+        }
+        return false;
+    }
+    int calls = 0;
 };
