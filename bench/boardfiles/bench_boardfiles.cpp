@@ -2,10 +2,10 @@
 // BoardView::loadBoardContent. Prints a table of median and worst times.
 #include "BoardScene.h"
 #include "BoardView.h"
-#include "ScreenGeometry.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
 #include "SceneStateFile.h"
+#include "ScreenGeometry.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -60,7 +61,8 @@ int main(int argc, char **argv)
     // Pages are saved as they change: their entries go nowhere.
     if (!writeUnreachableDeployment(appDir.path()))
         return 1;
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     const int pages = 20;
@@ -95,8 +97,8 @@ int main(int argc, char **argv)
     BoardScene::waitForSaves(5000);
     std::printf("Day of %d pages x %d strokes (5 segments and a tail each), %d runs\n", pages, strokes, runs);
     std::printf("%-22s %10s %10s %10s\n", "step", "median ms", "worst ms", "target ms");
-    std::printf("%-22s %10.1f %10.1f %10s\n", "load day (read+apply)", median(ms), *std::max_element(ms.begin(), ms.end()),
-                "1000");
+    std::printf("%-22s %10.1f %10.1f %10s\n", "load day (read+apply)", median(ms),
+                *std::max_element(ms.begin(), ms.end()), "1000");
     const bool ok = median(ms) < 1000;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
     return ok ? 0 : 2;

@@ -5,21 +5,22 @@
 #include "BenchPage.h"
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
-#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 #include "SaveBoardPageThread.h"
 #include "SceneStateCollector.h"
 #include "SceneStateFile.h"
+#include "ScreenGeometry.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 #include "TestSupport.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -49,7 +50,8 @@ static double sinceMs(const QElapsedTimer &t)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir appDir;
     qputenv("BRASKO_APP_DIR", appDir.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", appDir.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
@@ -87,7 +89,8 @@ int main(int argc, char **argv)
         {
             QImage image(1920, 1080, QImage::Format_ARGB32);
             QPainter painter(&image);
-            page.render(&painter, QRectF(image.rect()), page.itemsBoundingRect().adjusted(-100, -100, 100, 100), Qt::KeepAspectRatio);
+            page.render(&painter, QRectF(image.rect()), page.itemsBoundingRect().adjusted(-100, -100, 100, 100),
+                        Qt::KeepAspectRatio);
         }
         direct.ms.push_back(sinceMs(part));
 
@@ -106,7 +109,8 @@ int main(int argc, char **argv)
     }
     const BoardPageSnapshot s = BoardPageSnapshot::take(&page);
     std::printf("Page save, %d strokes x 5 segments, picture %dx%d, JPEG %lld bytes, state %lld bytes, %d runs\n",
-                strokes, s.pictureSize.width(), s.pictureSize.height(), static_cast<long long>(QFileInfo(s.imageFilePath).size()),
+                strokes, s.pictureSize.width(), s.pictureSize.height(),
+                static_cast<long long>(QFileInfo(s.imageFilePath).size()),
                 static_cast<long long>(QFileInfo(s.stateFilePath).size()), runs);
     std::printf("%-30s %10s %10s %10s\n", "step", "median ms", "worst ms", "target ms");
     for (const Row *row : {&snapshot, &collect, &render, &direct, &whole, &jpeg, &xml}) {

@@ -3,9 +3,9 @@
 //   bench_device_download [--address 127.0.0.47] [--rounds 5] [--mib 512]
 // The two take turns going first; each run starts after a sync. Passes (exit 0) when
 // our best run reaches at least 90 % of curl's best.
-#include "Settings.h"
-#include "NetworkAccess.h"
 #include "HttpDownloadManager.h"
+#include "NetworkAccess.h"
+#include "Settings.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
 
@@ -20,9 +20,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,7 +33,8 @@ double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-struct Timing {
+struct Timing
+{
     double seconds = -1;
     double cpu = 0;
 };
@@ -61,7 +61,8 @@ Timing curlRun(const QString &url, const QString &out)
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
-    const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), out, url});
+    const int rc = QProcess::execute(QStringLiteral("curl"),
+                                     {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"), out, url});
     Timing r;
     r.seconds = rc == 0 ? t.nsecsElapsed() / 1e9 : -1;
     r.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
@@ -135,7 +136,8 @@ int main(int argc, char **argv)
 
     LocalServerProcess device;
     if (!device.start(QStringLiteral("device-simulator"),
-                      {QStringLiteral("--root"), served.path(), QStringLiteral("--rtsp-port"), QStringLiteral("0")}, address)) {
+                      {QStringLiteral("--root"), served.path(), QStringLiteral("--rtsp-port"), QStringLiteral("0")},
+                      address)) {
         std::fprintf(stderr, "device stand-in did not start: %s\n", qPrintable(device.output()));
         return 2;
     }
@@ -175,7 +177,7 @@ int main(int argc, char **argv)
         bestOurs = std::max(bestOurs, mb / o.seconds);
     }
     const double ratio = bestOurs / bestCurl;
-    std::printf("\n%-20s %10.1f MB/s\n%-20s %10.1f MB/s\n%-20s %9.1f %%  (needs >= 90 %%)\n", "best curl", bestCurl, "best downloader",
-                bestOurs, "downloader / curl", ratio * 100);
+    std::printf("\n%-20s %10.1f MB/s\n%-20s %10.1f MB/s\n%-20s %9.1f %%  (needs >= 90 %%)\n", "best curl", bestCurl,
+                "best downloader", bestOurs, "downloader / curl", ratio * 100);
     return ratio >= 0.9 ? 0 : 1;
 }

@@ -8,8 +8,8 @@
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
-#include "ScreenGeometry.h"
 #include "MediaProbe.h"
+#include "ScreenGeometry.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -18,11 +18,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-
-#include <QScreen>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -101,7 +100,8 @@ Row runEngine(const QString &path, int seconds)
     CaptureManager engine;
     bool finished = false;
     QObject::connect(&engine, &CaptureManager::sig_captureFinished, [&] { finished = true; });
-    QObject::connect(&engine, &CaptureManager::sig_error, [](const QString &e) { fprintf(stderr, "error: %s\n", qPrintable(e)); });
+    QObject::connect(&engine, &CaptureManager::sig_error,
+                     [](const QString &e) { fprintf(stderr, "error: %s\n", qPrintable(e)); });
     engine.setFileName(path);
     const double cpu0 = selfCpu();
     QElapsedTimer wall;
@@ -112,7 +112,8 @@ Row runEngine(const QString &path, int seconds)
     // Where the drops happen: the count at every second.
     QStringList profile;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { profile << QString::number(engine.screenSource()->droppedFrames()); });
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { profile << QString::number(engine.screenSource()->droppedFrames()); });
     sampler.start(1000);
     loop.exec();
     sampler.stop();
@@ -138,17 +139,51 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size)
     Row row;
     row.name = QStringLiteral("ffmpeg");
     const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
-    const QStringList args = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-y",
-        "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "-framerate", "15",
-        "-i", display + "+0,0",
-        "-f", "pulse", "-i", "@DEFAULT_MONITOR@",
-        "-f", "pulse", "-i", "@DEFAULT_SOURCE@",
-        "-filter_complex", "[1:a][2:a]amix=inputs=2[a]",
-        "-map", "0:v", "-map", "[a]",
-        "-c:v", "libx264", "-b:v", "1500k", "-g", "12", "-pix_fmt", "yuv420p",
-        "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2",
-        "-t", QString::number(seconds), path};
+    const QStringList args = {"ffmpeg",
+                              "-hide_banner",
+                              "-nostdin",
+                              "-y",
+                              "-f",
+                              "x11grab",
+                              "-video_size",
+                              QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                              "-framerate",
+                              "15",
+                              "-i",
+                              display + "+0,0",
+                              "-f",
+                              "pulse",
+                              "-i",
+                              "@DEFAULT_MONITOR@",
+                              "-f",
+                              "pulse",
+                              "-i",
+                              "@DEFAULT_SOURCE@",
+                              "-filter_complex",
+                              "[1:a][2:a]amix=inputs=2[a]",
+                              "-map",
+                              "0:v",
+                              "-map",
+                              "[a]",
+                              "-c:v",
+                              "libx264",
+                              "-b:v",
+                              "1500k",
+                              "-g",
+                              "12",
+                              "-pix_fmt",
+                              "yuv420p",
+                              "-c:a",
+                              "aac",
+                              "-b:a",
+                              "128k",
+                              "-ar",
+                              "44100",
+                              "-ac",
+                              "2",
+                              "-t",
+                              QString::number(seconds),
+                              path};
     QList<QByteArray> bytes;
     std::vector<char *> argv;
     for (const QString &a : args)
@@ -159,7 +194,8 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size)
     const QString logPath = path + QStringLiteral(".log");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     QElapsedTimer wall;
     wall.start();
@@ -250,14 +286,16 @@ int main(int argc, char **argv)
         delete p;
     }
 
-    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d s, %d cores\n", screen.width(), screen.height(),
-           seconds, QThread::idealThreadCount());
-    printf("| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s |\n");
-    printf("|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------|\n");
+    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d s, %d cores\n", screen.width(),
+           screen.height(), seconds, QThread::idealThreadCount());
+    printf(
+        "| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s |\n");
+    printf(
+        "|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------|\n");
     for (const Row &r : {engine, command}) {
         const double ratio = r.audioSeconds > 0 ? r.frames / (15.0 * r.audioSeconds) : 0;
-        printf("| %-6s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f |\n", qPrintable(r.name), r.wall, r.cpu,
-               r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
+        printf("| %-6s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f |\n", qPrintable(r.name), r.wall,
+               r.cpu, r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
                r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish);
     }
     const double cpuRatio = command.cpu > 0 ? engine.cpu / command.cpu : 0;

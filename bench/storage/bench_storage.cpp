@@ -69,7 +69,8 @@ QStringList signedHeaders(const QByteArray &verb, const QString &bucket, const Q
     for (const auto &h : headers)
         args << QStringLiteral("-H") << QString::fromLatin1(h.first + ": " + h.second);
     args << QStringLiteral("-H")
-         << QStringLiteral("Authorization: ") + QString::fromLatin1(signer.authorization(verb, headers, bucket, key, QByteArray()));
+         << QStringLiteral("Authorization: ") +
+                QString::fromLatin1(signer.authorization(verb, headers, bucket, key, QByteArray()));
     if (upload)
         args << QStringLiteral("-H") << QStringLiteral("Content-Disposition: attachment") << QStringLiteral("-H")
              << QStringLiteral("Expect:");
@@ -178,7 +179,8 @@ int main(int argc, char **argv)
     });
     QElapsedTimer t;
     t.start();
-    const bool resumableOk = oss.ResumableUploadObject(source, QStringLiteral("bench/resumable.bin"), QStringLiteral("brasko"));
+    const bool resumableOk =
+        oss.ResumableUploadObject(source, QStringLiteral("bench/resumable.bin"), QStringLiteral("brasko"));
     const qint64 resumableMs = t.elapsed();
     running = false;
     sampler.join();

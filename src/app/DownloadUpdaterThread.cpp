@@ -20,7 +20,8 @@
 namespace {
 QAtomicInt s_restartRequested(0);
 
-struct UpdateFile {
+struct UpdateFile
+{
     const char *objectKey;
     const char *localName;
 };
@@ -94,8 +95,8 @@ bool DownloadUpdaterThread::download()
         all = files.replaceFrom(staging);
     if (all)
         QFile::setPermissions(appDir.filePath(QStringLiteral("BKUpdater.exe")),
-                              QFile::permissions(appDir.filePath(QStringLiteral("BKUpdater.exe"))) | QFile::ExeOwner
-                                  | QFile::ExeUser);
+                              QFile::permissions(appDir.filePath(QStringLiteral("BKUpdater.exe"))) | QFile::ExeOwner |
+                                  QFile::ExeUser);
     else if (cuePlaced)
         QFile::remove(cue);
     staging.removeRecursively();

@@ -29,7 +29,10 @@ QString &Globals::userLoginWXId = LoginUser::userLoginWXId;
 
 QString latestVersionRemark;
 
-void Globals::initResources() { AppResources::initResources(); }
+void Globals::initResources()
+{
+    AppResources::initResources();
+}
 
 long Globals::topLevelExceptionFilter(int signalNumber, void *signalInfo, void *context)
 {
@@ -47,14 +50,29 @@ void Globals::initGlobals()
     uploadRecordThread = new UploadRecordThread();
 }
 
-QDir Globals::appDir() { return AppFolder::appDir(); }
+QDir Globals::appDir()
+{
+    return AppFolder::appDir();
+}
 
-QString Globals::deviceId() { return AppFolder::deviceId(); }
+QString Globals::deviceId()
+{
+    return AppFolder::deviceId();
+}
 
-QString Globals::readOrCreateDeviceId() { return AppFolder::readOrCreateDeviceId(); }
+QString Globals::readOrCreateDeviceId()
+{
+    return AppFolder::readOrCreateDeviceId();
+}
 
-QString Globals::getUserLoginWXId() { return LoginUser::getUserLoginWXId(); }
-void Globals::setUserLoginWXId(const QString &id) { LoginUser::setUserLoginWXId(id); }
+QString Globals::getUserLoginWXId()
+{
+    return LoginUser::getUserLoginWXId();
+}
+void Globals::setUserLoginWXId(const QString &id)
+{
+    LoginUser::setUserLoginWXId(id);
+}
 
 void Globals::loadLanguage()
 {
@@ -113,7 +131,10 @@ void Globals::setAutoStart(bool on)
         AutoStartEntry::remove(name);
 }
 
-bool Globals::getAppSelfStarting() { return Settings().isAppSelfStarting().toBool(); }
+bool Globals::getAppSelfStarting()
+{
+    return Settings().isAppSelfStarting().toBool();
+}
 
 bool Globals::getAppStudents()
 {
@@ -121,20 +142,47 @@ bool Globals::getAppStudents()
     return v.isNull() ? true : v.toBool();
 }
 
-void Globals::storeAppStudents(bool on) { Settings().setAppStudents(on); }
-bool Globals::getAppTraining() { return Settings().isAppTraining(); }
-void Globals::storeAppTraining(bool on) { Settings().setAppTraining(on); }
-QString Globals::getTrainingIP() { return Settings().trainingIP(); }
+void Globals::storeAppStudents(bool on)
+{
+    Settings().setAppStudents(on);
+}
+bool Globals::getAppTraining()
+{
+    return Settings().isAppTraining();
+}
+void Globals::storeAppTraining(bool on)
+{
+    Settings().setAppTraining(on);
+}
+QString Globals::getTrainingIP()
+{
+    return Settings().trainingIP();
+}
 
-bool Globals::isValidIPv4(const QString &text) { return Settings::isValidIPv4(text); }
+bool Globals::isValidIPv4(const QString &text)
+{
+    return Settings::isValidIPv4(text);
+}
 
-bool Globals::storeTrainingIP(const QString &ip) { return Settings().storeTrainingIP(ip); }
+bool Globals::storeTrainingIP(const QString &ip)
+{
+    return Settings().storeTrainingIP(ip);
+}
 
-QRect Globals::primaryScreenGeometry() { return ScreenGeometry::primaryScreenGeometry(); }
+QRect Globals::primaryScreenGeometry()
+{
+    return ScreenGeometry::primaryScreenGeometry();
+}
 
-QRect Globals::primaryScreenAvailableGeometry() { return ScreenGeometry::primaryScreenAvailableGeometry(); }
+QRect Globals::primaryScreenAvailableGeometry()
+{
+    return ScreenGeometry::primaryScreenAvailableGeometry();
+}
 
-void Globals::setScreenGeometryOverride(const QRect &geometry) { ScreenGeometry::setScreenGeometryOverride(geometry); }
+void Globals::setScreenGeometryOverride(const QRect &geometry)
+{
+    ScreenGeometry::setScreenGeometryOverride(geometry);
+}
 
 bool Globals::hasScreenCaptureRecorder()
 {
@@ -148,30 +196,45 @@ bool Globals::hasScreenCaptureRecorder()
 bool Globals::hasRealCamera()
 {
     for (const CaptureDevice &d : CaptureDeviceList::devices()) {
-        if (!d.description.contains(QLatin1String("screen"), Qt::CaseInsensitive)
-            && !d.description.contains(QLatin1String("virtual"), Qt::CaseInsensitive))
+        if (!d.description.contains(QLatin1String("screen"), Qt::CaseInsensitive) &&
+            !d.description.contains(QLatin1String("virtual"), Qt::CaseInsensitive))
             return true;
     }
     return false;
 }
 
-double Globals::vectorAngle(const QPointF &p1, const QPointF &p2) { return ItemGeometry::vectorAngle(p1, p2); }
+double Globals::vectorAngle(const QPointF &p1, const QPointF &p2)
+{
+    return ItemGeometry::vectorAngle(p1, p2);
+}
 
 QImage Globals::penIconImage(const QPen &pen, bool withWidth, bool whiteDisc)
 {
     return PenIcons::penIconImage(pen, withWidth, whiteDisc);
 }
 
-QIcon Globals::penColorIcon(const QPen &pen) { return PenIcons::penColorIcon(pen); }
-QIcon Globals::penIcon(const QPen &pen) { return PenIcons::penIcon(pen); }
-QIcon Globals::penWidthIcon(const QPen &pen) { return PenIcons::penWidthIcon(pen); }
+QIcon Globals::penColorIcon(const QPen &pen)
+{
+    return PenIcons::penColorIcon(pen);
+}
+QIcon Globals::penIcon(const QPen &pen)
+{
+    return PenIcons::penIcon(pen);
+}
+QIcon Globals::penWidthIcon(const QPen &pen)
+{
+    return PenIcons::penWidthIcon(pen);
+}
 
 void Globals::roundHeadPixmap(const QPixmap &picture, const QSize &size, QPixmap *out)
 {
     PixmapTools::roundHeadPixmap(picture, size, out);
 }
 
-void Globals::roundedBorderPixmap(const QPixmap &picture, QPixmap *out) { PixmapTools::roundedBorderPixmap(picture, out); }
+void Globals::roundedBorderPixmap(const QPixmap &picture, QPixmap *out)
+{
+    PixmapTools::roundedBorderPixmap(picture, out);
+}
 
 QPixmap Globals::fillTransparentPixels(const QString &imageFile, const QColor &colour)
 {

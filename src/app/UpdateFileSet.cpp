@@ -13,8 +13,7 @@ UpdateFileSet::FileMover s_mover;
 UpdateFileSet::UpdateFileSet(const QDir &appDir, const QStringList &names)
     : m_appDir(appDir)
     , m_names(names)
-{
-}
+{}
 
 void UpdateFileSet::setFileMover(FileMover mover)
 {

@@ -2,11 +2,10 @@
 
 #include <QFile>
 
+#include <memory>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-
-#include <memory>
 
 namespace {
 bool fail(QString *error, const QString &text)

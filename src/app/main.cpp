@@ -49,7 +49,8 @@ int main(int argc, char *argv[])
     // would make the listen fail.
     QLocalServer::removeServer(channel);
     if (!server.listen(channel))
-        Logger::s_add(QStringLiteral("Single-instance channel %1 not available: %2").arg(channel, server.errorString()));
+        Logger::s_add(
+            QStringLiteral("Single-instance channel %1 not available: %2").arg(channel, server.errorString()));
 
     VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     Globals::initGlobals();

@@ -85,11 +85,14 @@ using AvFilterInOutPtr = std::unique_ptr<AVFilterInOut, AvFilterInOutDeleter>;
 
 // Hands an owned pointer to a function that takes T** and may free, replace or set it:
 // f(avInOut(p)). What the function leaves in it is owned again when the call returns.
-template <typename Ptr>
+template<typename Ptr>
 class AvInOut
 {
 public:
-    explicit AvInOut(Ptr &owner) : m_owner(owner), m_raw(owner.release()) {}
+    explicit AvInOut(Ptr &owner)
+        : m_owner(owner)
+        , m_raw(owner.release())
+    {}
     ~AvInOut() { m_owner.reset(m_raw); }
     AvInOut(const AvInOut &) = delete;
     AvInOut &operator=(const AvInOut &) = delete;
@@ -100,7 +103,7 @@ private:
     typename Ptr::pointer m_raw;
 };
 
-template <typename Ptr>
+template<typename Ptr>
 AvInOut<Ptr> avInOut(Ptr &owner)
 {
     return AvInOut<Ptr>(owner);

@@ -14,10 +14,15 @@ const int kPausedSleepMs = 20;
 const int kSleepSliceMs = 10;
 const int kDiscardLimit = 10000;
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 } // namespace
 
-CaptureAudio::CaptureAudio(QObject *parent) : QThread(parent) {}
+CaptureAudio::CaptureAudio(QObject *parent)
+    : QThread(parent)
+{}
 
 CaptureAudio::~CaptureAudio()
 {
@@ -257,5 +262,6 @@ void CaptureAudio::run()
         m_mixFormat = WaveFormat();
     }
     m_running = false;
-    qDebug() << "CaptureAudio::run" << "exit ...";
+    qDebug() << "CaptureAudio::run"
+             << "exit ...";
 }

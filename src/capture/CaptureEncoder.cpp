@@ -45,19 +45,22 @@ bool CaptureEncoder::addVideoStream(OutputStream *video, int width, int height)
     AVFormatContext *output = m_output.get();
     const AVCodec *codec = avcodec_find_encoder(output->oformat->video_codec);
     if (!codec) {
-        qDebug() << "CaptureManager::addVideoStream" << "Could not find video encoder";
+        qDebug() << "CaptureManager::addVideoStream"
+                 << "Could not find video encoder";
         return false;
     }
     AVStream *stream = avformat_new_stream(output, nullptr);
     if (!stream) {
-        qDebug() << "CaptureManager::addVideoStream" << "avformat_new_stream video error";
+        qDebug() << "CaptureManager::addVideoStream"
+                 << "avformat_new_stream video error";
         return false;
     }
     stream->id = int(output->nb_streams) - 1;
     m_videoEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_videoEncoder.get();
     if (!c) {
-        qDebug() << "CaptureManager::addVideoStream" << "avcodec_alloc_context3 video error";
+        qDebug() << "CaptureManager::addVideoStream"
+                 << "avcodec_alloc_context3 video error";
         return false;
     }
     video->stream = stream;
@@ -87,7 +90,8 @@ AvFramePtr CaptureEncoder::allocPicture(int pixelFormat, int width, int height)
     picture->width = width;
     picture->height = height;
     if (av_frame_get_buffer(picture.get(), 32) < 0) {
-        qDebug() << "CaptureManager::allocPicture" << "av_frame_get_buffer error";
+        qDebug() << "CaptureManager::allocPicture"
+                 << "av_frame_get_buffer error";
         picture.reset();
     }
     return picture;
@@ -99,16 +103,19 @@ bool CaptureEncoder::openVideo(OutputStream *video)
     AvDictionaryPtr options;
     const int ret = avcodec_open2(c, c->codec, avInOut(options));
     if (ret < 0) {
-        qDebug() << "CaptureManager::openVideo" << "avcodec_open2 error" << avErrorText(ret);
+        qDebug() << "CaptureManager::openVideo"
+                 << "avcodec_open2 error" << avErrorText(ret);
         return false;
     }
     video->frame = allocPicture(c->pix_fmt, c->width, c->height);
     if (!video->frame) {
-        qDebug() << "CaptureManager::openVideo" << "allocPicture error";
+        qDebug() << "CaptureManager::openVideo"
+                 << "allocPicture error";
         return false;
     }
     if (avcodec_parameters_from_context(video->stream->codecpar, c) < 0) {
-        qDebug() << "CaptureManager::openVideo" << "avcodec_parameters_from_context error";
+        qDebug() << "CaptureManager::openVideo"
+                 << "avcodec_parameters_from_context error";
         return false;
     }
     return true;
@@ -121,12 +128,14 @@ bool CaptureEncoder::addAudioStream(OutputStream *mic, OutputStream *speaker)
     AVFormatContext *output = m_output.get();
     const AVCodec *codec = avcodec_find_encoder(output->oformat->audio_codec);
     if (!codec) {
-        qDebug() << "CaptureManager::addAudioStream" << "Could not find audio encoder";
+        qDebug() << "CaptureManager::addAudioStream"
+                 << "Could not find audio encoder";
         return false;
     }
     AVStream *stream = avformat_new_stream(output, nullptr);
     if (!stream) {
-        qDebug() << "CaptureManager::addAudioStream" << "avformat_new_stream audio error";
+        qDebug() << "CaptureManager::addAudioStream"
+                 << "avformat_new_stream audio error";
         return false;
     }
     stream->id = int(output->nb_streams) - 1;
@@ -134,7 +143,8 @@ bool CaptureEncoder::addAudioStream(OutputStream *mic, OutputStream *speaker)
     m_audioEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_audioEncoder.get();
     if (!c) {
-        qDebug() << "CaptureManager::addAudioStream" << "avcodec_alloc_context3 audio error";
+        qDebug() << "CaptureManager::addAudioStream"
+                 << "avcodec_alloc_context3 audio error";
         return false;
     }
     mic->encoder = speaker->encoder = c;
@@ -162,7 +172,8 @@ AvFramePtr CaptureEncoder::allocAudioFrame(int sampleFormat, int sampleRate, int
     frame->sample_rate = sampleRate;
     frame->nb_samples = sampleCount;
     if (sampleCount && av_frame_get_buffer(frame.get(), 0) < 0) {
-        qDebug() << "CaptureManager::allocAudioFrame" << "av_frame_get_buffer error";
+        qDebug() << "CaptureManager::allocAudioFrame"
+                 << "av_frame_get_buffer error";
         frame.reset();
     }
     return frame;
@@ -172,7 +183,8 @@ AvFramePtr CaptureEncoder::allocAudioFrame(int sampleFormat, int sampleRate, int
 bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
 {
     if (!wave.isValid()) {
-        qDebug() << "CaptureManager::openAudio" << "getWaveFormat return nullptr";
+        qDebug() << "CaptureManager::openAudio"
+                 << "getWaveFormat return nullptr";
         return false;
     }
     AVCodecContext *encoder = path->encoder;
@@ -180,7 +192,8 @@ bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
         AvDictionaryPtr options;
         const int ret = avcodec_open2(encoder, encoder->codec, avInOut(options));
         if (ret < 0) {
-            qDebug() << "CaptureManager::openAudio" << "avcodec_open2 error" << avErrorText(ret);
+            qDebug() << "CaptureManager::openAudio"
+                     << "avcodec_open2 error" << avErrorText(ret);
             return false;
         }
     }
@@ -188,26 +201,29 @@ bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
     m_audioFrameSize = (encoder->frame_size > 0 && !variable) ? encoder->frame_size : 1024;
     path->frame = allocAudioFrame(encoder->sample_fmt, encoder->sample_rate, m_audioFrameSize);
     if (!path->frame) {
-        qDebug() << "CaptureManager::openAudio" << "allocAudioFrame error";
+        qDebug() << "CaptureManager::openAudio"
+                 << "allocAudioFrame error";
         return false;
     }
     if (avcodec_parameters_from_context(path->stream->codecpar, encoder) < 0) {
-        qDebug() << "CaptureManager::openAudio" << "avcodec_parameters_from_context error";
+        qDebug() << "CaptureManager::openAudio"
+                 << "avcodec_parameters_from_context error";
         return false;
     }
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, wave.channels);
-    const int ret = swr_alloc_set_opts2(avInOut(path->resampler), &encoder->ch_layout, encoder->sample_fmt,
-                                        encoder->sample_rate, &inLayout,
-                                        AVSampleFormat(SampleConverter::inputFormat(wave)), wave.samplesPerSec, 0,
-                                        nullptr);
+    const int ret = swr_alloc_set_opts2(
+        avInOut(path->resampler), &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate, &inLayout,
+        AVSampleFormat(SampleConverter::inputFormat(wave)), wave.samplesPerSec, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     if (ret < 0 || !path->resampler) {
-        qDebug() << "CaptureManager::openAudio" << "swr_alloc error";
+        qDebug() << "CaptureManager::openAudio"
+                 << "swr_alloc error";
         return false;
     }
     if (swr_init(path->resampler.get()) < 0) {
-        qDebug() << "CaptureManager::openAudio" << "swr_init error";
+        qDebug() << "CaptureManager::openAudio"
+                 << "swr_init error";
         return false;
     }
     path->fifo.reset(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, m_audioFrameSize * 4));

@@ -4,9 +4,9 @@
 #include "CaptureAudio.h"
 #include "CaptureErrorText.h"
 #include "CaptureVideo.h"
-#include "ScreenGeometry.h"
 #include "Logger.h"
 #include "SampleConverter.h"
+#include "ScreenGeometry.h"
 #include "ThreadEndWait.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-CaptureManager::CaptureManager(QObject *parent) : QThread(parent)
+CaptureManager::CaptureManager(QObject *parent)
+    : QThread(parent)
 {
     m_mic = new CaptureAudio();
     m_speaker = new CaptureAudio();
@@ -244,8 +245,8 @@ bool CaptureManager::audioPending() const
 {
     if (!m_hasAudio)
         return false;
-    return ((m_sourceFlags & MicrophoneSource) && !pathFinished(m_micOutput))
-           || ((m_sourceFlags & SpeakerSource) && !pathFinished(m_speakerOutput));
+    return ((m_sourceFlags & MicrophoneSource) && !pathFinished(m_micOutput)) ||
+           ((m_sourceFlags & SpeakerSource) && !pathFinished(m_speakerOutput));
 }
 
 void CaptureManager::drain()
@@ -377,14 +378,16 @@ AVFrame *CaptureManager::getVideoFrame()
     AVFrame *frame = nullptr;
     int ret = av_frame_make_writable(out.frame.get());
     if (ret < 0) {
-        qDebug() << "CaptureManager::getVideoFrame" << "av_frame_make_writable error..." << avErrorText(ret);
+        qDebug() << "CaptureManager::getVideoFrame"
+                 << "av_frame_make_writable error..." << avErrorText(ret);
     } else {
         // sws_getCachedContext frees or reuses the context it is given.
         out.scaler.reset(sws_getCachedContext(out.scaler.release(), m_width, m_height,
                                               AVPixelFormat(m_video->pixelFormat()), m_width, m_height,
                                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!out.scaler || captured.size < m_width * m_height * 4) {
-            qDebug() << "CaptureManager::getVideoFrame" << "sws_getCachedContext error...";
+            qDebug() << "CaptureManager::getVideoFrame"
+                     << "sws_getCachedContext error...";
         } else {
             const uint8_t *src[4] = {captured.data, nullptr, nullptr, nullptr};
             const int srcLines[4] = {m_width * 4, 0, 0, 0};
@@ -417,7 +420,8 @@ void CaptureManager::writeVideoFrame(bool drainToAudio)
 bool CaptureManager::initFilter(const char *description)
 {
     if (!m_mic->getWaveFormat().isValid() || !m_speaker->getWaveFormat().isValid()) {
-        qDebug() << "CaptureManager::initFilter" << "getWaveFormat return nullptr";
+        qDebug() << "CaptureManager::initFilter"
+                 << "getWaveFormat return nullptr";
         return false;
     }
     if (!m_mixer.init(description, m_encoder.audioFrameSize()))
@@ -504,17 +508,17 @@ bool CaptureManager::writeAudioFrame()
     if (mixing) {
         int ret = 0;
         if (micFrame && (ret = av_buffersrc_add_frame(m_micOutput.mixInput, micFrame.get())) < 0)
-            qDebug() << "CaptureManager::writeAudioFrame" << "av_buffersrc_add_frame frameMic < 0..."
-                     << avErrorText(ret);
+            qDebug() << "CaptureManager::writeAudioFrame"
+                     << "av_buffersrc_add_frame frameMic < 0..." << avErrorText(ret);
         if (speakerFrame && (ret = av_buffersrc_add_frame(m_speakerOutput.mixInput, speakerFrame.get())) < 0)
-            qDebug() << "CaptureManager::writeAudioFrame" << "av_buffersrc_add_frame frameSpk < 0..."
-                     << avErrorText(ret);
+            qDebug() << "CaptureManager::writeAudioFrame"
+                     << "av_buffersrc_add_frame frameSpk < 0..." << avErrorText(ret);
         // A path that has ended leaves the mix; the other goes on alone.
         for (OutputStream *path : {&m_micOutput, &m_speakerOutput}) {
             if (!path->mixEnded && pathFinished(*path)) {
                 if ((ret = av_buffersrc_add_frame(path->mixInput, nullptr)) < 0)
-                    qDebug() << "CaptureManager::writeAudioFrame" << "av_buffersrc_add_frame end < 0..."
-                             << avErrorText(ret);
+                    qDebug() << "CaptureManager::writeAudioFrame"
+                             << "av_buffersrc_add_frame end < 0..." << avErrorText(ret);
                 path->mixEnded = true;
             }
         }

@@ -2,8 +2,8 @@
 
 #include "AvErrorText.h"
 #include "CaptureErrorText.h"
-#include "ScreenGeometry.h"
 #include "Logger.h"
+#include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "ThreadEndWait.h"
 
@@ -21,8 +21,8 @@ extern "C" {
 
 #include <utility>
 
-
-CaptureVideo::CaptureVideo(QObject *parent) : QThread(parent)
+CaptureVideo::CaptureVideo(QObject *parent)
+    : QThread(parent)
 {
     avdevice_register_all();
 }
@@ -177,9 +177,8 @@ bool CaptureVideo::openInput(AvInputContextPtr *input, AvCodecContextPtr *decode
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         if (codec)
             decoder->reset(avcodec_alloc_context3(codec));
-        if (*decoder
-            && (avcodec_parameters_to_context(decoder->get(), stream->codecpar) < 0
-                || avcodec_open2(decoder->get(), codec, nullptr) < 0))
+        if (*decoder && (avcodec_parameters_to_context(decoder->get(), stream->codecpar) < 0 ||
+                         avcodec_open2(decoder->get(), codec, nullptr) < 0))
             decoder->reset();
         if (*decoder)
             qDebug() << "CaptureVideo::run" << (*decoder)->width << (*decoder)->height
@@ -200,7 +199,8 @@ void CaptureVideo::run()
     int streamIndex = -1;
     if (!openInput(&input, &decoder, &streamIndex)) {
         emit sig_error(tr("Error starting recording"));
-        qDebug() << "CaptureVideo::run" << "exit ...";
+        qDebug() << "CaptureVideo::run"
+                 << "exit ...";
         return;
     }
 
@@ -257,8 +257,8 @@ void CaptureVideo::run()
             }
             int h = -1;
             const AVPixelFormat delivered = AVPixelFormat(decoded->format);
-            if ((delivered == AV_PIX_FMT_BGR0 || delivered == AV_PIX_FMT_BGRA) && decoded->width == m_width
-                && decoded->height == m_height) {
+            if ((delivered == AV_PIX_FMT_BGR0 || delivered == AV_PIX_FMT_BGRA) && decoded->width == m_width &&
+                decoded->height == m_height) {
                 // The screen's own layout is already BGRA (with an unused fourth byte): a copy.
                 av_image_copy_plane(buffer, lineBytes, decoded->data[0], decoded->linesize[0], lineBytes, m_height);
                 h = m_height;
@@ -268,9 +268,9 @@ void CaptureVideo::run()
                                                   m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
                 uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
                 const int dstLines[4] = {lineBytes, 0, 0, 0};
-                h = scaler ? sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, dst,
-                                       dstLines)
-                           : -1;
+                h = scaler
+                        ? sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, dst, dstLines)
+                        : -1;
             }
             if (h <= 0) {
                 qDebug() << "sws_scale video fail " << avErrorText(h);
@@ -290,7 +290,8 @@ void CaptureVideo::run()
     decoder.reset();
     input.reset();
     m_running = false;
-    qDebug() << "CaptureVideo::run" << "exit ...";
+    qDebug() << "CaptureVideo::run"
+             << "exit ...";
 }
 
 CapturedFrame CaptureVideo::takeFrame(qint64 audioClock)

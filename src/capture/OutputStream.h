@@ -14,19 +14,19 @@ struct AVStream;
 // audio paths share one stream and one encoder.
 struct OutputStream
 {
-    AVStream *stream = nullptr;            // owned by the output context
-    AVCodecContext *encoder = nullptr;     // owned by CaptureEncoder
+    AVStream *stream = nullptr;        // owned by the output context
+    AVCodecContext *encoder = nullptr; // owned by CaptureEncoder
     qint64 nextPts = 0;
     AvFramePtr frame;
-    SwsContextPtr scaler;                  // video: BGRA to YUV 4:2:0
-    bool hasFrame = false;                 // video: frame holds the last picture sent
-    SwrContextPtr resampler;               // audio: device format to encoder format
-    AvAudioFifoPtr fifo;                   // audio: converted samples not yet framed
-    WaveFormat inputFormat;                // audio: the source's format
-    QByteArray leftover;                   // audio: bytes of an incomplete device frame
-    bool inputEnded = false;               // audio: the source is done and the resampler flushed
-    AVFilterContext *mixInput = nullptr;   // audio: this path's input of the mix (owned by the graph)
-    bool mixEnded = false;                 // audio: the end was sent to the mix
+    SwsContextPtr scaler;                // video: BGRA to YUV 4:2:0
+    bool hasFrame = false;               // video: frame holds the last picture sent
+    SwrContextPtr resampler;             // audio: device format to encoder format
+    AvAudioFifoPtr fifo;                 // audio: converted samples not yet framed
+    WaveFormat inputFormat;              // audio: the source's format
+    QByteArray leftover;                 // audio: bytes of an incomplete device frame
+    bool inputEnded = false;             // audio: the source is done and the resampler flushed
+    AVFilterContext *mixInput = nullptr; // audio: this path's input of the mix (owned by the graph)
+    bool mixEnded = false;               // audio: the end was sent to the mix
     bool encoderDone = false;
     bool sourceDrained = false;
 };

@@ -50,7 +50,8 @@ void SampleConverter::appendConverted(OutputStream *path, const uint8_t *data, i
     const uint8_t *in[1] = {data};
     const int n = swr_convert(path->resampler.get(), out, capacity, data ? in : nullptr, data ? frames : 0);
     if (n < 0)
-        qDebug() << "CaptureManager::getAudioFrame" << "swr_convert <= 0..." << avErrorText(n);
+        qDebug() << "CaptureManager::getAudioFrame"
+                 << "swr_convert <= 0..." << avErrorText(n);
     else if (n > 0)
         av_audio_fifo_write(path->fifo.get(), reinterpret_cast<void **>(out), n);
     av_freep(&out[0]);

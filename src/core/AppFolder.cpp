@@ -23,7 +23,8 @@ QDir AppFolder::appDir()
     const QString programDir = QCoreApplication::applicationDirPath();
     if (!programDir.isEmpty() && QFileInfo(programDir).isWritable())
         return QDir(programDir);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brasko");
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brasko");
     QDir().mkpath(data);
     return QDir(data);
 }
@@ -39,7 +40,8 @@ QString AppFolder::readOrCreateDeviceId()
     QMutexLocker lock(&s_deviceIdMutex);
     if (!s_deviceId.isEmpty())
         return s_deviceId;
-    QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"), QStringLiteral("vnor_brsk"));
+    QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"),
+                     QStringLiteral("vnor_brsk"));
     record.beginGroup(QStringLiteral("install"));
     QByteArray stored = record.value(QStringLiteral("install_uuid")).toByteArray();
     QString id = QString::fromUtf8(QByteArray::fromHex(stored).toUpper());

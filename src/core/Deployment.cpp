@@ -30,8 +30,8 @@ bool plausible(const QString &key, const QString &v)
         return false;
     if (key.endsWith(QLatin1String("Url"))) {
         const QUrl url(v, QUrl::StrictMode);
-        return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-               && !url.host().isEmpty();
+        return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+               !url.host().isEmpty();
     }
     // Keys and hosts hold no blanks; a file path may.
     const bool isPath = key == QLatin1String("UpdaterPublicKey");
@@ -82,11 +82,26 @@ static QString withoutTrailingSlash(QString s)
     return s;
 }
 
-QString Deployment::webServiceBaseUrl() { return withoutTrailingSlash(value(QStringLiteral("WebServiceBaseUrl"))); }
-QString Deployment::cloudDiskBaseUrl() { return withoutTrailingSlash(value(QStringLiteral("CloudDiskBaseUrl"))); }
-QString Deployment::ossEndpoint() { return value(QStringLiteral("OssEndpoint")); }
-QString Deployment::ossAccessKeyId() { return value(QStringLiteral("OssAccessKeyId")); }
-QString Deployment::ossAccessKeySecret() { return value(QStringLiteral("OssAccessKeySecret")); }
+QString Deployment::webServiceBaseUrl()
+{
+    return withoutTrailingSlash(value(QStringLiteral("WebServiceBaseUrl")));
+}
+QString Deployment::cloudDiskBaseUrl()
+{
+    return withoutTrailingSlash(value(QStringLiteral("CloudDiskBaseUrl")));
+}
+QString Deployment::ossEndpoint()
+{
+    return value(QStringLiteral("OssEndpoint"));
+}
+QString Deployment::ossAccessKeyId()
+{
+    return value(QStringLiteral("OssAccessKeyId"));
+}
+QString Deployment::ossAccessKeySecret()
+{
+    return value(QStringLiteral("OssAccessKeySecret"));
+}
 
 QString Deployment::uploadBucketPublicUrl()
 {

@@ -12,12 +12,11 @@
 namespace {
 // Keeps lines of different threads whole.
 QMutex s_logMutex;
-}
+} // namespace
 
 Logger::Logger(QObject *parent)
     : QFile(parent)
-{
-}
+{}
 
 void Logger::setDailyFileName()
 {
@@ -26,7 +25,8 @@ void Logger::setDailyFileName()
         dir.mkdir(QStringLiteral("logs"));
         dir.cd(QStringLiteral("logs"));
     }
-    setFileName(dir.filePath(QStringLiteral("%1.log").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")))));
+    setFileName(
+        dir.filePath(QStringLiteral("%1.log").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")))));
 }
 
 void Logger::s_add(const QString &message)
@@ -55,8 +55,9 @@ void Logger::add(const QString &message)
     qDebug().noquote() << message;
     if (!open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    const QString line = QStringLiteral("<%1> ").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-                         + message + QLatin1Char('\n');
+    const QString line =
+        QStringLiteral("<%1> ").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) +
+        message + QLatin1Char('\n');
     write(line.toLocal8Bit());
     close();
 }

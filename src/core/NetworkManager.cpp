@@ -1,8 +1,8 @@
 #include "NetworkManager.h"
 
 #include "Deployment.h"
-#include "NetworkAccess.h"
 #include "Logger.h"
+#include "NetworkAccess.h"
 #include "ReplyTimeout.h"
 
 #include <QAtomicInt>
@@ -22,8 +22,7 @@ QAtomicInt s_timeoutMs(15000);
 
 NetworkManager::NetworkManager(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void NetworkManager::setRequestTimeoutMs(int ms)
 {
@@ -39,12 +38,24 @@ QString NetworkManager::getUrlByRequestType(NetworkManager::RequestType rt)
 {
     QString path;
     switch (rt) {
-    case GetLatestVersion: path = QStringLiteral("/version/getnewversion"); break;
-    case AddBlackBoard: path = QStringLiteral("/blackboard/addsingleblackboard"); break;
-    case GetUserInfo: path = QStringLiteral("/weixin/getwxinfobywxid"); break;
-    case GetMyBlackBoardOffCalendar: path = QStringLiteral("/blackboard/getCalendarSign"); break;
-    case GetMyBlackBoardList: path = QStringLiteral("/blackboard/getQTBlackboardList"); break;
-    case DeleteMyBlackBoard: path = QStringLiteral("/blackboard/delQtBlackboard"); break;
+    case GetLatestVersion:
+        path = QStringLiteral("/version/getnewversion");
+        break;
+    case AddBlackBoard:
+        path = QStringLiteral("/blackboard/addsingleblackboard");
+        break;
+    case GetUserInfo:
+        path = QStringLiteral("/weixin/getwxinfobywxid");
+        break;
+    case GetMyBlackBoardOffCalendar:
+        path = QStringLiteral("/blackboard/getCalendarSign");
+        break;
+    case GetMyBlackBoardList:
+        path = QStringLiteral("/blackboard/getQTBlackboardList");
+        break;
+    case DeleteMyBlackBoard:
+        path = QStringLiteral("/blackboard/delQtBlackboard");
+        break;
     }
     if (path.isEmpty())
         return QString();
@@ -89,7 +100,8 @@ void NetworkManager::onReplyFinished()
     if (reply->error() != QNetworkReply::NoError) {
         // Our request URLs carry no query; the error text names at most the path.
         if (ReplyTimeout::timedOut(reply))
-            Logger::s_add(QStringLiteral("%1 (no answer within %2 ms)").arg(reply->errorString()).arg(requestTimeoutMs()));
+            Logger::s_add(
+                QStringLiteral("%1 (no answer within %2 ms)").arg(reply->errorString()).arg(requestTimeoutMs()));
         else
             Logger::s_add(reply->errorString());
         code = -1;
@@ -100,7 +112,8 @@ void NetworkManager::onReplyFinished()
     const QByteArray body = reply->readAll();
     // The user's own information and boards are personal: only their size is logged.
     if (type == GetUserInfo)
-        Logger::s_add(QStringLiteral("user information answer of %1 bytes (personal data not logged)").arg(body.size()));
+        Logger::s_add(
+            QStringLiteral("user information answer of %1 bytes (personal data not logged)").arg(body.size()));
     else if (type == GetMyBlackBoardOffCalendar || type == GetMyBlackBoardList || type == DeleteMyBlackBoard)
         Logger::s_add(QStringLiteral("board list answer of %1 bytes (personal data not logged)").arg(body.size()));
     else
@@ -152,19 +165,64 @@ void NetworkManager::finish()
     emit requestFinished(code, msg, data);
 }
 
-int NetworkManager::resultCode() { return code; }
-QString NetworkManager::resultMessage() { return msg; }
-QVariant NetworkManager::resultData() { return data; }
+int NetworkManager::resultCode()
+{
+    return code;
+}
+QString NetworkManager::resultMessage()
+{
+    return msg;
+}
+QVariant NetworkManager::resultData()
+{
+    return data;
+}
 
-void NetworkManager::getLatestVersion(QVariantMap param) { doRequest(GetLatestVersion, param); }
-void NetworkManager::getLatestVersion(QJsonObject param) { doRequest(GetLatestVersion, param); }
-void NetworkManager::addBlackBoard(QVariantMap param) { doRequest(AddBlackBoard, param); }
-void NetworkManager::addBlackBoard(QJsonObject param) { doRequest(AddBlackBoard, param); }
-void NetworkManager::getUserInfo(QVariantMap param) { doRequest(GetUserInfo, param); }
-void NetworkManager::getUserInfo(QJsonObject param) { doRequest(GetUserInfo, param); }
-void NetworkManager::getMyBlackBoardOffCalendar(QVariantMap param) { doRequest(GetMyBlackBoardOffCalendar, param); }
-void NetworkManager::getMyBlackBoardOffCalendar(QJsonObject param) { doRequest(GetMyBlackBoardOffCalendar, param); }
-void NetworkManager::getMyBlackBoardList(QVariantMap param) { doRequest(GetMyBlackBoardList, param); }
-void NetworkManager::getMyBlackBoardList(QJsonObject param) { doRequest(GetMyBlackBoardList, param); }
-void NetworkManager::deleteMyBlackBoard(QVariantMap param) { doRequest(DeleteMyBlackBoard, param); }
-void NetworkManager::deleteMyBlackBoard(QJsonObject param) { doRequest(DeleteMyBlackBoard, param); }
+void NetworkManager::getLatestVersion(QVariantMap param)
+{
+    doRequest(GetLatestVersion, param);
+}
+void NetworkManager::getLatestVersion(QJsonObject param)
+{
+    doRequest(GetLatestVersion, param);
+}
+void NetworkManager::addBlackBoard(QVariantMap param)
+{
+    doRequest(AddBlackBoard, param);
+}
+void NetworkManager::addBlackBoard(QJsonObject param)
+{
+    doRequest(AddBlackBoard, param);
+}
+void NetworkManager::getUserInfo(QVariantMap param)
+{
+    doRequest(GetUserInfo, param);
+}
+void NetworkManager::getUserInfo(QJsonObject param)
+{
+    doRequest(GetUserInfo, param);
+}
+void NetworkManager::getMyBlackBoardOffCalendar(QVariantMap param)
+{
+    doRequest(GetMyBlackBoardOffCalendar, param);
+}
+void NetworkManager::getMyBlackBoardOffCalendar(QJsonObject param)
+{
+    doRequest(GetMyBlackBoardOffCalendar, param);
+}
+void NetworkManager::getMyBlackBoardList(QVariantMap param)
+{
+    doRequest(GetMyBlackBoardList, param);
+}
+void NetworkManager::getMyBlackBoardList(QJsonObject param)
+{
+    doRequest(GetMyBlackBoardList, param);
+}
+void NetworkManager::deleteMyBlackBoard(QVariantMap param)
+{
+    doRequest(DeleteMyBlackBoard, param);
+}
+void NetworkManager::deleteMyBlackBoard(QJsonObject param)
+{
+    doRequest(DeleteMyBlackBoard, param);
+}

@@ -43,4 +43,7 @@ QRect ScreenGeometry::primaryScreenAvailableGeometry()
     return s ? s->availableGeometry() : QRect();
 }
 
-void ScreenGeometry::setScreenGeometryOverride(const QRect &geometry) { s_screenOverride = geometry; }
+void ScreenGeometry::setScreenGeometryOverride(const QRect &geometry)
+{
+    s_screenOverride = geometry;
+}

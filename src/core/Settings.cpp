@@ -70,24 +70,78 @@ void Settings::setOptionValue(const QString &key, const QVariant &v)
     endGroup();
 }
 
-QString Settings::saveFileDirPath() { return optionValue(QStringLiteral("SaveFileDirPath")).toString(); }
-void Settings::setSaveFileDirPath(const QString &path) { setOptionValue(QStringLiteral("SaveFileDirPath"), QVariant(path)); }
-int Settings::appLanguage() { return optionValue(QStringLiteral("AppLanguage")).toInt(); }
-void Settings::setAppLanguage(int language) { setOptionValue(QStringLiteral("AppLanguage"), QVariant(language)); }
-QString Settings::trainingIP() { return optionValue(QStringLiteral("TrainingIP")).toString(); }
-void Settings::setTrainingIP(const QString &ip) { setOptionValue(QStringLiteral("TrainingIP"), QVariant(ip)); }
-QString Settings::insertPixmapLastOpenedDir() { return optionValue(QStringLiteral("InsertPixmapLastOpenedDir")).toString(); }
-void Settings::setInsertPixmapLastOpenedDir(const QString &dir) { setOptionValue(QStringLiteral("InsertPixmapLastOpenedDir"), QVariant(dir)); }
-QVariant Settings::isAppSelfStarting() { return optionValue(QStringLiteral("IsAppSelfStarting")); }
-void Settings::setAppSelfStarting(bool on) { setOptionValue(QStringLiteral("IsAppSelfStarting"), QVariant(on)); }
-QVariant Settings::isAppStudents() { return optionValue(QStringLiteral("IsAppStudents")); }
-void Settings::setAppStudents(bool on) { setOptionValue(QStringLiteral("IsAppStudents"), QVariant(on)); }
-bool Settings::isAppTraining() { return optionValue(QStringLiteral("IsAppTraining")).toBool(); }
-void Settings::setAppTraining(bool on) { setOptionValue(QStringLiteral("IsAppTraining"), QVariant(on)); }
-bool Settings::isUpdater() { return optionValue(QStringLiteral("IsUpdater")).toBool(); }
-void Settings::setUpdater(bool on) { setOptionValue(QStringLiteral("IsUpdater"), QVariant(on)); }
-bool Settings::isUpdaterDialog() { return optionValue(QStringLiteral("IsUpdaterDialog")).toBool(); }
-void Settings::setUpdaterDialog(bool on) { setOptionValue(QStringLiteral("IsUpdaterDialog"), QVariant(on)); }
+QString Settings::saveFileDirPath()
+{
+    return optionValue(QStringLiteral("SaveFileDirPath")).toString();
+}
+void Settings::setSaveFileDirPath(const QString &path)
+{
+    setOptionValue(QStringLiteral("SaveFileDirPath"), QVariant(path));
+}
+int Settings::appLanguage()
+{
+    return optionValue(QStringLiteral("AppLanguage")).toInt();
+}
+void Settings::setAppLanguage(int language)
+{
+    setOptionValue(QStringLiteral("AppLanguage"), QVariant(language));
+}
+QString Settings::trainingIP()
+{
+    return optionValue(QStringLiteral("TrainingIP")).toString();
+}
+void Settings::setTrainingIP(const QString &ip)
+{
+    setOptionValue(QStringLiteral("TrainingIP"), QVariant(ip));
+}
+QString Settings::insertPixmapLastOpenedDir()
+{
+    return optionValue(QStringLiteral("InsertPixmapLastOpenedDir")).toString();
+}
+void Settings::setInsertPixmapLastOpenedDir(const QString &dir)
+{
+    setOptionValue(QStringLiteral("InsertPixmapLastOpenedDir"), QVariant(dir));
+}
+QVariant Settings::isAppSelfStarting()
+{
+    return optionValue(QStringLiteral("IsAppSelfStarting"));
+}
+void Settings::setAppSelfStarting(bool on)
+{
+    setOptionValue(QStringLiteral("IsAppSelfStarting"), QVariant(on));
+}
+QVariant Settings::isAppStudents()
+{
+    return optionValue(QStringLiteral("IsAppStudents"));
+}
+void Settings::setAppStudents(bool on)
+{
+    setOptionValue(QStringLiteral("IsAppStudents"), QVariant(on));
+}
+bool Settings::isAppTraining()
+{
+    return optionValue(QStringLiteral("IsAppTraining")).toBool();
+}
+void Settings::setAppTraining(bool on)
+{
+    setOptionValue(QStringLiteral("IsAppTraining"), QVariant(on));
+}
+bool Settings::isUpdater()
+{
+    return optionValue(QStringLiteral("IsUpdater")).toBool();
+}
+void Settings::setUpdater(bool on)
+{
+    setOptionValue(QStringLiteral("IsUpdater"), QVariant(on));
+}
+bool Settings::isUpdaterDialog()
+{
+    return optionValue(QStringLiteral("IsUpdaterDialog")).toBool();
+}
+void Settings::setUpdaterDialog(bool on)
+{
+    setOptionValue(QStringLiteral("IsUpdaterDialog"), QVariant(on));
+}
 
 QString Settings::playDelay(const QString &defaultValue)
 {

@@ -1,7 +1,7 @@
 #include "ApiOssCppServer.h"
 
-#include "Deployment.h"
 #include "AppFolder.h"
+#include "Deployment.h"
 #include "Logger.h"
 #include "OssClient.h"
 #include "OssResumableUpload.h"
@@ -31,8 +31,7 @@ OssClient::Headers uploadHeaders()
 
 ApiOssCppServer::ApiOssCppServer(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 QString ApiOssCppServer::ossBucketName()
 {
@@ -56,9 +55,9 @@ void ApiOssCppServer::setStallTimeoutSec(int seconds)
 
 void ApiOssCppServer::logOutcome(const QString &firstLine, const OssOutcome &o)
 {
-    const QString report = firstLine + QStringLiteral("code : %1 \n").arg(o.success ? QString() : o.code)
-                           + QStringLiteral("message : %1 \n").arg(o.success ? QString() : o.message)
-                           + QStringLiteral("requestId : %1 \n").arg(o.success ? QString() : o.requestId);
+    const QString report = firstLine + QStringLiteral("code : %1 \n").arg(o.success ? QString() : o.code) +
+                           QStringLiteral("message : %1 \n").arg(o.success ? QString() : o.message) +
+                           QStringLiteral("requestId : %1 \n").arg(o.success ? QString() : o.requestId);
     Logger::s_add(QLatin1String(kSeparator));
     Logger::s_add(report);
     Logger::s_add(QLatin1String(kSeparator));
@@ -82,7 +81,8 @@ bool ApiOssCppServer::UpLoadFileToOSS(QString localFilePath, QString objectKey, 
     const OssOutcome o = client.putObjectFromFile(bucketName, objectKey, localFilePath, uploadHeaders());
     if (o.success)
         qDebug() << "put object successed";
-    logOutcome(o.success ? QStringLiteral("UpLoadFileToOSS successed \n") : QStringLiteral("UpLoadFileToOSS fail \n"), o);
+    logOutcome(o.success ? QStringLiteral("UpLoadFileToOSS successed \n") : QStringLiteral("UpLoadFileToOSS fail \n"),
+               o);
     return o.success;
 }
 

@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <json/json.h>
-
 #include <memory>
 
 namespace {
@@ -17,11 +16,12 @@ const char *const kMagic = "BraskoUploadCheckpoint";
 QString OssCheckpoint::pathFor(const QString &folder, const QString &localPath, const QString &bucket,
                                const QString &key)
 {
-    const QByteArray id = QCryptographicHash::hash(
-                              (QDir::cleanPath(localPath) + QLatin1Char('\n') + bucket + QLatin1Char('\n') + key).toUtf8(),
-                              QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(32);
+    const QByteArray id =
+        QCryptographicHash::hash(
+            (QDir::cleanPath(localPath) + QLatin1Char('\n') + bucket + QLatin1Char('\n') + key).toUtf8(),
+            QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
     return QDir(folder).filePath(QStringLiteral("upload_%1.ucp").arg(QString::fromLatin1(id)));
 }
 
@@ -35,8 +35,8 @@ bool OssCheckpoint::load(const QString &path)
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
     Json::Value v;
     std::string errors;
-    if (!reader->parse(text.constData(), text.constData() + text.size(), &v, &errors) || !v.isObject()
-        || v.get("magic", "").asString() != kMagic)
+    if (!reader->parse(text.constData(), text.constData() + text.size(), &v, &errors) || !v.isObject() ||
+        v.get("magic", "").asString() != kMagic)
         return false;
     localPath = QString::fromStdString(v.get("file", "").asString());
     fileSize = v.get("size", 0).asInt64();
@@ -87,7 +87,7 @@ bool OssCheckpoint::save(const QString &path, QString *error) const
 
 bool OssCheckpoint::matches(const OssCheckpoint &current) const
 {
-    return QDir::cleanPath(localPath) == QDir::cleanPath(current.localPath) && fileSize == current.fileSize
-           && modifiedMs == current.modifiedMs && bucket == current.bucket && key == current.key
-           && partSize == current.partSize;
+    return QDir::cleanPath(localPath) == QDir::cleanPath(current.localPath) && fileSize == current.fileSize &&
+           modifiedMs == current.modifiedMs && bucket == current.bucket && key == current.key &&
+           partSize == current.partSize;
 }

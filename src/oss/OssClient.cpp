@@ -5,11 +5,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-
 #include <curl/curl.h>
-#include <tinyxml2.h>
-
 #include <mutex>
+#include <tinyxml2.h>
 
 namespace {
 
@@ -26,11 +24,20 @@ QByteArray xmlEscape(const QByteArray &s)
     QByteArray out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -240,8 +247,8 @@ OssOutcome OssClient::perform(Request &r)
         if (r.sinkFailed)
             o.message = QStringLiteral("the local file could not be written");
         else
-            o.message = QString::fromUtf8(curl_easy_strerror(rc))
-                        + (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
+            o.message = QString::fromUtf8(curl_easy_strerror(rc)) +
+                        (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
         return o;
     }
     if (status >= 200 && status < 300) {
@@ -282,8 +289,8 @@ OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key,
     if (!o.success)
         return o; // the temporary file goes with its object
     file.close();
-    if (file.error() != QFileDevice::NoError
-        || std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localPath).constData()) != 0) {
+    if (file.error() != QFileDevice::NoError ||
+        std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localPath).constData()) != 0) {
         o.success = false;
         o.code = QStringLiteral("ClientError");
         o.message = QStringLiteral("the local file could not be written");
@@ -386,8 +393,8 @@ OssOutcome OssClient::listParts(const QString &bucket, const QString &key, const
         if (!o.success)
             return o;
         tinyxml2::XMLDocument doc;
-        if (doc.Parse(o.body.constData(), size_t(o.body.size())) != tinyxml2::XML_SUCCESS
-            || !doc.FirstChildElement("ListPartsResult")) {
+        if (doc.Parse(o.body.constData(), size_t(o.body.size())) != tinyxml2::XML_SUCCESS ||
+            !doc.FirstChildElement("ListPartsResult")) {
             o.success = false;
             o.code = QStringLiteral("ClientError");
             o.message = QStringLiteral("the part list could not be read");
@@ -415,8 +422,8 @@ OssOutcome OssClient::completeMultipartUpload(const QString &bucket, const QStri
 {
     QByteArray xml = "<CompleteMultipartUpload>";
     for (const OssPart &p : parts)
-        xml += "<Part><PartNumber>" + QByteArray::number(p.number) + "</PartNumber><ETag>" + xmlEscape(p.etag)
-               + "</ETag></Part>";
+        xml += "<Part><PartNumber>" + QByteArray::number(p.number) + "</PartNumber><ETag>" + xmlEscape(p.etag) +
+               "</ETag></Part>";
     xml += "</CompleteMultipartUpload>";
     Request r;
     r.verb = "POST";

@@ -14,8 +14,8 @@ OssEndpoint OssEndpoint::parse(const QString &text)
     e.m_host = url.host();
     e.m_port = url.port();
     QHostAddress address;
-    e.m_pathStyle = address.setAddress(e.m_host) || e.m_host == QLatin1String("localhost")
-                    || !e.m_host.contains(QLatin1Char('.'));
+    e.m_pathStyle =
+        address.setAddress(e.m_host) || e.m_host == QLatin1String("localhost") || !e.m_host.contains(QLatin1Char('.'));
     return e;
 }
 

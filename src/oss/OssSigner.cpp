@@ -9,8 +9,7 @@
 OssSigner::OssSigner(const QString &keyId, const QString &keySecret)
     : m_keyId(keyId.toUtf8())
     , m_keySecret(keySecret.toUtf8())
-{
-}
+{}
 
 QByteArray OssSigner::httpDate(const QDateTime &when)
 {
@@ -35,8 +34,8 @@ QByteArray OssSigner::stringToSign(const QByteArray &verb, const Headers &header
         if (name.startsWith("x-oss-"))
             oss.insert(name, h.second.trimmed());
     }
-    QByteArray s = verb + '\n' + headerValue(headers, "Content-MD5") + '\n' + headerValue(headers, "Content-Type")
-                   + '\n' + headerValue(headers, "Date") + '\n';
+    QByteArray s = verb + '\n' + headerValue(headers, "Content-MD5") + '\n' + headerValue(headers, "Content-Type") +
+                   '\n' + headerValue(headers, "Date") + '\n';
     for (auto it = oss.cbegin(); it != oss.cend(); ++it)
         s += it.key() + ':' + it.value() + '\n';
     s += '/' + bucket.toUtf8() + '/' + key.toUtf8();
@@ -52,7 +51,7 @@ QByteArray OssSigner::authorization(const QByteArray &verb, const Headers &heade
     const QByteArray data = stringToSign(verb, headers, bucket, key, subResources);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    HMAC(EVP_sha1(), m_keySecret.constData(), m_keySecret.size(), reinterpret_cast<const unsigned char *>(data.constData()),
-         size_t(data.size()), md, &len);
+    HMAC(EVP_sha1(), m_keySecret.constData(), m_keySecret.size(),
+         reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()), md, &len);
     return "OSS " + m_keyId + ':' + QByteArray(reinterpret_cast<const char *>(md), int(len)).toBase64();
 }

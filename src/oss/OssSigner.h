@@ -24,8 +24,8 @@ public:
 
     // The "Authorization" header value for a request carrying these headers
     // (Content-MD5, Content-Type, Date and any x-oss-* among them).
-    QByteArray authorization(const QByteArray &verb, const Headers &headers, const QString &bucket,
-                             const QString &key, const QByteArray &subResources) const;
+    QByteArray authorization(const QByteArray &verb, const Headers &headers, const QString &bucket, const QString &key,
+                             const QByteArray &subResources) const;
 
 private:
     QByteArray m_keyId;

@@ -15,7 +15,7 @@ struct WaveFormat
     int channels = 0;
     int samplesPerSec = 0;
     int bitsPerSample = 0;
-    int blockAlign = 0;   // bytes per frame (all channels)
+    int blockAlign = 0;      // bytes per frame (all channels)
     int subFormat = SubNone; // only for the extensible tag
 
     bool isValid() const { return formatTag != 0 && channels > 0 && samplesPerSec > 0 && blockAlign > 0; }

@@ -16,7 +16,7 @@ namespace {
 QMutex s_mutex;
 bool s_hasOverride = false;
 QList<CaptureDevice> s_override;
-}
+} // namespace
 
 void CaptureDeviceList::setOverride(const QList<CaptureDevice> &devices)
 {
@@ -35,7 +35,8 @@ void CaptureDeviceList::clearOverride()
 QList<CaptureDevice> CaptureDeviceList::videoNodes()
 {
     QList<CaptureDevice> list;
-    const QStringList nodes = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System, QDir::Name);
+    const QStringList nodes =
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System, QDir::Name);
     for (const QString &node : nodes) {
         const QString path = QStringLiteral("/dev/") + node;
         const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

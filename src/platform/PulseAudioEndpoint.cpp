@@ -69,8 +69,14 @@ void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *data)
         q->index = info->index;
 }
 
-void onNotify(pa_context *, void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
-void onStreamNotify(pa_stream *, void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
+void onNotify(pa_context *, void *loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
+void onStreamNotify(pa_stream *, void *loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
 
 // Waits on the locked main loop until done() holds, the context fails or the time is up.
 template<typename Done>
@@ -92,11 +98,14 @@ bool waitLocked(pa_threaded_mainloop *loop, pa_context *context, Done done)
 } // namespace
 
 PulseAudioEndpoint::PulseAudioEndpoint(Kind kind, const QString &sourceName)
-    : m_kind(kind), m_requested(sourceName.toUtf8())
-{
-}
+    : m_kind(kind)
+    , m_requested(sourceName.toUtf8())
+{}
 
-PulseAudioEndpoint::~PulseAudioEndpoint() { close(); }
+PulseAudioEndpoint::~PulseAudioEndpoint()
+{
+    close();
+}
 
 bool PulseAudioEndpoint::connectContext()
 {
@@ -112,7 +121,8 @@ bool PulseAudioEndpoint::connectContext()
     if (pa_threaded_mainloop_start(m_loop) < 0)
         return false;
     pa_threaded_mainloop_lock(m_loop);
-    const bool ok = waitLocked(m_loop, m_context, [this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
+    const bool ok =
+        waitLocked(m_loop, m_context, [this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
     pa_threaded_mainloop_unlock(m_loop);
     return ok;
 }
@@ -138,8 +148,8 @@ bool PulseAudioEndpoint::findSource()
     ok = ok && source.found && source.rate > 0 && source.channels > 0;
     // Without a microphone the server falls back to the speakers' monitor as its
     // default source; that is no microphone.
-    if (ok && m_kind == Microphone && m_requested.isEmpty() && source.monitorOfSink != PA_INVALID_INDEX
-        && !server.defaultSink.isEmpty()) {
+    if (ok && m_kind == Microphone && m_requested.isEmpty() && source.monitorOfSink != PA_INVALID_INDEX &&
+        !server.defaultSink.isEmpty()) {
         SinkQuery sink;
         op = pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), onSinkInfo, &sink);
         if (op && waitLocked(m_loop, m_context, [&] { return sink.done; }) && sink.index == source.monitorOfSink)

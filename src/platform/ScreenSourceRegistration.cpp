@@ -15,8 +15,8 @@ QString ScreenSourceRegistration::machinePath()
 
 QString ScreenSourceRegistration::userPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/brasko/screen-capture-recorder.reg");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/brasko/screen-capture-recorder.reg");
 }
 
 bool ScreenSourceRegistration::isRegistered()

@@ -251,7 +251,8 @@ void HttpDownloadManager::discardFile()
 void HttpDownloadManager::onError(QNetworkReply::NetworkError code)
 {
     Q_UNUSED(code)
-    qDebug().noquote() << "HttpDownloadManager::onError" << QStringLiteral("__________") + (mReply ? mReply->errorString() : QString());
+    qDebug().noquote() << "HttpDownloadManager::onError"
+                       << QStringLiteral("__________") + (mReply ? mReply->errorString() : QString());
     emit signalDownloadError();
 }
 

@@ -1,7 +1,7 @@
 #include "VideoApi.h"
 
-#include "NetworkAccess.h"
 #include "Logger.h"
+#include "NetworkAccess.h"
 #include "Settings.h"
 
 #include <QEventLoop>
@@ -65,7 +65,8 @@ QString VideoApi::deviceAddress()
 {
     const QString ip = Settings().trainingIP();
     QHostAddress address;
-    if (ip.split(QLatin1Char('.')).size() != 4 || !address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (ip.split(QLatin1Char('.')).size() != 4 || !address.setAddress(ip) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol)
         return QString();
     return ip;
 }
@@ -81,8 +82,8 @@ QString VideoApi::recordFileUrl(const QString &root, const QString &dir, const Q
     return url;
 }
 
-bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                        bool withLength, QByteArray *replyBody)
+bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByteArray &body,
+                        const QByteArray &contentType, bool withLength, QByteArray *replyBody)
 {
     QNetworkAccessManager *nam = NetworkAccess::networkAccessManager;
     if (!nam)
@@ -169,19 +170,58 @@ bool VideoApi::jsonCommand(const QString &path, const QJsonObject &json)
     return exchange("POST", path, text, kJsonType, false, &body) && judgeOk(body);
 }
 
-bool VideoApi::startRecord() { return doRequest(RecordStart); }
-bool VideoApi::stopRecord() { return doRequest(RecordStop); }
-bool VideoApi::pauseRecord() { return doRequest(RecordPause); }
-bool VideoApi::continueRecord() { return doRequest(RecordContinue); }
-bool VideoApi::startLive() { return doRequest(LiveStart); }
-bool VideoApi::stopLive() { return doRequest(LiveStop); }
-bool VideoApi::setStartRtspLive(bool b) { return doRequest(b); }
-bool VideoApi::setChannelTop(qlonglong a) { return doRequest(a); }
-bool VideoApi::setRecorderEnable(int a, int i) { return doRequest(a, i); }
-bool VideoApi::initRecordChannelInfo(QList<RecordInitParam> list) { return doRequest(list); }
-bool VideoApi::initLiveChannelInfo(QList<LiveInitParam> list) { return doRequest(list); }
-bool VideoApi::setChannelName(QJsonObject &json) { return doRequest(json); }
-QString VideoApi::getSysTime() { return doRequest(); }
+bool VideoApi::startRecord()
+{
+    return doRequest(RecordStart);
+}
+bool VideoApi::stopRecord()
+{
+    return doRequest(RecordStop);
+}
+bool VideoApi::pauseRecord()
+{
+    return doRequest(RecordPause);
+}
+bool VideoApi::continueRecord()
+{
+    return doRequest(RecordContinue);
+}
+bool VideoApi::startLive()
+{
+    return doRequest(LiveStart);
+}
+bool VideoApi::stopLive()
+{
+    return doRequest(LiveStop);
+}
+bool VideoApi::setStartRtspLive(bool b)
+{
+    return doRequest(b);
+}
+bool VideoApi::setChannelTop(qlonglong a)
+{
+    return doRequest(a);
+}
+bool VideoApi::setRecorderEnable(int a, int i)
+{
+    return doRequest(a, i);
+}
+bool VideoApi::initRecordChannelInfo(QList<RecordInitParam> list)
+{
+    return doRequest(list);
+}
+bool VideoApi::initLiveChannelInfo(QList<LiveInitParam> list)
+{
+    return doRequest(list);
+}
+bool VideoApi::setChannelName(QJsonObject &json)
+{
+    return doRequest(json);
+}
+QString VideoApi::getSysTime()
+{
+    return doRequest();
+}
 
 QString VideoApi::error()
 {
@@ -209,14 +249,16 @@ bool VideoApi::doRequest(VideoRecordStatus status)
 
 bool VideoApi::doRequest(VideoLiveStatus status)
 {
-    const QByteArray form = status == LiveStart ? QByteArray("cmd=startLive") : status == LiveStop ? QByteArray("cmd=stopLive") : QByteArray();
+    const QByteArray form = status == LiveStart  ? QByteArray("cmd=startLive")
+                            : status == LiveStop ? QByteArray("cmd=stopLive")
+                                                 : QByteArray();
     return formCommand(QStringLiteral("/action/SetLiveTopic"), form);
 }
 
 bool VideoApi::doRequest(bool dupRtsp)
 {
-    const QByteArray form = QStringLiteral("chnId=%1").arg(QStringLiteral("0")).toLatin1()
-                            + QStringLiteral("&cmd=dupRtsp[%1]").arg(boolText(dupRtsp)).toLatin1();
+    const QByteArray form = QStringLiteral("chnId=%1").arg(QStringLiteral("0")).toLatin1() +
+                            QStringLiteral("&cmd=dupRtsp[%1]").arg(boolText(dupRtsp)).toLatin1();
     QByteArray body;
     if (!exchange("POST", QStringLiteral("/action/SetChannelTopic"), form, kFormType, true, &body))
         return false;
@@ -231,7 +273,8 @@ bool VideoApi::doRequest(bool dupRtsp)
 
 bool VideoApi::doRequest(qlonglong mainChannel)
 {
-    return formCommand(QStringLiteral("/action/SetFilmViewTopic"), QByteArray("cmd=mainChn[") + QByteArray::number(mainChannel) + ']');
+    return formCommand(QStringLiteral("/action/SetFilmViewTopic"),
+                       QByteArray("cmd=mainChn[") + QByteArray::number(mainChannel) + ']');
 }
 
 bool VideoApi::doRequest(int channelEnable, int iCount)
@@ -439,10 +482,31 @@ QString VideoApi::streamUrl(int n)
     return QStringLiteral("rtsp://%1:%2/sd_stream%3").arg(deviceAddress()).arg(1554 + 1000 * n).arg(n);
 }
 
-QString VideoApi::getPlayStream0() { return streamUrl(0); }
-QString VideoApi::getPlayStream1() { return streamUrl(1); }
-QString VideoApi::getPlayStream2() { return streamUrl(2); }
-QString VideoApi::getPlayStream3() { return streamUrl(3); }
-QString VideoApi::getPlayStream4() { return streamUrl(4); }
-QString VideoApi::getPlayStream5() { return streamUrl(5); }
-QString VideoApi::getPlayStream6() { return streamUrl(6); }
+QString VideoApi::getPlayStream0()
+{
+    return streamUrl(0);
+}
+QString VideoApi::getPlayStream1()
+{
+    return streamUrl(1);
+}
+QString VideoApi::getPlayStream2()
+{
+    return streamUrl(2);
+}
+QString VideoApi::getPlayStream3()
+{
+    return streamUrl(3);
+}
+QString VideoApi::getPlayStream4()
+{
+    return streamUrl(4);
+}
+QString VideoApi::getPlayStream5()
+{
+    return streamUrl(5);
+}
+QString VideoApi::getPlayStream6()
+{
+    return streamUrl(6);
+}

@@ -16,7 +16,9 @@
 // The page base: tool pen and brush, tool, background, id and times, the modified flag,
 // the save mutex, and the board storage tree (static path operations, see BoardFolders).
 // A page save reads the page through BoardPageSource.
-class BaseScene : public QGraphicsScene, public BoardPageSource
+class BaseScene
+    : public QGraphicsScene
+    , public BoardPageSource
 {
     Q_OBJECT
 public:

@@ -60,8 +60,8 @@ void DlbClickButton::mouseDoubleClickEvent(QMouseEvent *e)
 
 void DlbClickButton::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_touchHold
-        && (e->globalPos() - m_touchHoldStart).manhattanLength() > QGuiApplication::styleHints()->startDragDistance())
+    if (m_touchHold &&
+        (e->globalPos() - m_touchHoldStart).manhattanLength() > QGuiApplication::styleHints()->startDragDistance())
         m_touchHold = false;
     e->ignore();
 }
@@ -70,8 +70,8 @@ void DlbClickButton::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
         m_pressSeen = false;
-        const bool longPress = m_touchHold
-            && m_touchHoldTime.elapsed() >= QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        const bool longPress =
+            m_touchHold && m_touchHoldTime.elapsed() >= QGuiApplication::styleHints()->mousePressAndHoldInterval();
         m_touchHold = false;
         if (longPress) {
             clickTimer.stop();

@@ -7,7 +7,7 @@
 namespace {
 // The window-class drop shadow is dropped once per process, at the first native window.
 bool s_shadowHandled = false;
-}
+} // namespace
 
 MenuWidget::MenuWidget(QWidget *parent)
     : QMenu(parent)
@@ -31,9 +31,9 @@ void MenuWidget::addItem(const QIcon &icon, const QString &text, const QObject *
     button->setIconSize(QSize(25, 25));
     button->setText(QStringLiteral(" ") + text);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setStyleSheet(QStringLiteral(
-        "padding-left:40px;background: transparent;font-size:26px;font-family:Microsoft YaHei;"
-        "font-weight:400;color:rgba(102,102,102,1);line-height:37px;"));
+    button->setStyleSheet(
+        QStringLiteral("padding-left:40px;background: transparent;font-size:26px;font-family:Microsoft YaHei;"
+                       "font-weight:400;color:rgba(102,102,102,1);line-height:37px;"));
     connect(button, SIGNAL(clicked()), receiver, member);
     m_layout->addWidget(button, 0);
 }

@@ -1,4 +1,5 @@
 #include "MessageBoxCustom.h"
+
 #include "ui_MessageBoxCustom.h"
 
 #include <QFontMetrics>
@@ -18,8 +19,8 @@ MessageBoxCustom::MessageBoxCustom(QWidget *parent)
         "QLabel#label_subject{font-size:32px; font-family:Microsoft YaHei; color:rgba(105, 105, 105, 1);}"
         "QLabel#label_info{font-size:25px; font-family:Microsoft YaHei; color:rgba(140, 140, 140, 1);}"));
     ui->label_info->setWordWrap(true);
-    filledButtonStyle = QStringLiteral(
-        "border-radius:5px; background:rgba(50, 150, 250, 1); font-size:26px; color: white;");
+    filledButtonStyle =
+        QStringLiteral("border-radius:5px; background:rgba(50, 150, 250, 1); font-size:26px; color: white;");
     outlinedButtonStyle = QStringLiteral(
         "border-radius:5px; border:1px solid rgba(50, 150, 250, 1); font-size:26px; color: rgba(50, 150, 250, 1); "
         "background:rgba(255, 255, 255, 1);");
@@ -85,8 +86,8 @@ void MessageBoxCustom::setButtons(const QString &okText, const QString &cancelTe
     ui->btn_ok->show();
 }
 
-int MessageBoxCustom::showMessage(QWidget *parent, const QString &title, const QString &message,
-                                  const QString &okText, const QString &cancelText, int primaryButton)
+int MessageBoxCustom::showMessage(QWidget *parent, const QString &title, const QString &message, const QString &okText,
+                                  const QString &cancelText, int primaryButton)
 {
     MessageBoxCustom box(parent);
     box.ui->label_title->setText(title);

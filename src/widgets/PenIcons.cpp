@@ -22,7 +22,8 @@ QImage PenIcons::penIconImage(const QPen &pen, bool withWidth, bool whiteDisc)
         font.setFamily(QStringLiteral("Microsoft YaHei"));
         font.setPixelSize(whiteDisc ? 20 : image.width() / 3);
         p.setFont(font);
-        const QColor textColour = whiteDisc ? QColor(Qt::black) : QColor::fromRgb((pen.color().rgb() ^ 0xFFFFFF) | 0xFF000000);
+        const QColor textColour =
+            whiteDisc ? QColor(Qt::black) : QColor::fromRgb((pen.color().rgb() ^ 0xFFFFFF) | 0xFF000000);
         p.setPen(QPen(QBrush(textColour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         p.drawText(image.rect(), Qt::AlignCenter, QString::number(pen.width()));
     }
@@ -30,6 +31,15 @@ QImage PenIcons::penIconImage(const QPen &pen, bool withWidth, bool whiteDisc)
     return image;
 }
 
-QIcon PenIcons::penColorIcon(const QPen &pen) { return QIcon(QPixmap::fromImage(penIconImage(pen, false, false))); }
-QIcon PenIcons::penIcon(const QPen &pen) { return QIcon(QPixmap::fromImage(penIconImage(pen, true, false))); }
-QIcon PenIcons::penWidthIcon(const QPen &pen) { return QIcon(QPixmap::fromImage(penIconImage(pen, true, true))); }
+QIcon PenIcons::penColorIcon(const QPen &pen)
+{
+    return QIcon(QPixmap::fromImage(penIconImage(pen, false, false)));
+}
+QIcon PenIcons::penIcon(const QPen &pen)
+{
+    return QIcon(QPixmap::fromImage(penIconImage(pen, true, false)));
+}
+QIcon PenIcons::penWidthIcon(const QPen &pen)
+{
+    return QIcon(QPixmap::fromImage(penIconImage(pen, true, true)));
+}

@@ -6,7 +6,7 @@
 namespace {
 // Mouse events synthesised from a touch arrive right after it.
 constexpr int kTouchEchoMs = 500;
-}
+} // namespace
 
 TouchButton::TouchButton(QWidget *parent)
     : QToolButton(parent)
@@ -32,8 +32,7 @@ bool TouchButton::event(QEvent *e)
         if (isCheckable())
             setChecked(true);
         const auto *te = static_cast<QTouchEvent *>(e);
-        const bool onButton = te->touchPoints().isEmpty()
-            || hitButton(te->touchPoints().constFirst().pos().toPoint());
+        const bool onButton = te->touchPoints().isEmpty() || hitButton(te->touchPoints().constFirst().pos().toPoint());
         if (isEnabled() && onButton)
             emit clicked(isChecked());
         e->accept();

@@ -48,8 +48,8 @@ int BraskoProcesses::visibleWindows(qint64 pid)
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
         return -1;
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                        QString::number(pid)});
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
     if (!p.waitForFinished(5000))
         return -1;
     return p.readAllStandardOutput().count('\n');
@@ -60,8 +60,8 @@ int BraskoProcesses::screenWindows(qint64 pid)
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
         return -1;
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(pid)});
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid)});
     if (!search.waitForFinished(5000))
         return -1;
     QProcess display;
@@ -81,8 +81,7 @@ int BraskoProcesses::screenWindows(qint64 pid)
         if (!geometry.waitForFinished(5000))
             continue;
         const QByteArray out = geometry.readAllStandardOutput();
-        if (out.contains("WIDTH=" + size[0] + "\n")
-            && out.contains("HEIGHT=" + size[1] + "\n"))
+        if (out.contains("WIDTH=" + size[0] + "\n") && out.contains("HEIGHT=" + size[1] + "\n"))
             ++count;
     }
     return count;

@@ -1,9 +1,9 @@
 #include "AboutDialog.h"
 #include "DownloadUpdaterThread.h"
 #include "Globals.h"
+#include "Screenshots.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
-#include "Screenshots.h"
 #include "TestSupport.h"
 #include "UpdaterTooltip.h"
 

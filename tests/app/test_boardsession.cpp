@@ -1,31 +1,33 @@
+#include "AppResources.h"
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "BoardViewTestSupport.h"
 #include "DlbClickButton.h"
 #include "FirstBar.h"
-#include "AppResources.h"
-#include "ScreenGeometry.h"
 #include "MainWidget.h"
 #include "MapView.h"
 #include "PathItemGroup.h"
 #include "PenSettingsBar.h"
+#include "ScreenGeometry.h"
 #include "SecBar.h"
 #include "SingleInstanceApplication.h"
 #include "StyleBar.h"
 #include "TestSupport.h"
+
 #include "ui_FirstBar.h"
 #include "ui_PenSettingsBar.h"
 #include "ui_SecBar.h"
 #include "ui_StyleBar.h"
 
 #include <QDir>
-#include <QGraphicsRectItem>
-#include <functional>
 #include <QFile>
+#include <QGraphicsRectItem>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+
+#include <functional>
 
 using namespace boardviewtest;
 
@@ -292,7 +294,8 @@ void TestBoardSession::userSession()
         during = map->rectItem()->rect();
     });
     QVERIFY(shown);
-    QVERIFY2(during.left() > 0 && during.top() > 0, qPrintable(QStringLiteral("%1,%2").arg(during.left()).arg(during.top())));
+    QVERIFY2(during.left() > 0 && during.top() > 0,
+             qPrintable(QStringLiteral("%1,%2").arg(during.left()).arg(during.top())));
     QCOMPARE(during.size(), QSizeF(128, 72));
     QCOMPARE(map->zoomLabel()->text(), QStringLiteral("100%"));
     QVERIFY(!map->isVisible());

@@ -29,8 +29,9 @@ int TestCrashDump::runChild(const QString &appDir, const QString &mode)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -c 0; \"$0\" \"$1\"; echo \"status $?\""),
-                                        QDir(binDir()).filePath(QStringLiteral("crash_child")), mode});
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("ulimit -c 0; \"$0\" \"$1\"; echo \"status $?\""),
+             QDir(binDir()).filePath(QStringLiteral("crash_child")), mode});
     if (!p.waitForFinished(20000))
         return -1;
     const QByteArray out = p.readAllStandardOutput();
@@ -45,13 +46,27 @@ void TestCrashDump::dumpWritten_data()
     QTest::addColumn<QString>("signalLine");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("frame");
-    QTest::newRow("segv") << "segv" << 11 << "signal: 11 (SIGSEGV)" << "address: 0x10" << "crashHereSegv";
-    QTest::newRow("abort") << "abort" << 6 << "signal: 6 (SIGABRT)" << "" << "abort";
-    QTest::newRow("fpe") << "fpe" << 8 << "signal: 8 (SIGFPE)" << "" << "crashHereFpe";
-    QTest::newRow("ill") << "ill" << 4 << "signal: 4 (SIGILL)" << "" << "crashHereIll";
-    QTest::newRow("bus") << "bus" << 7 << "signal: 7 (SIGBUS)" << "" << "main";
-    QTest::newRow("stack overflow") << "overflow" << 11 << "signal: 11 (SIGSEGV)" << "" << "crashHereRecursion";
-    QTest::newRow("worker thread") << "thread" << 11 << "signal: 11 (SIGSEGV)" << "address: 0x10" << "crashHereSegv";
+    QTest::newRow("segv") << "segv" << 11 << "signal: 11 (SIGSEGV)"
+                          << "address: 0x10"
+                          << "crashHereSegv";
+    QTest::newRow("abort") << "abort" << 6 << "signal: 6 (SIGABRT)"
+                           << ""
+                           << "abort";
+    QTest::newRow("fpe") << "fpe" << 8 << "signal: 8 (SIGFPE)"
+                         << ""
+                         << "crashHereFpe";
+    QTest::newRow("ill") << "ill" << 4 << "signal: 4 (SIGILL)"
+                         << ""
+                         << "crashHereIll";
+    QTest::newRow("bus") << "bus" << 7 << "signal: 7 (SIGBUS)"
+                         << ""
+                         << "main";
+    QTest::newRow("stack overflow") << "overflow" << 11 << "signal: 11 (SIGSEGV)"
+                                    << ""
+                                    << "crashHereRecursion";
+    QTest::newRow("worker thread") << "thread" << 11 << "signal: 11 (SIGSEGV)"
+                                   << "address: 0x10"
+                                   << "crashHereSegv";
 }
 
 void TestCrashDump::dumpWritten()
@@ -68,7 +83,8 @@ void TestCrashDump::dumpWritten()
 
     const QStringList dumps = QDir(dir.filePath(QStringLiteral("dump"))).entryList(QDir::Files);
     QCOMPARE(dumps.size(), 1);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^Brasko_(\\d{8}_\\d{6})\\.dmp$")).match(dumps.first());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Brasko_(\\d{8}_\\d{6})\\.dmp$")).match(dumps.first());
     QVERIFY2(m.hasMatch(), qPrintable(dumps.first()));
     const QDateTime stamp = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd_hhmmss"));
     QVERIFY2(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after, qPrintable(m.captured(1)));

@@ -59,8 +59,8 @@ int countNear(const QImage &image, const QRect &area, const QColor &colour, int 
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance
-                && qAbs(c.blue() - colour.blue()) <= tolerance)
+            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance &&
+                qAbs(c.blue() - colour.blue()) <= tolerance)
                 ++n;
         }
     }
@@ -85,7 +85,10 @@ public:
         });
         listen(QHostAddress::LocalHost);
     }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
 
 private:
     void answer(QTcpSocket *s)
@@ -102,8 +105,8 @@ private:
             body = m_png;
         else if (path == "/missing")
             status = "404 Not Found";
-        s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
-                 + "\r\nConnection: close\r\n\r\n" + body);
+        s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body);
         s->disconnectFromHost();
     }
     QByteArray m_png;
@@ -260,7 +263,8 @@ void TestGlobals::autoStart()
     const QString text = QString::fromUtf8(f.readAll());
     f.close();
     QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())),
+             qPrintable(text));
     QVERIFY(text.contains(QLatin1String("\nType=Application\n")));
 
     Globals::setAutoStart(false);
@@ -274,14 +278,22 @@ void TestGlobals::quoteExec_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/brasko/Brasko" << "\"/opt/brasko/Brasko\"";
-    QTest::newRow("blank") << "/home/a b/Brasko" << "\"/home/a b/Brasko\"";
+    QTest::newRow("plain") << "/opt/brasko/Brasko"
+                           << "\"/opt/brasko/Brasko\"";
+    QTest::newRow("blank") << "/home/a b/Brasko"
+                           << "\"/home/a b/Brasko\"";
     // The quoting escapes (\" \$ \` \\) are written again as a string value: each \ doubles.
-    QTest::newRow("quote and dollar") << "/x/\"$HOME\"/B" << R"("/x/\\"\\$HOME\\"/B")";
-    QTest::newRow("backtick and backslash") << "/x/`id`\\B" << R"("/x/\\`id\\`\\\\B")";
-    QTest::newRow("percent") << "/x/100%/B" << "\"/x/100%%/B\"";
-    QTest::newRow("line break and tab") << "/x/a\nb\tc" << R"("/x/a\nb\tc")";
-    QTest::newRow("control character") << "/x/a\x01" "b" << QString();
+    QTest::newRow("quote and dollar") << "/x/\"$HOME\"/B"
+                                      << R"("/x/\\"\\$HOME\\"/B")";
+    QTest::newRow("backtick and backslash") << "/x/`id`\\B"
+                                            << R"("/x/\\`id\\`\\\\B")";
+    QTest::newRow("percent") << "/x/100%/B"
+                             << "\"/x/100%%/B\"";
+    QTest::newRow("line break and tab") << "/x/a\nb\tc"
+                                        << R"("/x/a\nb\tc")";
+    QTest::newRow("control character") << "/x/a\x01"
+                                          "b"
+                                       << QString();
 }
 
 void TestGlobals::quoteExec()
@@ -302,7 +314,8 @@ void TestGlobals::cameraChecks_data()
     QTest::newRow("recorder") << QStringList{"screen-capture-recorder"} << false << true;
     QTest::newRow("recorder upper case") << QStringList{"SCREEN-CAPTURE-RECORDER"} << false << true;
     QTest::newRow("webcam") << QStringList{"HD Webcam C920"} << true << false;
-    QTest::newRow("mixed") << QStringList{"Virtual Cam", "Integrated Camera", "screen-capture-recorder"} << true << true;
+    QTest::newRow("mixed") << QStringList{"Virtual Cam", "Integrated Camera", "screen-capture-recorder"} << true
+                           << true;
 }
 
 void TestGlobals::cameraChecks()
@@ -392,7 +405,8 @@ void TestGlobals::fillTransparentPixels()
         image.setPixel(x, 0, qRgba(200, 100, 50, alphas[x]));
     const QString file = dir.filePath(QStringLiteral("bg.png"));
     QVERIFY(image.save(file));
-    const QImage out = Globals::fillTransparentPixels(file, QColor(0, 0, 255)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage out =
+        Globals::fillTransparentPixels(file, QColor(0, 0, 255)).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(out.pixel(0, 0), qRgba(0, 0, 255, 255));
     for (int x = 1; x < 5; ++x)
         QCOMPARE(qAlpha(out.pixel(x, 0)), alphas[x]);

@@ -135,13 +135,18 @@ void TestSettings::badDeploymentGivesDefaults_data()
     QByteArray garbage;
     for (int i = 0; i < 3000; ++i)
         garbage.append(char((i * 53 + 7) % 256));
-    QTest::newRow("binary garbage") << garbage << false << "%1 is damaged; default deployment settings are used" << "";
-    QTest::newRow("unreadable") << QByteArray() << true << "%1 is not readable; default deployment settings are used" << "";
-    QTest::newRow("unusable url") << QByteArray("[Deployment]\nWebServiceBaseUrl=ftp://example\nOssAccessKeySecret=\"abc def\"\n")
-                                  << false << "%1 holds an unusable WebServiceBaseUrl; the default is used" << "abc def";
-    QTest::newRow("unusable secret") << QByteArray("[Deployment]\nOssAccessKeySecret=\"s3cr3t value\"\nWebServiceBaseUrl=not a url\n")
-                                     << false << "%1 holds an unusable OssAccessKeySecret; the default is used"
-                                     << "s3cr3t";
+    QTest::newRow("binary garbage") << garbage << false << "%1 is damaged; default deployment settings are used"
+                                    << "";
+    QTest::newRow("unreadable") << QByteArray() << true << "%1 is not readable; default deployment settings are used"
+                                << "";
+    QTest::newRow("unusable url")
+        << QByteArray("[Deployment]\nWebServiceBaseUrl=ftp://example\nOssAccessKeySecret=\"abc def\"\n") << false
+        << "%1 holds an unusable WebServiceBaseUrl; the default is used"
+        << "abc def";
+    QTest::newRow("unusable secret")
+        << QByteArray("[Deployment]\nOssAccessKeySecret=\"s3cr3t value\"\nWebServiceBaseUrl=not a url\n") << false
+        << "%1 holds an unusable OssAccessKeySecret; the default is used"
+        << "s3cr3t";
 }
 
 void TestSettings::badDeploymentGivesDefaults()
@@ -173,9 +178,10 @@ void TestSettings::badDeploymentGivesDefaults()
 void TestSettings::deploymentValuesUsed()
 {
     TestAppDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("deployment.ini")),
-              "[Deployment]\nWebServiceBaseUrl=http://127.0.0.2:8123/\nOssAccessKeyId=ABCDEFGHIJKLMNOP\n"
-              "UploadBucketPublicUrl=http://127.0.0.3:9000/braskosave\nUpdaterPublicKey=keys/updater key.pem\n"));
+    QVERIFY(
+        writeFile(dir.filePath(QStringLiteral("deployment.ini")),
+                  "[Deployment]\nWebServiceBaseUrl=http://127.0.0.2:8123/\nOssAccessKeyId=ABCDEFGHIJKLMNOP\n"
+                  "UploadBucketPublicUrl=http://127.0.0.3:9000/braskosave\nUpdaterPublicKey=keys/updater key.pem\n"));
     QCOMPARE(Deployment::webServiceBaseUrl(), QStringLiteral("http://127.0.0.2:8123"));
     QCOMPARE(Deployment::ossAccessKeyId(), QStringLiteral("ABCDEFGHIJKLMNOP"));
     QCOMPARE(Deployment::uploadBucketPublicUrl(), QStringLiteral("http://127.0.0.3:9000/braskosave/"));
@@ -188,18 +194,30 @@ void TestSettings::trainingIP_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("plain") << "192.168.1.10" << "192.168.1.10";
-    QTest::newRow("blanks trimmed") << " 10.0.0.1 " << "10.0.0.1";
-    QTest::newRow("zeros") << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("over 255") << "256.1.1.1" << "";
-    QTest::newRow("three parts") << "1.2.3" << "";
-    QTest::newRow("five parts") << "1.2.3.4.5" << "";
-    QTest::newRow("leading zero") << "01.2.3.4" << "";
-    QTest::newRow("hex") << "0x7f.0.0.1" << "";
-    QTest::newRow("letters") << "a.b.c.d" << "";
-    QTest::newRow("path") << "1.2.3.4/../x" << "";
-    QTest::newRow("empty part") << "1..3.4" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "192.168.1.10"
+                           << "192.168.1.10";
+    QTest::newRow("blanks trimmed") << " 10.0.0.1 "
+                                    << "10.0.0.1";
+    QTest::newRow("zeros") << "0.0.0.0"
+                           << "0.0.0.0";
+    QTest::newRow("over 255") << "256.1.1.1"
+                              << "";
+    QTest::newRow("three parts") << "1.2.3"
+                                 << "";
+    QTest::newRow("five parts") << "1.2.3.4.5"
+                                << "";
+    QTest::newRow("leading zero") << "01.2.3.4"
+                                  << "";
+    QTest::newRow("hex") << "0x7f.0.0.1"
+                         << "";
+    QTest::newRow("letters") << "a.b.c.d"
+                             << "";
+    QTest::newRow("path") << "1.2.3.4/../x"
+                          << "";
+    QTest::newRow("empty part") << "1..3.4"
+                                << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSettings::trainingIP()

@@ -30,7 +30,10 @@ private slots:
     void damagedFilesStillStart();
 
 private:
-    QProcess *startBrasko(const QString &appDir) { return m_brasko.start(appDir, m_keys.filePath(QStringLiteral("good.pem"))); }
+    QProcess *startBrasko(const QString &appDir)
+    {
+        return m_brasko.start(appDir, m_keys.filePath(QStringLiteral("good.pem")));
+    }
     static QString socketPath(const QString &appDir) { return appDir + QStringLiteral("/tmp/Brasko_LocalServer"); }
     static QVariant option(const QString &appDir, const QString &key);
     static int visibleWindows(qint64 pid) { return BraskoProcesses::visibleWindows(pid); }
@@ -47,20 +50,17 @@ void TestStartup::initTestCase()
     QVERIFY(QFile::exists(QDir(binDir()).filePath(QStringLiteral("updater_stub"))));
     for (const QString &name : {QStringLiteral("good"), QStringLiteral("other")}) {
         QVERIFY(runOpenssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                         m_keys.filePath(name + ".key")}));
-        QVERIFY(runOpenssl({"pkey", "-in", m_keys.filePath(name + ".key"), "-pubout", "-out", m_keys.filePath(name + ".pem")}));
+                            m_keys.filePath(name + ".key")}));
+        QVERIFY(runOpenssl(
+            {"pkey", "-in", m_keys.filePath(name + ".key"), "-pubout", "-out", m_keys.filePath(name + ".pem")}));
     }
 }
-
-
 
 QVariant TestStartup::option(const QString &appDir, const QString &key)
 {
     QSettings ini(appDir + QStringLiteral("/config.ini"), QSettings::IniFormat);
     return ini.value(QStringLiteral("Options/") + key);
 }
-
-
 
 void TestStartup::prepareUpdater(const QString &appDir, const QString &signingKey, bool tamper)
 {
@@ -70,7 +70,8 @@ void TestStartup::prepareUpdater(const QString &appDir, const QString &signingKe
     // As downloaded: no execute permission.
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!signingKey.isEmpty())
-        QVERIFY(runOpenssl({"dgst", "-sha256", "-sign", m_keys.filePath(signingKey + ".key"), "-out", program + ".sig", program}));
+        QVERIFY(runOpenssl(
+            {"dgst", "-sha256", "-sign", m_keys.filePath(signingKey + ".key"), "-out", program + ".sig", program}));
     if (tamper) {
         QFile f(program);
         QVERIFY(f.open(QIODevice::Append));
@@ -90,13 +91,15 @@ void TestStartup::secondStartBringsFirstForward()
         // the desk counts once no window has been up for a whole second.
         QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) > 0; }, 5000));
         QElapsedTimer hidden;
-        QVERIFY(waitUntil([&] {
-            if (visibleWindows(first->processId()) != 0)
-                hidden.invalidate();
-            else if (!hidden.isValid())
-                hidden.start();
-            return hidden.isValid() && hidden.elapsed() > 1000;
-        }, 10000));
+        QVERIFY(waitUntil(
+            [&] {
+                if (visibleWindows(first->processId()) != 0)
+                    hidden.invalidate();
+                else if (!hidden.isValid())
+                    hidden.start();
+                return hidden.isValid() && hidden.elapsed() > 1000;
+            },
+            10000));
     } else {
         QTest::qWait(1800);
     }
@@ -104,23 +107,27 @@ void TestStartup::secondStartBringsFirstForward()
 
     // What the first start wrote.
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
-    QCOMPARE(option(dir.path(), QStringLiteral("AppLanguage")).toInt(), QLocale::system().language() == QLocale::Chinese ? 25 : 31);
+    QCOMPARE(option(dir.path(), QStringLiteral("AppLanguage")).toInt(),
+             QLocale::system().language() == QLocale::Chinese ? 25 : 31);
     QCOMPARE(option(dir.path(), QStringLiteral("IsAppSelfStarting")).toString(), QStringLiteral("true"));
-    QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop"))).contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
+    QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop")))
+                .contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
 
     // The update check of the first start logs its answer (here: nobody listening) at
     // some point after start-up; let the log settle before comparing.
     QByteArray settled = todaysLog(dir.path());
     QElapsedTimer quiet;
     quiet.start();
-    QVERIFY(waitUntil([&] {
-        const QByteArray now = todaysLog(dir.path());
-        if (now != settled) {
-            settled = now;
-            quiet.restart();
-        }
-        return quiet.elapsed() > 1000;
-    }, 10000));
+    QVERIFY(waitUntil(
+        [&] {
+            const QByteArray now = todaysLog(dir.path());
+            if (now != settled) {
+                settled = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() > 1000;
+        },
+        10000));
     const QByteArray logBefore = todaysLog(dir.path());
     // About a second: the cost of a process start, since the probe answers at once. A
     // loaded machine slows process starts, so the fastest of three counts.
@@ -164,13 +171,15 @@ void TestStartup::startDuringStartUpIsNotLost()
     // The first ends on its whiteboard, not on the desk: a window stays up well past the
     // one second of the start image.
     QElapsedTimer shown;
-    QVERIFY(waitUntil([&] {
-        if (screenWindows(first->processId()) != 1)
-            shown.invalidate();
-        else if (!shown.isValid())
-            shown.start();
-        return shown.isValid() && shown.elapsed() > 1800;
-    }, 12000));
+    QVERIFY(waitUntil(
+        [&] {
+            if (screenWindows(first->processId()) != 1)
+                shown.invalidate();
+            else if (!shown.isValid())
+                shown.start();
+            return shown.isValid() && shown.elapsed() > 1800;
+        },
+        12000));
 }
 
 void TestStartup::staleSocketDoesNotDisableCheck()
@@ -185,11 +194,13 @@ void TestStartup::staleSocketDoesNotDisableCheck()
     QProcess *next = startBrasko(dir.path());
     QTest::qWait(1500);
     QCOMPARE(next->state(), QProcess::Running);
-    QVERIFY(waitUntil([&] {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath(dir.path()));
-        return probe.waitForConnected(200);
-    }, 5000));
+    QVERIFY(waitUntil(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath(dir.path()));
+            return probe.waitForConnected(200);
+        },
+        5000));
 
     QProcess *third = startBrasko(dir.path());
     QVERIFY(third->waitForFinished(3000));
@@ -219,7 +230,8 @@ void TestStartup::updaterHandOver()
     const QString ran = dir.filePath(QStringLiteral("updater_ran.txt"));
     QVERIFY(waitUntil([&] { return QFile::exists(ran); }, 5000));
     const QByteArray record = readFile(ran);
-    QVERIFY2(record.contains("argv0=" + dir.filePath(QStringLiteral("BKUpdater.exe")).toUtf8() + "\n"), record.constData());
+    QVERIFY2(record.contains("argv0=" + dir.filePath(QStringLiteral("BKUpdater.exe")).toUtf8() + "\n"),
+             record.constData());
     QVERIFY2(record.contains("cwd=" + dir.path().toUtf8() + "\n"), record.constData());
     // The updater decides when the update is done; the program leaves the switch alone.
     QCOMPARE(option(dir.path(), QStringLiteral("IsUpdater")).toString(), QStringLiteral("true"));
@@ -232,12 +244,24 @@ void TestStartup::updaterRefused_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("publicKey");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("unsigned") << "" << false << "stub" << "good" << "updater signature check failed";
-    QTest::newRow("other key") << "other" << false << "stub" << "good" << "updater signature check failed";
-    QTest::newRow("tampered") << "good" << true << "stub" << "good" << "updater signature check failed";
-    QTest::newRow("no public key") << "good" << false << "stub" << "none" << "updater signature check failed";
-    QTest::newRow("missing program") << "" << false << "none" << "good" << "updater program missing";
-    QTest::newRow("cannot run") << "good" << false << "text" << "good" << "updater program could not be started";
+    QTest::newRow("unsigned") << "" << false << "stub"
+                              << "good"
+                              << "updater signature check failed";
+    QTest::newRow("other key") << "other" << false << "stub"
+                               << "good"
+                               << "updater signature check failed";
+    QTest::newRow("tampered") << "good" << true << "stub"
+                              << "good"
+                              << "updater signature check failed";
+    QTest::newRow("no public key") << "good" << false << "stub"
+                                   << "none"
+                                   << "updater signature check failed";
+    QTest::newRow("missing program") << "" << false << "none"
+                                     << "good"
+                                     << "updater program missing";
+    QTest::newRow("cannot run") << "good" << false << "text"
+                                << "good"
+                                << "updater program could not be started";
 }
 
 void TestStartup::updaterRefused()
@@ -256,8 +280,8 @@ void TestStartup::updaterRefused()
         QVERIFY(runOpenssl({"dgst", "-sha256", "-sign", m_keys.filePath("good.key"), "-out", path + ".sig", path}));
     }
     QVERIFY(writeFile(dir.filePath(QStringLiteral("deployment.ini")),
-                      "[Deployment]\nWebServiceBaseUrl=http://127.0.0.1:9\nUpdaterPublicKey="
-                          + m_keys.filePath(publicKey + QStringLiteral(".pem")).toUtf8() + "\n"));
+                      "[Deployment]\nWebServiceBaseUrl=http://127.0.0.1:9\nUpdaterPublicKey=" +
+                          m_keys.filePath(publicKey + QStringLiteral(".pem")).toUtf8() + "\n"));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsUpdater=true\n"));
 
     QProcess *brasko = startBrasko(dir.path());
@@ -285,7 +309,12 @@ void TestStartup::damagedFilesStillStart()
     QVERIFY(writeFile(dir.filePath(QStringLiteral("tmp")), "not a folder"));
     QProcess *brasko = startBrasko(dir.path());
     // The update check reads the deployment settings after the start image.
-    QVERIFY(waitUntil([&] { return todaysLog(dir.path()).contains("deployment.ini is not readable; default deployment settings are used"); }, 10000));
+    QVERIFY(waitUntil(
+        [&] {
+            return todaysLog(dir.path())
+                .contains("deployment.ini is not readable; default deployment settings are used");
+        },
+        10000));
     QCOMPARE(brasko->state(), QProcess::Running);
     const QByteArray log = todaysLog(dir.path());
     QVERIFY2(log.contains("config.ini is damaged; default settings are used"), log.constData());
@@ -293,8 +322,6 @@ void TestStartup::damagedFilesStillStart()
     // The first start rewrote the settings with the defaults.
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
 }
-
-
 
 QTEST_GUILESS_MAIN(TestStartup)
 #include "test_startup.moc"

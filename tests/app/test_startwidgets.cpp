@@ -74,8 +74,9 @@ void TestStartWidgets::keysDoNotCloseStartImage()
     // The picture is painted over the whole window.
     const QColor painted = dialog.grab().toImage().pixelColor(160, 20);
     const QColor picture = dialog.picture().toImage().scaled(320, 200).pixelColor(160, 20);
-    QVERIFY(qAbs(painted.red() - picture.red()) + qAbs(painted.green() - picture.green())
-                + qAbs(painted.blue() - picture.blue()) < 24);
+    QVERIFY(qAbs(painted.red() - picture.red()) + qAbs(painted.green() - picture.green()) +
+                qAbs(painted.blue() - picture.blue()) <
+            24);
 }
 
 void TestStartWidgets::mainWidgetSlots()

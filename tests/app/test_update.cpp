@@ -2,9 +2,9 @@
 #include "Globals.h"
 #include "NetworkAccess.h"
 #include "Settings.h"
-#include "UpdateFileSet.h"
 #include "SingleInstanceApplication.h"
 #include "TestSupport.h"
+#include "UpdateFileSet.h"
 
 #include <QDate>
 #include <QDir>
@@ -76,7 +76,8 @@ void TestUpdate::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); // the log echo
     m_app = new TestAppDir;
     NetworkAccess::networkAccessManager = new QNetworkAccessManager(this);
-    QVERIFY2(m_storage.start(QStringLiteral("object-storage"), {"--root", m_store.path()}), qPrintable(m_storage.output()));
+    QVERIFY2(m_storage.start(QStringLiteral("object-storage"), {"--root", m_store.path()}),
+             qPrintable(m_storage.output()));
     QVERIFY2(m_web.start(QStringLiteral("web-service"), {"--latest-version", "V4.4.6", "--remark", "Faster pens"}),
              qPrintable(m_web.output()));
     QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
@@ -170,8 +171,9 @@ int TestUpdate::runDownload(bool restart)
     std::atomic<int> result{-1};
     QPointer<DownloadUpdaterThread> thread = new DownloadUpdaterThread(nullptr);
     thread->restartAfterDownload = restart;
-    connect(thread, &DownloadUpdaterThread::downloadSuccess, this, [&result](bool b) { result = b ? 1 : 0; },
-            Qt::DirectConnection);
+    connect(
+        thread, &DownloadUpdaterThread::downloadSuccess, this, [&result](bool b) { result = b ? 1 : 0; },
+        Qt::DirectConnection);
     thread->start(QThread::InheritPriority);
     waitUntil([&] { return thread.isNull(); }, 20000); // it frees itself after run()
     return result;
@@ -208,10 +210,14 @@ void TestUpdate::answer_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("remark");
     QTest::addColumn<bool>("downloads");
-    QTest::newRow("failed request: nothing") << -1 << "V4.4.6" << "" << false;
-    QTest::newRow("service error: nothing") << 2 << "V4.4.6" << "" << false;
-    QTest::newRow("same version: remark only") << 0 << "V4.4.5" << "Same" << false;
-    QTest::newRow("newer: remark, log line, download") << 0 << "V4.4.6" << "New pens" << true;
+    QTest::newRow("failed request: nothing") << -1 << "V4.4.6"
+                                             << "" << false;
+    QTest::newRow("service error: nothing") << 2 << "V4.4.6"
+                                            << "" << false;
+    QTest::newRow("same version: remark only") << 0 << "V4.4.5"
+                                               << "Same" << false;
+    QTest::newRow("newer: remark, log line, download") << 0 << "V4.4.6"
+                                                       << "New pens" << true;
 }
 
 void TestUpdate::answer()

@@ -21,9 +21,13 @@ public:
         std::atomic<bool> exhausted{false};
     };
 
-    FakeAudioEndpoint(Shared *shared, qint64 totalFrames, double frequency, int bufferFrames = 480, int packetFrames = 4800)
-        : m_shared(shared), m_total(totalFrames), m_frequency(frequency), m_bufferFrames(bufferFrames),
-          m_packetFrames(packetFrames)
+    FakeAudioEndpoint(Shared *shared, qint64 totalFrames, double frequency, int bufferFrames = 480,
+                      int packetFrames = 4800)
+        : m_shared(shared)
+        , m_total(totalFrames)
+        , m_frequency(frequency)
+        , m_bufferFrames(bufferFrames)
+        , m_packetFrames(packetFrames)
     {
         m_format.formatTag = WaveFormat::IeeeFloat;
         m_format.channels = 2;

@@ -27,8 +27,8 @@ struct MediaProbe
     int channels = 0;
     QString sampleFormat;
     double audioSeconds = 0;
-    qint64 audioSamples = 0;  // the stream's duration in samples
-    QVector<float> mono;      // decoded sound, channels averaged (when asked)
+    qint64 audioSamples = 0; // the stream's duration in samples
+    QVector<float> mono;     // decoded sound, channels averaged (when asked)
 
     static MediaProbe read(const QString &path, bool decodeAudio = false);
     // Amplitude of a sine of the given frequency in mono[from, to) (Goertzel).

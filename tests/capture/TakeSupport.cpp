@@ -8,7 +8,8 @@
 void Take::watch(CaptureManager *engine, QObject *context)
 {
     QObject::connect(engine, &CaptureManager::sig_error, context, [this](const QString &e) { errors << e; });
-    QObject::connect(engine, &CaptureManager::sig_captureFinished, context, [this](const QString &n) { finished << n; });
+    QObject::connect(engine, &CaptureManager::sig_captureFinished, context,
+                     [this](const QString &n) { finished << n; });
     QObject::connect(engine, &CaptureManager::sig_deviceInvalidated, context, [this] { ++invalidated; });
 }
 
@@ -50,7 +51,8 @@ QString missingTestServers()
         return QStringLiteral("the X display %1 does not answer (xdpyinfo)").arg(qEnvironmentVariable("DISPLAY")) + how;
     if (pactl({QStringLiteral("info")}).isEmpty())
         return QStringLiteral("the sound server does not answer (pactl info)") + how;
-    const QStringList sinks = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).split('\n');
+    const QStringList sinks =
+        pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).split('\n');
     for (const QString &name : {QStringLiteral("spk"), QStringLiteral("mic")}) {
         bool found = false;
         for (const QString &line : sinks)

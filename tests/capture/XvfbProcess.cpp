@@ -40,9 +40,9 @@ bool XvfbProcess::start(const QString &screen)
     for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
         if (QFile::exists(lockFile(n)) || QFile::exists(socketFile(n)))
             continue;
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
+        m_process.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_process.waitForStarted(3000))
             return false;
         m_pid = m_process.processId();

@@ -4,9 +4,9 @@
 #include "CaptureErrorText.h"
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
-#include "ScreenGeometry.h"
 #include "MediaProbe.h"
 #include "PulseAudioEndpoint.h"
+#include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
@@ -74,7 +74,8 @@ void TestCaptureFailures::startFailures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("display");
     QTest::newRow("name without extension") << "recording" << QString();
-    QTest::newRow("screen cannot be opened") << "noscreen.mp4" << ":250";
+    QTest::newRow("screen cannot be opened") << "noscreen.mp4"
+                                             << ":250";
 }
 
 void TestCaptureFailures::startFailures()
@@ -217,7 +218,10 @@ void TestCaptureFailures::lostDevice()
     // The lost device's own sound is in the file up to the loss.
     QVERIFY2(p.toneAmplitude(tone, 0, 22050) > 0.05, qPrintable(QString::number(p.toneAmplitude(tone, 0, 22050))));
     const QString times = QStringLiteral("video %1 s, audio %2 s, lost at %3 s, stopped at %4 s")
-                              .arg(p.videoSeconds).arg(p.audioSeconds).arg(lostAt).arg(stoppedAt);
+                              .arg(p.videoSeconds)
+                              .arg(p.audioSeconds)
+                              .arg(lostAt)
+                              .arg(stoppedAt);
     if (type == 2) {
         // Without the speakers the recording goes on to the stop, silent where they were.
         QVERIFY2(p.videoSeconds > stoppedAt - 0.6, qPrintable(times));

@@ -3,9 +3,9 @@
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
 #include "FakeAudioEndpoint.h"
-#include "ScreenGeometry.h"
 #include "MediaProbe.h"
 #include "SampleConverter.h"
+#include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "TestSupport.h"
 
@@ -50,8 +50,8 @@ private:
 
 namespace {
 // Endpoints of both types over the given shared states.
-void useFakes(FakeAudioEndpoint::Shared *mic, FakeAudioEndpoint::Shared *speaker, qint64 frames, bool deliversSilence = true,
-              int bufferFrames = 480)
+void useFakes(FakeAudioEndpoint::Shared *mic, FakeAudioEndpoint::Shared *speaker, qint64 frames,
+              bool deliversSilence = true, int bufferFrames = 480)
 {
     AudioEndpoint::setFactory([=](int type) -> std::unique_ptr<AudioEndpoint> {
         FakeAudioEndpoint::Shared *shared = type == 1 ? mic : type == 2 ? speaker : nullptr;
@@ -121,7 +121,9 @@ void TestCaptureFake::conversionKeepsEverySample()
     OutputStream path;
     AVChannelLayout in, out = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_default(&in, channels);
-    QCOMPARE(swr_alloc_set_opts2(avInOut(path.resampler), &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr), 0);
+    QCOMPARE(swr_alloc_set_opts2(avInOut(path.resampler), &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_S16, rate,
+                                 0, nullptr),
+             0);
     QCOMPARE(swr_init(path.resampler.get()), 0);
     path.fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096));
     QVector<qint16> packet(packetFrames * channels, 1000);
@@ -131,7 +133,8 @@ void TestCaptureFake::conversionKeepsEverySample()
         SampleConverter::appendConverted(&path, reinterpret_cast<const uint8_t *>(packet.constData()), n);
     }
     SampleConverter::appendConverted(&path, nullptr, 0);
-    QVERIFY2(qAbs(av_audio_fifo_size(path.fifo.get()) - 441000) <= 1, qPrintable(QString::number(av_audio_fifo_size(path.fifo.get()))));
+    QVERIFY2(qAbs(av_audio_fifo_size(path.fifo.get()) - 441000) <= 1,
+             qPrintable(QString::number(av_audio_fifo_size(path.fifo.get()))));
 }
 
 void TestCaptureFake::silenceOnlyForUncoveredTime_data()
@@ -171,7 +174,12 @@ void TestCaptureFake::silenceOnlyForUncoveredTime()
         return;
     }
     // 600 ms of silence, however long a loaded machine takes to queue it.
-    QVERIFY(waitUntil([&] { take(); return frames >= 600 * 48; }, 10000));
+    QVERIFY(waitUntil(
+        [&] {
+            take();
+            return frames >= 600 * 48;
+        },
+        10000));
     QVERIFY(source.stop());
     // Half-buffer packets of zeros (50 ms). Each packet's stamp is the time it was queued: up
     // to it the silence never covers more than the time that had passed, and covers all of
@@ -182,7 +190,8 @@ void TestCaptureFake::silenceOnlyForUncoveredTime()
         QCOMPARE(p.bytes.count('\0'), p.bytes.size());
         covered += p.bytes.size() / 8;
         const qint64 most = (p.msecsSinceEpoch - started + 1) * 48;
-        QVERIFY2(covered <= most, qPrintable(QStringLiteral("%1 frames by %2 ms").arg(covered).arg(p.msecsSinceEpoch - started)));
+        QVERIFY2(covered <= most,
+                 qPrintable(QStringLiteral("%1 frames by %2 ms").arg(covered).arg(p.msecsSinceEpoch - started)));
     }
     const qint64 least = (packets.last().msecsSinceEpoch - running) * 48 - 2 * 2400;
     QVERIFY2(covered >= least, qPrintable(QStringLiteral("%1 frames, at least %2").arg(covered).arg(least)));
@@ -266,13 +275,17 @@ void TestCaptureFake::screenSourceHandsOutPictures()
 {
     // A picture source that never waits (each picture brighter than the last) fills the pool at once.
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("nullsrc=s=64x48:r=15,geq=lum=40+N*20:cb=128:cr=128"));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"),
+                                 QStringLiteral("nullsrc=s=64x48:r=15,geq=lum=40+N*20:cb=128:cr=128"));
     CaptureVideo video;
     video.releaseBuffers(); // nothing built yet: nothing to free
     QVERIFY(video.open());
     QVERIFY(video.start());
-    const bool full = waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize && video.droppedFrames() > 0; }, 5000);
-    QVERIFY2(full, qPrintable(QStringLiteral("%1 %2 %3").arg(video.frameCount()).arg(video.droppedFrames()).arg(video.isRunning())));
+    const bool full =
+        waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize && video.droppedFrames() > 0; }, 5000);
+    QVERIFY2(full,
+             qPrintable(
+                 QStringLiteral("%1 %2 %3").arg(video.frameCount()).arg(video.droppedFrames()).arg(video.isRunning())));
     QCOMPARE(video.pixelFormat(), 28); // BGRA
     const int bytes = 64 * 48 * 4;
 
@@ -287,8 +300,8 @@ void TestCaptureFake::screenSourceHandsOutPictures()
     QVERIFY(f.bufferIndex >= 0);
     const QByteArray first(reinterpret_cast<const char *>(f.data), f.size);
     video.releaseFrame(f.bufferIndex);
-    video.releaseFrame(-1);  // a repeat picture: nothing to give back
-    video.releaseFrame(99);  // not a pool slot: ignored
+    video.releaseFrame(-1); // a repeat picture: nothing to give back
+    video.releaseFrame(99); // not a pool slot: ignored
     f = video.takeFrame(1);
     QCOMPARE(f.bufferIndex, -1);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.data), f.size), first);
@@ -358,7 +371,8 @@ void TestCaptureFake::tenMinutesStayInStep()
     FakeAudioEndpoint::Shared mic, speaker;
     useFakes(&mic, &speaker, frames);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("color=c=gray:s=64x48:r=15,realtime=speed=200"));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"),
+                                 QStringLiteral("color=c=gray:s=64x48:r=15,realtime=speed=200"));
     QTemporaryDir dir;
     const QString path = dir.filePath("drift.mp4");
     CaptureManager engine;

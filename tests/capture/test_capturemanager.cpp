@@ -1,10 +1,10 @@
 // The recording engine on the real path: the X display's screen and the sound server's
 // default source and speaker monitor, fed with known tones. Failures: test_capturefailures.
+#include "AudioEndpoint.h"
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
-#include "ScreenGeometry.h"
 #include "MediaProbe.h"
-#include "AudioEndpoint.h"
+#include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
 
 namespace {
 const double kMicTone = 440;
@@ -249,7 +248,10 @@ void TestCaptureManager::stopWhilePausedFinishesTheFile()
     QVERIFY(p.hasAudio);
     // The file ends where the pause began (about 1.5 s), not at the stop (about 3.3 s).
     const QString times = QStringLiteral("video %1 s, audio %2 s, recorded %3 s, paused %4 s")
-                              .arg(p.videoSeconds).arg(p.audioSeconds).arg(recorded).arg(paused.elapsed() / 1000.0);
+                              .arg(p.videoSeconds)
+                              .arg(p.audioSeconds)
+                              .arg(recorded)
+                              .arg(paused.elapsed() / 1000.0);
     QVERIFY2(p.audioSeconds > 0.5, qPrintable(times));
     QVERIFY2(p.videoSeconds < recorded + 0.5 && p.audioSeconds < recorded + 0.5, qPrintable(times));
     QVERIFY(p.toneAmplitude(kMicTone) > 0.05);

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -54,7 +54,8 @@ QByteArray readFile(const QString &path)
 
 QByteArray todaysLog(const QString &appDir)
 {
-    return readFile(appDir + QStringLiteral("/logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    return readFile(appDir +
+                    QStringLiteral("/logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
 }
 
 bool writeUnreachableDeployment(const QString &appDir)
@@ -192,8 +193,7 @@ bool LocalServerProcess::control(const QString &name, const QJsonObject &body) c
 {
     return httpRequest("POST", baseUrl() + QStringLiteral("/__control/") + name,
                        QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json")
-               .status
-           == 200;
+               .status == 200;
 }
 
 QByteArray LocalServerProcess::body(const QJsonObject &logEntry)

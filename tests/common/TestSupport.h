@@ -3,14 +3,15 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QObject>
-#include <functional>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
 
 // A fresh application folder for one test: BRASKO_APP_DIR and XDG_CONFIG_HOME point
 // into a temporary folder that is removed afterwards.
@@ -65,8 +66,8 @@ public:
     LocalServerProcess() = default;
     ~LocalServerProcess();
 
-    bool start(const QString &program, const QStringList &args = QStringList(), const QString &host = QStringLiteral("127.0.0.1"),
-               int timeoutMs = 10000);
+    bool start(const QString &program, const QStringList &args = QStringList(),
+               const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 10000);
     void stop();
 
     int port() const { return m_port; }

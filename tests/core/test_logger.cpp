@@ -45,7 +45,8 @@ void TestLogger::lineFormat()
     const QByteArray second = log.mid(nl + 1);
     QVERIFY2(second.size() > 21 && second.at(0) == '<' && second.at(20) == '>', log.constData());
     QCOMPARE(second.mid(21), written);
-    const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(second.mid(1, 19)), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime stamp =
+        QDateTime::fromString(QString::fromLatin1(second.mid(1, 19)), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY(stamp.isValid());
     QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) <= 2);
     QVERIFY(!log.contains('\r'));
@@ -54,7 +55,10 @@ void TestLogger::lineFormat()
 class LogWriter : public QThread
 {
 public:
-    LogWriter(int id, int lines) : m_id(id), m_lines(lines) {}
+    LogWriter(int id, int lines)
+        : m_id(id)
+        , m_lines(lines)
+    {}
     void run() override
     {
         const QString filler(300, QLatin1Char('x'));

@@ -32,7 +32,8 @@ private slots:
     void personalAnswersAreNotLogged();
 
 private:
-    struct Outcome {
+    struct Outcome
+    {
         int emitted = 0;
         int code = 0;
         QString msg;
@@ -46,7 +47,6 @@ private:
     LocalServerProcess m_server;
     qint64 m_logStart = 0;
 };
-
 
 void TestNetworkManager::initTestCase()
 {
@@ -76,7 +76,8 @@ void TestNetworkManager::init()
 
 QString TestNetworkManager::logFile() const
 {
-    return m_app->filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    return m_app->filePath(
+        QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
 }
 
 QString TestNetworkManager::newLogText() const
@@ -118,12 +119,10 @@ void TestNetworkManager::requestBodies_data()
     QTest::addColumn<QByteArray>("body");
 
     const QByteArray form = "application/x-www-form-urlencoded";
-    QTest::newRow("1 latest version, empty form")
-        << QByteArray("getLatestVersion") << QVariant(QVariantMap()) << "/brasko/version/getnewversion" << form
-        << QByteArray();
-    QTest::newRow("6 user information")
-        << QByteArray("getUserInfo") << QVariant(QVariantMap{{"unionid", "u1"}}) << "/brasko/weixin/getwxinfobywxid"
-        << form << QByteArray("unionid=u1");
+    QTest::newRow("1 latest version, empty form") << QByteArray("getLatestVersion") << QVariant(QVariantMap())
+                                                  << "/brasko/version/getnewversion" << form << QByteArray();
+    QTest::newRow("6 user information") << QByteArray("getUserInfo") << QVariant(QVariantMap{{"unionid", "u1"}})
+                                        << "/brasko/weixin/getwxinfobywxid" << form << QByteArray("unionid=u1");
     QTest::newRow("9 calendar, keys in ascending order")
         << QByteArray("getMyBlackBoardOffCalendar")
         << QVariant(QVariantMap{{"unionid", "u1"}, {"start_time", "2026-12-01"}, {"end_time", "2026-12-31"}})
@@ -201,7 +200,8 @@ void TestNetworkManager::answers_data()
     const QByteArray ok = R"({"code":0,"msg":"ok","data":{"version_number":"V4.4.6"}})";
 
     QTest::newRow("success") << QByteArray("getLatestVersion") << version << body(ok) << 0 << "ok"
-                             << QVariant(QJsonObject{{"version_number", "V4.4.6"}}) << QStringList{QString::fromUtf8(ok)};
+                             << QVariant(QJsonObject{{"version_number", "V4.4.6"}})
+                             << QStringList{QString::fromUtf8(ok)};
     QTest::newRow("code not 0") << QByteArray("getLatestVersion") << version
                                 << body(R"({"code":3,"msg":"denied","data":{}})") << 3 << "denied"
                                 << QVariant(QJsonObject()) << QStringList{"denied"};
@@ -211,8 +211,8 @@ void TestNetworkManager::answers_data()
                                   << -1 << "" << QVariant() << QStringList{"answer without an integer code"};
     QTest::newRow("code as text") << QByteArray("getLatestVersion") << version << body(R"({"code":"0","msg":"ok"})")
                                   << -1 << "" << QVariant() << QStringList{"answer without an integer code"};
-    QTest::newRow("code fractional") << QByteArray("getLatestVersion") << version << body(R"({"code":0.5})") << -1
-                                     << "" << QVariant() << QStringList{"answer without an integer code"};
+    QTest::newRow("code fractional") << QByteArray("getLatestVersion") << version << body(R"({"code":0.5})") << -1 << ""
+                                     << QVariant() << QStringList{"answer without an integer code"};
     QTest::newRow("top-level array") << QByteArray("getLatestVersion") << version << body("[0]") << -1 << ""
                                      << QVariant() << QStringList{"answer without an integer code"};
     QTest::newRow("10 expects an object, gets an array")
@@ -230,7 +230,8 @@ void TestNetworkManager::answers_data()
                               << body(R"({"code":0,"msg":"ok","data":{}})", 500) << -1 << "" << QVariant()
                               << QStringList{"Internal Server Error"};
     QTest::newRow("time-out") << QByteArray("getLatestVersion") << version
-                              << QJsonObject{{"fault", QJsonObject{{"mode", "hang"}, {"path", version}, {"delayMs", 5000}}}}
+                              << QJsonObject{{"fault",
+                                              QJsonObject{{"mode", "hang"}, {"path", version}, {"delayMs", 5000}}}}
                               << -1 << "" << QVariant() << QStringList{"no answer within 1500 ms"};
     QTest::newRow("cut connection") << QByteArray("getLatestVersion") << version
                                     << QJsonObject{{"fault", QJsonObject{{"mode", "cut"}, {"path", version}}}} << -1
@@ -277,9 +278,12 @@ void TestNetworkManager::personalAnswersAreNotLogged_data()
     const QString user = QStringLiteral("user information answer of %1 bytes (personal data not logged)");
     const QString boards = QStringLiteral("board list answer of %1 bytes (personal data not logged)");
     QTest::newRow("6 user information") << QByteArray("getUserInfo") << "/brasko/weixin/getwxinfobywxid"
-                                        << QByteArray(R"({"nickname":"Ms Wang","headimgurl":"http://x/a.png"})") << user;
-    QTest::newRow("9 board calendar") << QByteArray("getMyBlackBoardOffCalendar") << "/brasko/blackboard/getCalendarSign"
-                                      << QByteArray(R"([{"day":"2026-12-01","title":"Ms Wang's fractions"}])") << boards;
+                                        << QByteArray(R"({"nickname":"Ms Wang","headimgurl":"http://x/a.png"})")
+                                        << user;
+    QTest::newRow("9 board calendar") << QByteArray("getMyBlackBoardOffCalendar")
+                                      << "/brasko/blackboard/getCalendarSign"
+                                      << QByteArray(R"([{"day":"2026-12-01","title":"Ms Wang's fractions"}])")
+                                      << boards;
     QTest::newRow("10 board list") << QByteArray("getMyBlackBoardList") << "/brasko/blackboard/getQTBlackboardList"
                                    << QByteArray(R"({"list":[{"title":"Ms Wang's fractions","url":"http://x/1.jpg"}]})")
                                    << boards;
@@ -294,7 +298,8 @@ void TestNetworkManager::personalAnswersAreNotLogged()
     QFETCH(QByteArray, data);
     QFETCH(QString, note);
     const QByteArray answer = R"({"code":0,"msg":"ok","data":)" + data + "}";
-    QVERIFY(m_server.control(QStringLiteral("reply"), QJsonObject{{"path", path}, {"body", QString::fromUtf8(answer)}}));
+    QVERIFY(
+        m_server.control(QStringLiteral("reply"), QJsonObject{{"path", path}, {"body", QString::fromUtf8(answer)}}));
     const Outcome o = send(slot.constData(), QVariant(QVariantMap{{"unionid", "u1"}}));
     QCOMPARE(o.code, 0);
     // The caller still gets the whole answer.

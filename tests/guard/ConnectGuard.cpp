@@ -41,8 +41,8 @@ bool guarded(const sockaddr *addr, socklen_t len, char *where, size_t size)
         port = in->sin_port;
     } else if (addr->sa_family == AF_INET6 && len >= socklen_t(sizeof(sockaddr_in6))) {
         const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(addr);
-        const bool loop = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)
-                          || (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127);
+        const bool loop = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) ||
+                          (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127);
         if (!loop || !guardedPort(in6->sin6_port))
             return false;
         inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
@@ -61,8 +61,8 @@ void note(const char *where)
     if (n <= 0)
         std::strcpy(exe, "?");
     char line[1024];
-    const int size = std::snprintf(line, sizeof line, "connect guard: %s (pid %d) connected to %s\n", exe,
-                                   int(getpid()), where);
+    const int size =
+        std::snprintf(line, sizeof line, "connect guard: %s (pid %d) connected to %s\n", exe, int(getpid()), where);
     if (size <= 0)
         return;
     const size_t length = size_t(size) < sizeof line ? size_t(size) : sizeof line - 1;

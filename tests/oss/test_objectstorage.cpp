@@ -182,10 +182,10 @@ void TestObjectStorage::completeMultipart()
             digests += QCryptographicHash::hash(parts.at(n - 1), QCryptographicHash::Md5);
             content += parts.at(n - 1);
         }
-        const QByteArray expected = '"' + QCryptographicHash::hash(digests, QCryptographicHash::Md5).toHex().toUpper()
-                                    + '-' + QByteArray::number(listed.size()) + '"';
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<ETag>([^<]*)</ETag>"))
-                                              .match(QString::fromUtf8(done.body));
+        const QByteArray expected = '"' + QCryptographicHash::hash(digests, QCryptographicHash::Md5).toHex().toUpper() +
+                                    '-' + QByteArray::number(listed.size()) + '"';
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("<ETag>([^<]*)</ETag>")).match(QString::fromUtf8(done.body));
         QVERIFY2(m.hasMatch(), done.body.constData());
         QCOMPARE(m.captured(1).replace(QLatin1String("&quot;"), QLatin1String("\"")).toLatin1(), expected);
         QCOMPARE(head.status, 200);

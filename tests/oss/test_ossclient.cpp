@@ -137,8 +137,8 @@ QJsonArray TestOssClient::requests(const QByteArray &method, const QString &subR
     QJsonArray out;
     for (const QJsonValue &v : m_server.requestLog()) {
         const QJsonObject e = v.toObject();
-        if (e.value("method").toString().toLatin1() == method
-            && (subResource.isEmpty() || e.value("query").toString().contains(subResource)))
+        if (e.value("method").toString().toLatin1() == method &&
+            (subResource.isEmpty() || e.value("query").toString().contains(subResource)))
             out.append(e);
     }
     return out;
@@ -158,9 +158,11 @@ void TestOssClient::signatureOfPublishedExample()
                                      {"X-OSS-Meta-Author", "foo@bar.com"},
                                      {"X-OSS-Magic", "abracadabra"},
                                      {"Content-Disposition", "attachment"}};
-    const OssSigner signer{QStringLiteral("44CF9590006BF252F707"), QStringLiteral("OtxrzxIsfpFjA7SwPzILwy8Bw21TLhquhboDYROV")};
-    QCOMPARE(signer.authorization("PUT", headers, QStringLiteral("oss-example"), QStringLiteral("nelson"), QByteArray()),
-             QByteArray("OSS 44CF9590006BF252F707:26NBxoKdsyly4EDv6inkoDft/yA="));
+    const OssSigner signer{QStringLiteral("44CF9590006BF252F707"),
+                           QStringLiteral("OtxrzxIsfpFjA7SwPzILwy8Bw21TLhquhboDYROV")};
+    QCOMPARE(
+        signer.authorization("PUT", headers, QStringLiteral("oss-example"), QStringLiteral("nelson"), QByteArray()),
+        QByteArray("OSS 44CF9590006BF252F707:26NBxoKdsyly4EDv6inkoDft/yA="));
     QCOMPARE(OssSigner::httpDate(QDateTime(QDate(2005, 11, 17), QTime(18, 49, 58), Qt::UTC)),
              QByteArray("Thu, 17 Nov 2005 18:49:58 GMT"));
 }
@@ -170,13 +172,19 @@ void TestOssClient::endpoints_data()
     QTest::addColumn<QString>("endpoint");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("url");
-    QTest::newRow("loopback URL: path style") << "http://127.0.0.1:18090" << "a b/c+d.jpg"
-                                              << QByteArray("http://127.0.0.1:18090/brasko/a%20b/c%2Bd.jpg");
-    QTest::newRow("host:port without scheme: https") << "127.0.0.1:9000" << "k" << QByteArray("https://127.0.0.1:9000/brasko/k");
-    QTest::newRow("named host: virtual-hosted") << "oss-region.example.com" << "upgradePackage/BKUpdater.exe"
-                                                << QByteArray("https://brasko.oss-region.example.com/upgradePackage/BKUpdater.exe");
-    QTest::newRow("localhost: path style") << "http://localhost:1" << "k" << QByteArray("http://localhost:1/brasko/k");
-    QTest::newRow("not usable") << "ftp://x" << "k" << QByteArray();
+    QTest::newRow("loopback URL: path style")
+        << "http://127.0.0.1:18090"
+        << "a b/c+d.jpg" << QByteArray("http://127.0.0.1:18090/brasko/a%20b/c%2Bd.jpg");
+    QTest::newRow("host:port without scheme: https") << "127.0.0.1:9000"
+                                                     << "k" << QByteArray("https://127.0.0.1:9000/brasko/k");
+    QTest::newRow("named host: virtual-hosted")
+        << "oss-region.example.com"
+        << "upgradePackage/BKUpdater.exe"
+        << QByteArray("https://brasko.oss-region.example.com/upgradePackage/BKUpdater.exe");
+    QTest::newRow("localhost: path style") << "http://localhost:1"
+                                           << "k" << QByteArray("http://localhost:1/brasko/k");
+    QTest::newRow("not usable") << "ftp://x"
+                                << "k" << QByteArray();
 }
 
 void TestOssClient::endpoints()
@@ -234,8 +242,10 @@ void TestOssClient::publicBucketReadsWithoutKey()
 {
     const QString source = makeFile(QStringLiteral("page.jpg"), 5000, 7);
     ApiOssCppServer oss;
-    QVERIFY(oss.UpLoadFileToOSS(source, QStringLiteral("BraskoSaves/20261214/P-1/1/1.jpg"), QStringLiteral("braskosave")));
-    HttpResult r = httpRequest("GET", m_server.baseUrl() + QStringLiteral("/braskosave/BraskoSaves/20261214/P-1/1/1.jpg"));
+    QVERIFY(
+        oss.UpLoadFileToOSS(source, QStringLiteral("BraskoSaves/20261214/P-1/1/1.jpg"), QStringLiteral("braskosave")));
+    HttpResult r =
+        httpRequest("GET", m_server.baseUrl() + QStringLiteral("/braskosave/BraskoSaves/20261214/P-1/1/1.jpg"));
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, read(source));
     QVERIFY(oss.UpLoadFileToOSS(source, QStringLiteral("private.jpg"), QStringLiteral("brasko")));
@@ -274,8 +284,9 @@ void TestOssClient::refused()
     QCOMPARE(read(local), before);
 
     const QString log = newLogText();
-    QVERIFY2(log.contains((download ? QStringLiteral("GetObjectToFile fail \n") : QStringLiteral("UpLoadFileToOSS fail \n"))
-                          + QStringLiteral("code : %1 \nmessage : ").arg(code)),
+    QVERIFY2(log.contains(
+                 (download ? QStringLiteral("GetObjectToFile fail \n") : QStringLiteral("UpLoadFileToOSS fail \n")) +
+                 QStringLiteral("code : %1 \nmessage : ").arg(code)),
              qPrintable(log));
     QVERIFY2(QRegularExpression(QStringLiteral("requestId : [0-9A-F]{24} \n")).match(log).hasMatch(), qPrintable(log));
     const QString whole = logText();
@@ -288,7 +299,8 @@ void TestOssClient::brokenDownloadKeepsOldFile_data()
     QTest::addColumn<QJsonObject>("fault");
     QTest::newRow("body cut in half") << QJsonObject{{"mode", "cut"}, {"path", "/brasko/"}};
     QTest::newRow("HTTP 500") << QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/brasko/"}};
-    QTest::newRow("no answer (stall time-out)") << QJsonObject{{"mode", "hang"}, {"delayMs", 6000}, {"path", "/brasko/"}};
+    QTest::newRow("no answer (stall time-out)")
+        << QJsonObject{{"mode", "hang"}, {"delayMs", 6000}, {"path", "/brasko/"}};
 }
 
 void TestOssClient::brokenDownloadKeepsOldFile()
@@ -354,10 +366,11 @@ void TestOssClient::serverChecksRequests_data()
     QTest::newRow("good signature") << QByteArray("PUT") << "/braskosave/ok.bin" << 0 << true << 200 << "";
     QTest::newRow("date 20 minutes off") << QByteArray("PUT") << "/braskosave/ok.bin" << -1200 << true << 403
                                          << "RequestTimeTooSkewed";
-    QTest::newRow("anonymous write") << QByteArray("PUT") << "/braskosave/ok.bin" << 0 << false << 403 << "AccessDenied";
+    QTest::newRow("anonymous write") << QByteArray("PUT") << "/braskosave/ok.bin" << 0 << false << 403
+                                     << "AccessDenied";
     QTest::newRow("unknown bucket") << QByteArray("GET") << "/nobucket/a" << 0 << true << 404 << "NoSuchBucket";
-    QTest::newRow("key leaving the bucket") << QByteArray("GET") << "/braskosave/..%2F..%2Fx" << 0 << true << 400
-                                            << "InvalidObjectName";
+    QTest::newRow("key leaving the bucket")
+        << QByteArray("GET") << "/braskosave/..%2F..%2Fx" << 0 << true << 400 << "InvalidObjectName";
     QTest::newRow("unknown upload") << QByteArray("GET") << "/braskosave/a?uploadId=ABCDEF" << 0 << true << 404
                                     << "NoSuchUpload";
 }
@@ -383,7 +396,8 @@ void TestOssClient::serverChecksRequests()
         const QByteArray query = url.query().toLatin1();
         const OssSigner signer{QString::fromLatin1(kKeyId), QString::fromLatin1(kSecret)};
         request.setRawHeader("Authorization",
-                             signer.authorization(method, {{"Date", date}, {"Content-Type", "application/octet-stream"}},
+                             signer.authorization(method,
+                                                  {{"Date", date}, {"Content-Type", "application/octet-stream"}},
                                                   decoded.mid(1, slash - 1), decoded.mid(slash + 1), query));
     }
     QNetworkReply *reply = nam.sendCustomRequest(request, method, QByteArray("body"));
@@ -411,8 +425,8 @@ void TestOssClient::resumableUploadContinuesAfterFailedPart()
 
     QVERIFY(m_server.reset());
     QVERIFY(oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
-    QCOMPARE(requests("POST", "uploads").size(), 0);     // same upload continued
-    QCOMPARE(requests("GET", "uploadId").size(), 1);     // after asking which parts arrived
+    QCOMPARE(requests("POST", "uploads").size(), 0); // same upload continued
+    QCOMPARE(requests("GET", "uploadId").size(), 1); // after asking which parts arrived
     const QJsonArray parts = requests("PUT", "partNumber=");
     QVERIFY(!parts.isEmpty());
     for (const QJsonValue &p : parts)
@@ -450,8 +464,8 @@ void TestOssClient::resumableUploadSendsAtMostThreeParts()
     QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 300}, {"path", "/braskosave/long"}}));
     ApiOssCppServer oss;
     QVERIFY(oss.ResumableUploadObject(source, QStringLiteral("long.mp4"), QStringLiteral("braskosave")));
-    const HttpResult stats = httpRequest("POST", m_server.baseUrl() + QStringLiteral("/__control/oss-stats"), "{}",
-                                         "application/json");
+    const HttpResult stats =
+        httpRequest("POST", m_server.baseUrl() + QStringLiteral("/__control/oss-stats"), "{}", "application/json");
     QCOMPARE(QJsonDocument::fromJson(stats.body).object().value("maxPartsInFlight").toInt(), 3);
     QCOMPARE(requests("PUT", "partNumber=").size(), 8);
 }

@@ -30,22 +30,26 @@ QJsonArray DeviceSimulator::fileLog() const
 
 bool DeviceSimulator::setFileFault(const QJsonObject &fault) const
 {
-    return httpRequest("POST", fileBase() + QStringLiteral("/__control/fault"), QJsonDocument(fault).toJson(QJsonDocument::Compact),
-                       "application/json")
-               .status
-           == 200;
+    return httpRequest("POST", fileBase() + QStringLiteral("/__control/fault"),
+                       QJsonDocument(fault).toJson(QJsonDocument::Compact), "application/json")
+               .status == 200;
 }
 
 bool DeviceSimulator::reset() const
 {
-    const QJsonObject idle{{QStringLiteral("live"), false},           {QStringLiteral("dupRtsp"), false},
-                           {QStringLiteral("record"), QStringLiteral("idle")}, {QStringLiteral("mainChn"), 0},
-                           {QStringLiteral("mask"), 0},               {QStringLiteral("names"), QJsonObject()},
-                           {QStringLiteral("clock"), QString()},      {QStringLiteral("endlessPaging"), false},
-                           {QStringLiteral("chunkedFiles"), false},   {QStringLiteral("user"), QStringLiteral("tavok")},
+    const QJsonObject idle{{QStringLiteral("live"), false},
+                           {QStringLiteral("dupRtsp"), false},
+                           {QStringLiteral("record"), QStringLiteral("idle")},
+                           {QStringLiteral("mainChn"), 0},
+                           {QStringLiteral("mask"), 0},
+                           {QStringLiteral("names"), QJsonObject()},
+                           {QStringLiteral("clock"), QString()},
+                           {QStringLiteral("endlessPaging"), false},
+                           {QStringLiteral("chunkedFiles"), false},
+                           {QStringLiteral("user"), QStringLiteral("tavok")},
                            {QStringLiteral("password"), QStringLiteral("tavok")}};
-    return m_process.reset() && httpRequest("POST", fileBase() + QStringLiteral("/__control/reset")).status == 200
-           && !state(idle).isEmpty() && setCatalog(QJsonObject());
+    return m_process.reset() && httpRequest("POST", fileBase() + QStringLiteral("/__control/reset")).status == 200 &&
+           !state(idle).isEmpty() && setCatalog(QJsonObject());
 }
 
 QJsonObject DeviceSimulator::state(const QJsonObject &set) const

@@ -14,7 +14,9 @@
 class DeviceSimulator
 {
 public:
-    explicit DeviceSimulator(const QString &preferred) : m_address(preferred) {}
+    explicit DeviceSimulator(const QString &preferred)
+        : m_address(preferred)
+    {}
 
     // fileRoot: folder served on :9090 and listed; withRtsp: also serve the streams.
     bool start(const QString &fileRoot = QString(), bool withRtsp = false);

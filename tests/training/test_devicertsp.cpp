@@ -1,5 +1,5 @@
-#include "Settings.h"
 #include "DeviceSimulator.h"
+#include "Settings.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
 
@@ -52,7 +52,8 @@ QString readOneFrame(const QString &url, int *width, int *height)
             for (int packets = 0; packets < 300 && !failure.isEmpty(); ++packets) {
                 if (av_read_frame(fmt, pkt) < 0)
                     break;
-                if (pkt->stream_index == video && avcodec_send_packet(dec, pkt) == 0 && avcodec_receive_frame(dec, frame) == 0) {
+                if (pkt->stream_index == video && avcodec_send_packet(dec, pkt) == 0 &&
+                    avcodec_receive_frame(dec, frame) == 0) {
                     *width = frame->width;
                     *height = frame->height;
                     failure.clear();
@@ -83,10 +84,11 @@ void TestDeviceRtsp::everyAddressGivesAFrame()
 {
     VideoApi api;
     const QStringList urls{api.getPlayLiveRtsp(), api.getPlayStream0(), api.getPlayStream1(), api.getPlayStream2(),
-                           api.getPlayStream3(), api.getPlayStream4(), api.getPlayStream5(), api.getPlayStream6()};
+                           api.getPlayStream3(),  api.getPlayStream4(), api.getPlayStream5(), api.getPlayStream6()};
     QCOMPARE(urls.first(), QStringLiteral("rtsp://%1:554/film").arg(m_device->address()));
     QCOMPARE(urls.last(), QStringLiteral("rtsp://%1:7554/sd_stream6").arg(m_device->address()));
-    struct Result {
+    struct Result
+    {
         QString failure;
         int width = 0;
         int height = 0;

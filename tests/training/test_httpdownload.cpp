@@ -39,7 +39,8 @@ private slots:
     void leftoversRemoved();
 
 private:
-    struct Run {
+    struct Run
+    {
         QStringList events;
         QString progress;
         bool unknownTotal = false;
@@ -73,11 +74,12 @@ private:
 
 namespace {
 const QString kDir = QStringLiteral("record/20200315103025");
-const QStringList kNames{QStringLiteral("20200315_10_30_25_teacher.mp4"), QStringLiteral("20200315_10_30_25_student1.mp4"),
+const QStringList kNames{QStringLiteral("20200315_10_30_25_teacher.mp4"),
+                         QStringLiteral("20200315_10_30_25_student1.mp4"),
                          QStringLiteral("20200315_10_30_25_student2.mp4")};
 // Sizes: a small file, one above the server's streaming limit and the 10 MiB read buffer, one byte.
 const QList<int> kSizes{123457, (20 << 20) + 5, 1};
-}
+} // namespace
 
 void TestHttpDownload::initTestCase()
 {
@@ -205,7 +207,8 @@ void TestHttpDownload::threeInOrder()
     const QJsonArray log = m_device->fileLog();
     QCOMPARE(log.size(), 3);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(log.at(i).toObject().value(QStringLiteral("path")).toString(), QLatin1Char('/') + kDir + QLatin1Char('/') + kNames.at(i));
+        QCOMPARE(log.at(i).toObject().value(QStringLiteral("path")).toString(),
+                 QLatin1Char('/') + kDir + QLatin1Char('/') + kNames.at(i));
 }
 
 void TestHttpDownload::secondJob()
@@ -216,7 +219,8 @@ void TestHttpDownload::secondJob()
     QList<QString> urls{url(kNames.at(2))}, paths{local(kNames.at(2))};
     m.startHttpFile(urls, paths);
     QVERIFY(waitUntil([&] { return run.events.size() >= 3; }, 5000));
-    QList<QString> urls2{url(kNames.at(0)), url(kNames.at(2))}, paths2{local(kNames.at(0)), local(QStringLiteral("20200315_10_30_26_x.mp4"))};
+    QList<QString> urls2{url(kNames.at(0)), url(kNames.at(2))},
+        paths2{local(kNames.at(0)), local(QStringLiteral("20200315_10_30_26_x.mp4"))};
     m.startHttpFile(urls2, paths2);
     QVERIFY(waitUntil([&] { return run.events.size() >= 9; }, 5000));
     QCOMPARE(run.events.at(3), QStringLiteral("name ") + kNames.at(0));
@@ -231,15 +235,20 @@ void TestHttpDownload::errorStopsJob_data()
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<QString>("finished");
     QTest::addColumn<bool>("oldFile");
-    QTest::newRow("404") << QStringLiteral("20200315_10_30_25_missing.mp4") << QJsonObject() << "finished 404 39" << false;
-    QTest::newRow("404, older file kept") << QStringLiteral("20200315_10_30_25_missing.mp4") << QJsonObject() << "finished 404 39" << true;
-    QTest::newRow("500 with a body") << kNames.at(1)
-                                     << QJsonObject{{"mode", "status"}, {"status", 500}, {"body", "broken"}, {"count", 1}, {"after", 1}}
-                                     << "finished 500 6" << false;
-    QTest::newRow("200 then cut") << kNames.at(0) << QJsonObject{{"mode", "cut"}, {"count", 1}, {"after", 1}} << "finished 200 123457" << true;
-    QTest::newRow("redirect") << kNames.at(1)
-                              << QJsonObject{{"mode", "status"}, {"status", 302}, {"body", "elsewhere"}, {"count", 1}, {"after", 1}}
-                              << "finished 302 9" << false;
+    QTest::newRow("404") << QStringLiteral("20200315_10_30_25_missing.mp4") << QJsonObject() << "finished 404 39"
+                         << false;
+    QTest::newRow("404, older file kept")
+        << QStringLiteral("20200315_10_30_25_missing.mp4") << QJsonObject() << "finished 404 39" << true;
+    QTest::newRow("500 with a body")
+        << kNames.at(1)
+        << QJsonObject{{"mode", "status"}, {"status", 500}, {"body", "broken"}, {"count", 1}, {"after", 1}}
+        << "finished 500 6" << false;
+    QTest::newRow("200 then cut") << kNames.at(0) << QJsonObject{{"mode", "cut"}, {"count", 1}, {"after", 1}}
+                                  << "finished 200 123457" << true;
+    QTest::newRow("redirect")
+        << kNames.at(1)
+        << QJsonObject{{"mode", "status"}, {"status", 302}, {"body", "elsewhere"}, {"count", 1}, {"after", 1}}
+        << "finished 302 9" << false;
 }
 
 void TestHttpDownload::errorStopsJob()
@@ -255,7 +264,8 @@ void TestHttpDownload::errorStopsJob()
     record(m, run);
     // The second local path is its own, so that a file left there would show.
     QList<QString> urls{url(kNames.at(0)), url(secondName), url(kNames.at(2))};
-    QList<QString> paths{local(kNames.at(0)), local(QStringLiteral("20200315_10_30_26_second.mp4")), local(kNames.at(2))};
+    QList<QString> paths{local(kNames.at(0)), local(QStringLiteral("20200315_10_30_26_second.mp4")),
+                         local(kNames.at(2))};
     if (oldFile)
         putOld(paths.at(1), "older recording");
     m.startHttpFile(urls, paths);
@@ -271,7 +281,8 @@ void TestHttpDownload::errorStopsJob()
         QCOMPARE(content(paths.at(1)), QByteArray("older recording"));
     QVERIFY(!QFile::exists(paths.at(2)));
     // Nothing half-written is left beside the files.
-    QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), oldFile ? 2 : 1);
+    QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(),
+             oldFile ? 2 : 1);
 }
 
 void TestHttpDownload::stall_data()
@@ -279,7 +290,8 @@ void TestHttpDownload::stall_data()
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<QString>("finished");
     QTest::newRow("no answer") << QJsonObject{{"mode", "hang"}} << "finished 0 0";
-    QTest::newRow("headers, then silence") << QJsonObject{{"mode", "slow"}, {"delayMs", 30000}} << "finished 200 123457";
+    QTest::newRow("headers, then silence")
+        << QJsonObject{{"mode", "slow"}, {"delayMs", 30000}} << "finished 200 123457";
 }
 
 void TestHttpDownload::stall()
@@ -297,7 +309,8 @@ void TestHttpDownload::stall()
     m.startHttpFile(urls, paths);
     QVERIFY(waitUntil([&] { return run.events.size() >= 3; }, 5000));
     QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(withoutProgress(run.events), (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("error"), finished}));
+    QCOMPARE(withoutProgress(run.events),
+             (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("error"), finished}));
     QVERIFY(!QFile::exists(paths.at(0)));
     QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 0);
 }
@@ -326,7 +339,8 @@ void TestHttpDownload::stopMidFile()
     QList<QString> urls{url(kNames.at(0)), url(kNames.at(2))}, paths{local(kNames.at(0)), local(kNames.at(2))};
     putOld(paths.at(0), "older recording");
     bool progressed = false;
-    connect(&m, &HttpDownloadManager::signalDownloadProcess, this, [&progressed](qlonglong r, qlonglong) { progressed = r > 0; });
+    connect(&m, &HttpDownloadManager::signalDownloadProcess, this,
+            [&progressed](qlonglong r, qlonglong) { progressed = r > 0; });
     m.startHttpFile(urls, paths);
     QVERIFY(waitUntil([&] { return progressed; }, 5000));
     m.stopHttpFile();

@@ -52,12 +52,19 @@ QJsonArray folders(int n, int day = 15, int firstMinute = 0)
     QJsonArray dirs;
     for (int i = 0; i < n; ++i) {
         const int m = firstMinute + i;
-        const QString stamp = QStringLiteral("202003%1%2%3").arg(day, 2, 10, QLatin1Char('0')).arg(8 + m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
-        const QString name = QStringLiteral("%1_%2_%3_00_teacher.mp4").arg(stamp.left(8), stamp.mid(8, 2), stamp.mid(10, 2));
-        dirs.append(QJsonObject{{QStringLiteral("Dir"), stamp + QStringLiteral("00")},
-                                {QStringLiteral("StartTime"), QStringLiteral("2020-03-%1 %2:%3:00").arg(stamp.mid(6, 2), stamp.mid(8, 2), stamp.mid(10, 2))},
-                                {QStringLiteral("EndTime"), QString()},
-                                {QStringLiteral("Files"), QJsonArray{QJsonObject{{QStringLiteral("Name"), name}, {QStringLiteral("Size"), QStringLiteral("1000")}}}}});
+        const QString stamp = QStringLiteral("202003%1%2%3")
+                                  .arg(day, 2, 10, QLatin1Char('0'))
+                                  .arg(8 + m / 60, 2, 10, QLatin1Char('0'))
+                                  .arg(m % 60, 2, 10, QLatin1Char('0'));
+        const QString name =
+            QStringLiteral("%1_%2_%3_00_teacher.mp4").arg(stamp.left(8), stamp.mid(8, 2), stamp.mid(10, 2));
+        dirs.append(QJsonObject{
+            {QStringLiteral("Dir"), stamp + QStringLiteral("00")},
+            {QStringLiteral("StartTime"),
+             QStringLiteral("2020-03-%1 %2:%3:00").arg(stamp.mid(6, 2), stamp.mid(8, 2), stamp.mid(10, 2))},
+            {QStringLiteral("EndTime"), QString()},
+            {QStringLiteral("Files"), QJsonArray{QJsonObject{{QStringLiteral("Name"), name},
+                                                             {QStringLiteral("Size"), QStringLiteral("1000")}}}}});
     }
     return dirs;
 }
@@ -66,7 +73,10 @@ QStringList pageIndexes(const QJsonArray &log)
 {
     QStringList out;
     for (const QJsonValue &e : log)
-        out << QJsonDocument::fromJson(LocalServerProcess::body(e.toObject())).object().value(QStringLiteral("PageIndex")).toString();
+        out << QJsonDocument::fromJson(LocalServerProcess::body(e.toObject()))
+                   .object()
+                   .value(QStringLiteral("PageIndex"))
+                   .toString();
     return out;
 }
 } // namespace
@@ -93,23 +103,27 @@ void TestRecordListing::parse_data()
     QTest::addColumn<QStringList>("strings"); // allTotal, allFile, total, root
     QTest::addColumn<QStringList>("dirs");    // "dir|start|end|name:size,name:size"
 
-    const QStringList kept{QStringLiteral("keepA"), QStringLiteral("keepF"), QStringLiteral("keepT"), QStringLiteral("keepR")};
+    const QStringList kept{QStringLiteral("keepA"), QStringLiteral("keepF"), QStringLiteral("keepT"),
+                           QStringLiteral("keepR")};
     QTest::newRow("empty") << QByteArray() << false << kept << QStringList();
     QTest::newRow("not JSON") << QByteArray("FAILED") << true << kept << QStringList();
     QTest::newRow("JSON array") << QByteArray("[1,2]") << true << kept << QStringList();
-    QTest::newRow("full") << QByteArray(R"({"AllTotal":"3","AllFile":"7","Total":"3","Root":"record","Dirs":[)"
-                                        R"({"Dir":"20200315103025","StartTime":"2020-03-15 10:30:25","EndTime":"2020-03-15 11:10:02",)"
-                                        R"("Files":[{"Name":"20200315_10_30_25_teacher.mp4","Size":"104857600"},)"
-                                        R"({"Name":"20200315_10_30_25_student1.mp4","Size":"5"}]}]})")
-                          << true << QStringList{"3", "7", "3", "record"}
-                          << QStringList{"20200315103025|2020-03-15 10:30:25|2020-03-15 11:10:02|20200315_10_30_25_teacher.mp4:104857600,"
-                                         "20200315_10_30_25_student1.mp4:5"};
-    QTest::newRow("wrong types are absent") << QByteArray(R"({"AllTotal":3,"AllFile":null,"Total":20,"Root":["r"],"Dirs":[)"
-                                                          R"({"Dir":5,"StartTime":{},"EndTime":"e","Files":[{"Name":{"x":1},"Size":9}]}]})")
-                                            << true << kept << QStringList{"||e|:"};
-    QTest::newRow("skipped and kept entries") << QByteArray(R"({"Dirs":["20200315",{"Dir":"a"},{"Dir":"b","Files":"none"},)"
-                                                            R"({"Dir":"c","Files":[3,{"Size":"1"},{"Name":"n"}]}]})")
-                                              << true << kept << QStringList{"a|||", "b|||", "c|||:1,n:"};
+    QTest::newRow("full")
+        << QByteArray(R"({"AllTotal":"3","AllFile":"7","Total":"3","Root":"record","Dirs":[)"
+                      R"({"Dir":"20200315103025","StartTime":"2020-03-15 10:30:25","EndTime":"2020-03-15 11:10:02",)"
+                      R"("Files":[{"Name":"20200315_10_30_25_teacher.mp4","Size":"104857600"},)"
+                      R"({"Name":"20200315_10_30_25_student1.mp4","Size":"5"}]}]})")
+        << true << QStringList{"3", "7", "3", "record"}
+        << QStringList{"20200315103025|2020-03-15 10:30:25|2020-03-15 11:10:02|20200315_10_30_25_teacher.mp4:104857600,"
+                       "20200315_10_30_25_student1.mp4:5"};
+    QTest::newRow("wrong types are absent")
+        << QByteArray(R"({"AllTotal":3,"AllFile":null,"Total":20,"Root":["r"],"Dirs":[)"
+                      R"({"Dir":5,"StartTime":{},"EndTime":"e","Files":[{"Name":{"x":1},"Size":9}]}]})")
+        << true << kept << QStringList{"||e|:"};
+    QTest::newRow("skipped and kept entries")
+        << QByteArray(R"({"Dirs":["20200315",{"Dir":"a"},{"Dir":"b","Files":"none"},)"
+                      R"({"Dir":"c","Files":[3,{"Size":"1"},{"Name":"n"}]}]})")
+        << true << kept << QStringList{"a|||", "b|||", "c|||:1,n:"};
     QTest::newRow("Dirs not an array") << QByteArray(R"({"Total":"","Dirs":{"Dir":"a"}})") << true
                                        << QStringList{"keepA", "keepF", "", "keepR"} << QStringList();
 }
@@ -143,7 +157,8 @@ void TestRecordListing::parseAppends()
 {
     // One page read twice into the same record appends its folders twice; the
     // collecting operations start from an empty folder list.
-    QVERIFY(m_device->setCatalog(QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(3)}}));
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(3)}}));
     VideoApi api;
     RecordFilesInfo list;
     QVERIFY(api.getRecordFiles(QStringLiteral("1"), QStringLiteral("20"), list));
@@ -171,7 +186,8 @@ void TestRecordListing::paging()
     QFETCH(int, count);
     QFETCH(QStringList, pages);
     QFETCH(QString, lastTotal);
-    QVERIFY(m_device->setCatalog(QJsonObject{{QStringLiteral("Root"), QStringLiteral("rec")}, {QStringLiteral("Dirs"), folders(count)}}));
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("rec")}, {QStringLiteral("Dirs"), folders(count)}}));
     VideoApi api;
     RecordFilesInfo list;
     QVERIFY(api.getRecordAllFiles(list));
@@ -220,7 +236,8 @@ void TestRecordListing::pagingEnds()
 
 void TestRecordListing::failureOnPage3()
 {
-    QVERIFY(m_device->setCatalog(QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(70)}}));
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(70)}}));
     QVERIFY(m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("empty")},
                                                      {QStringLiteral("path"), kListing},
                                                      {QStringLiteral("after"), 2}}));
@@ -237,7 +254,8 @@ void TestRecordListing::failureOnPage3()
 void TestRecordListing::pagingCap()
 {
     // A device that reports every page as full is asked for a bounded number of pages.
-    QVERIFY(m_device->setCatalog(QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(1)}}));
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(1)}}));
     m_device->state(QJsonObject{{QStringLiteral("endlessPaging"), true}});
     VideoApi api;
     RecordFilesInfo list;
@@ -256,7 +274,8 @@ void TestRecordListing::dateFilter()
     for (const QJsonValue &d : folders(25, 15))
         dirs.append(d);
     dirs.append(folders(1, 16).at(0));
-    QVERIFY(m_device->setCatalog(QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), dirs}}));
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), dirs}}));
     VideoApi api;
     RecordFilesInfo day;
     QVERIFY(api.getRecordFilesByDate(QStringLiteral("20200315"), day));
@@ -268,8 +287,10 @@ void TestRecordListing::dateFilter()
     QCOMPARE(month.dirs.size(), 29);
     const QJsonArray log = m_device->control().requestLog();
     QCOMPARE(log.size(), 4);
-    QCOMPARE(LocalServerProcess::body(log.at(1).toObject()), QByteArray(R"({"Key":"20200315","PageIndex":"2","PageSize":"20"})"));
-    QCOMPARE(LocalServerProcess::body(log.at(2).toObject()), QByteArray(R"({"Key":"202003","PageIndex":"1","PageSize":"20"})"));
+    QCOMPARE(LocalServerProcess::body(log.at(1).toObject()),
+             QByteArray(R"({"Key":"20200315","PageIndex":"2","PageSize":"20"})"));
+    QCOMPARE(LocalServerProcess::body(log.at(2).toObject()),
+             QByteArray(R"({"Key":"202003","PageIndex":"1","PageSize":"20"})"));
 }
 
 void TestRecordListing::account_data()
@@ -280,14 +301,22 @@ void TestRecordListing::account_data()
     QTest::addColumn<QString>("devicePassword");
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("dirs");
-    QTest::newRow("defaults") << QString() << QString() << "tavok" << "tavok"
+    QTest::newRow("defaults") << QString() << QString() << "tavok"
+                              << "tavok"
                               << "cmd=getFiles&userName=tavok&password=tavok&fingerId=123" << 2;
-    QTest::newRow("query characters encoded") << "a&b=c" << "p#w+d %/?" << "a&b=c" << "p#w+d %/?"
-                                              << "cmd=getFiles&userName=a%26b%3Dc&password=p%23w%2Bd%20%25%2F%3F&fingerId=123" << 2;
+    QTest::newRow("query characters encoded")
+        << "a&b=c"
+        << "p#w+d %/?"
+        << "a&b=c"
+        << "p#w+d %/?"
+        << "cmd=getFiles&userName=a%26b%3Dc&password=p%23w%2Bd%20%25%2F%3F&fingerId=123" << 2;
     QTest::newRow("non-ASCII") << QStringLiteral("教师") << "x" << QStringLiteral("教师") << "x"
                                << "cmd=getFiles&userName=%E6%95%99%E5%B8%88&password=x&fingerId=123" << 2;
     // The device answers a wrong account with a plain "FAILED": an empty listing.
-    QTest::newRow("wrong password") << "tavok" << "nope" << "tavok" << "tavok"
+    QTest::newRow("wrong password") << "tavok"
+                                    << "nope"
+                                    << "tavok"
+                                    << "tavok"
                                     << "cmd=getFiles&userName=tavok&password=nope&fingerId=123" << 0;
 }
 
@@ -309,7 +338,8 @@ void TestRecordListing::account()
             s.setOptionValue(QStringLiteral("TrainingPassword"), password);
     }
     m_device->state(QJsonObject{{QStringLiteral("user"), deviceUser}, {QStringLiteral("password"), devicePassword}});
-    QVERIFY(m_device->setCatalog(QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(2)}}));
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(2)}}));
     VideoApi api;
     RecordFilesInfo list;
     QVERIFY(api.getRecordAllFiles(list));
@@ -343,13 +373,25 @@ void TestRecordListing::fileAddress_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("url");
     const QString base = QStringLiteral("http://%1:9090/").arg(m_device->address());
-    QTest::newRow("plain") << "record" << "20200315103025" << "20200315_10_30_25_teacher.mp4"
+    QTest::newRow("plain") << "record"
+                           << "20200315103025"
+                           << "20200315_10_30_25_teacher.mp4"
                            << base + "record/20200315103025/20200315_10_30_25_teacher.mp4";
-    QTest::newRow("reserved characters") << "rec ord" << "a?b#c" << "x/y%z.mp4" << base + "rec%20ord/a%3Fb%23c/x%2Fy%25z.mp4";
-    QTest::newRow("climbing name stays one segment") << "record" << "d" << "../../etc/passwd" << base + "record/d/..%2F..%2Fetc%2Fpasswd";
-    QTest::newRow("dot-dot folder") << "record" << ".." << "n.mp4" << QString();
-    QTest::newRow("dot root") << "." << "d" << "n.mp4" << QString();
-    QTest::newRow("empty name") << "record" << "d" << "" << QString();
+    QTest::newRow("reserved characters") << "rec ord"
+                                         << "a?b#c"
+                                         << "x/y%z.mp4" << base + "rec%20ord/a%3Fb%23c/x%2Fy%25z.mp4";
+    QTest::newRow("climbing name stays one segment") << "record"
+                                                     << "d"
+                                                     << "../../etc/passwd" << base + "record/d/..%2F..%2Fetc%2Fpasswd";
+    QTest::newRow("dot-dot folder") << "record"
+                                    << ".."
+                                    << "n.mp4" << QString();
+    QTest::newRow("dot root") << "."
+                              << "d"
+                              << "n.mp4" << QString();
+    QTest::newRow("empty name") << "record"
+                                << "d"
+                                << "" << QString();
 }
 
 void TestRecordListing::fileAddress()
@@ -388,8 +430,9 @@ void TestRecordListing::fileNames()
 void TestRecordListing::fileSizes()
 {
     RecordFileInfo f;
-    for (const auto &c : {std::make_pair("104857600", 104857600LL), std::make_pair("0", 0LL), std::make_pair("-5", -1LL),
-                          std::make_pair("1e3", -1LL), std::make_pair("", -1LL), std::make_pair("99999999999999999999", -1LL)}) {
+    for (const auto &c :
+         {std::make_pair("104857600", 104857600LL), std::make_pair("0", 0LL), std::make_pair("-5", -1LL),
+          std::make_pair("1e3", -1LL), std::make_pair("", -1LL), std::make_pair("99999999999999999999", -1LL)}) {
         f.size = QString::fromLatin1(c.first);
         QCOMPARE(f.sizeBytes(), qint64(c.second));
     }

@@ -1,5 +1,5 @@
-#include "DeviceSimulator.h"
 #include "AppFolder.h"
+#include "DeviceSimulator.h"
 #include "NetworkAccess.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -53,15 +53,20 @@ const QByteArray kJson = "application/json";
 
 QJsonObject channelNames()
 {
-    return QJsonObject{{QStringLiteral("board"), QStringLiteral("板书")},   {QStringLiteral("computer"), QStringLiteral("老师")},
-                       {QStringLiteral("film"), QStringLiteral("电影")},    {QStringLiteral("student"), QStringLiteral("学生2")},
-                       {QStringLiteral("teacher"), QStringLiteral("学生1")}, {QStringLiteral("teacher_full"), QStringLiteral("教师全景")}};
+    return QJsonObject{{QStringLiteral("board"), QStringLiteral("板书")},
+                       {QStringLiteral("computer"), QStringLiteral("老师")},
+                       {QStringLiteral("film"), QStringLiteral("电影")},
+                       {QStringLiteral("student"), QStringLiteral("学生2")},
+                       {QStringLiteral("teacher"), QStringLiteral("学生1")},
+                       {QStringLiteral("teacher_full"), QStringLiteral("教师全景")}};
 }
 
 QJsonObject statusFault(const QString &path, int status, const QByteArray &body, int count = 1)
 {
-    return QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")}, {QStringLiteral("path"), path},
-                       {QStringLiteral("status"), status},                 {QStringLiteral("body"), QString::fromUtf8(body)},
+    return QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")},
+                       {QStringLiteral("path"), path},
+                       {QStringLiteral("status"), status},
+                       {QStringLiteral("body"), QString::fromUtf8(body)},
                        {QStringLiteral("count"), count}};
 }
 } // namespace
@@ -85,22 +90,38 @@ void TestVideoApi::init()
 QString TestVideoApi::run(VideoApi &api, const QString &op)
 {
     auto b = [](bool v) { return QString::fromLatin1(v ? "true" : "false"); };
-    if (op == QLatin1String("startRecord")) return b(api.startRecord());
-    if (op == QLatin1String("stopRecord")) return b(api.stopRecord());
-    if (op == QLatin1String("pauseRecord")) return b(api.pauseRecord());
-    if (op == QLatin1String("continueRecord")) return b(api.continueRecord());
-    if (op == QLatin1String("recordStatus7")) return b(api.doRequest(VideoApi::VideoRecordStatus(7)));
-    if (op == QLatin1String("startLive")) return b(api.startLive());
-    if (op == QLatin1String("stopLive")) return b(api.stopLive());
-    if (op == QLatin1String("dupRtspTrue")) return b(api.setStartRtspLive(true));
-    if (op == QLatin1String("dupRtspFalse")) return b(api.setStartRtspLive(false));
-    if (op == QLatin1String("mainChn1")) return b(api.setChannelTop(1));
-    if (op == QLatin1String("mainChnMinus5")) return b(api.setChannelTop(-5));
-    if (op == QLatin1String("mask1count3")) return b(api.setRecorderEnable(1, 3));
-    if (op == QLatin1String("mask0count3")) return b(api.setRecorderEnable(0, 3));
-    if (op == QLatin1String("mask7count3")) return b(api.setRecorderEnable(7, 3));
-    if (op == QLatin1String("mask8count4")) return b(api.setRecorderEnable(8, 4));
-    if (op == QLatin1String("mask1count0")) return b(api.setRecorderEnable(1, 0));
+    if (op == QLatin1String("startRecord"))
+        return b(api.startRecord());
+    if (op == QLatin1String("stopRecord"))
+        return b(api.stopRecord());
+    if (op == QLatin1String("pauseRecord"))
+        return b(api.pauseRecord());
+    if (op == QLatin1String("continueRecord"))
+        return b(api.continueRecord());
+    if (op == QLatin1String("recordStatus7"))
+        return b(api.doRequest(VideoApi::VideoRecordStatus(7)));
+    if (op == QLatin1String("startLive"))
+        return b(api.startLive());
+    if (op == QLatin1String("stopLive"))
+        return b(api.stopLive());
+    if (op == QLatin1String("dupRtspTrue"))
+        return b(api.setStartRtspLive(true));
+    if (op == QLatin1String("dupRtspFalse"))
+        return b(api.setStartRtspLive(false));
+    if (op == QLatin1String("mainChn1"))
+        return b(api.setChannelTop(1));
+    if (op == QLatin1String("mainChnMinus5"))
+        return b(api.setChannelTop(-5));
+    if (op == QLatin1String("mask1count3"))
+        return b(api.setRecorderEnable(1, 3));
+    if (op == QLatin1String("mask0count3"))
+        return b(api.setRecorderEnable(0, 3));
+    if (op == QLatin1String("mask7count3"))
+        return b(api.setRecorderEnable(7, 3));
+    if (op == QLatin1String("mask8count4"))
+        return b(api.setRecorderEnable(8, 4));
+    if (op == QLatin1String("mask1count0"))
+        return b(api.setRecorderEnable(1, 0));
     if (op == QLatin1String("initRecord")) {
         RecordInitParam p;
         p.channelName = QStringLiteral("computer");
@@ -113,7 +134,8 @@ QString TestVideoApi::run(VideoApi &api, const QString &op)
         p.fileVr = QStringLiteral("1920x1080");
         bool ok = false;
         // Reachable by name through the meta-object system, as its callers use it.
-        QMetaObject::invokeMethod(&api, "initRecordChannelInfo", Q_RETURN_ARG(bool, ok), Q_ARG(QList<RecordInitParam>, {p}));
+        QMetaObject::invokeMethod(&api, "initRecordChannelInfo", Q_RETURN_ARG(bool, ok),
+                                  Q_ARG(QList<RecordInitParam>, {p}));
         return b(ok);
     }
     if (op == QLatin1String("initLive")) {
@@ -129,15 +151,18 @@ QString TestVideoApi::run(VideoApi &api, const QString &op)
         p.liveServerPort = QStringLiteral("1935");
         p.liveFormat = QStringLiteral("rtmp");
         bool ok = false;
-        QMetaObject::invokeMethod(&api, "initLiveChannelInfo", Q_RETURN_ARG(bool, ok), Q_ARG(QList<LiveInitParam>, {p}));
+        QMetaObject::invokeMethod(&api, "initLiveChannelInfo", Q_RETURN_ARG(bool, ok),
+                                  Q_ARG(QList<LiveInitParam>, {p}));
         return b(ok);
     }
     if (op == QLatin1String("channelNames")) {
         QJsonObject names = channelNames();
         return b(api.setChannelName(names));
     }
-    if (op == QLatin1String("clock")) return api.getSysTime();
-    if (op == QLatin1String("listing")) return QString::fromUtf8(api.doRequest(QStringLiteral("1"), QStringLiteral("20")));
+    if (op == QLatin1String("clock"))
+        return api.getSysTime();
+    if (op == QLatin1String("listing"))
+        return QString::fromUtf8(api.doRequest(QStringLiteral("1"), QStringLiteral("20")));
     if (op == QLatin1String("listingDay"))
         return QString::fromUtf8(api.doRequest(QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("20200315")));
     qFatal("unknown operation");
@@ -163,29 +188,38 @@ void TestVideoApi::requests_data()
     QTest::addColumn<QByteArray>("body");
 
     const QString rec = QStringLiteral("/action/SetRecordTopic");
-    QTest::newRow("startRecord") << "startRecord" << QByteArray("POST") << rec << QString() << kForm << QByteArray("cmd=startRecord");
-    QTest::newRow("stopRecord") << "stopRecord" << QByteArray("POST") << rec << QString() << kForm << QByteArray("cmd=stopRecord");
-    QTest::newRow("pauseRecord") << "pauseRecord" << QByteArray("POST") << rec << QString() << kForm << QByteArray("cmd=pauseRecord");
+    QTest::newRow("startRecord") << "startRecord" << QByteArray("POST") << rec << QString() << kForm
+                                 << QByteArray("cmd=startRecord");
+    QTest::newRow("stopRecord") << "stopRecord" << QByteArray("POST") << rec << QString() << kForm
+                                << QByteArray("cmd=stopRecord");
+    QTest::newRow("pauseRecord") << "pauseRecord" << QByteArray("POST") << rec << QString() << kForm
+                                 << QByteArray("cmd=pauseRecord");
     QTest::newRow("continueRecord") << "continueRecord" << QByteArray("POST") << rec << QString() << kForm
                                     << QByteArray("cmd=continueRecord");
-    QTest::newRow("record status out of range") << "recordStatus7" << QByteArray("POST") << rec << QString() << kForm << QByteArray();
+    QTest::newRow("record status out of range")
+        << "recordStatus7" << QByteArray("POST") << rec << QString() << kForm << QByteArray();
     const QString live = QStringLiteral("/action/SetLiveTopic");
-    QTest::newRow("startLive") << "startLive" << QByteArray("POST") << live << QString() << kForm << QByteArray("cmd=startLive");
-    QTest::newRow("stopLive") << "stopLive" << QByteArray("POST") << live << QString() << kForm << QByteArray("cmd=stopLive");
+    QTest::newRow("startLive") << "startLive" << QByteArray("POST") << live << QString() << kForm
+                               << QByteArray("cmd=startLive");
+    QTest::newRow("stopLive") << "stopLive" << QByteArray("POST") << live << QString() << kForm
+                              << QByteArray("cmd=stopLive");
     const QString chn = QStringLiteral("/action/SetChannelTopic");
     QTest::newRow("dupRtsp true") << "dupRtspTrue" << QByteArray("POST") << chn << QString() << kForm
                                   << QByteArray("chnId=0&cmd=dupRtsp[true]");
     QTest::newRow("dupRtsp false") << "dupRtspFalse" << QByteArray("POST") << chn << QString() << kForm
                                    << QByteArray("chnId=0&cmd=dupRtsp[false]");
     const QString film = QStringLiteral("/action/SetFilmViewTopic");
-    QTest::newRow("mainChn 1") << "mainChn1" << QByteArray("POST") << film << QString() << kForm << QByteArray("cmd=mainChn[1]");
-    QTest::newRow("mainChn -5") << "mainChnMinus5" << QByteArray("POST") << film << QString() << kForm << QByteArray("cmd=mainChn[-5]");
+    QTest::newRow("mainChn 1") << "mainChn1" << QByteArray("POST") << film << QString() << kForm
+                               << QByteArray("cmd=mainChn[1]");
+    QTest::newRow("mainChn -5") << "mainChnMinus5" << QByteArray("POST") << film << QString() << kForm
+                                << QByteArray("cmd=mainChn[-5]");
 
     const QByteArray row0 = R"({"ChannelName":"computer","FileEnable":"%1","FileName":"teacher","UniqueName":"1"})";
     const QByteArray row1 = R"({"ChannelName":"teacher","FileEnable":"%1","FileName":"student1","UniqueName":"2"})";
     const QByteArray row2 = R"({"ChannelName":"student","FileEnable":"%1","FileName":"student2","UniqueName":"3"})";
     auto rows = [&](const char *a, const char *b, const char *c) {
-        return QByteArray(row0).replace("%1", a) + ',' + QByteArray(row1).replace("%1", b) + ',' + QByteArray(row2).replace("%1", c);
+        return QByteArray(row0).replace("%1", a) + ',' + QByteArray(row1).replace("%1", b) + ',' +
+               QByteArray(row2).replace("%1", c);
     };
     const QString rq = QStringLiteral("cmd=record");
     QTest::newRow("mask 1 count 3") << "mask1count3" << QByteArray("POST") << chn << rq << kJson
@@ -194,28 +228,35 @@ void TestVideoApi::requests_data()
                                     << "{\"ChannelRecordSettings\":[" + rows("false", "false", "false") + "]}";
     QTest::newRow("mask 7 count 3") << "mask7count3" << QByteArray("POST") << chn << rq << kJson
                                     << "{\"ChannelRecordSettings\":[" + rows("true", "true", "true") + "]}";
-    QTest::newRow("mask 8 count 4") << "mask8count4" << QByteArray("POST") << chn << rq << kJson
-                                    << "{\"ChannelRecordSettings\":[" + rows("false", "false", "false")
-                                           + R"(,{"ChannelName":"","FileEnable":"true","FileName":"","UniqueName":"4"}]})";
-    QTest::newRow("count 0") << "mask1count0" << QByteArray("POST") << chn << rq << kJson << QByteArray(R"({"ChannelRecordSettings":[]})");
-    QTest::newRow("record settings") << "initRecord" << QByteArray("POST") << chn << rq << kJson
-                                     << QByteArray(R"({"ChannelRecordSettings":[{"ChannelName":"computer","FileBitrate":"4096",)"
-                                                   R"("FileEnable":"true","FileFormat":"mp4","FileFps":"25","FileName":"teacher",)"
-                                                   R"("FileVr":"1920x1080","UniqueName":"1"}]})");
-    QTest::newRow("live settings") << "initLive" << QByteArray("POST") << chn << QStringLiteral("cmd=live") << kJson
-                                   << QByteArray(R"({"ChannelLivingSettings":[{"ChannelName":"film","LiveBitrate":"2048",)"
-                                                 R"("LiveEnable":"false","LiveFormat":"rtmp","LiveFps":"25","LiveName":"film",)"
-                                                 R"("LiveServerIp":"127.0.0.1","LiveServerPort":"1935","LiveVr":"1280x720",)"
-                                                 R"("UniqueName":"7"}]})");
+    QTest::newRow("mask 8 count 4")
+        << "mask8count4" << QByteArray("POST") << chn << rq << kJson
+        << "{\"ChannelRecordSettings\":[" + rows("false", "false", "false") +
+               R"(,{"ChannelName":"","FileEnable":"true","FileName":"","UniqueName":"4"}]})";
+    QTest::newRow("count 0") << "mask1count0" << QByteArray("POST") << chn << rq << kJson
+                             << QByteArray(R"({"ChannelRecordSettings":[]})");
+    QTest::newRow("record settings")
+        << "initRecord" << QByteArray("POST") << chn << rq << kJson
+        << QByteArray(R"({"ChannelRecordSettings":[{"ChannelName":"computer","FileBitrate":"4096",)"
+                      R"("FileEnable":"true","FileFormat":"mp4","FileFps":"25","FileName":"teacher",)"
+                      R"("FileVr":"1920x1080","UniqueName":"1"}]})");
+    QTest::newRow("live settings")
+        << "initLive" << QByteArray("POST") << chn << QStringLiteral("cmd=live") << kJson
+        << QByteArray(R"({"ChannelLivingSettings":[{"ChannelName":"film","LiveBitrate":"2048",)"
+                      R"("LiveEnable":"false","LiveFormat":"rtmp","LiveFps":"25","LiveName":"film",)"
+                      R"("LiveServerIp":"127.0.0.1","LiveServerPort":"1935","LiveVr":"1280x720",)"
+                      R"("UniqueName":"7"}]})");
     QTest::newRow("channel names") << "channelNames" << QByteArray("POST") << QStringLiteral("/action/SetCustomInfo")
                                    << QStringLiteral("name=ChannelName.config&info=body") << kJson
-                                   << QStringLiteral(R"({"board":"板书","computer":"老师","film":"电影","student":"学生2",)"
-                                                     R"("teacher":"学生1","teacher_full":"教师全景"})")
+                                   << QStringLiteral(
+                                          R"({"board":"板书","computer":"老师","film":"电影","student":"学生2",)"
+                                          R"("teacher":"学生1","teacher_full":"教师全景"})")
                                           .toUtf8();
-    QTest::newRow("clock") << "clock" << QByteArray("GET") << QStringLiteral("/SysDateTimeUpdata") << QString() << kForm << QByteArray();
+    QTest::newRow("clock") << "clock" << QByteArray("GET") << QStringLiteral("/SysDateTimeUpdata") << QString() << kForm
+                           << QByteArray();
     const QString list = QStringLiteral("/action/SetFileListTopic");
     const QString lq = QStringLiteral("cmd=getFiles&userName=tavok&password=tavok&fingerId=123");
-    QTest::newRow("listing") << "listing" << QByteArray("POST") << list << lq << kJson << QByteArray(R"({"PageIndex":"1","PageSize":"20"})");
+    QTest::newRow("listing") << "listing" << QByteArray("POST") << list << lq << kJson
+                             << QByteArray(R"({"PageIndex":"1","PageSize":"20"})");
     QTest::newRow("listing by day") << "listingDay" << QByteArray("POST") << list << lq << kJson
                                     << QByteArray(R"({"Key":"20200315","PageIndex":"1","PageSize":"20"})");
 }
@@ -243,7 +284,8 @@ void TestVideoApi::requests()
     if (method == "POST")
         QCOMPARE(headers.value(QStringLiteral("Content-Length")).toString(), QString::number(body.size()));
     else
-        QVERIFY(!headers.contains(QStringLiteral("Content-Length")) || headers.value(QStringLiteral("Content-Length")).toString() == "0");
+        QVERIFY(!headers.contains(QStringLiteral("Content-Length")) ||
+                headers.value(QStringLiteral("Content-Length")).toString() == "0");
     QCOMPARE(LocalServerProcess::body(e), body);
 }
 
@@ -262,25 +304,33 @@ void TestVideoApi::replyRules_data()
     QTest::newRow("OK inside a word") << "startRecord" << rec << 2 << 200 << QByteArray("BOOKED") << "true" << 0;
     QTest::newRow("OK and FAILED") << "stopRecord" << rec << 2 << 200 << QByteArray("FAILED, then OK") << "true" << 0;
     QTest::newRow("FAILED") << "startRecord" << rec << 0 << 200 << QByteArray("<recordTopic[FAILED]>") << "false" << 2;
-    QTest::newRow("neither keeps 0") << "startRecord" << rec << 0 << 200 << QByteArray("<html>busy</html>") << "false" << 0;
-    QTest::newRow("neither keeps 2") << "startRecord" << rec << 2 << 200 << QByteArray("<html>busy</html>") << "false" << 2;
-    QTest::newRow("lower-case ok") << "startLive" << QStringLiteral("/action/SetLiveTopic") << 0 << 200 << QByteArray("ok") << "false" << 0;
-    QTest::newRow("empty body keeps 2") << "setChannelTop" << QStringLiteral("/action/SetFilmViewTopic") << 2 << 200 << QByteArray()
-                                        << "false" << 2;
+    QTest::newRow("neither keeps 0") << "startRecord" << rec << 0 << 200 << QByteArray("<html>busy</html>") << "false"
+                                     << 0;
+    QTest::newRow("neither keeps 2") << "startRecord" << rec << 2 << 200 << QByteArray("<html>busy</html>") << "false"
+                                     << 2;
+    QTest::newRow("lower-case ok") << "startLive" << QStringLiteral("/action/SetLiveTopic") << 0 << 200
+                                   << QByteArray("ok") << "false" << 0;
+    QTest::newRow("empty body keeps 2") << "setChannelTop" << QStringLiteral("/action/SetFilmViewTopic") << 2 << 200
+                                        << QByteArray() << "false" << 2;
     QTest::newRow("500 with OK keeps 2") << "startRecord" << rec << 2 << 500 << QByteArray("OK") << "false" << 2;
     QTest::newRow("404 keeps 0") << "startRecord" << rec << 0 << 404 << QByteArray("OK") << "false" << 0;
-    QTest::newRow("reply over the cap") << "startRecord" << rec << 0 << 200 << QByteArray("OK") + QByteArray(2 << 20, ' ') << "false" << 2;
+    QTest::newRow("reply over the cap") << "startRecord" << rec << 0 << 200
+                                        << QByteArray("OK") + QByteArray(2 << 20, ' ') << "false" << 2;
 
     const QString chn = QStringLiteral("/action/SetChannelTopic");
-    QTest::newRow("dupRtsp echo false to true") << "dupRtspTrue" << chn << 2 << 200 << QByteArray("dupRtsp[false]") << "true" << 0;
-    QTest::newRow("dupRtsp echo true") << "dupRtspTrue" << chn << 2 << 200 << QByteArray("<x[dupRtsp[true]]>") << "true" << 0;
+    QTest::newRow("dupRtsp echo false to true")
+        << "dupRtspTrue" << chn << 2 << 200 << QByteArray("dupRtsp[false]") << "true" << 0;
+    QTest::newRow("dupRtsp echo true") << "dupRtspTrue" << chn << 2 << 200 << QByteArray("<x[dupRtsp[true]]>") << "true"
+                                       << 0;
     QTest::newRow("dupRtsp without echo") << "dupRtspTrue" << chn << 0 << 200 << QByteArray("OK") << "false" << 2;
     QTest::newRow("dupRtsp empty") << "dupRtspFalse" << chn << 0 << 200 << QByteArray() << "false" << 2;
-    QTest::newRow("dupRtsp 500 keeps 0") << "dupRtspFalse" << chn << 0 << 500 << QByteArray("dupRtsp[true]") << "false" << 0;
+    QTest::newRow("dupRtsp 500 keeps 0") << "dupRtspFalse" << chn << 0 << 500 << QByteArray("dupRtsp[true]") << "false"
+                                         << 0;
 
     const QString clock = QStringLiteral("/SysDateTimeUpdata");
-    QTest::newRow("clock marked") << "clock" << clock << 2 << 200 << QByteArray("a<sysTimeTopic[sysTime[20200315101010]]>b]]>")
-                                  << "a20200315101010b" << 0;
+    QTest::newRow("clock marked") << "clock" << clock << 2 << 200
+                                  << QByteArray("a<sysTimeTopic[sysTime[20200315101010]]>b]]>") << "a20200315101010b"
+                                  << 0;
     QTest::newRow("clock unmarked") << "clock" << clock << 0 << 200 << QByteArray("20200315101010") << "" << 2;
     QTest::newRow("clock empty") << "clock" << clock << 0 << 200 << QByteArray() << "" << 2;
     QTest::newRow("clock 500 keeps 2") << "clock" << clock << 2 << 500 << QByteArray("sysTimeTopic") << "" << 2;
@@ -506,15 +556,17 @@ void TestVideoApi::oneRequestPerObject()
     const QJsonArray log = m_device->control().requestLog();
     // Both reached the device (in either order: each is logged once its body is in).
     QCOMPARE(log.size(), 2);
-    QByteArrayList bodies{LocalServerProcess::body(log.at(0).toObject()), LocalServerProcess::body(log.at(1).toObject())};
+    QByteArrayList bodies{LocalServerProcess::body(log.at(0).toObject()),
+                          LocalServerProcess::body(log.at(1).toObject())};
     std::sort(bodies.begin(), bodies.end());
     QCOMPARE(bodies, (QByteArrayList{"cmd=startLive", "cmd=startRecord"}));
 }
 
 void TestVideoApi::deletedWhileWaiting()
 {
-    QVERIFY(m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("hang")},
-                                                     {QStringLiteral("path"), QStringLiteral("/action/SetRecordTopic")}}));
+    QVERIFY(
+        m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("hang")},
+                                                 {QStringLiteral("path"), QStringLiteral("/action/SetRecordTopic")}}));
     auto *api = new VideoApi;
     QTimer::singleShot(100, [api] { delete api; });
     QElapsedTimer t;
@@ -535,10 +587,12 @@ void TestVideoApi::bodiesLogged()
     QVERIFY(api.setChannelName(names));
     RecordFilesInfo list;
     api.getRecordFilesByDate(QStringLiteral("20200315"), list);
-    QFile f(AppFolder::appDir().filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
+    QFile f(AppFolder::appDir().filePath(
+        QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromLocal8Bit(f.readAll());
-    QVERIFY(text.contains(QStringLiteral("> {\"ChannelRecordSettings\":[{\"ChannelName\":\"computer\",\"FileEnable\":\"true\"")));
+    QVERIFY(text.contains(
+        QStringLiteral("> {\"ChannelRecordSettings\":[{\"ChannelName\":\"computer\",\"FileEnable\":\"true\"")));
     QVERIFY(text.contains(QStringLiteral("> {\"board\":")));
     QVERIFY(!text.contains(QStringLiteral("s3cret-pw")));
     QVERIFY(!text.contains(QStringLiteral("SetFileListTopic")));

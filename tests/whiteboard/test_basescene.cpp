@@ -1,7 +1,7 @@
-#include "BaseScene.h"
-#include "BoardScene.h"
 #include "AppFolder.h"
 #include "AppResources.h"
+#include "BaseScene.h"
+#include "BoardScene.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -74,8 +74,10 @@ void TestBaseScene::pagePathsAndFolders()
     QCOMPARE(scene.stateFilePath(), root + QStringLiteral("/20210103/21010307.xml"));
     QVERIFY(QFileInfo(root + QStringLiteral("/20210103")).isDir());
     QCOMPARE(scene.imageFilePath(), root + QStringLiteral("/20210103/21010307.jpg"));
-    QCOMPARE(scene.imageFilePath(true), root + QStringLiteral("/20210103/") + dev + QStringLiteral("/21010307/21010307.jpg"));
-    QCOMPARE(scene.imageFileRelativePath(), QStringLiteral("BraskoSaves/20210103/") + dev + QStringLiteral("/21010307/21010307.jpg"));
+    QCOMPARE(scene.imageFilePath(true),
+             root + QStringLiteral("/20210103/") + dev + QStringLiteral("/21010307/21010307.jpg"));
+    QCOMPARE(scene.imageFileRelativePath(),
+             QStringLiteral("BraskoSaves/20210103/") + dev + QStringLiteral("/21010307/21010307.jpg"));
     QCOMPARE(scene.stateFileRelativePath(), QStringLiteral("BraskoSaves/20210103/21010307.xml"));
     QCOMPARE(scene.createDateString(), QStringLiteral("20210103"));
     // The device form only forms object keys: never created.
@@ -99,7 +101,8 @@ void TestBaseScene::markNamesNeverCollide()
     const QDate yesterday = QDate::currentDate().addDays(-1);
     const QString first = BaseScene::getMarkImageFilePathByDate(yesterday);
     QVERIFY(first.contains(yesterday.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/ScreenMarks/")));
-    const QDateTime stamp = QDateTime::fromString(QFileInfo(first).completeBaseName(), QStringLiteral("yyyyMMddhhmmss"));
+    const QDateTime stamp =
+        QDateTime::fromString(QFileInfo(first).completeBaseName(), QStringLiteral("yyyyMMddhhmmss"));
     QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) <= 2);
     QFile taken(first);
     QVERIFY(taken.open(QIODevice::WriteOnly));

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
+
 #include <functional>
 
 // Runs fn on the modal widget as soon as one is open (the event loop of a modal box
@@ -28,8 +29,8 @@ inline void whenModal(const std::function<void(QWidget *)> &fn)
 
 inline bool colourNear(const QColor &a, const QColor &b, int tolerance = 12)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 // One finger on w, at p in w's coordinates. The sequence goes to w's top-level window: a

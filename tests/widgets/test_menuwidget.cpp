@@ -57,8 +57,8 @@ MenuWidget *TestMenuWidget::openMenu(Receiver *receiver)
 {
     auto *menu = new MenuWidget;
     menu->setFixedSize(291, 120);
-    menu->addItem(QIcon(QStringLiteral(":/resources/images/others/btn_none.png")), QStringLiteral("Settings"),
-                  receiver, SLOT(onSettings()), QKeySequence());
+    menu->addItem(QIcon(QStringLiteral(":/resources/images/others/btn_none.png")), QStringLiteral("Settings"), receiver,
+                  SLOT(onSettings()), QKeySequence());
     menu->addItem(QIcon(), QStringLiteral("Quit"), receiver, SLOT(onQuitApp()), QKeySequence());
     menu->show();
     menu->move(300, 200);

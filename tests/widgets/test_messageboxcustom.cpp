@@ -40,10 +40,9 @@ int runBox(bool withSubject, Ending ending)
         }
     });
     if (withSubject)
-        return MessageBoxCustom::showSubjectMessage(nullptr, QStringLiteral("Title"), QStringLiteral("Subject"),
-                                                    Qt::AlignCenter, QStringLiteral("Message"),
-                                                    Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Yes"),
-                                                    QStringLiteral("No"), 1);
+        return MessageBoxCustom::showSubjectMessage(
+            nullptr, QStringLiteral("Title"), QStringLiteral("Subject"), Qt::AlignCenter, QStringLiteral("Message"),
+            Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Yes"), QStringLiteral("No"), 1);
     return MessageBoxCustom::showMessage(nullptr, QStringLiteral("Title"), QStringLiteral("Message"),
                                          QStringLiteral("Yes"), QStringLiteral("No"), 0);
 }
@@ -246,8 +245,8 @@ void TestMessageBoxCustom::layoutOfTheTwoForms()
     BoxView subject;
     inspectAndAccept(&subject);
     MessageBoxCustom::showSubjectMessage(nullptr, QStringLiteral("Title"), QString(), Qt::AlignLeft,
-                                         QStringLiteral("Message"), Qt::AlignLeft | Qt::AlignTop,
-                                         QStringLiteral("Yes"), QString(), 0);
+                                         QStringLiteral("Message"), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Yes"),
+                                         QString(), 0);
     QVERIFY(subject.subjectVisible);
     QVERIFY(subject.subject.isEmpty());
     QCOMPARE(subject.infoGeometry, QRect(100, 218, 521, 131));

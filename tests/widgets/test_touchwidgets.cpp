@@ -17,10 +17,26 @@ public:
     QList<QEvent::Type> seen;
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override { seen << e->type(); e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override { seen << e->type(); e->accept(); }
-    void mouseMoveEvent(QMouseEvent *e) override { seen << e->type(); e->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent *e) override { seen << e->type(); e->accept(); }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        seen << e->type();
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        seen << e->type();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        seen << e->type();
+        e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        seen << e->type();
+        e->accept();
+    }
 };
 
 struct DlbFixture
@@ -187,10 +203,10 @@ void TestTouchWidgets::touchButtonIgnoresSystemEchoOfTap()
     const QPoint g = f.button->mapToGlobal(c);
     fingerPress(m_touch, f.button, c);
     fingerRelease(m_touch, f.button, c);
-    QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, c, g, Qt::LeftButton, Qt::LeftButton,
-                                   Qt::MouseEventSynthesizedBySystem);
-    QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, c, g, Qt::LeftButton, Qt::NoButton,
-                                     Qt::MouseEventSynthesizedBySystem);
+    QMouseEvent press =
+        mouseEvent(QEvent::MouseButtonPress, c, g, Qt::LeftButton, Qt::LeftButton, Qt::MouseEventSynthesizedBySystem);
+    QMouseEvent release =
+        mouseEvent(QEvent::MouseButtonRelease, c, g, Qt::LeftButton, Qt::NoButton, Qt::MouseEventSynthesizedBySystem);
     QCOMPARE(press.source(), Qt::MouseEventSynthesizedBySystem);
     QApplication::sendEvent(f.button, &press);
     QApplication::sendEvent(f.button, &release);
@@ -306,17 +322,17 @@ void TestTouchWidgets::dlbPassesMouseEventsToParent()
     DlbFixture f;
     QVERIFY(f.exposed);
     const QPoint c = f.button->rect().center();
-    QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, c, f.button->mapToGlobal(c), Qt::LeftButton,
-                                   Qt::LeftButton);
+    QMouseEvent press =
+        mouseEvent(QEvent::MouseButtonPress, c, f.button->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton);
     QMouseEvent move = mouseEvent(QEvent::MouseMove, c + QPoint(5, 0), f.button->mapToGlobal(c + QPoint(5, 0)),
                                   Qt::NoButton, Qt::LeftButton);
-    QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, c, f.button->mapToGlobal(c), Qt::LeftButton,
-                                     Qt::NoButton);
+    QMouseEvent release =
+        mouseEvent(QEvent::MouseButtonRelease, c, f.button->mapToGlobal(c), Qt::LeftButton, Qt::NoButton);
     QApplication::sendEvent(f.button, &press);
     QApplication::sendEvent(f.button, &move);
     QApplication::sendEvent(f.button, &release);
-    QCOMPARE(f.parent.seen, (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseMove,
-                                                 QEvent::MouseButtonRelease}));
+    QCOMPARE(f.parent.seen,
+             (QList<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}));
     QVERIFY(!f.button->isDown());
 }
 

@@ -51,8 +51,8 @@ void TestXServerClicks::dlbClickButton_data()
     // Each action is one xdotool call; "sleep N" waits N ms between them.
     QTest::newRow("single click") << QStringList{"click 1"} << 1 << 0 << 0;
     for (int gap : {50, 80, 150})
-        QTest::addRow("double click, %d ms apart", gap) << QStringList{"click --repeat 2 --delay " + QString::number(gap) + " 1"}
-                                                        << 0 << 1 << 0;
+        QTest::addRow("double click, %d ms apart", gap)
+            << QStringList{"click --repeat 2 --delay " + QString::number(gap) + " 1"} << 0 << 1 << 0;
     QTest::newRow("right click") << QStringList{"click 3"} << 0 << 0 << 1;
     QTest::newRow("two slow clicks") << QStringList{"click 1", "sleep 500", "click 1"} << 2 << 0 << 0;
     // A mouse has a right button: a long press of it is a click.

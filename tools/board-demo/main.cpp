@@ -1,7 +1,7 @@
 // board-demo: one full-screen board page to draw on with fingers or the mouse.
 // Keys: P pen, E eraser, H hand, T ten-point input on/off, B next background, Escape quit.
-#include "BoardScene.h"
 #include "AppResources.h"
+#include "BoardScene.h"
 #include "ScreenGeometry.h"
 
 #include <QApplication>

@@ -1,10 +1,5 @@
 #include "LocalServer.h"
 
-#include <netdb.h>
-#include <openssl/evp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <netdb.h>
+#include <openssl/evp.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 LocalServer::LocalServer(std::string name)
     : m_name(std::move(name))
@@ -284,22 +283,20 @@ void LocalServer::postHandle(const std::string &postFault, const httplib::Reques
     res.body.clear();
     if (mode == "cut") {
         // Announces the whole length, sends half of it, then drops the connection.
-        res.set_content_provider(body->size(), type,
-                                 [body](size_t offset, size_t, httplib::DataSink &sink) {
-                                     const size_t half = body->size() / 2;
-                                     if (offset < half)
-                                         sink.write(body->data() + offset, half - offset);
-                                     return offset < half;
-                                 });
+        res.set_content_provider(body->size(), type, [body](size_t offset, size_t, httplib::DataSink &sink) {
+            const size_t half = body->size() / 2;
+            if (offset < half)
+                sink.write(body->data() + offset, half - offset);
+            return offset < half;
+        });
     } else if (mode == "slow") {
         const int pause = delayMs > 0 ? delayMs : 200;
-        res.set_content_provider(body->size(), type,
-                                 [body, pause](size_t offset, size_t, httplib::DataSink &sink) {
-                                     const size_t chunk = std::min<size_t>(4096, body->size() - offset);
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                                     sink.write(body->data() + offset, chunk);
-                                     return true;
-                                 });
+        res.set_content_provider(body->size(), type, [body, pause](size_t offset, size_t, httplib::DataSink &sink) {
+            const size_t chunk = std::min<size_t>(4096, body->size() - offset);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            sink.write(body->data() + offset, chunk);
+            return true;
+        });
     }
 }
 
@@ -314,10 +311,22 @@ LocalServer::Handler LocalServer::wrap(Handler h)
     };
 }
 
-void LocalServer::get(const std::string &p, Handler h) { m_server.Get(p, wrap(std::move(h))); }
-void LocalServer::post(const std::string &p, Handler h) { m_server.Post(p, wrap(std::move(h))); }
-void LocalServer::put(const std::string &p, Handler h) { m_server.Put(p, wrap(std::move(h))); }
-void LocalServer::del(const std::string &p, Handler h) { m_server.Delete(p, wrap(std::move(h))); }
+void LocalServer::get(const std::string &p, Handler h)
+{
+    m_server.Get(p, wrap(std::move(h)));
+}
+void LocalServer::post(const std::string &p, Handler h)
+{
+    m_server.Post(p, wrap(std::move(h)));
+}
+void LocalServer::put(const std::string &p, Handler h)
+{
+    m_server.Put(p, wrap(std::move(h)));
+}
+void LocalServer::del(const std::string &p, Handler h)
+{
+    m_server.Delete(p, wrap(std::move(h)));
+}
 void LocalServer::head(const std::string &p, Handler h)
 {
     // httplib answers HEAD through the GET routes; keep a separate name for clarity.
@@ -331,8 +340,8 @@ int LocalServer::run()
     else
         m_boundPort = m_server.bind_to_port(m_host, m_port) ? m_port : -1;
     if (m_boundPort <= 0) {
-        std::cerr << m_name << ": cannot listen on " << m_host << ":" << m_port << ": "
-                  << bindFailure(m_host, m_port) << "\n";
+        std::cerr << m_name << ": cannot listen on " << m_host << ":" << m_port << ": " << bindFailure(m_host, m_port)
+                  << "\n";
         return 1;
     }
     std::cout << "PORT " << m_boundPort << std::endl;

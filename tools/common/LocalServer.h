@@ -1,10 +1,9 @@
 #pragma once
 
-#include <httplib.h>
-#include <json/json.h>
-
 #include <atomic>
 #include <functional>
+#include <httplib.h>
+#include <json/json.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -77,7 +76,8 @@ public:
     static std::string toJson(const Json::Value &v);
 
 private:
-    struct FaultRule {
+    struct FaultRule
+    {
         std::string mode;
         std::string path;
         int status = 500;

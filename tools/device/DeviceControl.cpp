@@ -33,8 +33,8 @@ std::string percentDecoded(const std::string &s)
 {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -66,7 +66,8 @@ std::string digitsOf(const std::string &text)
 
 bool isNumber(const std::string &s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // "yyyyMMddhhmmss" -> "yyyy-MM-dd hh:mm:ss", shifted by the given minutes.
@@ -99,11 +100,16 @@ DeviceControl::DeviceControl(LocalServer &server, std::string fileRoot)
     : m_server(server)
     , m_fileRoot(std::move(fileRoot))
 {
-    server.post("/action/SetRecordTopic", [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "record"); });
-    server.post("/action/SetLiveTopic", [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "live"); });
-    server.post("/action/SetFilmViewTopic", [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "film"); });
-    server.post("/action/SetCustomInfo", [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "custom"); });
-    server.post("/action/SetChannelTopic", [this](const httplib::Request &q, httplib::Response &r) { channelTopic(q, r); });
+    server.post("/action/SetRecordTopic",
+                [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "record"); });
+    server.post("/action/SetLiveTopic",
+                [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "live"); });
+    server.post("/action/SetFilmViewTopic",
+                [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "film"); });
+    server.post("/action/SetCustomInfo",
+                [this](const httplib::Request &q, httplib::Response &r) { command(q, r, "custom"); });
+    server.post("/action/SetChannelTopic",
+                [this](const httplib::Request &q, httplib::Response &r) { channelTopic(q, r); });
     server.post("/action/SetFileListTopic", [this](const httplib::Request &q, httplib::Response &r) { listing(q, r); });
     server.get("/SysDateTimeUpdata", [this](const httplib::Request &, httplib::Response &r) {
         reply(r, "<sysTimeTopic[sysTime[" + clockText() + "]]>");
@@ -207,7 +213,8 @@ void DeviceControl::channelTopic(const httplib::Request &req, httplib::Response 
             reply(res, "<channelTopic[FAILED]>");
             return;
         }
-        reply(res, std::string("<channelTopic[chnId[") + f["chnId"] + "]dupRtsp[" + (m_dupRtsp ? "true" : "false") + "]]>");
+        reply(res,
+              std::string("<channelTopic[chnId[") + f["chnId"] + "]dupRtsp[" + (m_dupRtsp ? "true" : "false") + "]]>");
         return;
     }
     bool parsed = false;
@@ -277,15 +284,15 @@ Json::Value DeviceControl::scanFolder() const
 void DeviceControl::listing(const httplib::Request &req, httplib::Response &res)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (queryField(req, "cmd") != "getFiles" || queryField(req, "userName") != m_user
-        || queryField(req, "password") != m_password) {
+    if (queryField(req, "cmd") != "getFiles" || queryField(req, "userName") != m_user ||
+        queryField(req, "password") != m_password) {
         reply(res, "FAILED");
         return;
     }
     bool parsed = false;
     Json::Value body = LocalServer::parseJson(req.body, &parsed);
-    if (!parsed || !body.isObject() || !body["PageIndex"].isString() || !body["PageSize"].isString()
-        || !isNumber(body["PageIndex"].asString()) || !isNumber(body["PageSize"].asString())) {
+    if (!parsed || !body.isObject() || !body["PageIndex"].isString() || !body["PageSize"].isString() ||
+        !isNumber(body["PageIndex"].asString()) || !isNumber(body["PageSize"].asString())) {
         reply(res, "FAILED");
         return;
     }
@@ -298,7 +305,8 @@ void DeviceControl::listing(const httplib::Request &req, httplib::Response &res)
     long long fileCount = 0;
     for (const auto &d : all) {
         if (!key.empty()) {
-            const std::string start = d.isObject() && d["StartTime"].isString() ? digitsOf(d["StartTime"].asString()) : std::string();
+            const std::string start =
+                d.isObject() && d["StartTime"].isString() ? digitsOf(d["StartTime"].asString()) : std::string();
             if (start.compare(0, key.size(), key) != 0)
                 continue;
         }

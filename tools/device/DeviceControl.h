@@ -3,7 +3,6 @@
 #include "LocalServer.h"
 
 #include <json/json.h>
-
 #include <mutex>
 #include <string>
 

@@ -1,15 +1,14 @@
 #include "DeviceFiles.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,9 +18,16 @@ namespace {
 constexpr off_t kInMemoryLimit = 16 << 20;
 constexpr size_t kChunk = 4 << 20;
 
-struct Fd {
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
+struct Fd
+{
+    explicit Fd(int f)
+        : fd(f)
+    {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
     int fd;
 };
 
@@ -76,7 +82,8 @@ bool DeviceFiles::start(const std::string &host, int port)
 void DeviceFiles::serve(const httplib::Request &req, httplib::Response &res)
 {
     const std::string rel = req.matches[1];
-    struct stat st {};
+    struct stat st
+    {};
     const std::string full = m_root + "/" + rel;
     if (m_root.empty() || rel.empty() || !safeRelative(rel) || ::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         res.status = 404;

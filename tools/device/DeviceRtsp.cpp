@@ -2,7 +2,6 @@
 
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
-
 #include <iostream>
 
 DeviceRtsp::~DeviceRtsp()
@@ -28,10 +27,10 @@ bool DeviceRtsp::addServer(const std::string &host, int port, const std::string 
     gst_rtsp_server_set_service(server, service.c_str());
 
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
-    const std::string launch = "( videotestsrc is-live=true pattern=" + pattern
-                               + " ! video/x-raw,width=320,height=180,framerate=15/1"
-                                 " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 bitrate=400"
-                                 " ! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1 )";
+    const std::string launch = "( videotestsrc is-live=true pattern=" + pattern +
+                               " ! video/x-raw,width=320,height=180,framerate=15/1"
+                               " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 bitrate=400"
+                               " ! video/x-h264,profile=baseline ! rtph264pay name=pay0 pt=96 config-interval=1 )";
     gst_rtsp_media_factory_set_launch(factory, launch.c_str());
     gst_rtsp_media_factory_set_shared(factory, TRUE);
     GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(server);

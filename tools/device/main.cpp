@@ -9,12 +9,11 @@
 #include "DeviceRtsp.h"
 #include "LocalServer.h"
 
-#include <sys/prctl.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 int main(int argc, char **argv)

@@ -1,18 +1,17 @@
 #include "ObjectStorageServer.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 #include <sstream>
 #include <thread>
+#include <tinyxml2.h>
 
 namespace fs = std::filesystem;
 
@@ -24,13 +23,45 @@ const uint64_t kMinPartSize = 102400;
 // Query parameters that take part in the V1 signature.
 const std::set<std::string> &signedSubResources()
 {
-    static const std::set<std::string> s = {
-        "acl", "uploads", "location", "cors", "logging", "website", "referer", "lifecycle", "delete", "append",
-        "tagging", "objectMeta", "uploadId", "partNumber", "security-token", "position", "img", "style",
-        "styleName", "replication", "replicationProgress", "replicationLocation", "cname", "bucketInfo", "comp",
-        "qos", "live", "status", "vod", "startTime", "endTime", "symlink", "x-oss-process",
-        "response-content-type", "response-content-language", "response-expires", "response-cache-control",
-        "response-content-disposition", "response-content-encoding"};
+    static const std::set<std::string> s = {"acl",
+                                            "uploads",
+                                            "location",
+                                            "cors",
+                                            "logging",
+                                            "website",
+                                            "referer",
+                                            "lifecycle",
+                                            "delete",
+                                            "append",
+                                            "tagging",
+                                            "objectMeta",
+                                            "uploadId",
+                                            "partNumber",
+                                            "security-token",
+                                            "position",
+                                            "img",
+                                            "style",
+                                            "styleName",
+                                            "replication",
+                                            "replicationProgress",
+                                            "replicationLocation",
+                                            "cname",
+                                            "bucketInfo",
+                                            "comp",
+                                            "qos",
+                                            "live",
+                                            "status",
+                                            "vod",
+                                            "startTime",
+                                            "endTime",
+                                            "symlink",
+                                            "x-oss-process",
+                                            "response-content-type",
+                                            "response-content-language",
+                                            "response-expires",
+                                            "response-cache-control",
+                                            "response-content-disposition",
+                                            "response-content-encoding"};
     return s;
 }
 
@@ -76,8 +107,8 @@ std::string hmacSha1Base64(const std::string &key, const std::string &data)
 {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(data.data()), data.size(),
-         md, &len);
+    HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(data.data()), data.size(), md,
+         &len);
     return LocalServer::base64(std::string(reinterpret_cast<char *>(md), len));
 }
 
@@ -86,12 +117,23 @@ std::string xmlEscape(const std::string &s)
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -215,9 +257,8 @@ bool ObjectStorageServer::install()
     m_server.http().Get(R"(/(?!__control/).*)", h);
     // Uploads stream to disk as they arrive: large objects never sit in memory.
     m_server.http().Put(R"(/(?!__control/).*)",
-                        [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
-                            handleUpload(req, res, reader);
-                        });
+                        [this](const httplib::Request &req, httplib::Response &res,
+                               const httplib::ContentReader &reader) { handleUpload(req, res, reader); });
     m_server.http().Post(R"(/(?!__control/).*)", h);
     m_server.http().Delete(R"(/(?!__control/).*)", h);
     return true;
@@ -235,7 +276,8 @@ void ObjectStorageServer::handleUpload(const httplib::Request &req, httplib::Res
 {
     // Parts count as in flight from their first byte to the answer.
     const bool isPart = req.method == "PUT" && req.has_param("partNumber") && req.has_param("uploadId");
-    struct InFlight {
+    struct InFlight
+    {
         ObjectStorageServer *s;
         bool on;
         InFlight(ObjectStorageServer *server, bool counted)
@@ -246,8 +288,7 @@ void ObjectStorageServer::handleUpload(const httplib::Request &req, httplib::Res
                 return;
             const int now = ++s->m_partsInFlight;
             int seen = s->m_maxPartsInFlight.load();
-            while (now > seen && !s->m_maxPartsInFlight.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !s->m_maxPartsInFlight.compare_exchange_weak(seen, now)) {}
         }
         ~InFlight()
         {
@@ -294,7 +335,6 @@ void ObjectStorageServer::handle(const httplib::Request &req, httplib::Response 
     const std::string requestId = newId(12);
     res.set_header("x-oss-request-id", requestId);
     res.set_header("Server", "BraskoLocalOSS");
-
 
     std::string postFault;
     if (m_server.preHandle(req, res, &postFault, body ? (long long)body->size : -1))
@@ -364,8 +404,8 @@ bool ObjectStorageServer::resolveTarget(const httplib::Request &req, Target *t, 
     // Keys name files below the bucket folder: refuse anything that could leave it.
     std::stringstream ss(t->key);
     std::string seg;
-    bool bad = t->key.find('\0') != std::string::npos || t->key.find('\\') != std::string::npos
-               || (!t->key.empty() && (t->key.front() == '/' || t->key.back() == '/')) || t->key.size() > 1023;
+    bool bad = t->key.find('\0') != std::string::npos || t->key.find('\\') != std::string::npos ||
+               (!t->key.empty() && (t->key.front() == '/' || t->key.back() == '/')) || t->key.size() > 1023;
     while (!bad && std::getline(ss, seg, '/'))
         bad = seg.empty() || seg == "." || seg == "..";
     if (bad) {
@@ -383,8 +423,8 @@ std::string ObjectStorageServer::stringToSign(const httplib::Request &req, const
         if (name.rfind("x-oss-", 0) == 0)
             ossHeaders[name] = h.second;
     }
-    std::string s = req.method + "\n" + req.get_header_value("Content-MD5") + "\n"
-                    + req.get_header_value("Content-Type") + "\n" + req.get_header_value("Date") + "\n";
+    std::string s = req.method + "\n" + req.get_header_value("Content-MD5") + "\n" +
+                    req.get_header_value("Content-Type") + "\n" + req.get_header_value("Date") + "\n";
     for (const auto &h : ossHeaders)
         s += h.first + ":" + h.second + "\n";
     s += "/" + t.bucket + "/" + t.key;
@@ -406,8 +446,8 @@ bool ObjectStorageServer::authorize(const httplib::Request &req, const Target &t
 {
     const std::string auth = req.get_header_value("Authorization");
     if (auth.empty()) {
-        if ((req.method == "GET" || req.method == "HEAD") && m_publicBuckets.count(t.bucket)
-            && !req.has_param("uploadId"))
+        if ((req.method == "GET" || req.method == "HEAD") && m_publicBuckets.count(t.bucket) &&
+            !req.has_param("uploadId"))
             return true;
         *error = {403, "AccessDenied", "You have no right to access this object because of bucket acl."};
         return false;
@@ -439,8 +479,8 @@ bool ObjectStorageServer::authorize(const httplib::Request &req, const Target &t
         return false;
     }
     const std::string expected = hmacSha1Base64(m_options.keySecret, stringToSign(req, t));
-    if (CRYPTO_memcmp(expected.data(), signature.data(), std::min(expected.size(), signature.size())) != 0
-        || expected.size() != signature.size()) {
+    if (CRYPTO_memcmp(expected.data(), signature.data(), std::min(expected.size(), signature.size())) != 0 ||
+        expected.size() != signature.size()) {
         *error = {403, "SignatureDoesNotMatch",
                   "The request signature we calculated does not match the signature you provided."};
         return false;
@@ -451,9 +491,8 @@ bool ObjectStorageServer::authorize(const httplib::Request &req, const Target &t
 void ObjectStorageServer::sendError(httplib::Response &res, const Reply &error, const std::string &requestId) const
 {
     res.status = error.status;
-    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>" + tag("Code", error.code)
-                       + tag("Message", error.message) + tag("RequestId", requestId)
-                       + tag("HostId", m_server.host());
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>" + tag("Code", error.code) +
+                       tag("Message", error.message) + tag("RequestId", requestId) + tag("HostId", m_server.host());
     for (const auto &d : error.details)
         body += tag(d.first, d.second);
     body += "</Error>\n";
@@ -524,8 +563,8 @@ void ObjectStorageServer::putObject(const httplib::Request &req, httplib::Respon
                                     const Body &body)
 {
     std::error_code ec;
-    if (fs::is_directory(objectPath(t), ec) || !moveInto(body.path, objectPath(t))
-        || !storeFile(metaPath(t), metaJson(req, body.etag), nullptr)) {
+    if (fs::is_directory(objectPath(t), ec) || !moveInto(body.path, objectPath(t)) ||
+        !storeFile(metaPath(t), metaJson(req, body.etag), nullptr)) {
         fail(res, {500, "InternalError", "The object could not be stored."});
         return;
     }
@@ -559,12 +598,12 @@ void ObjectStorageServer::getObject(const httplib::Request &req, httplib::Respon
         return;
     }
     const std::string mode = postFault.substr(0, postFault.find(':'));
-    const int pauseMs = postFault.empty() ? 0 : std::max(1, std::atoi(postFault.substr(postFault.find(':') + 1).c_str()));
+    const int pauseMs =
+        postFault.empty() ? 0 : std::max(1, std::atoi(postFault.substr(postFault.find(':') + 1).c_str()));
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
     auto buffer = std::make_shared<std::vector<char>>(256 * 1024);
     res.set_content_provider(
-        size_t(size), type,
-        [file, buffer, size, mode, pauseMs](size_t offset, size_t length, httplib::DataSink &sink) {
+        size_t(size), type, [file, buffer, size, mode, pauseMs](size_t offset, size_t length, httplib::DataSink &sink) {
             size_t chunk = std::min(length, buffer->size());
             if (mode == "cut") {
                 // Announces the whole length, sends half of it, then drops the connection.
@@ -608,9 +647,9 @@ void ObjectStorageServer::initiateUpload(const httplib::Request &req, httplib::R
         fail(res, {500, "InternalError", "The upload could not be created."});
         return;
     }
-    res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InitiateMultipartUploadResult>"
-                        + tag("Bucket", t.bucket) + tag("Key", t.key) + tag("UploadId", id)
-                        + "</InitiateMultipartUploadResult>\n",
+    res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InitiateMultipartUploadResult>" +
+                        tag("Bucket", t.bucket) + tag("Key", t.key) + tag("UploadId", id) +
+                        "</InitiateMultipartUploadResult>\n",
                     "application/xml");
 }
 
@@ -654,15 +693,14 @@ void ObjectStorageServer::uploadPart(const httplib::Request &req, httplib::Respo
     if (takePartFault(number, &faultMode)) {
         if (faultMode == "cut") {
             res.status = 200;
-            res.set_content_provider(16, "application/xml",
-                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            res.set_content_provider(16, "application/xml", [](size_t, size_t, httplib::DataSink &) { return false; });
         } else {
             fail(res, {500, "InternalError", "Part upload failed (injected)."});
         }
         return;
     }
-    if (!moveInto(body.path, uploadDir(id) + "/" + std::to_string(number) + ".part")
-        || !storeFile(uploadDir(id) + "/" + std::to_string(number) + ".etag", body.etag, nullptr)) {
+    if (!moveInto(body.path, uploadDir(id) + "/" + std::to_string(number) + ".part") ||
+        !storeFile(uploadDir(id) + "/" + std::to_string(number) + ".etag", body.etag, nullptr)) {
         fail(res, {500, "InternalError", "The part could not be stored."});
         return;
     }
@@ -693,9 +731,9 @@ void ObjectStorageServer::listParts(const httplib::Request &req, httplib::Respon
         if (n > marker && ok)
             parts[n] = {etag, fs::file_size(e.path(), ec)};
     }
-    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListPartsResult>" + tag("Bucket", t.bucket)
-                       + tag("Key", t.key) + tag("UploadId", id) + tag("PartNumberMarker", std::to_string(marker))
-                       + tag("MaxParts", std::to_string(maxParts));
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListPartsResult>" + tag("Bucket", t.bucket) +
+                       tag("Key", t.key) + tag("UploadId", id) + tag("PartNumberMarker", std::to_string(marker)) +
+                       tag("MaxParts", std::to_string(maxParts));
     int count = 0, last = marker;
     bool truncated = false;
     std::string items;
@@ -704,13 +742,13 @@ void ObjectStorageServer::listParts(const httplib::Request &req, httplib::Respon
             truncated = true;
             break;
         }
-        items += "<Part>" + tag("PartNumber", std::to_string(p.first)) + tag("LastModified", gmtNow())
-                 + tag("ETag", p.second.first) + tag("Size", std::to_string(p.second.second)) + "</Part>";
+        items += "<Part>" + tag("PartNumber", std::to_string(p.first)) + tag("LastModified", gmtNow()) +
+                 tag("ETag", p.second.first) + tag("Size", std::to_string(p.second.second)) + "</Part>";
         last = p.first;
         ++count;
     }
-    body += tag("NextPartNumberMarker", std::to_string(last)) + tag("IsTruncated", truncated ? "true" : "false")
-            + items + "</ListPartsResult>\n";
+    body += tag("NextPartNumberMarker", std::to_string(last)) + tag("IsTruncated", truncated ? "true" : "false") +
+            items + "</ListPartsResult>\n";
     res.set_content(body, "application/xml");
 }
 
@@ -723,12 +761,13 @@ void ObjectStorageServer::completeUpload(const httplib::Request &req, httplib::R
         return;
     }
     tinyxml2::XMLDocument doc;
-    if (doc.Parse(req.body.data(), req.body.size()) != tinyxml2::XML_SUCCESS
-        || !doc.FirstChildElement("CompleteMultipartUpload")) {
+    if (doc.Parse(req.body.data(), req.body.size()) != tinyxml2::XML_SUCCESS ||
+        !doc.FirstChildElement("CompleteMultipartUpload")) {
         fail(res, {400, "MalformedXML", "The XML you provided was not well-formed."});
         return;
     }
-    struct Listed {
+    struct Listed
+    {
         int number;
         std::string etag;
         uint64_t size;
@@ -805,16 +844,16 @@ void ObjectStorageServer::completeUpload(const httplib::Request &req, httplib::R
     meta["etag"] = etag;
     meta["contentType"] = info.get("contentType", "").asString();
     meta["contentDisposition"] = info.get("contentDisposition", "").asString();
-    if (fs::is_directory(objectPath(t), ec) || !moveInto(tmp, objectPath(t))
-        || !storeFile(metaPath(t), LocalServer::toJson(meta), nullptr)) {
+    if (fs::is_directory(objectPath(t), ec) || !moveInto(tmp, objectPath(t)) ||
+        !storeFile(metaPath(t), LocalServer::toJson(meta), nullptr)) {
         fs::remove(tmp, ec);
         fail(res, {500, "InternalError", "The object could not be stored."});
         return;
     }
     fs::remove_all(uploadDir(id), ec);
-    res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompleteMultipartUploadResult>"
-                        + tag("Location", "/" + t.bucket + "/" + t.key) + tag("Bucket", t.bucket) + tag("Key", t.key)
-                        + tag("ETag", etag) + "</CompleteMultipartUploadResult>\n",
+    res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompleteMultipartUploadResult>" +
+                        tag("Location", "/" + t.bucket + "/" + t.key) + tag("Bucket", t.bucket) + tag("Key", t.key) +
+                        tag("ETag", etag) + "</CompleteMultipartUploadResult>\n",
                     "application/xml");
 }
 

@@ -27,7 +27,8 @@
 class ObjectStorageServer
 {
 public:
-    struct Options {
+    struct Options
+    {
         std::string keyId = "BRASKOLOCALKEY01";
         std::string keySecret = "BraskoLocalSecret0123456789abc";
         std::string buckets = "brasko,braskosave";
@@ -39,30 +40,36 @@ public:
     bool install();
 
 private:
-    struct Target {
+    struct Target
+    {
         std::string bucket;
         std::string key;
     };
-    struct Reply {
+    struct Reply
+    {
         using Details = std::vector<std::pair<std::string, std::string>>;
         Reply() = default;
         Reply(int s, std::string c, std::string m, Details d = Details())
-            : status(s), code(std::move(c)), message(std::move(m)), details(std::move(d))
-        {
-        }
+            : status(s)
+            , code(std::move(c))
+            , message(std::move(m))
+            , details(std::move(d))
+        {}
         int status = 200;
         std::string code;
         std::string message;
         Details details; // more elements of the error XML
     };
-    struct PartFault {
+    struct PartFault
+    {
         int partNumber = 0;
         std::string mode;
         int count = 0;
     };
 
     // An uploaded body, already streamed into a file of the temporary folder.
-    struct Body {
+    struct Body
+    {
         std::string path;
         std::string etag;
         uint64_t size = 0;
@@ -70,15 +77,14 @@ private:
 
     void handle(const httplib::Request &req, httplib::Response &res, const Body *body);
     void handleUpload(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
-    void dispatch(const httplib::Request &req, httplib::Response &res, const Target &t,
-                  const std::string &postFault, const std::string &requestId, const Body *body);
+    void dispatch(const httplib::Request &req, httplib::Response &res, const Target &t, const std::string &postFault,
+                  const std::string &requestId, const Body *body);
     bool resolveTarget(const httplib::Request &req, Target *t, Reply *error) const;
     bool authorize(const httplib::Request &req, const Target &t, Reply *error) const;
     std::string stringToSign(const httplib::Request &req, const Target &t) const;
 
     void putObject(const httplib::Request &req, httplib::Response &res, const Target &t, const Body &body);
-    void getObject(const httplib::Request &req, httplib::Response &res, const Target &t,
-                   const std::string &postFault);
+    void getObject(const httplib::Request &req, httplib::Response &res, const Target &t, const std::string &postFault);
     void deleteObject(httplib::Response &res, const Target &t);
     void initiateUpload(const httplib::Request &req, httplib::Response &res, const Target &t);
     void uploadPart(const httplib::Request &req, httplib::Response &res, const Target &t, const Body &body);

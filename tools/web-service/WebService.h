@@ -31,7 +31,8 @@ public:
     static Json::Value reply(int code, const std::string &msg, const Json::Value &data);
 
 private:
-    struct Scripted {
+    struct Scripted
+    {
         int status = 200;
         std::string body;
         std::string contentType;

@@ -4,8 +4,7 @@
 
 BasicDrawingItem::BasicDrawingItem(QGraphicsItem *parent)
     : BasicItem(parent)
-{
-}
+{}
 
 BasicDrawingItem::~BasicDrawingItem() = default;
 

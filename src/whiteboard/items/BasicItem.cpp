@@ -8,8 +8,7 @@ static const QColor kHandleBlue(0x24, 0x88, 0xCD);
 
 BasicItem::BasicItem(QGraphicsItem *parent)
     : QGraphicsItem(parent)
-{
-}
+{}
 
 BasicItem::~BasicItem() = default;
 

@@ -2,8 +2,7 @@
 
 BasicResizeableDrawingItem::BasicResizeableDrawingItem(QGraphicsItem *parent)
     : BasicResizeableItem(parent)
-{
-}
+{}
 
 BasicResizeableDrawingItem::~BasicResizeableDrawingItem() = default;
 

@@ -12,8 +12,7 @@ BasicResizeableItem::BasicResizeableItem(QGraphicsItem *parent)
     : QObject(nullptr)
     , BasicItem(parent)
     , deletePixmap(deletePicture())
-{
-}
+{}
 
 BasicResizeableItem::~BasicResizeableItem() = default;
 

@@ -7,7 +7,9 @@
 
 // Base of the shapes and pictures that a right click selects: selection slots and the
 // shared decoration constants.
-class BasicResizeableItem : public QObject, public BasicItem
+class BasicResizeableItem
+    : public QObject
+    , public BasicItem
 {
     Q_OBJECT
 public:

@@ -4,8 +4,7 @@
 
 EraserItem::EraserItem(QGraphicsItem *parent)
     : BasicItem(parent)
-{
-}
+{}
 
 EraserItem::~EraserItem() = default;
 

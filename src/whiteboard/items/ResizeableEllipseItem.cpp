@@ -4,13 +4,11 @@
 
 ResizeableEllipseItem::ResizeableEllipseItem(QGraphicsItem *parent)
     : ResizeableRectItem(parent)
-{
-}
+{}
 
 ResizeableEllipseItem::ResizeableEllipseItem(const QRectF &rect)
     : ResizeableRectItem(rect)
-{
-}
+{}
 
 ResizeableEllipseItem::~ResizeableEllipseItem() = default;
 

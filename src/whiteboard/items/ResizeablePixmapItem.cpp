@@ -6,8 +6,7 @@
 
 ResizeablePixmapItem::ResizeablePixmapItem(QGraphicsItem *parent)
     : ResizeableRectItem(parent)
-{
-}
+{}
 
 ResizeablePixmapItem::~ResizeablePixmapItem() = default;
 

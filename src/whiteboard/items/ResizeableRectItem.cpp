@@ -81,12 +81,20 @@ void ResizeableRectItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         const QPointF p = event->pos();
         const QRectF r = m_rect;
         // The first rectangle that holds the point decides.
-        static const struct { Handle handle; DragMode mode; } resizeHandles[] = {
-            {Left, DragLeft}, {Right, DragRight}, {Top, DragTop}, {Bottom, DragBottom},
-            {TopLeft, DragTopLeft}, {TopRight, DragTopRight}, {BottomLeft, DragBottomLeft},
-            {BottomRight, DragBottomRight}};
-        const QPointF anchors[] = {r.topRight(), r.topLeft(), r.bottomLeft(), r.topLeft(),
-                                   r.bottomRight(), r.bottomLeft(), r.topRight(), r.topLeft()};
+        static const struct
+        {
+            Handle handle;
+            DragMode mode;
+        } resizeHandles[] = {{Left, DragLeft},
+                             {Right, DragRight},
+                             {Top, DragTop},
+                             {Bottom, DragBottom},
+                             {TopLeft, DragTopLeft},
+                             {TopRight, DragTopRight},
+                             {BottomLeft, DragBottomLeft},
+                             {BottomRight, DragBottomRight}};
+        const QPointF anchors[] = {r.topRight(),    r.topLeft(),    r.bottomLeft(), r.topLeft(),
+                                   r.bottomRight(), r.bottomLeft(), r.topRight(),   r.topLeft()};
         bool decided = false;
         for (int i = 0; i < 8 && !decided; ++i) {
             if (m_handles[resizeHandles[i].handle].contains(p)) {
@@ -139,8 +147,8 @@ void ResizeableRectItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     case DragTopRight:
     case DragBottomLeft:
     case DragBottomRight:
-        setRect(QRectF(QPointF(qMin(a.x(), p.x()), qMin(a.y(), p.y())),
-                       QPointF(qMax(a.x(), p.x()), qMax(a.y(), p.y()))));
+        setRect(
+            QRectF(QPointF(qMin(a.x(), p.x()), qMin(a.y(), p.y())), QPointF(qMax(a.x(), p.x()), qMax(a.y(), p.y()))));
         break;
     case DragRotate:
         rotateTo(event->scenePos());

@@ -4,19 +4,21 @@
 
 ResizeableStandardPixmapItem::ResizeableStandardPixmapItem(QGraphicsItem *parent)
     : ResizeableRectItem(parent)
-{
-}
+{}
 
 ResizeableStandardPixmapItem::~ResizeableStandardPixmapItem() = default;
 
 QString ResizeableStandardPixmapItem::pixmapPathForType(int type)
 {
-    static const struct { int first; int count; const char *folder; const char *name; } groups[] = {
-        {1000, 6, "math", "math"},
-        {2000, 25, "physical", "physic"},
-        {3000, 25, "chemical", "chemical"},
-        {4000, 5, "biology", "biology"},
-        {5000, 17, "common", "common"},
+    static const struct
+    {
+        int first;
+        int count;
+        const char *folder;
+        const char *name;
+    } groups[] = {
+        {1000, 6, "math", "math"},       {2000, 25, "physical", "physic"}, {3000, 25, "chemical", "chemical"},
+        {4000, 5, "biology", "biology"}, {5000, 17, "common", "common"},
     };
     for (const auto &g : groups) {
         if (type >= g.first && type < g.first + g.count) {

@@ -7,8 +7,7 @@
 
 SharpLineItem::SharpLineItem(QGraphicsItem *parent)
     : BasicDrawingItem(parent)
-{
-}
+{}
 
 SharpLineItem::~SharpLineItem() = default;
 

@@ -6,8 +6,7 @@
 
 SingleCurvePathItem::SingleCurvePathItem(QGraphicsItem *parent)
     : BasicDrawingItem(parent)
-{
-}
+{}
 
 SingleCurvePathItem::SingleCurvePathItem(const QPointF &control, const QPointF &start, const QPointF &end,
                                          QGraphicsItem *parent)

@@ -16,8 +16,7 @@
 
 DownloadBoardPageThread::DownloadBoardPageThread(QObject *parent)
     : QThread(parent)
-{
-}
+{}
 
 void DownloadBoardPageThread::run()
 {
@@ -31,9 +30,9 @@ void DownloadBoardPageThread::downloadPage(MyBoardInfo &info)
     // The last 12 characters name the local files: only plain page file names of one page.
     const QString imageName = info.imgPath.right(12);
     const QString stateName = info.xmlPath.right(12);
-    if (!time.isValid() || !BoardFolders::isPageFileName(imageName) || !BoardFolders::isPageFileName(stateName)
-        || !imageName.endsWith(QLatin1String(".jpg")) || !stateName.endsWith(QLatin1String(".xml"))
-        || imageName.left(8) != stateName.left(8)) {
+    if (!time.isValid() || !BoardFolders::isPageFileName(imageName) || !BoardFolders::isPageFileName(stateName) ||
+        !imageName.endsWith(QLatin1String(".jpg")) || !stateName.endsWith(QLatin1String(".xml")) ||
+        imageName.left(8) != stateName.left(8)) {
         Logger::s_add(QStringLiteral("cloud page %1 refused: not a page's files").arg(info.id));
         return;
     }

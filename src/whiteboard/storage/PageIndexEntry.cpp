@@ -12,8 +12,7 @@ PageIndexEntry::PageIndexEntry(const QString &filePath, const QString &type, qlo
     , m_type(type)
     , m_fileSize(fileSize)
     , m_createTime(createTime)
-{
-}
+{}
 
 QJsonObject PageIndexEntry::toJson() const
 {

@@ -14,7 +14,7 @@
 namespace {
 // Held for each read-change-write of a list, so that two updates never interleave.
 QMutex listUpdateMutex;
-}
+} // namespace
 
 bool PageListFile::readPageListFile(const QString &filePath, QStringList *names)
 {

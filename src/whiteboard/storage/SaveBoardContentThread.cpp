@@ -7,8 +7,7 @@
 
 SaveBoardContentThread::SaveBoardContentThread(QObject *parent)
     : QThread(parent)
-{
-}
+{}
 
 SaveBoardContentThread::~SaveBoardContentThread()
 {

@@ -8,6 +8,7 @@
 #include <QQueue>
 #include <QThread>
 #include <QWaitCondition>
+
 #include <type_traits>
 
 // The one writer of the day page lists. Jobs are queued on the GUI thread with value
@@ -26,7 +27,7 @@ public:
     // entries are skipped).
     static PageListEntry entryOf(BoardPageSource *scene);
     static QList<PageListEntry> entriesOf(const QList<BoardPageSource *> &scenes);
-    template <typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
+    template<typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
     static QList<PageListEntry> entriesOf(const QList<Page *> &scenes)
     {
         QList<PageListEntry> out;
@@ -39,7 +40,7 @@ public:
 
     // Adds the open pages to the lists of their days (boardContentSaved per day).
     void merge(const QList<BoardPageSource *> &scenes) { addJob(Merge, entriesOf(scenes)); }
-    template <typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
+    template<typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
     void merge(const QList<Page *> &scenes)
     {
         addJob(Merge, entriesOf(scenes));
@@ -50,7 +51,7 @@ public:
     {
         addJob(Rewrite, entriesOf(scenes), removed);
     }
-    template <typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
+    template<typename Page, typename = std::enable_if_t<std::is_convertible<Page *, BoardPageSource *>::value>>
     void rewrite(const QList<Page *> &scenes, const QList<PageListEntry> &removed)
     {
         addJob(Rewrite, entriesOf(scenes), removed);

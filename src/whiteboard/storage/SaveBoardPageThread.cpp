@@ -3,9 +3,9 @@
 #include "ApiOssCppServer.h"
 #include "AtomicFile.h"
 #include "BoardFolders.h"
-#include "SharedMutexes.h"
 #include "Logger.h"
 #include "SceneStateFile.h"
+#include "SharedMutexes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,8 +27,7 @@ bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path,
 
 SaveBoardPageThread::SaveBoardPageThread(QObject *parent)
     : QThread(parent)
-{
-}
+{}
 
 void SaveBoardPageThread::setScene(BoardPageSource *page)
 {

@@ -16,8 +16,7 @@
 
 SaveScreenMarkThread::SaveScreenMarkThread(QObject *parent)
     : QThread(parent)
-{
-}
+{}
 
 void SaveScreenMarkThread::setMarkScene(BoardPageSource *page)
 {
@@ -72,8 +71,8 @@ void SaveScreenMarkThread::run()
     QString path = reserveMarkFilePath(day, now);
     const bool reserved = !path.isEmpty();
     if (!reserved) // the name it would have had, for the log
-        path = BoardFolders::getMarkDirByDate(day).filePath(now.toString(QStringLiteral("yyyyMMddhhmmss"))
-                                                            + QStringLiteral(".png"));
+        path = BoardFolders::getMarkDirByDate(day).filePath(now.toString(QStringLiteral("yyyyMMddhhmmss")) +
+                                                            QStringLiteral(".png"));
 
     QImage picture = m_markPicture;
     if (!m_boardPicture.isNull() && !m_markPicture.isNull()) {

@@ -51,8 +51,7 @@ struct StandardPixmapItemState : BaseItemState
 };
 
 struct RectShapeItemState : DrawingItemState
-{
-};
+{};
 
 struct ResizeableLineItemState : DrawingItemState
 {

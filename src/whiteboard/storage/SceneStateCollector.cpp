@@ -31,7 +31,7 @@ QTransform fullItemTransform(const QGraphicsItem *item)
 
 // The position that goes with the full transform: for an item on the page itself its
 // pos(), which scenePos() equals whenever the item is neither turned nor transformed.
-template <typename State>
+template<typename State>
 void fillHead(State &s, const QGraphicsItem *item)
 {
     s.type = item->type();
@@ -39,7 +39,7 @@ void fillHead(State &s, const QGraphicsItem *item)
     s.transform = fullItemTransform(item);
 }
 
-template <typename State, typename Item>
+template<typename State, typename Item>
 void fillShape(State &s, const Item *item)
 {
     fillHead(s, item);

@@ -159,8 +159,8 @@ struct Attributes
         bool allZero = true;
         for (double v : m)
             allZero = allZero && v == 0;
-        const bool linear = inRange(m[0], MaxLinearEntry) && inRange(m[1], MaxLinearEntry)
-                            && inRange(m[3], MaxLinearEntry) && inRange(m[4], MaxLinearEntry);
+        const bool linear = inRange(m[0], MaxLinearEntry) && inRange(m[1], MaxLinearEntry) &&
+                            inRange(m[3], MaxLinearEntry) && inRange(m[4], MaxLinearEntry);
         const bool affine = m[2] == 0 && m[5] == 0 && m[8] == 1;
         if (!allZero && !(linear && affine && inRange(m[6], MaxCoordinate) && inRange(m[7], MaxCoordinate)))
             fail("transform out of range");
@@ -484,8 +484,8 @@ static QStringList readPage(const Attributes &at, SceneState *state)
     QRectF rect;
     at.readRect(rect);
     // 0 x 0 is the rectangle left out.
-    if (!at.problem.isEmpty() || rect.width() < 0 || rect.width() > MaxPageSide || rect.height() < 0
-        || rect.height() > MaxPageSide) {
+    if (!at.problem.isEmpty() || rect.width() < 0 || rect.width() > MaxPageSide || rect.height() < 0 ||
+        rect.height() > MaxPageSide) {
         const QRect screen = ScreenGeometry::primaryScreenGeometry();
         rect = QRectF(screen.topLeft(), QSizeF(screen.width() * 3.0, screen.height() * 3.0));
         bad << QStringLiteral("rect");

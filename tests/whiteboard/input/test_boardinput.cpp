@@ -1,13 +1,12 @@
-#include "BoardTestHelpers.h"
-
-#include "BoardScene.h"
-#include "EraserItem.h"
 #include "AppResources.h"
-#include "ScreenGeometry.h"
+#include "BoardScene.h"
+#include "BoardTestHelpers.h"
+#include "EraserItem.h"
 #include "PathItemGroup.h"
 #include "PointItem.h"
 #include "ResizeablePixmapItem.h"
 #include "ResizeableRectItem.h"
+#include "ScreenGeometry.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 
@@ -62,7 +61,9 @@ QList<Step> pinch(const QPointF &centre, double startHalf, double spread, int co
     QList<Step> steps;
     for (int i = 1; i <= count; ++i) {
         const double half = startHalf + spread * i;
-        steps.append({i == 1 ? 250 : 25, {{0, Qt::TouchPointMoved, centre - QPointF(half, 0)}, {1, Qt::TouchPointMoved, centre + QPointF(half, 0)}}});
+        steps.append({i == 1 ? 250 : 25,
+                      {{0, Qt::TouchPointMoved, centre - QPointF(half, 0)},
+                       {1, Qt::TouchPointMoved, centre + QPointF(half, 0)}}});
     }
     return steps;
 }
@@ -100,7 +101,13 @@ QString summary(BoardScene &scene)
         }
     }
     return QStringLiteral("groups=%1 segments=%2 loose=%3 dots=%4 tails=%5 erasers=%6 modified=%7")
-        .arg(groups).arg(grouped).arg(loose).arg(dots).arg(tails).arg(erasers).arg(scene.isModified() ? 1 : 0);
+        .arg(groups)
+        .arg(grouped)
+        .arg(loose)
+        .arg(dots)
+        .arg(tails)
+        .arg(erasers)
+        .arg(scene.isModified() ? 1 : 0);
 }
 
 } // namespace
@@ -171,20 +178,25 @@ void TestBoardInput::gestures_data()
     }
     {
         QList<Step> s{press(0, {{0, a}})};
-        s << Step{25, {{0, Qt::TouchPointMoved, a + QPointF(1, 0)}}} << Step{25, {{0, Qt::TouchPointMoved, a + QPointF(0, 2)}}}
+        s << Step{25, {{0, Qt::TouchPointMoved, a + QPointF(1, 0)}}}
+          << Step{25, {{0, Qt::TouchPointMoved, a + QPointF(0, 2)}}}
           << Step{25, {{0, Qt::TouchPointMoved, a + QPointF(-1, -1)}}};
         s << release(25, s);
-        QTest::newRow("within 2 units") << s << "groups=0 segments=0 loose=0 dots=1 tails=1 erasers=0 modified=1" << 1.0;
+        QTest::newRow("within 2 units") << s << "groups=0 segments=0 loose=0 dots=1 tails=1 erasers=0 modified=1"
+                                        << 1.0;
     }
     {
         // A second finger within 200 ms: pan and zoom, the first finger's ink goes.
         QList<Step> s{press(0, {{0, a}})};
         s << moves({{0, Qt::TouchPointMoved, a}}, QPointF(10, 0), 3, 25);
-        s << Step{25, {{0, Qt::TouchPointStationary, a + QPointF(30, 0)}, {1, Qt::TouchPointPressed, a + QPointF(230, 0)}}};
+        s << Step{25,
+                  {{0, Qt::TouchPointStationary, a + QPointF(30, 0)}, {1, Qt::TouchPointPressed, a + QPointF(230, 0)}}};
         s << Step{200, {{0, Qt::TouchPointMoved, a + QPointF(30, 10)}, {1, Qt::TouchPointMoved, a + QPointF(230, 10)}}};
-        s << moves({{0, Qt::TouchPointMoved, a + QPointF(30, 10)}, {1, Qt::TouchPointMoved, a + QPointF(230, 10)}}, QPointF(5, 5), 4, 25);
+        s << moves({{0, Qt::TouchPointMoved, a + QPointF(30, 10)}, {1, Qt::TouchPointMoved, a + QPointF(230, 10)}},
+                   QPointF(5, 5), 4, 25);
         s << release(25, s);
-        QTest::newRow("second finger inside window") << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 1.0;
+        QTest::newRow("second finger inside window")
+            << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 1.0;
     }
     {
         // A second finger after 200 ms is ignored: the first keeps drawing.
@@ -192,53 +204,67 @@ void TestBoardInput::gestures_data()
         s << moves({{0, Qt::TouchPointMoved, a}}, QPointF(10, 0), 10, 25);
         const QPointF f0 = a + QPointF(100, 0);
         s << Step{25, {{0, Qt::TouchPointStationary, f0}, {1, Qt::TouchPointPressed, a + QPointF(0, 200)}}};
-        s << moves({{0, Qt::TouchPointMoved, f0}, {1, Qt::TouchPointMoved, a + QPointF(0, 200)}}, QPointF(10, 0), 4, 25);
+        s << moves({{0, Qt::TouchPointMoved, f0}, {1, Qt::TouchPointMoved, a + QPointF(0, 200)}}, QPointF(10, 0), 4,
+                   25);
         s << release(25, s);
         // The resting first finger still feeds the stroke: 2 window points, 8 + 1 + 4 segments.
-        QTest::newRow("second finger after window") << s << "groups=1 segments=13 loose=0 dots=1 tails=1 erasers=0 modified=1" << 1.0;
+        QTest::newRow("second finger after window")
+            << s << "groups=1 segments=13 loose=0 dots=1 tails=1 erasers=0 modified=1" << 1.0;
     }
     {
         QList<Step> s{press(0, {{0, QPointF(200, 270)}, {1, QPointF(760, 270)}})};
         s << pinch(QPointF(480, 270), 280, -20, 12);
         s << release(25, s);
-        QTest::newRow("pinch stops at page width") << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1"
-                                                   << 960.0 / 2880;
+        QTest::newRow("pinch stops at page width")
+            << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 960.0 / 2880;
     }
     {
         QList<Step> s{press(0, {{0, QPointF(460, 270)}, {1, QPointF(500, 270)}})};
         s << pinch(QPointF(480, 270), 20, 25, 18);
         s << release(25, s);
-        QTest::newRow("spread stops at ten") << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 10.0;
+        QTest::newRow("spread stops at ten")
+            << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 10.0;
     }
     {
         // One finger 1 px a step on a 1920 px view (threshold 1.5 px): pans, never zooms.
         QList<Step> s{press(0, {{0, QPointF(860, 500)}, {1, QPointF(1060, 500)}})};
         for (int i = 1; i <= 8; ++i)
-            s << Step{i == 1 ? 250 : 25, {{0, Qt::TouchPointMoved, QPointF(860, 500)}, {1, Qt::TouchPointMoved, QPointF(1060 + i, 500)}}};
+            s << Step{i == 1 ? 250 : 25,
+                      {{0, Qt::TouchPointMoved, QPointF(860, 500)}, {1, Qt::TouchPointMoved, QPointF(1060 + i, 500)}}};
         s << release(25, s);
-        QTest::newRow("small spread pans only") << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 1.0;
+        QTest::newRow("small spread pans only")
+            << s << "groups=0 segments=0 loose=0 dots=0 tails=0 erasers=0 modified=1" << 1.0;
     }
     {
         // Three fingers erase with the pen tool; the page holds a stroke along y = 300.
         QList<Step> s{press(0, {{0, QPointF(100, 300)}, {1, QPointF(300, 500)}, {2, QPointF(500, 500)}})};
-        s << Step{250, {{0, Qt::TouchPointMoved, QPointF(110, 300)}, {1, Qt::TouchPointMoved, QPointF(300, 510)},
-                        {2, Qt::TouchPointMoved, QPointF(500, 510)}}};
-        s << Step{25, {{0, Qt::TouchPointMoved, QPointF(120, 300)}, {1, Qt::TouchPointReleased, QPointF(300, 510)},
-                       {2, Qt::TouchPointMoved, QPointF(500, 520)}}};
+        s << Step{250,
+                  {{0, Qt::TouchPointMoved, QPointF(110, 300)},
+                   {1, Qt::TouchPointMoved, QPointF(300, 510)},
+                   {2, Qt::TouchPointMoved, QPointF(500, 510)}}};
+        s << Step{25,
+                  {{0, Qt::TouchPointMoved, QPointF(120, 300)},
+                   {1, Qt::TouchPointReleased, QPointF(300, 510)},
+                   {2, Qt::TouchPointMoved, QPointF(500, 520)}}};
         s << Step{25, {{0, Qt::TouchPointMoved, QPointF(130, 300)}, {2, Qt::TouchPointMoved, QPointF(500, 530)}}};
         s << release(25, s);
         // The first finger starts on the stroke's dot and its first two segments.
-        QTest::newRow("three-finger erase") << s << "groups=1 segments=9 loose=0 dots=0 tails=1 erasers=0 modified=1" << 1.0;
+        QTest::newRow("three-finger erase")
+            << s << "groups=1 segments=9 loose=0 dots=0 tails=1 erasers=0 modified=1" << 1.0;
     }
     {
-        QList<Step> s{press(0, {{0, QPointF(100, 100)}, {1, QPointF(100, 200)}, {2, QPointF(100, 300)},
-                                {3, QPointF(100, 400)}, {4, QPointF(100, 500)}})};
+        QList<Step> s{press(0, {{0, QPointF(100, 100)},
+                                {1, QPointF(100, 200)},
+                                {2, QPointF(100, 300)},
+                                {3, QPointF(100, 400)},
+                                {4, QPointF(100, 500)}})};
         QList<Finger> five;
         for (int i = 0; i < 5; ++i)
             five.append({i, Qt::TouchPointMoved, QPointF(100, 100 + 100 * i)});
         s << moves(five, QPointF(12, 3), 10, 25);
         s << release(25, s);
-        QTest::newRow("five fingers ten-point") << s << "groups=5 segments=40 loose=0 dots=5 tails=5 erasers=0 modified=1" << 1.0;
+        QTest::newRow("five fingers ten-point")
+            << s << "groups=5 segments=40 loose=0 dots=5 tails=5 erasers=0 modified=1" << 1.0;
     }
 }
 
@@ -492,7 +518,8 @@ void TestBoardInput::noActiveViewIsSafe()
     scene.setClock([&clock] { return clock; });
     scene.setSceneRect(0, 0, 1000, 1000);
     scene.setTool(BaseScene::EraserTool);
-    auto send = [&](QEvent::Type type, const QList<QPointF> &pos, const QList<QPointF> &lastPos, Qt::TouchPointState state) {
+    auto send = [&](QEvent::Type type, const QList<QPointF> &pos, const QList<QPointF> &lastPos,
+                    Qt::TouchPointState state) {
         QList<QTouchEvent::TouchPoint> points;
         for (int i = 0; i < pos.size(); ++i) {
             QTouchEvent::TouchPoint tp(i);

@@ -1,8 +1,6 @@
-#include "BoardTestHelpers.h"
-
 #include "BasicItem.h"
+#include "BoardTestHelpers.h"
 #include "EraserItem.h"
-#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
 #include "PointItem.h"
@@ -12,10 +10,12 @@
 #include "ResizeableRectItem.h"
 #include "ResizeableStandardPixmapItem.h"
 #include "ResizeableTriangleItem.h"
+#include "ScreenGeometry.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 
 #include <QtTest>
+
 #include <memory>
 
 class TestBoardItems : public QObject
@@ -210,8 +210,9 @@ void TestBoardItems::taperMeasuredOnImage()
     for (int piece : {0, 9, 19}) {
         const int x = 20 + piece * 20 + 10;
         const int measured = boardtest::columnCoverage(image, x);
-        QVERIFY2(qAbs(measured - widths[piece]) <= 1.0,
-                 qPrintable(QStringLiteral("piece %1: %2 px, expected %3").arg(piece).arg(measured).arg(widths[piece])));
+        QVERIFY2(
+            qAbs(measured - widths[piece]) <= 1.0,
+            qPrintable(QStringLiteral("piece %1: %2 px, expected %3").arg(piece).arg(measured).arg(widths[piece])));
     }
     QVERIFY(qAbs(widths.first() - 9.7 * scale) < 1e-9);
     QVERIFY(boardtest::columnCoverage(image, 30) > boardtest::columnCoverage(image, 410) + 3 * scale);
@@ -227,9 +228,9 @@ void TestBoardItems::paintHandlePixels()
     const QRgb blue = qRgb(0x24, 0x88, 0xCD);
     QCOMPARE(image.pixel(15, 15), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(15, 22), qRgb(255, 255, 255)); // inside the white disc (radius 10)
-    QCOMPARE(image.pixel(15, 27), blue);                 // the blue ring
+    QCOMPARE(image.pixel(15, 27), blue);                // the blue ring
     QCOMPARE(image.pixel(2, 15), blue);
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);              // outside the disc
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // outside the disc
     QCOMPARE(qAlpha(image.pixel(29, 29)), 0);
 }
 

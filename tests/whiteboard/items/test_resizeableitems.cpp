@@ -1,15 +1,14 @@
-#include "BoardTestHelpers.h"
-
-#include "BoardScene.h"
 #include "AppResources.h"
+#include "BoardScene.h"
+#include "BoardTestHelpers.h"
 #include "ItemGeometry.h"
-#include "ScreenGeometry.h"
 #include "ResizeableEllipseItem.h"
 #include "ResizeableLineItem.h"
 #include "ResizeablePixmapItem.h"
 #include "ResizeableRectItem.h"
 #include "ResizeableStandardPixmapItem.h"
 #include "ResizeableTriangleItem.h"
+#include "ScreenGeometry.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -71,9 +70,9 @@ void TestResizeableItems::rectHandles()
     ResizeableRectItem item(QRectF(100, 200, 300, 100));
     item.setPen(pen(3, noPen ? Qt::NoPen : Qt::SolidLine));
     using H = ResizeableRectItem;
-    const QPointF centres[] = {{100 - h, 250}, {400 + h, 250}, {250, 200 - h}, {250, 300 + h},
-                               {100 - h, 200 - h}, {400 + h, 200 - h}, {100 - h, 300 + h}, {400 + h, 300 + h},
-                               {250, 200 - h - 46}};
+    const QPointF centres[] = {{100 - h, 250},     {400 + h, 250},     {250, 200 - h},
+                               {250, 300 + h},     {100 - h, 200 - h}, {400 + h, 200 - h},
+                               {100 - h, 300 + h}, {400 + h, 300 + h}, {250, 200 - h - 46}};
     for (int i = 0; i < H::HandleCount; ++i) {
         const QRectF r = item.handleRect(H::Handle(i));
         QCOMPARE(r.size(), QSizeF(30, 30));
@@ -153,10 +152,14 @@ void TestResizeableItems::rectDrags_data()
     QTest::addColumn<QPointF>("pos");
     // Rectangle (100,100)-(300,200), pen width 0 style NoPen: handles on the edges.
     QTest::newRow("right edge") << QPointF(300, 150) << QPointF(350, 170) << QRectF(100, 100, 250, 100) << QPointF();
-    QTest::newRow("left edge past right") << QPointF(100, 150) << QPointF(400, 150) << QRectF(300, 100, 100, 100) << QPointF();
-    QTest::newRow("top edge past bottom") << QPointF(200, 100) << QPointF(200, 260) << QRectF(100, 200, 200, 60) << QPointF();
-    QTest::newRow("top-left past bottom-right") << QPointF(100, 100) << QPointF(350, 260) << QRectF(300, 200, 50, 60) << QPointF();
-    QTest::newRow("bottom-right corner") << QPointF(300, 200) << QPointF(250, 180) << QRectF(100, 100, 150, 80) << QPointF();
+    QTest::newRow("left edge past right")
+        << QPointF(100, 150) << QPointF(400, 150) << QRectF(300, 100, 100, 100) << QPointF();
+    QTest::newRow("top edge past bottom")
+        << QPointF(200, 100) << QPointF(200, 260) << QRectF(100, 200, 200, 60) << QPointF();
+    QTest::newRow("top-left past bottom-right")
+        << QPointF(100, 100) << QPointF(350, 260) << QRectF(300, 200, 50, 60) << QPointF();
+    QTest::newRow("bottom-right corner") << QPointF(300, 200) << QPointF(250, 180) << QRectF(100, 100, 150, 80)
+                                         << QPointF();
     QTest::newRow("move") << QPointF(150, 150) << QPointF(190, 130) << QRectF(100, 100, 200, 100) << QPointF(40, -20);
 }
 
@@ -260,7 +263,8 @@ void TestResizeableItems::rotationAfterReload()
     QVERIFY(qAbs(ItemGeometry::vectorAngle(QPointF(200, 150), handle) - 30) < 1e-6);
     drag(&scene, handle, QPointF(400, 150));
     const QPointF moved = item->mapToScene(item->handleRect(ResizeableRectItem::Rotate).center());
-    QVERIFY2(qAbs(ItemGeometry::vectorAngle(QPointF(200, 150), moved) - 90) < 1e-6, qPrintable(QString::number(item->rotation())));
+    QVERIFY2(qAbs(ItemGeometry::vectorAngle(QPointF(200, 150), moved) - 90) < 1e-6,
+             qPrintable(QString::number(item->rotation())));
     QVERIFY(qAbs(item->rotation() - 60) < 1e-6);
 }
 

@@ -1,6 +1,6 @@
+#include "AppFolder.h"
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
-#include "AppFolder.h"
 #include "NetworkAccess.h"
 #include "PathItemGroup.h"
 #include "ResizeablePixmapItem.h"
@@ -122,21 +122,30 @@ void TestBoardSave::init()
 
 void TestBoardSave::record(SaveBoardPageThread *t, Events *e)
 {
-    connect(t, &SaveBoardPageThread::imageFileSaved, t, [e](QString path, bool ok) {
-        QMutexLocker l(&e->mutex);
-        e->order << QStringLiteral("image");
-        e->imageSaved << QVariantList{path, ok};
-    }, Qt::DirectConnection);
-    connect(t, &SaveBoardPageThread::stateFileSaved, t, [e](QString path, bool ok) {
-        QMutexLocker l(&e->mutex);
-        e->order << QStringLiteral("state");
-        e->stateSaved << QVariantList{path, ok};
-    }, Qt::DirectConnection);
-    connect(t, &SaveBoardPageThread::imageFileUploaded, t, [e](QString key, bool ok, QString type, qlonglong size) {
-        QMutexLocker l(&e->mutex);
-        e->order << QStringLiteral("uploaded");
-        e->uploaded << QVariantList{key, ok, type, size};
-    }, Qt::DirectConnection);
+    connect(
+        t, &SaveBoardPageThread::imageFileSaved, t,
+        [e](QString path, bool ok) {
+            QMutexLocker l(&e->mutex);
+            e->order << QStringLiteral("image");
+            e->imageSaved << QVariantList{path, ok};
+        },
+        Qt::DirectConnection);
+    connect(
+        t, &SaveBoardPageThread::stateFileSaved, t,
+        [e](QString path, bool ok) {
+            QMutexLocker l(&e->mutex);
+            e->order << QStringLiteral("state");
+            e->stateSaved << QVariantList{path, ok};
+        },
+        Qt::DirectConnection);
+    connect(
+        t, &SaveBoardPageThread::imageFileUploaded, t,
+        [e](QString key, bool ok, QString type, qlonglong size) {
+            QMutexLocker l(&e->mutex);
+            e->order << QStringLiteral("uploaded");
+            e->uploaded << QVariantList{key, ok, type, size};
+        },
+        Qt::DirectConnection);
 }
 
 void TestBoardSave::fillPage(BoardScene *page, int id)
@@ -201,19 +210,24 @@ void TestBoardSave::pageSaveWritesAndUploads()
 
 void TestBoardSave::pageSaveFailures_data()
 {
-    QTest::addColumn<QString>("fault");  // "image", "state": the upload that fails; "stateFile": no state file
-    QTest::addColumn<QString>("mode");   // storage server fault mode
+    QTest::addColumn<QString>("fault"); // "image", "state": the upload that fails; "stateFile": no state file
+    QTest::addColumn<QString>("mode");  // storage server fault mode
     QTest::addColumn<QStringList>("logLines");
     QTest::addColumn<bool>("stateSaved");
     QTest::addColumn<int>("uploadSignals");
     QTest::addColumn<QStringList>("inBucket");
     const QString upFail = QStringLiteral("upload image file %jpg to %key failed");
-    QTest::newRow("picture upload refused") << "image" << "status" << QStringList{upFail} << true << 1 << QStringList();
-    QTest::newRow("picture upload held, then refused") << "image" << "hang" << QStringList{upFail} << true << 1 << QStringList();
-    QTest::newRow("storage unreachable") << "image" << "down" << QStringList{upFail} << true << 1 << QStringList();
-    QTest::newRow("state upload refused") << "state" << "status" << QStringList() << true << 0 << QStringList{"jpg"};
+    QTest::newRow("picture upload refused") << "image"
+                                            << "status" << QStringList{upFail} << true << 1 << QStringList();
+    QTest::newRow("picture upload held, then refused") << "image"
+                                                       << "hang" << QStringList{upFail} << true << 1 << QStringList();
+    QTest::newRow("storage unreachable") << "image"
+                                         << "down" << QStringList{upFail} << true << 1 << QStringList();
+    QTest::newRow("state upload refused") << "state"
+                                          << "status" << QStringList() << true << 0 << QStringList{"jpg"};
     QTest::newRow("state file not writable")
-        << "stateFile" << "" << QStringList{"open file %xml error: ", "save state file %xml failed"} << false << 1
+        << "stateFile"
+        << "" << QStringList{"open file %xml error: ", "save state file %xml failed"} << false << 1
         << QStringList{"jpg"};
 }
 
@@ -257,7 +271,8 @@ void TestBoardSave::pageSaveFailures()
     QCOMPARE(e.stateSaved.at(0), (QVariantList{snap.stateFilePath, stateSaved}));
     QCOMPARE(e.uploaded.size(), uploadSignals);
     if (uploadSignals)
-        QCOMPARE(e.uploaded.at(0), (QVariantList{snap.imageKey, false, QStringLiteral("1"), QFileInfo(snap.imageFilePath).size()}));
+        QCOMPARE(e.uploaded.at(0),
+                 (QVariantList{snap.imageKey, false, QStringLiteral("1"), QFileInfo(snap.imageFilePath).size()}));
     const QString log = newLog();
     for (QString line : logLines) {
         line.replace("%jpg", snap.imageFilePath).replace("%key", snap.imageKey).replace("%xml", snap.stateFilePath);
@@ -318,7 +333,8 @@ void TestBoardSave::pictureShowsThePage()
     QPainter painter(&expected);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    page.render(&painter, QRectF(expected.rect()), page.itemsBoundingRect().adjusted(-100, -100, 100, 100), Qt::KeepAspectRatio);
+    page.render(&painter, QRectF(expected.rect()), page.itemsBoundingRect().adjusted(-100, -100, 100, 100),
+                Qt::KeepAspectRatio);
     painter.end();
 
     QCOMPARE(drawn.size(), expected.size());
@@ -326,7 +342,8 @@ void TestBoardSave::pictureShowsThePage()
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
             const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
-            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+            worst = qMax(worst,
+                         qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
         }
     }
     QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
@@ -375,7 +392,8 @@ void TestBoardSave::twoSavesRunOneAfterTheOther()
     BoardScene a, b;
     fillPage(&a, 1);
     fillPage(&b, 2);
-    QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 400}, {"path", "/braskosave/"}, {"count", 1}}));
+    QVERIFY(
+        m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 400}, {"path", "/braskosave/"}, {"count", 1}}));
     SaveBoardPageThread ta, tb;
     Events e;
     record(&ta, &e);
@@ -384,7 +402,12 @@ void TestBoardSave::twoSavesRunOneAfterTheOther()
     tb.setScene(&b);
     ta.start();
     // The first save holds the locks once its picture is written; its upload is held up.
-    QVERIFY(waitUntil([&] { QMutexLocker l(&e.mutex); return !e.order.isEmpty(); }, 10000));
+    QVERIFY(waitUntil(
+        [&] {
+            QMutexLocker l(&e.mutex);
+            return !e.order.isEmpty();
+        },
+        10000));
     tb.start();
     QVERIFY(ta.wait(20000));
     QVERIFY(tb.wait(20000));
@@ -430,7 +453,8 @@ void TestBoardSave::markSaves()
     if (withBoard)
         QCOMPARE(picture.pixelColor(630, 190), QColor(Qt::blue));
 
-    const QString key = QStringLiteral("BraskoSaves/%1/%2/ScreenMarks/%3").arg(day, AppFolder::deviceId(), QFileInfo(path).fileName());
+    const QString key =
+        QStringLiteral("BraskoSaves/%1/%2/ScreenMarks/%3").arg(day, AppFolder::deviceId(), QFileInfo(path).fileName());
     QCOMPARE(uploaded.count(), 1);
     QCOMPARE(uploaded.at(0), (QVariantList{key, true, QStringLiteral("2"), QFileInfo(path).size()}));
     QCOMPARE(readFile(stored(key)), readFile(path));
@@ -505,11 +529,14 @@ void TestBoardSave::markNamesAdvanceWhileTaken()
     QMutex m;
     for (int i = 0; i < 4; ++i) {
         auto *t = new SaveScreenMarkThread;
-        connect(t, &SaveScreenMarkThread::screenMarkSaved, t, [&](QString p, bool ok) {
-            QMutexLocker l(&m);
-            if (ok)
-                paths << p;
-        }, Qt::DirectConnection);
+        connect(
+            t, &SaveScreenMarkThread::screenMarkSaved, t,
+            [&](QString p, bool ok) {
+                QMutexLocker l(&m);
+                if (ok)
+                    paths << p;
+            },
+            Qt::DirectConnection);
         t->setMarkScene(&mark);
         threads << t;
     }
@@ -528,9 +555,12 @@ void TestBoardSave::saveFolderMissing_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("logLine"); // %1: the file that is not written
-    QTest::newRow("page") << "page" << "save image file %1 failed";
-    QTest::newRow("screen mark") << "mark" << "save file %1 failed";
-    QTest::newRow("day page list") << "list" << "save board content file %1 error: ";
+    QTest::newRow("page") << "page"
+                          << "save image file %1 failed";
+    QTest::newRow("screen mark") << "mark"
+                                 << "save file %1 failed";
+    QTest::newRow("day page list") << "list"
+                                   << "save board content file %1 error: ";
 }
 
 void TestBoardSave::saveFolderMissing()
@@ -623,8 +653,8 @@ void TestBoardSave::pictureCopiesGoUpBeforeTheState()
     const QString folderKey = QStringLiteral("BraskoSaves/20260309/%1/26030908/").arg(AppFolder::deviceId());
     const QString copyKey = folderKey + QStringLiteral("26030908_picture_1.png");
     if (copyRefused)
-        QVERIFY(m_server.setFault(
-            QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/" + copyKey}}));
+        QVERIFY(
+            m_server.setFault(QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/" + copyKey}}));
 
     auto *t = new SaveBoardPageThread;
     Events e;

@@ -243,13 +243,21 @@ void TestDownloadBoardPage::badNamesRefused_data()
     QTest::addColumn<QString>("stateUrlSuffix"); // replaces the state file URL's end ("" = as the list makes it)
     QTest::addColumn<QString>("time");
     const QString t = QStringLiteral("20260309101500");
-    QTest::newRow("picture outside the folder") << kFolderKey + "x/../../../evil.jpg" << "" << t;
-    QTest::newRow("name with a query") << kFolderKey + "26030907.jpg?v=1" << "" << t;
-    QTest::newRow("short name") << kFolderKey + "7.jpg" << "" << t;
-    QTest::newRow("state file under a picture name") << kFolderKey + "26030907.jpg" << "26030907.jpg" << t;
-    QTest::newRow("state file outside the folder") << kFolderKey + "26030907.jpg" << "26030907/../.xml" << t;
-    QTest::newRow("files of two pages") << kFolderKey + "26030907.jpg" << "26030908.xml" << t;
-    QTest::newRow("time that is no time") << kFolderKey + "26030907.jpg" << "" << "2026-03-09 10:15";
+    QTest::newRow("picture outside the folder") << kFolderKey + "x/../../../evil.jpg"
+                                                << "" << t;
+    QTest::newRow("name with a query") << kFolderKey + "26030907.jpg?v=1"
+                                       << "" << t;
+    QTest::newRow("short name") << kFolderKey + "7.jpg"
+                                << "" << t;
+    QTest::newRow("state file under a picture name") << kFolderKey + "26030907.jpg"
+                                                     << "26030907.jpg" << t;
+    QTest::newRow("state file outside the folder") << kFolderKey + "26030907.jpg"
+                                                   << "26030907/../.xml" << t;
+    QTest::newRow("files of two pages") << kFolderKey + "26030907.jpg"
+                                        << "26030908.xml" << t;
+    QTest::newRow("time that is no time") << kFolderKey + "26030907.jpg"
+                                          << ""
+                                          << "2026-03-09 10:15";
 }
 
 void TestDownloadBoardPage::badNamesRefused()
@@ -289,7 +297,9 @@ void TestDownloadBoardPage::picturesBesideTheStateFile()
             QVERIFY(putObject(kFolderKey + names[i], pictures[i]));
     }
     // The last one is refused by the storage.
-    QVERIFY(m_server.setFault(QJsonObject{{"mode", "status"}, {"status", 403}, {"body", "denied"},
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "status"},
+                                          {"status", 403},
+                                          {"body", "denied"},
                                           {"path", "/braskosave/" + kFolderKey + "26030907_picture_5.jpg"}}));
     QVERIFY(writeFile(cloudFolder() + "/26030907_picture_5.jpg", "earlier copy"));
 
@@ -340,9 +350,12 @@ void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
         item->setPos(2000, 1000);
         SaveBoardPageThread save;
         QList<QVariantList> uploaded;
-        connect(&save, &SaveBoardPageThread::imageFileUploaded, &save,
-                [&](QString key, bool ok, QString, qlonglong) { uploaded << QVariantList{key, ok}; },
-                Qt::DirectConnection);
+        connect(
+            &save, &SaveBoardPageThread::imageFileUploaded, &save,
+            [&](QString key, bool ok, QString, qlonglong) {
+                uploaded << QVariantList{key, ok};
+            },
+            Qt::DirectConnection);
         save.setScene(&page);
         save.start();
         QVERIFY(save.wait(30000));

@@ -88,11 +88,11 @@ void TestPageList::read_data()
     QTest::newRow("other root name") << QByteArray("<Pages><x/><BoardPage>26030903</BoardPage></Pages>") << true
                                      << QStringList{"26030903"};
     QTest::newRow("naming nothing") << listXml({}) << true << QStringList();
-    QTest::newRow("cut after two names")
-        << listXml({"26030901", "26030902", "26030903"}).left(listXml({"26030901", "26030902", "26030903"}).indexOf("26030903"))
-        << false << QStringList{"26030901", "26030902"};
-    QTest::newRow("child element in a name") << QByteArray("<BoardPageContent><BoardPage>1<b/></BoardPage></BoardPageContent>")
-                                             << false << QStringList();
+    QTest::newRow("cut after two names") << listXml({"26030901", "26030902", "26030903"})
+                                                .left(listXml({"26030901", "26030902", "26030903"}).indexOf("26030903"))
+                                         << false << QStringList{"26030901", "26030902"};
+    QTest::newRow("child element in a name")
+        << QByteArray("<BoardPageContent><BoardPage>1<b/></BoardPage></BoardPageContent>") << false << QStringList();
     QTest::newRow("empty file") << QByteArray() << false << QStringList();
     QTest::newRow("missing") << QByteArray("-") << false << QStringList();
 }
@@ -122,7 +122,8 @@ void TestPageList::merge_data()
     QTest::newRow("first page of a day") << QStringList{"-"} << QStringList{"26030901"} << QStringList{"26030901"};
     QTest::newRow("already listed") << QStringList{"26030901", "26030902"} << QStringList{"26030902", "26030901"}
                                     << QStringList{"26030901", "26030902"};
-    QTest::newRow("new pages follow") << QStringList{"26030905", "26030901"} << QStringList{"26030901", "26030903", "26030902"}
+    QTest::newRow("new pages follow") << QStringList{"26030905", "26030901"}
+                                      << QStringList{"26030901", "26030903", "26030902"}
                                       << QStringList{"26030905", "26030901", "26030903", "26030902"};
     QTest::newRow("case counts") << QStringList{"a1"} << QStringList{"A1"} << QStringList{"a1", "A1"};
     QTest::newRow("list naming nothing") << QStringList() << QStringList{"26030901"} << QStringList{"26030901"};
@@ -140,7 +141,8 @@ void TestPageList::merge()
     bool ok = false;
     QCOMPARE(readNames(path, &ok), expected);
     QVERIFY(ok);
-    QVERIFY(readFile(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BoardPageContent>\n    <BoardPage>"));
+    QVERIFY(
+        readFile(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BoardPageContent>\n    <BoardPage>"));
     QVERIFY(!PageListFile::mergePageListFile(path, {}));
 }
 
@@ -153,12 +155,12 @@ void TestPageList::rewrite_data()
     QTest::newRow("deleted page goes") << QStringList{"26030901", "26030902", "26030903"}
                                        << QStringList{"26030901", "26030903"} << QStringList{"26030902"}
                                        << QStringList{"26030901", "26030903"};
-    QTest::newRow("pages not open stay in place") << QStringList{"26030901", "26030904", "26030902", "26030903"}
-                                                  << QStringList{"26030901", "26030903"} << QStringList{"26030902"}
-                                                  << QStringList{"26030901", "26030904", "26030903"};
-    QTest::newRow("open pages in view order") << QStringList{"26030901", "26030902", "26030903"}
-                                              << QStringList{"26030903", "26030901", "26030902"} << QStringList()
-                                              << QStringList{"26030903", "26030901", "26030902"};
+    QTest::newRow("pages not open stay in place")
+        << QStringList{"26030901", "26030904", "26030902", "26030903"} << QStringList{"26030901", "26030903"}
+        << QStringList{"26030902"} << QStringList{"26030901", "26030904", "26030903"};
+    QTest::newRow("open pages in view order")
+        << QStringList{"26030901", "26030902", "26030903"} << QStringList{"26030903", "26030901", "26030902"}
+        << QStringList() << QStringList{"26030903", "26030901", "26030902"};
     QTest::newRow("unlisted open page follows") << QStringList{"26030901"} << QStringList{"26030901", "26030902"}
                                                 << QStringList() << QStringList{"26030901", "26030902"};
     QTest::newRow("last page deleted") << QStringList{"26030901"} << QStringList() << QStringList{"26030901"}

@@ -1,7 +1,6 @@
-#include "BoardScene.h"
-#include "BasicResizeableItem.h"
 #include "AppResources.h"
-#include "ScreenGeometry.h"
+#include "BasicResizeableItem.h"
+#include "BoardScene.h"
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
 #include "PointItem.h"
@@ -13,6 +12,7 @@
 #include "ResizeableTriangleItem.h"
 #include "SceneStateCollector.h"
 #include "SceneStateFile.h"
+#include "ScreenGeometry.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 #include "TestSupport.h"
@@ -65,8 +65,8 @@ void TestSceneState::initTestCase()
 
 QString TestSceneState::logText() const
 {
-    QFile f(m_app->filePath(QStringLiteral("logs/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                            + QStringLiteral(".log")));
+    QFile f(m_app->filePath(QStringLiteral("logs/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                            QStringLiteral(".log")));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(f.readAll());
@@ -186,16 +186,35 @@ static SceneState goldenState(const QString &picturePath)
 
 static const char kGolden[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<SceneState id=\"3\" createtime=\"20210103090507\" updatetime=\"20210103143000\" rectL=\"0\" rectR=\"2880\" rectT=\"0\" rectB=\"1620\" bgcolor=\"#102030\" bgstyle=\"2\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" brushcolor=\"#010203\" brushstyle=\"1\" m11=\"1.5\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1.5\" m23=\"0\" m31=\"-120.25\" m32=\"1.25e-05\" m33=\"1\">\n"
-    "    <Item itemtype=\"65543\" pencolor=\"#ff0000\" penwidth=\"4\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" points=\"1234.57 1.25e-05,10 20,30 40,35 50,30 40,-5.5 60,\"/>\n"
-    "    <Item itemtype=\"65545\" pencolor=\"#00ff00\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" points=\"1 2,3 4,5 6,\"/>\n"
-    "    <Item itemtype=\"65537\" standardpixmap=\"2024\" rectL=\"10\" rectR=\"210\" rectT=\"20\" rectB=\"170\" pointX=\"300\" pointY=\"400\" m11=\"0.866025\" m12=\"0.5\" m13=\"0\" m21=\"-0.5\" m22=\"0.866025\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\"/>\n"
-    "    <Item itemtype=\"65538\" filepath=\"21010303_picture_1.png\" rectL=\"0\" rectR=\"64\" rectT=\"0\" rectB=\"48\" pointX=\"700\" pointY=\"100\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\"/>\n"
-    "    <Item itemtype=\"65539\" rectL=\"-50\" rectR=\"50\" rectT=\"-25\" rectB=\"25\" pointX=\"1000\" pointY=\"500\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#0000ff\" penwidth=\"3\" penstyle=\"2\" brushcolor=\"#000000\" brushstyle=\"0\"/>\n"
-    "    <Item itemtype=\"65540\" rectL=\"-50\" rectR=\"50\" rectT=\"-25\" rectB=\"25\" pointX=\"1000\" pointY=\"500\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#0000ff\" penwidth=\"3\" penstyle=\"2\" brushcolor=\"#090909\" brushstyle=\"5\"/>\n"
-    "    <Item itemtype=\"65547\" pointX=\"5\" pointY=\"5\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#ffff00\" penwidth=\"5\" penstyle=\"2\" brushcolor=\"#000000\" brushstyle=\"0\" p1X=\"0\" p1Y=\"0\" p2X=\"300.25\" p2Y=\"-40\"/>\n"
-    "    <Item itemtype=\"65548\" pointX=\"0\" pointY=\"0\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#ff00ff\" penwidth=\"1\" penstyle=\"1\" brushcolor=\"#008080\" brushstyle=\"1\" points=\"0 0,100 0,50 86.6025,\"/>\n"
-    "    <Item itemtype=\"65544\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#808080\" penwidth=\"6\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" pointX=\"77.5\" pointY=\"88.25\"/>\n"
+    "<SceneState id=\"3\" createtime=\"20210103090507\" updatetime=\"20210103143000\" rectL=\"0\" rectR=\"2880\" "
+    "rectT=\"0\" rectB=\"1620\" bgcolor=\"#102030\" bgstyle=\"2\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" "
+    "brushcolor=\"#010203\" brushstyle=\"1\" m11=\"1.5\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1.5\" m23=\"0\" "
+    "m31=\"-120.25\" m32=\"1.25e-05\" m33=\"1\">\n"
+    "    <Item itemtype=\"65543\" pencolor=\"#ff0000\" penwidth=\"4\" penstyle=\"1\" brushcolor=\"#000000\" "
+    "brushstyle=\"0\" points=\"1234.57 1.25e-05,10 20,30 40,35 50,30 40,-5.5 60,\"/>\n"
+    "    <Item itemtype=\"65545\" pencolor=\"#00ff00\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" "
+    "brushstyle=\"0\" points=\"1 2,3 4,5 6,\"/>\n"
+    "    <Item itemtype=\"65537\" standardpixmap=\"2024\" rectL=\"10\" rectR=\"210\" rectT=\"20\" rectB=\"170\" "
+    "pointX=\"300\" pointY=\"400\" m11=\"0.866025\" m12=\"0.5\" m13=\"0\" m21=\"-0.5\" m22=\"0.866025\" m23=\"0\" "
+    "m31=\"0\" m32=\"0\" m33=\"1\"/>\n"
+    "    <Item itemtype=\"65538\" filepath=\"21010303_picture_1.png\" rectL=\"0\" rectR=\"64\" rectT=\"0\" "
+    "rectB=\"48\" pointX=\"700\" pointY=\"100\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" "
+    "m32=\"0\" m33=\"1\"/>\n"
+    "    <Item itemtype=\"65539\" rectL=\"-50\" rectR=\"50\" rectT=\"-25\" rectB=\"25\" pointX=\"1000\" pointY=\"500\" "
+    "m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#0000ff\" "
+    "penwidth=\"3\" penstyle=\"2\" brushcolor=\"#000000\" brushstyle=\"0\"/>\n"
+    "    <Item itemtype=\"65540\" rectL=\"-50\" rectR=\"50\" rectT=\"-25\" rectB=\"25\" pointX=\"1000\" pointY=\"500\" "
+    "m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#0000ff\" "
+    "penwidth=\"3\" penstyle=\"2\" brushcolor=\"#090909\" brushstyle=\"5\"/>\n"
+    "    <Item itemtype=\"65547\" pointX=\"5\" pointY=\"5\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" "
+    "m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#ffff00\" penwidth=\"5\" penstyle=\"2\" brushcolor=\"#000000\" "
+    "brushstyle=\"0\" p1X=\"0\" p1Y=\"0\" p2X=\"300.25\" p2Y=\"-40\"/>\n"
+    "    <Item itemtype=\"65548\" pointX=\"0\" pointY=\"0\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" "
+    "m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\" pencolor=\"#ff00ff\" penwidth=\"1\" penstyle=\"1\" brushcolor=\"#008080\" "
+    "brushstyle=\"1\" points=\"0 0,100 0,50 86.6025,\"/>\n"
+    "    <Item itemtype=\"65544\" m11=\"1\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" "
+    "m33=\"1\" pencolor=\"#808080\" penwidth=\"6\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" "
+    "pointX=\"77.5\" pointY=\"88.25\"/>\n"
     "</SceneState>\n";
 
 void TestSceneState::goldenXml()
@@ -267,7 +286,10 @@ void TestSceneState::pointsText()
     QCOMPARE(pointsFromText(QStringLiteral("1  2,3 4,5,6 7")), (QList<QPointF>{QPointF(3, 4), QPointF(6, 7)}));
 }
 
-static bool near(const QPointF &a, const QPointF &b) { return QLineF(a, b).length() < 1e-3; }
+static bool near(const QPointF &a, const QPointF &b)
+{
+    return QLineF(a, b).length() < 1e-3;
+}
 
 static bool near(const QTransform &a, const QTransform &b)
 {
@@ -466,37 +488,43 @@ void TestSceneState::readerTable_data()
     QTest::addColumn<QList<int>>("counts");
 
     const QList<int> none{0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("nested items") << QByteArray("<Root><SceneState id=\"4\"><Layer><Item itemtype=\"65544\" pointX=\"1\" "
-                                                "pointY=\"2\"/></Layer></SceneState></Root>")
+    QTest::newRow("nested items") << QByteArray(
+                                         "<Root><SceneState id=\"4\"><Layer><Item itemtype=\"65544\" pointX=\"1\" "
+                                         "pointY=\"2\"/></Layer></SceneState></Root>")
                                   << true << 4 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
     QTest::newRow("item outside the page") << QByteArray("<Other><Item itemtype=\"65545\" points=\"1 2,\"/></Other>")
                                            << true << -1 << QList<int>{0, 1, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("nested second page overwrites") << QByteArray("<SceneState id=\"1\"><SceneState id=\"2\"/></SceneState>")
-                                                   << true << 2 << none;
+    QTest::newRow("nested second page overwrites")
+        << QByteArray("<SceneState id=\"1\"><SceneState id=\"2\"/></SceneState>") << true << 2 << none;
     QTest::newRow("second root") << QByteArray("<SceneState id=\"1\"><Item itemtype=\"65544\"/></SceneState>"
                                                "<SceneState id=\"2\"/>")
                                  << false << 1 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
-    QTest::newRow("missing attributes") << QByteArray("<SceneState><Item itemtype=\"65539\"/><Item itemtype=\"65547\"/></SceneState>")
-                                        << true << 0 << QList<int>{0, 0, 0, 0, 1, 1, 0, 0};
+    QTest::newRow("missing attributes")
+        << QByteArray("<SceneState><Item itemtype=\"65539\"/><Item itemtype=\"65547\"/></SceneState>") << true << 0
+        << QList<int>{0, 0, 0, 0, 1, 1, 0, 0};
     QTest::newRow("unknown or missing types")
-        << QByteArray("<SceneState id=\"3\"><Item itemtype=\"65541\"/><Item itemtype=\"65542\"/><Item itemtype=\"65546\"/>"
-                      "<Item itemtype=\"x\"/><Item/><Item itemtype=\"65538\"/></SceneState>")
+        << QByteArray(
+               "<SceneState id=\"3\"><Item itemtype=\"65541\"/><Item itemtype=\"65542\"/><Item itemtype=\"65546\"/>"
+               "<Item itemtype=\"x\"/><Item/><Item itemtype=\"65538\"/></SceneState>")
         << true << 3 << none;
     QTest::newRow("picture outside the page folder")
         << QByteArray("<SceneState><Item itemtype=\"65538\" filepath=\"../x.png\"/>"
-                      "<Item itemtype=\"65538\" filepath=\"/etc/x.png\"/><Item itemtype=\"65538\" filepath=\"ok.png\"/></SceneState>")
+                      "<Item itemtype=\"65538\" filepath=\"/etc/x.png\"/><Item itemtype=\"65538\" "
+                      "filepath=\"ok.png\"/></SceneState>")
         << true << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0, 0};
-    QTest::newRow("triangle with 2 points") << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,\"/></SceneState>")
-                                            << true << 0 << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
+    QTest::newRow("triangle with 2 points")
+        << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,\"/></SceneState>") << true << 0
+        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
     QTest::newRow("triangle with 4 points")
-        << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,3 3,4 4,\"/></SceneState>")
-        << true << 0 << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
+        << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,3 3,4 4,\"/></SceneState>") << true << 0
+        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
     QTest::newRow("group with a partial triple")
         << QByteArray("<SceneState><Item itemtype=\"65543\" points=\"1 1,2 2,3 3,4 4,5 5,6 6,7 7,8 8,\"/></SceneState>")
         << true << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n<Item itemtype=\"65544\" pointX=\"1\"/>\n"
-                                             "<Item itemtype=\"655")
-                               << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("truncated")
+        << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n<Item itemtype=\"65544\" pointX=\"1\"/>\n"
+                      "<Item itemtype=\"655")
+        << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
     QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18) << false << -1 << none;
     QTest::newRow("empty file") << QByteArray() << false << -1 << none;
 }
@@ -515,8 +543,8 @@ void TestSceneState::readerTable()
     QCOMPARE(readSceneStateFile(path, &s), ok);
     QCOMPARE(s.id, id);
     const QList<int> got{s.pathItemGroups.size(), s.sharpLineItems.size(), s.standardPixmapItems.size(),
-                         s.pixmapItems.size(), s.rectShapeItems.size(), s.lineItems.size(), s.triangleItems.size(),
-                         s.pointItems.size()};
+                         s.pixmapItems.size(),    s.rectShapeItems.size(), s.lineItems.size(),
+                         s.triangleItems.size(),  s.pointItems.size()};
     QCOMPARE(got, counts);
     const int logAfter = logText().count(QStringLiteral("parse scene state XML: ") + path + QStringLiteral(" error:"));
     QCOMPARE(logAfter - logBefore, ok ? 0 : 1);
@@ -676,8 +704,7 @@ public:
             std::fflush(stderr);
             std::_Exit(1);
         })
-    {
-    }
+    {}
     ~Watchdog()
     {
         {
@@ -704,8 +731,8 @@ static QByteArray pageFile(const QByteArray &items,
                                                     "m33=\"1\"")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"7\" createtime=\"20210103090000\" "
-           "updatetime=\"20210103091000\" bgcolor=\"#ffffff\" bgstyle=\"0\" "
-           + page + ">\n" + items + "</SceneState>\n";
+           "updatetime=\"20210103091000\" bgcolor=\"#ffffff\" bgstyle=\"0\" " +
+           page + ">\n" + items + "</SceneState>\n";
 }
 
 // An "Item" element of the type with plain values in every attribute it has; changes
@@ -833,8 +860,8 @@ void TestSceneState::absurdItemSkipped()
     QCOMPARE(s.rectShapeItems.size(), 1);
     QCOMPARE(s.rectShapeItems[0].type, 65539);
     QCOMPARE(s.rectShapeItems[0].rect, QRectF(-50, -25, 100, 50));
-    QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty() && s.standardPixmapItems.isEmpty()
-            && s.pixmapItems.isEmpty() && s.triangleItems.isEmpty() && s.pointItems.isEmpty());
+    QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty() && s.standardPixmapItems.isEmpty() &&
+            s.pixmapItems.isEmpty() && s.triangleItems.isEmpty() && s.pointItems.isEmpty());
 
     const QString log = logText();
     QCOMPARE(log.count(pageLines) - before, 1);
@@ -861,8 +888,10 @@ void TestSceneState::absurdPageFields_data()
         << rect + "pencolor=\"#000000\" penwidth=\"5000\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" "
                   "m11=\"inf\" m12=\"0\" m13=\"0\" m21=\"0\" m22=\"1\" m23=\"0\" m31=\"0\" m32=\"0\" m33=\"1\""
         << QStringLiteral("pen, transform");
-    QTest::newRow("brush style") << rect + "pencolor=\"#000000\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" "
-                                           "brushstyle=\"-1\" " + identity
+    QTest::newRow("brush style") << rect +
+                                        "pencolor=\"#000000\" penwidth=\"2\" penstyle=\"1\" brushcolor=\"#000000\" "
+                                        "brushstyle=\"-1\" " +
+                                        identity
                                  << QStringLiteral("brush");
 }
 
@@ -920,12 +949,9 @@ void TestSceneState::pageShown_data()
         << 65547 << QByteArray("p1X=-1000000;p1Y=1000000;p2X=1000000;p2Y=-1000000;penwidth=1;penstyle=4") << true;
     QTest::newRow("dotted line at the bound, cosmetic pen")
         << 65547 << QByteArray("p1X=100;p1Y=100;p2X=1000000;p2Y=999000;penwidth=0;penstyle=3") << true;
-    QTest::newRow("dashed rect at the bound")
-        << 65539 << wide + ";penwidth=1" << true;
-    QTest::newRow("dashed ellipse at the bound")
-        << 65540 << wide + ";penwidth=1;penstyle=5" << true;
-    QTest::newRow("dashed ellipse at the bound, widest pen")
-        << 65540 << wide + ";penwidth=100" << true;
+    QTest::newRow("dashed rect at the bound") << 65539 << wide + ";penwidth=1" << true;
+    QTest::newRow("dashed ellipse at the bound") << 65540 << wide + ";penwidth=1;penstyle=5" << true;
+    QTest::newRow("dashed ellipse at the bound, widest pen") << 65540 << wide + ";penwidth=100" << true;
     QTest::newRow("turned and scaled rect at the bound")
         << 65539 << wide + ";pointX=1000000;pointY=-1000000;m11=16;m12=-16;m21=16;m22=16;m31=-1000000;m32=1000000"
         << true;

@@ -25,7 +25,7 @@ inline QRect screenRect(const QWidget *w)
 }
 
 // Visible top-level widgets of one class.
-template <typename T>
+template<typename T>
 int visibleTopLevels()
 {
     int n = 0;
@@ -35,7 +35,7 @@ int visibleTopLevels()
     return n;
 }
 
-template <typename T>
+template<typename T>
 int existingTopLevels()
 {
     int n = 0;
@@ -58,4 +58,4 @@ inline void finger(QTouchDevice *device, QWidget *w, Qt::TouchPointState state, 
         seq.release(0, p, w);
 }
 
-}
+} // namespace boardviewtest

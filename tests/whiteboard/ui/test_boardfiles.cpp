@@ -1,12 +1,12 @@
-#include "BoardScene.h"
-#include "BoardView.h"
 #include "AppFolder.h"
 #include "AppResources.h"
+#include "BoardScene.h"
+#include "BoardView.h"
 #include "NetworkAccess.h"
-#include "ScreenGeometry.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
 #include "SceneStateFile.h"
+#include "ScreenGeometry.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -114,8 +114,8 @@ void TestBoardFiles::draw(BoardView *view, int y)
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(100, y));
     for (int x = 130; x <= 700; x += 30) {
         clock += 30;
-        QMouseEvent move(QEvent::MouseMove, QPoint(x, y + x / 10), vp->mapToGlobal(QPoint(x, y + x / 10)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPoint(x, y + x / 10), vp->mapToGlobal(QPoint(x, y + x / 10)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp, &move);
     }
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(700, y + 70));
@@ -359,9 +359,9 @@ void TestBoardFiles::slowSaveWhilePagesGo()
     QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
     QVERIFY(indexEntries().first().value("image").toString().endsWith(nameA + ".jpg"));
     QVERIFY(QFileInfo::exists(dayDir() + "/" + nameA + ".xml"));
-    QVERIFY(QFileInfo::exists(m_store.filePath(QStringLiteral("braskosave/BraskoSaves/%1/%2/%3/%3.xml")
-                                                   .arg(QDate::currentDate().toString("yyyyMMdd"),
-                                                        AppFolder::deviceId(), nameA))));
+    QVERIFY(QFileInfo::exists(
+        m_store.filePath(QStringLiteral("braskosave/BraskoSaves/%1/%2/%3/%3.xml")
+                             .arg(QDate::currentDate().toString("yyyyMMdd"), AppFolder::deviceId(), nameA))));
 }
 
 void TestBoardFiles::loadedPagesKeepTheirNames_data()

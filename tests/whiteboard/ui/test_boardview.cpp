@@ -1,19 +1,20 @@
+#include "AppResources.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "BoardViewTestSupport.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
 #include "FirstBar.h"
-#include "AppResources.h"
-#include "PenIcons.h"
-#include "ScreenGeometry.h"
 #include "MapView.h"
 #include "MenuWidget.h"
+#include "PenIcons.h"
 #include "PenSettingsBar.h"
 #include "PenWidthBar.h"
+#include "ScreenGeometry.h"
 #include "SecBar.h"
 #include "StyleBar.h"
 #include "TestSupport.h"
+
 #include "ui_FirstBar.h"
 #include "ui_PenSettingsBar.h"
 #include "ui_PenWidthBar.h"
@@ -22,13 +23,13 @@
 
 #include <QButtonGroup>
 #include <QColorDialog>
-#include <QTimer>
 #include <QGraphicsRectItem>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace boardviewtest;
@@ -256,8 +257,8 @@ void TestBoardView::popupReplacement()
     // Centred on the available screen.
     QWidget *widthBar = currentPopup();
     const QRect area = ScreenGeometry::primaryScreenAvailableGeometry();
-    QCOMPARE(widthBar->pos(), QPoint(area.center().x() - widthBar->width() / 2,
-                                     area.center().y() - widthBar->height() / 2));
+    QCOMPARE(widthBar->pos(),
+             QPoint(area.center().x() - widthBar->width() / 2, area.center().y() - widthBar->height() / 2));
 }
 
 // Hiding the record button narrows the second bar once, showing it widens it once.
@@ -563,13 +564,11 @@ void TestBoardView::minimapSteps_data()
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<QString>("percent");
     QTest::newRow("move clamped at the left") << QList<QVector3D>{{150, -75, 1}} << QRectF(0, 5, 128, 72) << "100%";
-    QTest::newRow("move back") << QList<QVector3D>{{-300, -150, 1}, {150, 75, 1}} << QRectF(10, 5, 128, 72)
-                               << "100%";
+    QTest::newRow("move back") << QList<QVector3D>{{-300, -150, 1}, {150, 75, 1}} << QRectF(10, 5, 128, 72) << "100%";
     QTest::newRow("zoom in") << QList<QVector3D>{{0, 0, 2}} << QRectF(32, 18, 64, 36) << "200%";
     // A rectangle larger than the map ends aligned to its right and bottom edges.
     QTest::newRow("zoom out past the map") << QList<QVector3D>{{0, 0, 0.25}} << QRectF(-128, -72, 512, 288) << "25%";
-    QTest::newRow("clamped at the right") << QList<QVector3D>{{-9000, -9000, 1}} << QRectF(256, 144, 128, 72)
-                                          << "100%";
+    QTest::newRow("clamped at the right") << QList<QVector3D>{{-9000, -9000, 1}} << QRectF(256, 144, 128, 72) << "100%";
 }
 
 void TestBoardView::minimapSteps()
@@ -651,7 +650,7 @@ void TestBoardView::languageSwitch()
     QCOMPARE(f->labelNewBoardButtonText->text(), QString::fromUtf8("新建"));
     QCOMPARE(f->labelPenSettingsButtonText->text(), QString::fromUtf8("大小颜色"));
     Ui::SecBar *s = view->secBar->ui;
-    const QStringList cn = {s->toolButtonPen->text(), s->toolButtonShape->text(), s->toolButtonMultiPen->text(),
+    const QStringList cn = {s->toolButtonPen->text(),       s->toolButtonShape->text(), s->toolButtonMultiPen->text(),
                             s->toolButtonBoardList->text(), s->toolButtonStyle->text(), s->toolButtonRecord->text()};
     QCOMPARE(cn, QString::fromUtf8("笔 图片 协作 板书 样式 录屏").split(QLatin1Char(' ')));
     QCoreApplication::removeTranslator(&chinese);
@@ -660,7 +659,7 @@ void TestBoardView::languageSwitch()
     QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
     QCoreApplication::installTranslator(&english);
     QCoreApplication::processEvents();
-    const QStringList en = {s->toolButtonPen->text(), s->toolButtonShape->text(), s->toolButtonMultiPen->text(),
+    const QStringList en = {s->toolButtonPen->text(),       s->toolButtonShape->text(), s->toolButtonMultiPen->text(),
                             s->toolButtonBoardList->text(), s->toolButtonStyle->text(), s->toolButtonRecord->text()};
     QCOMPARE(en, QStringList({"Pen", "Picture", "Cooperation", "Board", "Style", "Recorder"}));
     QCOMPARE(f->labelStartButtonText->text(), QStringLiteral("Main menu"));
