@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "CameraPlayerView.h"
 #include "CurrentPopup.h"
 #include "Globals.h"
 #include "SettingsDialog.h"
@@ -26,6 +27,10 @@ MainWidget::MainWidget(QWidget *parent)
     isCameraOpen = false;
 
     boardView = new BoardView(this);
+    cameraView = new CameraPlayerView(this);
+    cameraStack->addWidget(cameraView);
+    connect(cameraView, &CameraPlayerView::close, this, &MainWidget::openCamera);
+
     addWidget(boardView);
     connect(boardView, &BoardView::switchToDesk, this, &MainWidget::switchToDesk);
     connect(boardView, &BoardView::switchToMultiPen, this, &MainWidget::switchToMultiPen);
@@ -106,11 +111,19 @@ void MainWidget::markScreen()
 
 void MainWidget::openCamera()
 {
-    // The document camera arrives with the camera view; the stack stays closed until then.
     if (isCameraOpen) {
+        cameraView->stop();
         cameraStack->close();
         isCameraOpen = false;
+        return;
     }
+    cameraView->play();
+    const QRect screen = Globals::primaryScreenGeometry();
+    cameraStack->setGeometry(screen);
+    cameraStack->setCurrentWidget(cameraView);
+    cameraStack->show();
+    cameraStack->raise();
+    isCameraOpen = true;
 }
 
 void MainWidget::onMarkViewCloseButton()

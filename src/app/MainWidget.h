@@ -4,6 +4,7 @@
 
 class BoardScene;
 class BoardView;
+class CameraPlayerView;
 
 // The screen-sized main window and the switch between the program's modes: the desk, the
 // whiteboard, the multi-pen page, the document camera and screen annotation. The start bar,
@@ -17,6 +18,7 @@ public:
     ~MainWidget() override;
 
     BoardView *boardView = nullptr;
+    CameraPlayerView *cameraView = nullptr;
     bool isCameraOpen = false;
     QStackedWidget *cameraStack = nullptr;
     QWidget *markOverlay = nullptr;

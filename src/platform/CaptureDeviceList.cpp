@@ -49,12 +49,37 @@ QList<CaptureDevice> CaptureDeviceList::videoNodes()
                 CaptureDevice d;
                 d.description = QString::fromUtf8(reinterpret_cast<const char *>(cap.card));
                 d.device = path;
+                d.inputFormat = QStringLiteral("video4linux2");
                 list.append(d);
             }
         }
         ::close(fd);
     }
     return list;
+}
+
+bool CaptureDeviceList::testSource(CaptureDevice *device)
+{
+    const QString spec = QString::fromLocal8Bit(qgetenv("BRASKO_TEST_CAMERA"));
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == spec.size() - 1)
+        return false;
+    CaptureDevice d;
+    d.inputFormat = spec.left(colon);
+    d.device = spec.mid(colon + 1);
+    d.description = QString::fromLocal8Bit(qgetenv("BRASKO_TEST_CAMERA_NAME"));
+    if (d.description.isEmpty())
+        d.description = QStringLiteral("Brasko test camera");
+    const QStringList pairs =
+        QString::fromLocal8Bit(qgetenv("BRASKO_TEST_CAMERA_OPTIONS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return false;
+        d.options.append(qMakePair(pair.left(eq), pair.mid(eq + 1)));
+    }
+    *device = d;
+    return true;
 }
 
 bool CaptureDeviceList::displayReachable()
@@ -82,7 +107,11 @@ QList<CaptureDevice> CaptureDeviceList::devices()
         screen.description = QStringLiteral("screen-capture-recorder");
         screen.device = QString::fromLocal8Bit(qgetenv("DISPLAY"));
         screen.isScreen = true;
+        screen.inputFormat = QStringLiteral("x11grab");
         list.append(screen);
     }
+    CaptureDevice test;
+    if (testSource(&test))
+        list.append(test);
     return list;
 }
