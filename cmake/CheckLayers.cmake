@@ -1,7 +1,7 @@
 # cmake -DSOURCE_DIR=<project> -P CheckLayers.cmake
 # Fails when a source under src/ includes a header of a layer above its own, or of a
 # sibling subsystem. Layers, bottom to top:
-#   platform, core, oss, widgets, vlcqt, {whiteboard, capture, training}, app
+#   platform, core, oss, widgets, vlcqt, {whiteboard, capture, training}, {app, Regmora}
 # Inside the whiteboard: items, storage, {input, scenes (the folder's own files)}, ui;
 # storage sees the items only through the state collector and the picture record.
 set(rank_platform 0)
@@ -13,6 +13,7 @@ set(rank_whiteboard 5)
 set(rank_capture 5)
 set(rank_training 5)
 set(rank_app 6)
+set(rank_Regmora 6)
 set(sub_items 0)
 set(sub_storage 1)
 set(sub_input 2)

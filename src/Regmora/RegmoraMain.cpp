@@ -1,0 +1,7 @@
+#include "RegmoraApp.h"
+
+int main()
+{
+    theApp.InitInstance();
+    return theApp.exitCode();
+}
