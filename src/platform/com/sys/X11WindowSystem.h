@@ -1,0 +1,17 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+// The window calls over Xlib on the display DISPLAY names; without a display nothing is found.
+class X11WindowSystem : public WindowSystem
+{
+public:
+    HWND FindWindowW(LPCWSTR className, LPCWSTR title) override;
+    BOOL IsIconic(HWND window) override;
+    BOOL IsWindowVisible(HWND window) override;
+    BOOL ShowWindow(HWND window, int show) override;
+    BOOL FlashWindow(HWND window, BOOL invert) override;
+    BOOL SetForegroundWindow(HWND window) override;
+    HWND GetLastActivePopup(HWND window) override;
+    BOOL BringWindowToTop(HWND window) override;
+};

@@ -1,0 +1,273 @@
+#include "HqHttpDownloadManager.h"
+#include "TestHttpServer.h"
+#include "ThreadMessageLoop.h"
+#include "WideString.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A manager that records its notifications: "C<status>/<length>", "D<bytes>", "F<read result>".
+class RecordingManager : public HqHttpDownloadManager
+{
+public:
+    void OnConnected(HqHttpDownload *d) override
+    {
+        events.push_back(QStringLiteral("C%1/%2").arg(d->GetResponse().statusCode).arg(d->GetResponse().contentLength));
+    }
+    void OnData(HqHttpDownload *d) override
+    {
+        const std::vector<char> bytes = d->TakeReceivedData();
+        received.append(bytes.data(), int(bytes.size()));
+        if (!bytes.empty())
+            events.push_back(QStringLiteral("D"));
+    }
+    void OnFinished(HqHttpDownload *d) override
+    {
+        events.push_back(QStringLiteral("F%1").arg(d->GetReadResult()));
+        finished = true;
+    }
+    void OnMessage(int type, int id) override
+    {
+        messages.push_back(QStringLiteral("%1:%2").arg(type).arg(id));
+        HqHttpDownloadManager::OnMessage(type, id);
+    }
+
+    QStringList events;
+    QStringList messages;
+    QByteArray received;
+    bool finished = false;
+};
+
+DownloadRequestInfo request(const std::string &url)
+{
+    DownloadRequestInfo info;
+    info.url = utf8ToWide(url);
+    info.extraHeaders = u"Accept: */*\r\n\r\n";
+    return info;
+}
+
+bool pumpUntil(const std::function<bool()> &done, int ms)
+{
+    return ThreadMessageLoop::current()->pumpUntil(done, ms);
+}
+
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+class TestDownloadEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        SetNetworkAliveProbe([] { return true; });
+    }
+    void cleanup() { SetNetworkAliveProbe(nullptr); }
+    void responses_data();
+    void responses();
+    void rangeAndAgentReachTheServer();
+    void bufferGrowsInBlockSteps();
+    void destructionDuringSlowBodyIsPrompt();
+    void destructionDuringNetworkWaitIsPrompt();
+    void waitsForTheNetwork();
+    void postsWithin50msDispatchOnceInOrder();
+    void killedTimerAndRemovedDownloadCallNothing();
+};
+
+void TestDownloadEngine::responses_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("connected");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("finished");
+    QTest::newRow("200") << "/ok"
+                         << "C200/1000" << 1000 << "F1";
+    QTest::newRow("206") << "/partial"
+                         << "C206/1000" << 1000 << "F1";
+    QTest::newRow("403") << "/forbidden"
+                         << "C403/2" << 2 << "F1";
+    QTest::newRow("404") << "/missing"
+                         << "C404/2" << 2 << "F1";
+    QTest::newRow("500") << "/error"
+                         << "C500/2" << 2 << "F1";
+    QTest::newRow("no length") << "/nolength"
+                               << "C200/0" << 1000 << "F1";
+    QTest::newRow("dropped") << "/drop"
+                             << "C200/100000" << 1000 << "F0";
+    QTest::newRow("redirect followed") << "/redirect"
+                                       << "C200/1000" << 1000 << "F1";
+    QTest::newRow("closed port") << "closed"
+                                 << "C0/0" << 0 << "F0";
+}
+
+void TestDownloadEngine::responses()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, connected);
+    QFETCH(int, bytes);
+    QFETCH(QString, finished);
+    TestHttpServer server;
+    const std::string url = path == QLatin1String("closed")
+                                ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"
+                                : "http://127.0.0.1:" + std::to_string(server.port()) + path.toStdString();
+    RecordingManager manager;
+    const int id = manager.AddTask(request(url));
+    QCOMPARE(id, 1);
+    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QCOMPARE(manager.events.first(), connected);
+    QCOMPARE(manager.events.last(), finished);
+    QCOMPARE(manager.received.size(), bytes);
+    // Connected first, data each second, finished last, and the download is gone afterwards.
+    QCOMPARE(manager.messages.first(), QStringLiteral("0:1"));
+    QCOMPARE(manager.messages.last(), QStringLiteral("2:1"));
+    QCOMPARE(manager.messages.at(manager.messages.size() - 2), QStringLiteral("1:1"));
+    QCOMPARE(manager.GetCount(), 0);
+}
+
+void TestDownloadEngine::rangeAndAgentReachTheServer()
+{
+    TestHttpServer server;
+    RecordingManager manager;
+    DownloadRequestInfo info = request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok");
+    info.resumeOffset = 1000;
+    manager.AddTask(info);
+    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    const httplib::Headers headers = server.lastHeaders("/ok");
+    QCOMPARE(QString::fromStdString(headers.find("Range")->second), QStringLiteral("bytes=1000-"));
+    QCOMPARE(utf8ToWide(headers.find("User-Agent")->second), DownloadRequestInfo::browserUserAgent());
+    QCOMPARE(QString::fromStdString(headers.find("Accept")->second), QStringLiteral("*/*"));
+}
+
+void TestDownloadEngine::bufferGrowsInBlockSteps()
+{
+    TestHttpServer server;
+    const std::string bytes = pattern(3 * 0x20000 + 12345);
+    server.setBody(bytes);
+    // The owner does not drain: the block must grow by whole steps and keep every byte.
+    class Holding : public RecordingManager
+    {
+    public:
+        void OnData(HqHttpDownload *d) override { capacity = d->ReceiveCapacity(); }
+        void OnFinished(HqHttpDownload *d) override
+        {
+            capacity = d->ReceiveCapacity();
+            RecordingManager::OnData(d);
+            finished = true;
+        }
+        size_t capacity = 0;
+    } manager;
+    manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
+    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QCOMPARE(manager.capacity % 0x20000, size_t(0));
+    QVERIFY(manager.capacity >= bytes.size());
+    QVERIFY(manager.received == QByteArray(bytes.data(), int(bytes.size())));
+}
+
+void TestDownloadEngine::destructionDuringSlowBodyIsPrompt()
+{
+    TestHttpServer server;
+    auto *manager = new RecordingManager;
+    manager->AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/slow"));
+    QVERIFY(pumpUntil([&] { return !manager->events.isEmpty(); }, 5000));
+    pumpUntil(nullptr, 1200);
+    QElapsedTimer clock;
+    clock.start();
+    delete manager;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDownloadEngine::destructionDuringNetworkWaitIsPrompt()
+{
+    SetNetworkAliveProbe([] { return false; });
+    auto *manager = new RecordingManager;
+    manager->AddTask(request("http://127.0.0.1:1/x"));
+    pumpUntil(nullptr, 300);
+    QElapsedTimer clock;
+    clock.start();
+    delete manager;
+    QVERIFY(clock.elapsed() < 1000);
+}
+
+void TestDownloadEngine::waitsForTheNetwork()
+{
+    TestHttpServer server;
+    std::atomic<int> probes{0};
+    // Down for the first probe: one 5 s step, then 5 s more once it is back.
+    SetNetworkAliveProbe([&] { return ++probes > 1; });
+    RecordingManager manager;
+    QElapsedTimer clock;
+    clock.start();
+    manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
+    QVERIFY(pumpUntil([&] { return !manager.events.isEmpty(); }, 15000));
+    QVERIFY2(clock.elapsed() >= 10000 && clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(probes.load(), 2);
+    QCOMPARE(manager.events.first(), QStringLiteral("C200/1000"));
+}
+
+void TestDownloadEngine::postsWithin50msDispatchOnceInOrder()
+{
+    RecordingManager manager;
+    manager.Post(0, 7);
+    manager.Post(1, 8);
+    manager.Post(2, 9);
+    pumpUntil(nullptr, 30);
+    QVERIFY(manager.messages.isEmpty());
+    QVERIFY(pumpUntil([&] { return manager.messages.size() == 3; }, 1000));
+    QCOMPARE(manager.messages, QStringList({"0:7", "1:8", "2:9"}));
+}
+
+void TestDownloadEngine::killedTimerAndRemovedDownloadCallNothing()
+{
+    struct Counting : HqTimerNotify
+    {
+        void OnNotify() override { ++ticks; }
+        int ticks = 0;
+    } timer;
+    timer.SetTimer(20);
+    QVERIFY(pumpUntil([&] { return timer.ticks > 0; }, 1000));
+    timer.KillTimer();
+    const int ticks = timer.ticks;
+    pumpUntil(nullptr, 100);
+    QCOMPARE(timer.ticks, ticks);
+
+    // Messages of a download removed before they are dispatched reach nothing.
+    TestHttpServer server;
+    RecordingManager manager;
+    const int id = manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
+    QVERIFY(pumpUntil([&] { return !manager.messages.isEmpty(); }, 5000));
+    manager.RemoveAt(manager.FindIndexById(id));
+    manager.Post(1, id);
+    manager.Post(2, id);
+    pumpUntil(nullptr, 1500);
+    QCOMPARE(manager.events, QStringList({"C200/1000"}));
+}
+
+QTEST_GUILESS_MAIN(TestDownloadEngine)
+#include "test_downloadengine.moc"
