@@ -3,6 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+QStringList VlcCommon::args()
+{
+    return {QStringLiteral("--intf=dummy"),      QStringLiteral("--no-media-library"),
+            QStringLiteral("--no-stats"),        QStringLiteral("--no-osd"),
+            QStringLiteral("--no-loop"),         QStringLiteral("--no-video-title-show"),
+            QStringLiteral("--drop-late-frames")};
+}
+
 bool VlcCommon::setPluginPath(const QString &path)
 {
     if (!QFileInfo(path).isDir())

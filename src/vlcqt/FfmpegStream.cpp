@@ -1,0 +1,136 @@
+#include "FfmpegStream.h"
+
+#include "DecodeThread.h"
+#include "DecodeVideoThread.h"
+#include "VideoParam.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+FfmpegStream::FfmpegStream(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<Vlc::State>("Vlc::State");
+    m_reconnect.setSingleShot(true);
+    m_reconnect.setInterval(kReconnectMs);
+    connect(&m_reconnect, &QTimer::timeout, this, &FfmpegStream::connectNow);
+}
+
+FfmpegStream::~FfmpegStream()
+{
+    m_reconnect.stop();
+    releaseThreads();
+}
+
+int FfmpegStream::runningThreads()
+{
+    return DecodeThread::running() + DecodeVideoThread::running();
+}
+
+void FfmpegStream::start(const QString &url)
+{
+    stop();
+    m_url = url;
+    connectNow();
+}
+
+void FfmpegStream::stop()
+{
+    m_reconnect.stop();
+    const bool wasActive = isActive();
+    m_url.clear();
+    releaseThreads();
+    if (wasActive)
+        setState(Vlc::Stopped);
+}
+
+void FfmpegStream::setOutputSize(const QSize &size)
+{
+    m_outputSize = size;
+    if (m_param) {
+        m_param->outputWidth = size.width();
+        m_param->outputHeight = size.height();
+    }
+}
+
+void FfmpegStream::connectNow()
+{
+    if (m_url.isEmpty())
+        return;
+    releaseThreads();
+    m_errorText.clear();
+    m_param = std::make_shared<VideoParam>(m_url, true);
+    setOutputSize(m_outputSize);
+    auto *demux = new DecodeThread(m_param);
+    m_demux = demux;
+    connect(demux, &QThread::finished, demux, &QObject::deleteLater);
+    connect(demux, &DecodeThread::sig_ready, this, &FfmpegStream::onReady, Qt::QueuedConnection);
+    connect(demux, &DecodeThread::sig_error, this, &FfmpegStream::onError, Qt::QueuedConnection);
+    setState(Vlc::Opening);
+    demux->start(QThread::HighPriority);
+}
+
+// Asks both threads of the current connection to end; waits only a moment for them.
+void FfmpegStream::releaseThreads()
+{
+    if (!m_param)
+        return;
+    m_param->stop = true;
+    m_param->stopVideo = true;
+    m_param->videoPackets.wakeAll();
+    QElapsedTimer waited;
+    waited.start();
+    for (QThread *t : {static_cast<QThread *>(m_demux.data()), static_cast<QThread *>(m_decoder.data())}) {
+        if (!t)
+            continue;
+        disconnect(t, nullptr, this, nullptr);
+        t->wait(qMax<qint64>(1, kStopWaitMs - waited.elapsed()));
+    }
+    m_demux.clear();
+    m_decoder.clear();
+    m_param.reset();
+}
+
+void FfmpegStream::onReady()
+{
+    if (sender() != m_demux || !m_param || m_decoder)
+        return;
+    setState(Vlc::Buffering);
+    auto *decoder = new DecodeVideoThread(m_param);
+    m_decoder = decoder;
+    connect(decoder, &QThread::finished, decoder, &QObject::deleteLater);
+    connect(decoder, &DecodeVideoThread::sig_sendFrame, this, &FfmpegStream::onFrame, Qt::QueuedConnection);
+    decoder->start(QThread::HighPriority);
+}
+
+void FfmpegStream::onFrame()
+{
+    if (sender() != m_decoder || !m_param)
+        return;
+    const QImage frame = m_param->frames.take(nullptr, &m_lastSourceUs);
+    if (frame.isNull())
+        return;
+    if (m_state != Vlc::Playing)
+        setState(Vlc::Playing);
+    emit frameReady(frame);
+}
+
+void FfmpegStream::onError(const QString &text)
+{
+    if (sender() != m_demux)
+        return;
+    qWarning().noquote() << "FfmpegStream:" << text;
+    m_errorText = text;
+    releaseThreads();
+    setState(Vlc::Error);
+    if (!m_url.isEmpty())
+        m_reconnect.start();
+}
+
+void FfmpegStream::setState(Vlc::State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}

@@ -1,0 +1,62 @@
+#include "VlcMedia.h"
+
+#include "VlcInstance.h"
+
+#include <QMetaObject>
+
+#include <vlc/vlc.h>
+
+VlcMedia::VlcMedia(const QString &location, VlcInstance *instance)
+    : QObject(instance)
+    , m_location(location)
+{
+    qRegisterMetaType<Vlc::State>("Vlc::State");
+    m_stream = location.startsWith(QLatin1String("rtsp://"), Qt::CaseInsensitive);
+    if (m_stream || !instance || !instance->core())
+        return;
+    m_core = libvlc_media_new_location(instance->core(), location.toUtf8().constData());
+    if (!m_core)
+        return;
+    // libvlc 3's MP4 demuxer reads a stream that cannot seek fast (http) in file order and
+    // takes a whole chunk at once: in a file without a sound track that chunk spans seconds
+    // (a short file is one chunk), and the time it reports stops there while the pictures
+    // go on. FFmpeg's demuxer reads sample by sample and its time follows the playback.
+    if (!location.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        libvlc_media_add_option(m_core, ":demux=avformat,any");
+    libvlc_event_attach(libvlc_media_event_manager(m_core), libvlc_MediaStateChanged, &VlcMedia::onEvent, this);
+}
+
+VlcMedia::~VlcMedia()
+{
+    if (m_core) {
+        libvlc_event_detach(libvlc_media_event_manager(m_core), libvlc_MediaStateChanged, &VlcMedia::onEvent, this);
+        libvlc_media_release(m_core);
+    }
+}
+
+void VlcMedia::setOption(const QString &option)
+{
+    m_options << option;
+    if (m_core)
+        libvlc_media_add_option(m_core, option.toUtf8().constData());
+}
+
+void VlcMedia::setStreamState(Vlc::State state)
+{
+    updateState(state);
+}
+
+// libvlc thread: only queue the state to the object's thread.
+void VlcMedia::onEvent(const libvlc_event_t *event, void *data)
+{
+    auto *self = static_cast<VlcMedia *>(data);
+    const auto state = Vlc::State(event->u.media_state_changed.new_state);
+    QMetaObject::invokeMethod(
+        self, [self, state] { self->updateState(state); }, Qt::QueuedConnection);
+}
+
+void VlcMedia::updateState(Vlc::State state)
+{
+    m_state = state;
+    emit stateChanged(state);
+}

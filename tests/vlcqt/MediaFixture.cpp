@@ -1,0 +1,51 @@
+#include "MediaFixture.h"
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+
+bool MediaFixture::writeTestFile(const QString &path, int seconds, QString *output, bool withSound)
+{
+    QStringList args{
+        QStringLiteral("-nostdin"),  QStringLiteral("-y"),
+        QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-f"),        QStringLiteral("lavfi"),
+        QStringLiteral("-i"),        QStringLiteral("testsrc=size=320x180:rate=25:duration=%1").arg(seconds)};
+    if (withSound)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+             << QStringLiteral("-c:a") << QStringLiteral("aac");
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("25") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << path;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("ffmpeg"), args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+double MediaFixture::litShare(const QImage &image)
+{
+    if (image.isNull())
+        return 0;
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height(); y += 4) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); x += 4, ++n)
+            sum += qGray(line[x]) > 40 ? 1 : 0;
+    }
+    return n ? sum / n : 0;
+}
+
+int MediaFixture::closedPort(const QString &host)
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress(host), 0))
+        return 0;
+    return s.serverPort(); // closed again when s goes
+}
