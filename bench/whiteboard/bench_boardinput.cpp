@@ -1,14 +1,17 @@
 // Ink costs: 100,000 touch points of ten fingers through a page in ten-point input (median
-// cost per point), and a full repaint of a 1920x1080 view over a page of 5,000 strokes
-// (finished strokes painted from their cached pixmaps; the first frames after a zoom too),
-// drawn and after the page was saved and opened again.
+// cost per point), and the frames of a 1920x1080 view over a page of 5,000 strokes: a full
+// repaint, a pan step, a zoom step and the frame after a new stroke ends, before (the view
+// walks every item; finished strokes paint from one cached pixmap each) and after (the
+// view's ink layer draws finished ink from tiles), in one run.
 #include "BoardItemType.h"
 #include "BoardScene.h"
-#include "ScreenGeometry.h"
+#include "FinishedInk.h"
+#include "InkLayer.h"
 #include "PathItemGroup.h"
 #include "SceneState.h"
 #include "SceneStateCollector.h"
 #include "SceneStateFile.h"
+#include "ScreenGeometry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,7 +21,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -27,12 +32,6 @@ static double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-static double percentile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(v.size() * q))];
 }
 
 static void mouse(BoardScene *scene, QEvent::Type type, const QPointF &p, const QPointF &last)
@@ -109,8 +108,7 @@ int main(int argc, char **argv)
     crowded.setSceneRect(0, 0, 1920, 1080);
     crowded.setToolPen(pen);
     crowded.setClock([&clock] { return clock; });
-    for (int s = 0; s < 5000; ++s) {
-        QPointF p(rng.bounded(1800.0) + 20, rng.bounded(1000.0) + 20);
+    auto drawStroke = [&](QPointF p) {
         mouse(&crowded, QEvent::GraphicsSceneMousePress, p, p);
         for (int i = 0; i < 7; ++i) {
             clock += 25;
@@ -119,50 +117,114 @@ int main(int argc, char **argv)
             p = next;
         }
         mouse(&crowded, QEvent::GraphicsSceneMouseRelease, p, p);
+    };
+    for (int s = 0; s < 5000; ++s) {
+        drawStroke(QPointF(rng.bounded(1800.0) + 20, rng.bounded(1000.0) + 20));
         QCoreApplication::processEvents();
     }
+    // As the board view: antialiased, no frame, no scroll bars, no anchor.
     QGraphicsView view(&crowded);
+    view.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     view.setFrameShape(QFrame::NoFrame);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setTransformationAnchor(QGraphicsView::NoAnchor);
     view.resize(1920, 1080);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
-    // The paint-event path of the viewport, as the screen gets it. Then the same with
-    // kinds of ink hidden, to show where the time goes.
+    QCoreApplication::processEvents();
+    // The paint-event path of the viewport, as the screen gets it.
     QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        QElapsedTimer t;
+        t.start();
+        view.viewport()->render(&frame);
+        return t.nsecsElapsed() / 1e6;
+    };
     auto repaint = [&](int rounds) {
         std::vector<double> ms;
-        for (int r = 0; r < rounds; ++r) {
-            QElapsedTimer t;
-            t.start();
-            view.viewport()->render(&frame);
-            ms.push_back(t.nsecsElapsed() / 1e6);
-        }
+        for (int r = 0; r < rounds; ++r)
+            ms.push_back(paint());
         return ms;
     };
-    auto hide = [&](const QList<int> &types) {
-        for (QGraphicsItem *item : crowded.items())
-            item->setVisible(!types.contains(item->type()));
-    };
-    const std::vector<double> repaintMs = repaint(12);
-    // Finished strokes are painted from one pixmap per stroke: their bytes at this zoom.
-    qint64 inkBytes = 0;
-    int cachedGroups = 0;
-    for (QGraphicsItem *item : crowded.items()) {
-        if (item->type() == PathItemGroupType && static_cast<PathItemGroup *>(item)->isInkCached()) {
-            const QRect r = view.viewportTransform().mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-            inkBytes += qint64(r.width()) * r.height() * 4;
-            ++cachedGroups;
+    InkLayer *layer = nullptr;
+    // The event loop runs between frames (tiles are rendered there, a few per pass).
+    auto idle = [&] {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QCoreApplication::processEvents();
+        } while (layer && layer->isEnabled() && !layer->isSettled() && t.elapsed() < 20000);
+        if (layer)
+            paint();
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
         }
-    }
-    // A zoom step: the first frame at the new zoom is painted directly, the second renders
-    // the pixmaps, the third is drawn from them.
-    view.scale(1.25, 1.25);
-    const std::vector<double> zoomMs = repaint(3);
+        return t.nsecsElapsed() / 1e6;
+    };
+
+    struct Frames
+    {
+        std::vector<double> full, pan, zoom, stroke;
+        double zoomSettleMs = 0;
+    };
+    auto measure = [&](Frames &f) {
+        view.resetTransform();
+        repaint(2);
+        idle();
+        f.full = repaint(30);
+        // Pan steps by fractions of a pixel, back and forth, the event loop between them.
+        for (int i = 0; i < 20; ++i) {
+            const double d = (i % 2 ? -1 : 1) * (6.37 + i % 7);
+            view.translate(d, d * 0.6);
+            f.pan.push_back(paint());
+            QCoreApplication::processEvents();
+        }
+        view.resetTransform();
+        idle();
+        // Zoom steps of a pinch: a new zoom every frame.
+        for (int i = 0; i < 16; ++i) {
+            const double step = i < 8 ? 1.1 : 1 / 1.1;
+            view.scale(step, step);
+            f.zoom.push_back(paint());
+            QCoreApplication::processEvents();
+        }
+        f.zoomSettleMs = idle();
+        view.resetTransform();
+        idle();
+        // A stroke ends, then the next frame.
+        for (int i = 0; i < 16; ++i) {
+            drawStroke(QPointF(rng.bounded(1800.0) + 20, rng.bounded(1000.0) + 20));
+            f.stroke.push_back(paint());
+            QCoreApplication::processEvents();
+        }
+    };
+
+    Frames before;
+    measure(before);
+    // The same page with the view's ink layer.
+    layer = new InkLayer(&view);
+    QElapsedTimer firstFrame;
+    firstFrame.start();
+    paint();
+    const double firstFrameMs = firstFrame.nsecsElapsed() / 1e6;
+    Frames after;
+    layer->resetLongestRefine();
+    measure(after);
+    const double longestRefineMs = layer->stats().longestRefineMs;
+    const int refinedTiles = layer->stats().refinedTiles;
     view.resetTransform();
-    repaint(2);
-    // 3. The same page written to its file and opened again.
+    idle();
+    const InkLayer::Stats atOne = layer->stats();
+    view.setTransform(QTransform::fromScale(10, 10));
+    paint();
+    idle();
+    const InkLayer::Stats atTen = layer->stats();
+    view.resetTransform();
+    idle();
+
+    // 3. The same page written to its file and opened again, with the layer.
     BoardScene reopened;
     {
         QTemporaryDir dir;
@@ -175,37 +237,55 @@ int main(int argc, char **argv)
         reopened.applySceneState(&read);
     }
     view.setScene(&reopened);
-    repaint(2);
-    const std::vector<double> reopenedMs = repaint(12);
-    int reopenedCached = 0;
-    for (QGraphicsItem *item : reopened.items()) {
-        if (item->type() == PathItemGroupType && static_cast<PathItemGroup *>(item)->lastPaintFromCache())
-            ++reopenedCached;
-    }
+    QElapsedTimer reopenedFirst;
+    reopenedFirst.start();
+    paint();
+    const double reopenedFirstMs = reopenedFirst.nsecsElapsed() / 1e6;
+    idle();
+    const std::vector<double> reopenedMs = repaint(30);
+    auto layeredCount = [](BoardScene &scene) {
+        int layered = 0;
+        for (QGraphicsItem *item : scene.items()) {
+            if (!item->parentItem() && FinishedInk::isLayered(item))
+                ++layered;
+        }
+        return layered;
+    };
+    const int reopenedLayered = layeredCount(reopened);
     view.setScene(&crowded);
-    repaint(2);
-    hide({SharpLineItemType});
-    const std::vector<double> noTailsMs = repaint(12);
-    hide({SharpLineItemType, SingleCurvePathItemType, PointItemType, PathItemGroupType});
-    const std::vector<double> noInkMs = repaint(12);
 
-    std::printf("Ink through the page\n");
-    std::printf("%-44s %10s %10s %10s\n", "measure", "median", "p95", "target");
-    std::printf("%-44s %8.2fus %8.2fus %10s\n", "touch point, 10 fingers, 100,000 points", median(perPointUs),
-                percentile(perPointUs, 0.95), "< 20us");
-    std::printf("%-44s %8.2fms %8.2fms %10s\n", "repaint 1920x1080 view, 5,000 strokes", median(repaintMs),
-                percentile(repaintMs, 0.95), "< 16ms");
-    std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, page saved and opened again", median(reopenedMs),
-                percentile(reopenedMs, 0.95), "< 16ms");
-    std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, tails hidden", median(noTailsMs), percentile(noTailsMs, 0.95), "-");
-    std::printf("%-44s %8.2fms %8.2fms %10s\n", "  the same, all ink hidden (item walk only)", median(noInkMs),
-                percentile(noInkMs, 0.95), "-");
-    std::printf("%-44s %8.2fms %8.2fms %8.2fms\n", "zoom step: 1st, 2nd, 3rd repaint", zoomMs[0], zoomMs[1], zoomMs[2]);
-    std::printf("cached strokes: %d, their pixmaps at zoom 1: %.1f MB (cache limit %d MB)\n", cachedGroups,
-                inkBytes / 1048576.0, PathItemGroup::inkCacheLimitKb() / 1024);
-    std::printf("strokes of the reopened page painted from their pixmaps: %d\n", reopenedCached);
-    std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(), crowded.items().size());
-    const bool ok = median(perPointUs) < 20 && median(repaintMs) < 16 && median(reopenedMs) < 16;
+    std::printf("Ink through the page (median of each; before: every item walked, finished strokes from a pixmap "
+                "each; after: the view's ink layer)\n");
+    std::printf("%-46s %10s %10s %10s\n", "measure", "before", "after", "target");
+    std::printf("%-46s %10s %8.2fus %10s\n", "touch point, 10 fingers, 100,000 points", "-", median(perPointUs),
+                "< 20us");
+    auto row = [](const char *name, const std::vector<double> &b, const std::vector<double> &a) {
+        std::printf("%-46s %8.2fms %8.2fms %10s\n", name, median(b), median(a), "< 16ms");
+    };
+    row("full repaint, 1920x1080 view, 5,000 strokes", before.full, after.full);
+    row("pan step (fractional), the frame after", before.pan, after.pan);
+    row("zoom step (x1.1 in, then out), the frame after", before.zoom, after.zoom);
+    row("a new stroke ends, the frame after", before.stroke, after.stroke);
+    std::printf("%-46s %8.2fms %8.2fms %10s\n", "  worst pan / zoom / stroke frame (after)",
+                *std::max_element(after.pan.begin(), after.pan.end()),
+                *std::max_element(after.zoom.begin(), after.zoom.end()), "-");
+    std::printf("%-46s %8.2fms %8.2fms\n", "  worst stroke frame before / after",
+                *std::max_element(before.stroke.begin(), before.stroke.end()),
+                *std::max_element(after.stroke.begin(), after.stroke.end()));
+    std::printf("%-46s %10s %8.2fms\n", "  the same page saved and opened: repaint", "-", median(reopenedMs));
+    std::printf("%-46s %10s %8.2fms\n", "  first frame of the page with the layer", "-", firstFrameMs);
+    std::printf("%-46s %10s %8.2fms\n", "  first frame of the reopened page", "-", reopenedFirstMs);
+    std::printf("%-46s %10s %8.2fms\n", "  zoom steps until all tiles rendered (idle)", "-", after.zoomSettleMs);
+    std::printf("%-46s %10s %8.2fms (%d tiles in all)\n", "  longest pass of the event loop rendering", "-",
+                longestRefineMs, refinedTiles);
+    std::printf("ink layer memory: zoom 1: %d tiles, %.1f MB; zoom 10: %d tiles, %.1f MB\n", atOne.tiles,
+                atOne.bytes / 1048576.0, atTen.tiles, atTen.bytes / 1048576.0);
+    std::printf("top-level items drawn by the layer: %d of the page drawn, %d of the page reopened\n",
+                layeredCount(crowded), reopenedLayered);
+    std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(),
+                crowded.items().size());
+    const bool ok = median(perPointUs) < 20 && median(after.full) < 16 && median(after.pan) < 16 &&
+                    median(after.zoom) < 16 && median(after.stroke) < 16 && median(reopenedMs) < 16;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
     return ok ? 0 : 2;
 }

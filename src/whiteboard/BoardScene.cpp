@@ -1,8 +1,8 @@
 #include "BoardScene.h"
 
-#include "StrokeTails.h"
 #include "BasicResizeableItem.h"
 #include "BoardInputEngine.h"
+#include "FinishedInk.h"
 #include "PageIndexEntry.h"
 #include "PathItemGroup.h"
 #include "PointItem.h"
@@ -16,6 +16,8 @@
 #include "SaveScreenMarkThread.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
+#include "StrokeTails.h"
+#include "ViewInk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@ BoardScene::BoardScene(QObject *parent)
     : BaseScene(parent)
     , m_clock(&BoardScene::monotonicMs)
     , m_input(new BoardInputEngine(this))
+    , m_finishedInk(new FinishedInk(this, [this](const QGraphicsItem *item) { return m_input->holdsLiveItem(item); }))
 {
     m_tool = PenTool;
     // A fixed index depth: the automatic one grows with the item count until every new
@@ -189,8 +192,29 @@ void BoardScene::setItemsSelectable(bool selectable)
             item->setSelected(false);
             item->setFlag(QGraphicsItem::ItemIsSelectable, false);
             item->setFlag(QGraphicsItem::ItemIsMovable, false);
+            // It may have been moved under layered ink.
+            m_finishedInk->shapeSettled(item);
         }
     }
+}
+
+void BoardScene::inkFinished(const QList<QGraphicsItem *> &items)
+{
+    m_finishedInk->strokeFinished(items);
+}
+
+void BoardScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    BaseScene::drawBackground(painter, rect);
+    if (ViewInk *layer = ViewInk::forPainter(painter))
+        layer->drawInk(painter, rect);
+}
+
+void BoardScene::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    if (ViewInk *layer = ViewInk::forPainter(painter))
+        layer->endFrame(painter);
+    BaseScene::drawForeground(painter, rect);
 }
 
 ResizeableRectItem *BoardScene::placeRectShape(ResizeableRectItem *item, const RectShapeItemState *state)
@@ -366,6 +390,7 @@ void BoardScene::applySceneState(const SceneState *stt)
         addResizeableTriangleItem(&s);
     for (const PointItemState &s : stt->pointItems)
         addPointItem(&s);
+    m_finishedInk->rescan();
 }
 
 // ---- Input: handled by the engine ----

@@ -9,11 +9,13 @@
 #include <QMap>
 #include <QPointer>
 #include <QTouchEvent>
+
 #include <functional>
 #include <memory>
 
 class BasicResizeableItem;
 class BoardInputEngine;
+class FinishedInk;
 class PathItemGroup;
 class PointItem;
 class ResizeableLineItem;
@@ -27,7 +29,9 @@ class SingleCurvePathItem;
 // One whiteboard page: the views that show it, its input modes (the input engine draws,
 // erases, pans and zooms), and the factories that put items on it from page records or
 // from geometry.
-class BoardScene : public BaseScene, public SelectableItemHost
+class BoardScene
+    : public BaseScene
+    , public SelectableItemHost
 {
     Q_OBJECT
 public:
@@ -65,6 +69,11 @@ public:
     void setClock(std::function<qint64()> clock);
     qint64 now() const { return m_clock(); }
     static qint64 monotonicMs();
+
+    // The finished ink that views with an ink layer draw from their tiles.
+    FinishedInk *finishedInk() const { return m_finishedInk.get(); }
+    // A stroke ended: its lone tail, dot and group, bottom first (any may be null).
+    void inkFinished(const QList<QGraphicsItem *> &items);
 
     // Decision window of a touch gesture, and the rest after which a still finger leaves nothing.
     static constexpr qint64 gestureWindowMs = 200;
@@ -118,6 +127,9 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    // A view with an ink layer draws the finished ink over the background.
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -140,4 +152,6 @@ private:
     std::function<qint64()> m_clock;
     // Touch, gesture, stroke and eraser state.
     std::unique_ptr<BoardInputEngine> m_input;
+    // Goes before the items, so that leaving items report to no one.
+    std::unique_ptr<FinishedInk> m_finishedInk;
 };

@@ -26,6 +26,8 @@ public:
     void mousePressEvent(QGraphicsSceneMouseEvent *event);
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event);
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event);
+    // Whether item belongs to a stroke still being drawn.
+    bool holdsLiveItem(const QGraphicsItem *item) const { return m_strokes.holds(item); }
 
 private:
     void discardStroke();

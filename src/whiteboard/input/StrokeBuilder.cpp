@@ -10,8 +10,7 @@
 
 StrokeBuilder::StrokeBuilder(BoardScene *scene)
     : m_scene(scene)
-{
-}
+{}
 
 void StrokeBuilder::startStroke(const QPointF &p)
 {
@@ -92,12 +91,25 @@ void StrokeBuilder::addSegment(StrokeState &stroke, const QPointF &control, cons
     stroke.segments.append(segment);
 }
 
+void StrokeBuilder::reportFinished(const StrokeState &stroke, PointItem *dot)
+{
+    QList<QGraphicsItem *> items;
+    if (stroke.tail && !stroke.tail->parentItem())
+        items.append(stroke.tail);
+    items << dot << stroke.group;
+    m_scene->inkFinished(items);
+}
+
 void StrokeBuilder::finishStroke()
 {
-    if (m_stroke.group)
-        m_stroke.group->setInkCached(true);
+    const StrokeState done = m_stroke;
+    PointItem *dot = m_startDot;
     m_stroke = StrokeState();
     m_startDot = nullptr;
+    if (done.group)
+        done.group->setInkCached(true);
+    if (done.tail || dot || done.group)
+        reportFinished(done, dot);
 }
 
 void StrokeBuilder::discardStroke(QGraphicsItem *shape)
@@ -125,8 +137,8 @@ void StrokeBuilder::startStrokeById(int id, const QPointF &p)
     stroke.tail = new SharpLineItem();
     stroke.tail->setPen(m_scene->toolPen());
     m_scene->addItem(stroke.tail);
+    stroke.dot = m_scene->addPointItem(p);
     m_strokesById.insert(id, stroke);
-    m_scene->addPointItem(p);
 }
 
 void StrokeBuilder::addCurvePointById(int id, const QPointF &p)
@@ -140,10 +152,12 @@ void StrokeBuilder::addCurvePointById(int id, const QPointF &p)
 // A finger's stroke is grouped like a mouse stroke (addSegment), so that the page file keeps it.
 void StrokeBuilder::finishStrokeById(int id)
 {
-    const auto it = m_strokesById.constFind(id);
-    if (it != m_strokesById.constEnd() && it->group)
-        it->group->setInkCached(true);
-    m_strokesById.remove(id);
+    if (!m_strokesById.contains(id))
+        return;
+    const StrokeState done = m_strokesById.take(id);
+    if (done.group)
+        done.group->setInkCached(true);
+    reportFinished(done, done.dot);
 }
 
 void StrokeBuilder::forgetItem(QGraphicsItem *item)
@@ -154,10 +168,26 @@ void StrokeBuilder::forgetItem(QGraphicsItem *item)
             stroke.tail = nullptr;
         if (stroke.group == item)
             stroke.group = nullptr;
+        if (stroke.dot == item)
+            stroke.dot = nullptr;
     };
     forgetIn(m_stroke);
     for (StrokeState &stroke : m_strokesById)
         forgetIn(stroke);
     if (m_startDot == item)
         m_startDot = nullptr;
+}
+
+bool StrokeBuilder::holds(const QGraphicsItem *item) const
+{
+    auto heldBy = [item](const StrokeState &stroke) {
+        return item == stroke.tail || item == stroke.group || item == stroke.dot;
+    };
+    if (item == m_startDot || heldBy(m_stroke))
+        return true;
+    for (const StrokeState &stroke : m_strokesById) {
+        if (heldBy(stroke))
+            return true;
+    }
+    return false;
 }

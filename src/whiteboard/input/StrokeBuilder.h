@@ -33,6 +33,8 @@ public:
 
     // Drops every reference to an item about to go.
     void forgetItem(QGraphicsItem *item);
+    // Whether item belongs to a stroke still being drawn.
+    bool holds(const QGraphicsItem *item) const;
 
 private:
     // A stroke: the window of the last accepted points, the anchor of the next segment and
@@ -48,11 +50,15 @@ private:
         // Made with the first segment; segments are born inside it, so that finishing a
         // stroke never moves items out of the page's top level (costly on a full page).
         PathItemGroup *group = nullptr;
+        // The dot of a finger's stroke (the mouse stroke's is m_startDot).
+        PointItem *dot = nullptr;
     };
 
     void addCurvePoint(const QPointF &p);
     bool extendStroke(StrokeState &stroke, const QPointF &p);
     void addSegment(StrokeState &stroke, const QPointF &control, const QPointF &start, const QPointF &end);
+    // Tells the page that a stroke ended, with its items bottom first.
+    void reportFinished(const StrokeState &stroke, PointItem *dot);
 
     BoardScene *m_scene;
     StrokeState m_stroke;

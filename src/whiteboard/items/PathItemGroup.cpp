@@ -1,12 +1,14 @@
 #include "PathItemGroup.h"
 
 #include "BasicDrawingItem.h"
+#include "LayeredInkEffect.h"
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
+
 #include <cstring>
 
 namespace {
@@ -27,7 +29,8 @@ void raiseCacheLimitOnce()
 struct Hasher
 {
     quint64 h = 1469598103934665603ULL;
-    template <typename T> void add(const T &v)
+    template<typename T>
+    void add(const T &v)
     {
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &v, sizeof(T));
@@ -71,6 +74,9 @@ void PathItemGroup::setInkCached(bool cached)
 {
     if (cached == m_inkCached)
         return;
+    // An unfinished stroke is no ink of the views' layers.
+    if (!cached && LayeredInkEffect::of(this))
+        setGraphicsEffect(nullptr);
     prepareGeometryChange();
     m_inkCached = cached;
     QPixmapCache::remove(m_cacheKey);
@@ -87,6 +93,7 @@ QRectF PathItemGroup::boundingRect() const
 
 void PathItemGroup::updateInkRect(const QGraphicsItem *leaving)
 {
+    const QRectF before = m_inkRect;
     QRectF rect;
     for (QGraphicsItem *child : childItems()) {
         if (child != leaving)
@@ -99,6 +106,9 @@ void PathItemGroup::updateInkRect(const QGraphicsItem *leaving)
     QPixmapCache::remove(m_cacheKey);
     m_cacheKey = QPixmapCache::Key();
     update();
+    // The views' layers draw the stroke: its old and new extent change there.
+    if (LayeredInkEffect *layered = LayeredInkEffect::of(this))
+        layered->noteInkChanged(mapRectToScene(before | rect));
 }
 
 QVariant PathItemGroup::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -148,9 +158,9 @@ bool PathItemGroup::inkDrawnByGroup(const QGraphicsItem *child, const QPainter *
     if (!child->pos().isNull() || !child->transform().isIdentity() || child->rotation() != 0 || child->scale() != 1)
         world = child->itemTransform(group).inverted() * world;
     const QTransform &g = group->m_paintWorld;
-    return qFuzzyCompare(world.m11(), g.m11()) && qFuzzyCompare(world.m12() + 1, g.m12() + 1)
-        && qFuzzyCompare(world.m21() + 1, g.m21() + 1) && qFuzzyCompare(world.m22(), g.m22())
-        && qAbs(world.dx() - g.dx()) < 1e-6 && qAbs(world.dy() - g.dy()) < 1e-6;
+    return qFuzzyCompare(world.m11(), g.m11()) && qFuzzyCompare(world.m12() + 1, g.m12() + 1) &&
+           qFuzzyCompare(world.m21() + 1, g.m21() + 1) && qFuzzyCompare(world.m22(), g.m22()) &&
+           qAbs(world.dx() - g.dx()) < 1e-6 && qAbs(world.dy() - g.dy()) < 1e-6;
 }
 
 quint64 PathItemGroup::inkSignature() const
@@ -207,14 +217,16 @@ void PathItemGroup::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     const quint64 signature = inkSignature();
     QPixmap pix;
     QPoint topLeft;
-    if (signature == m_cacheSignature && widget == m_cacheWidget && wholePixelsApart(world, m_cacheTransform)
-        && QPixmapCache::find(m_cacheKey, &pix)) {
-        topLeft = m_cacheTopLeft + QPoint(qRound(world.dx() - m_cacheTransform.dx()), qRound(world.dy() - m_cacheTransform.dy()));
+    if (signature == m_cacheSignature && widget == m_cacheWidget && wholePixelsApart(world, m_cacheTransform) &&
+        QPixmapCache::find(m_cacheKey, &pix)) {
+        topLeft = m_cacheTopLeft +
+                  QPoint(qRound(world.dx() - m_cacheTransform.dx()), qRound(world.dy() - m_cacheTransform.dy()));
     } else {
         // A new zoom is painted directly until it is seen twice: a pinch changes it every
         // frame, and rendering the pixmaps then would only add to each frame.
-        const bool sameZoom = widget == m_lastWidget && world.m11() == m_lastWorld.m11() && world.m12() == m_lastWorld.m12()
-                              && world.m21() == m_lastWorld.m21() && world.m22() == m_lastWorld.m22();
+        const bool sameZoom = widget == m_lastWidget && world.m11() == m_lastWorld.m11() &&
+                              world.m12() == m_lastWorld.m12() && world.m21() == m_lastWorld.m21() &&
+                              world.m22() == m_lastWorld.m22();
         m_lastWidget = widget;
         m_lastWorld = world;
         if (!sameZoom)

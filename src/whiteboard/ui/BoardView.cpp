@@ -1,21 +1,22 @@
 #include "BoardView.h"
 
-#include "ui_FirstBar.h"
-#include "ui_SecBar.h"
-#include "ui_StyleBar.h"
-
 #include "BoardPages.h"
 #include "BoardScene.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
 #include "FirstBar.h"
-#include "PenIcons.h"
+#include "InkLayer.h"
 #include "MapView.h"
 #include "MenuWidget.h"
+#include "PenIcons.h"
 #include "PenSettingsBar.h"
 #include "SecBar.h"
 #include "Settings.h"
 #include "StyleBar.h"
+
+#include "ui_FirstBar.h"
+#include "ui_SecBar.h"
+#include "ui_StyleBar.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -26,13 +27,15 @@
 namespace {
 // Width of the record button with its share of the second bar's spacing.
 constexpr int kRecordButtonWidth = 102;
-}
+} // namespace
 
 BoardView::BoardView(QWidget *parent)
     : QGraphicsView(parent)
 {
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // Finished ink is drawn from tiles; the view's item walk skips it.
+    new InkLayer(this);
     mapView = new MapView(this);
     pen = QPen(QBrush(Qt::white), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     setFrameShape(QFrame::NoFrame);
@@ -194,9 +197,9 @@ void BoardView::onPixmap()
 {
     hideAllBarsExceptFirstBar();
     Settings settings;
-    const QString file = QFileDialog::getOpenFileName(this, tr("Select the image to insert"),
-                                                      settings.insertPixmapLastOpenedDir(),
-                                                      tr("Image files(*.jpg *.bmp *.png)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("Select the image to insert"), settings.insertPixmapLastOpenedDir(),
+                                     tr("Image files(*.jpg *.bmp *.png)"));
     BoardScene *s = boardScene();
     if (file.isEmpty() || !s)
         return;
@@ -330,12 +333,23 @@ void BoardView::onStyle()
     if (BoardScene *s = boardScene()) {
         QToolButton *button = nullptr;
         switch (s->backgroundStyle()) {
-        case BaseScene::PureColor: button = styleBar->ui->toolButtonStylePureColor; break;
-        case BaseScene::Grid: button = styleBar->ui->toolButtonStyleGrid; break;
-        case BaseScene::TwoLines: button = styleBar->ui->toolButtonStyle2Lines; break;
-        case BaseScene::FourLines: button = styleBar->ui->toolButtonStyle4Lines; break;
-        case BaseScene::FiveLines: button = styleBar->ui->toolButtonStyle5Lines; break;
-        default: break;
+        case BaseScene::PureColor:
+            button = styleBar->ui->toolButtonStylePureColor;
+            break;
+        case BaseScene::Grid:
+            button = styleBar->ui->toolButtonStyleGrid;
+            break;
+        case BaseScene::TwoLines:
+            button = styleBar->ui->toolButtonStyle2Lines;
+            break;
+        case BaseScene::FourLines:
+            button = styleBar->ui->toolButtonStyle4Lines;
+            break;
+        case BaseScene::FiveLines:
+            button = styleBar->ui->toolButtonStyle5Lines;
+            break;
+        default:
+            break;
         }
         if (button) {
             button->setChecked(true);
@@ -357,11 +371,26 @@ void BoardView::setBackgroundStyleOfPage(int style)
         s->setBackgroundStyle(BaseScene::BGStyle(style));
 }
 
-void BoardView::onStylePureColor() { setBackgroundStyleOfPage(BaseScene::PureColor); }
-void BoardView::onStyleGrid() { setBackgroundStyleOfPage(BaseScene::Grid); }
-void BoardView::onStyle2Lines() { setBackgroundStyleOfPage(BaseScene::TwoLines); }
-void BoardView::onStyle4Lines() { setBackgroundStyleOfPage(BaseScene::FourLines); }
-void BoardView::onStyle5Lines() { setBackgroundStyleOfPage(BaseScene::FiveLines); }
+void BoardView::onStylePureColor()
+{
+    setBackgroundStyleOfPage(BaseScene::PureColor);
+}
+void BoardView::onStyleGrid()
+{
+    setBackgroundStyleOfPage(BaseScene::Grid);
+}
+void BoardView::onStyle2Lines()
+{
+    setBackgroundStyleOfPage(BaseScene::TwoLines);
+}
+void BoardView::onStyle4Lines()
+{
+    setBackgroundStyleOfPage(BaseScene::FourLines);
+}
+void BoardView::onStyle5Lines()
+{
+    setBackgroundStyleOfPage(BaseScene::FiveLines);
+}
 
 void BoardView::onStartRecord()
 {
@@ -372,8 +401,8 @@ void BoardView::onStartRecord()
 void BoardView::setUpFirstBarPos()
 {
     const QRect r = rect();
-    firstBar->move(mapToGlobal(QPoint(r.width() / 2 + r.left() - firstBar->width() / 2,
-                                      r.bottom() - firstBar->height() - 20)));
+    firstBar->move(
+        mapToGlobal(QPoint(r.width() / 2 + r.left() - firstBar->width() / 2, r.bottom() - firstBar->height() - 20)));
 }
 
 void BoardView::setUpFirstBarMenuPos(QMenu *menu)
