@@ -741,4 +741,81 @@
         <translation>确定</translation>
     </message>
 </context>
+<context>
+    <name>CameraPlayerScene</name>
+    <message>
+        <source>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;Opening the camera...&lt;/font&gt;</source>
+        <translation>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;正在打开摄像头...&lt;/font&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;Open camera failed...&lt;/font&gt;</source>
+        <translation>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;打开摄像头失败...&lt;/font&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPlayerBtn</name>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WebEngineView</name>
+    <message>
+        <source>Cloud Disk</source>
+        <translation>云盘</translation>
+    </message>
+    <message>
+        <source>  Cloud disk</source>
+        <translation>  云盘</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>退出登录</translation>
+    </message>
+</context>
+<context>
+    <name>WebView</name>
+    <message>
+        <source>Save as</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source> is download successed</source>
+        <translation> 下载成功</translation>
+    </message>
+    <message>
+        <source> download failed</source>
+        <translation> 下载失败</translation>
+    </message>
+</context>
+<context>
+    <name>VLCGroupingPlayer</name>
+    <message>
+        <source>Hard loading...</source>
+        <translation>努力加载中...</translation>
+    </message>
+    <message>
+        <source>Player error...</source>
+        <translation>播放器错误...</translation>
+    </message>
+</context>
+<context>
+    <name>GroupingEmptyWidget</name>
+    <message>
+        <source>No signal...</source>
+        <translation>无信号...</translation>
+    </message>
+</context>
+<context>
+    <name>VLCRecordPlayer</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
 </TS>

@@ -741,4 +741,81 @@
         <translation>Sure</translation>
     </message>
 </context>
+<context>
+    <name>CameraPlayerScene</name>
+    <message>
+        <source>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;Opening the camera...&lt;/font&gt;</source>
+        <translation>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;Opening the camera...&lt;/font&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;Open camera failed...&lt;/font&gt;</source>
+        <translation>&lt;font size=&quot;20&quot; color=&quot;white&quot;&gt;Open camera failed...&lt;/font&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPlayerBtn</name>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>WebEngineView</name>
+    <message>
+        <source>Cloud Disk</source>
+        <translation>Cloud Disk</translation>
+    </message>
+    <message>
+        <source>  Cloud disk</source>
+        <translation>  Cloud disk</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Sign out</translation>
+    </message>
+</context>
+<context>
+    <name>WebView</name>
+    <message>
+        <source>Save as</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source> is download successed</source>
+        <translation> is download successed</translation>
+    </message>
+    <message>
+        <source> download failed</source>
+        <translation> download failed</translation>
+    </message>
+</context>
+<context>
+    <name>VLCGroupingPlayer</name>
+    <message>
+        <source>Hard loading...</source>
+        <translation>Hard loading...</translation>
+    </message>
+    <message>
+        <source>Player error...</source>
+        <translation>Player error...</translation>
+    </message>
+</context>
+<context>
+    <name>GroupingEmptyWidget</name>
+    <message>
+        <source>No signal...</source>
+        <translation>No signal...</translation>
+    </message>
+</context>
+<context>
+    <name>VLCRecordPlayer</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
 </TS>

@@ -1,3 +1,4 @@
+#include "CloudDiskPages.h"
 #include "LocalServer.h"
 #include "WebService.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char **argv)
         return 2;
     WebService service(server);
     service.installBraskoApi(latestVersion, remark);
+    CloudDiskPages cloudDisk(server);
     return server.run();
 }

@@ -1,0 +1,273 @@
+#include "WebEngineView.h"
+
+#include "Deployment.h"
+#include "Globals.h"
+#include "Logger.h"
+#include "LoginUser.h"
+#include "WebView.h"
+
+#include "ui_WebEngineView.h"
+
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyleOption>
+#include <QUrl>
+
+namespace {
+const char *const kLoggedInStyle = ".WebEngineView{border-image: url(:/resources/images/web_view/webview_bg.png);}";
+const char *const kLoggedOutStyle = ".WebEngineView{border-image: url(:/resources/images/web_view/webview_bg1.png);}";
+} // namespace
+
+WebEngineView::WebEngineView(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::WebEngineView)
+{
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    ui->setupUi(this);
+    ui->toolButton_cloudDisk->setStyleSheet(
+        QStringLiteral("QToolButton{background: transparent; color: rgb(67,67,67); padding-left: 5px;"
+                       " font-family: \"Microsoft YaHei\"; font-size: 16px; font-weight: 500;}"
+                       "QToolButton:hover{background: rgb(240, 240, 240);}"
+                       "QToolButton:checked{background: rgb(229, 229, 229);}"));
+    ui->pushButton_signout->setStyleSheet(QStringLiteral(
+        "QPushButton{background: rgb(255,255,255); color: rgb(102,102,102); border: 1px solid rgb(223,223,223);"
+        " border-radius: 5px; font-family: \"Microsoft YaHei\"; font-size: 14px; padding: 0px;}"
+        "QPushButton:hover{background: rgb(240, 240, 240);}"
+        "QPushButton:pressed{background: rgb(229, 229, 229);}"));
+    ui->label_nickName->setStyleSheet(QStringLiteral(
+        "color: rgb(102, 102, 102); font-family: \"Microsoft YaHei\"; font-size: 16px; font-weight: 600;"));
+    ui->widget_leftList->setStyleSheet(QStringLiteral("background: rgb(246, 246, 246);"));
+    setLoginLayout(false);
+}
+
+WebEngineView::~WebEngineView()
+{
+    // Detached for full screen, the view has no parent.
+    if (view)
+        view->deleteLater();
+    delete ui;
+}
+
+void WebEngineView::setLoginSource(int source)
+{
+    loginSource = source;
+}
+
+void WebEngineView::ensureWebView()
+{
+    if (view)
+        return;
+    view = new WebView(this);
+    view->setObjectName(QStringLiteral("widgetWebView"));
+    attachView();
+    connect(view, &WebView::sig_handleJsCommond, this, &WebEngineView::slot_handleJsCommand);
+    connect(view, &WebView::sig_loginSuccessed, this, &WebEngineView::slot_loginSuccessed);
+    connect(view, &WebView::sig_loginOut, this, &WebEngineView::onLoggedOut);
+    connect(view, &WebView::sig_loginUserInformation, this, &WebEngineView::slot_loginUserInformation);
+    // Detached, the page fills the screen without a frame: Escape brings the window back.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), view);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (isFullScreen)
+            slot_handleJsCommand(QStringLiteral("normal"));
+    });
+}
+
+void WebEngineView::attachView()
+{
+    // Logged out, the title bar floats over the page and the layout holds the page alone.
+    ui->verticalLayout->insertWidget(qMin(1, ui->verticalLayout->count()), view);
+    if (ui->verticalLayout->indexOf(ui->widgetTool) < 0)
+        ui->widgetTool->raise();
+}
+
+void WebEngineView::loadLoginPage()
+{
+    ensureWebView();
+    view->load(QUrl(embeddedLoginUrl()));
+}
+
+void WebEngineView::showCloudDisk()
+{
+    if (isFullScreen)
+        return;
+    const bool fresh = !view;
+    if (LoginUser::getUserLoginWXId().isEmpty() || fresh)
+        loadLoginPage();
+    show();
+}
+
+void WebEngineView::retranslateUI()
+{
+    ui->retranslateUi(this);
+}
+
+QString WebEngineView::embeddedLoginUrl()
+{
+    return Deployment::cloudDiskBaseUrl() + QStringLiteral("/clouddisk/embeddedLogin") +
+           QStringLiteral("?v=%1").arg(QStringLiteral(APP_VERSION).mid(1));
+}
+
+QString WebEngineView::externalBrowserUrl() const
+{
+    if (LoginUser::getUserLoginWXId().isEmpty())
+        return Deployment::cloudDiskBaseUrl();
+    const QString token = view ? view->token() : QString();
+    // The token is a query value: every reserved character is percent-encoded.
+    return Deployment::cloudDiskBaseUrl() + QStringLiteral("/clouddisk/cloud-disk?t=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(token));
+}
+
+void WebEngineView::on_toolButton_cloudDisk_clicked()
+{
+    ui->toolButton_cloudDisk->setChecked(true);
+}
+
+void WebEngineView::on_toolButton_close_clicked()
+{
+    close();
+}
+
+void WebEngineView::on_toolButton_externalBrowser_clicked()
+{
+    QDesktopServices::openUrl(QUrl::fromEncoded(externalBrowserUrl().toLatin1(), QUrl::StrictMode));
+}
+
+void WebEngineView::on_pushButton_signout_clicked()
+{
+    loadLoginPage();
+    setLoginLayout(false);
+    view->clearToken();
+    LoginUser::setUserLoginWXId(QString());
+    emit sig_loginUserInformation(false, QString(), QPixmap());
+}
+
+void WebEngineView::onLoggedOut()
+{
+    setLoginLayout(false);
+    // The start bar shows its login entry again.
+    emit sig_loginUserInformation(false, QString(), QPixmap());
+}
+
+void WebEngineView::slot_loginUserInformation(QString nickName, QString headImgUrl)
+{
+    QPixmap picture;
+    const QUrl url(headImgUrl);
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        Globals::downloadPixmap(headImgUrl, &picture);
+    else
+        Logger::s_add(QStringLiteral("CloudDisk >> head image address is not http(s), not loaded"));
+    QPixmap round;
+    Globals::roundHeadPixmap(picture, ui->label_headPortrait->size(), &round);
+    ui->label_headPortrait->setPixmap(round);
+    ui->label_nickName->setText(nickName);
+    QPixmap framed;
+    Globals::roundedBorderPixmap(round, &framed);
+    emit sig_loginUserInformation(true, nickName, framed);
+}
+
+void WebEngineView::slot_handleJsCommand(QString str)
+{
+    if (!view)
+        return;
+    if (str == QLatin1String("fullScreen")) {
+        if (isFullScreen)
+            return;
+        ui->verticalLayout->removeWidget(view);
+        view->setParent(nullptr);
+        view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        view->showMaximized();
+        hide();
+        isFullScreen = true;
+    } else if (str == QLatin1String("normal")) {
+        view->showNormal();
+        view->setParent(this);
+        attachView();
+        view->show();
+        isFullScreen = false;
+        showCloudDisk();
+    }
+}
+
+void WebEngineView::slot_loginSuccessed()
+{
+    if (loginSource == 3) {
+        close();
+        emit sig_loginSuccessedByRecord();
+    } else if (loginSource == 2) {
+        close();
+        emit sig_loginSuccessedByBoard();
+    }
+    setLoginLayout(true);
+}
+
+void WebEngineView::setLoginLayout(bool loggedIn)
+{
+    const QRect screen = Globals::primaryScreenGeometry();
+    setFixedSize(int(screen.width() * 0.6), int(screen.height() * 0.6));
+    if (loggedIn) {
+        setStyleSheet(QString::fromLatin1(kLoggedInStyle));
+        ui->widgetTool->setStyleSheet(QStringLiteral("background: rgb(246, 246, 246);"));
+        ui->toolButton_externalBrowser->setIcon(QIcon(QStringLiteral(":/resources/images/web_view/browser.png")));
+        ui->toolButton_close->setIcon(QIcon(QStringLiteral(":/resources/images/web_view/close.png")));
+        ui->widget_leftList->show();
+        ui->horizontalLayout_2->activate();
+        ui->pushButton_signout->setGeometry(40, ui->widget_leftList->height() - 40, 88, 26);
+        ui->verticalLayout->insertWidget(0, ui->widgetTool);
+        if (view && !isFullScreen)
+            attachView();
+    } else {
+        setStyleSheet(QString::fromLatin1(kLoggedOutStyle));
+        ui->widgetTool->setStyleSheet(QString());
+        ui->toolButton_externalBrowser->setIcon(QIcon(QStringLiteral(":/resources/images/web_view/browser_1.png")));
+        ui->toolButton_close->setIcon(QIcon(QStringLiteral(":/resources/images/web_view/close_1.png")));
+        ui->widget_leftList->hide();
+        ui->verticalLayout->removeWidget(ui->widgetTool);
+        ui->widgetTool->setGeometry(30, 20, width() - 40, ui->widgetTool->minimumHeight());
+        ui->widgetTool->raise();
+        ui->widgetTool->show();
+    }
+}
+
+void WebEngineView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        isDragging = true;
+        lastGlobalPosX = event->globalPos().x();
+        lastGlobalPosY = event->globalPos().y();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void WebEngineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        isDragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WebEngineView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (isDragging) {
+        const QPoint global = event->globalPos();
+        const QPoint target = pos() + QPoint(global.x() - lastGlobalPosX, global.y() - lastGlobalPosY);
+        if (Globals::primaryScreenAvailableGeometry().contains(QRect(target, size())))
+            move(target);
+        lastGlobalPosX = global.x();
+        lastGlobalPosY = global.y();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void WebEngineView::paintEvent(QPaintEvent *event)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QWidget::paintEvent(event);
+}

@@ -1,0 +1,620 @@
+#include "Globals.h"
+#include "LoginUser.h"
+#include "Screenshots.h"
+#include "SingleInstanceApplication.h"
+#include "TestSupport.h"
+#include "WebEngineView.h"
+#include "WebView.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QtTest>
+
+#include <memory>
+
+// Catches the addresses the program hands to the system's browser.
+class BrowserCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+// The cloud-disk window with the real browser engine against the local web service:
+// the page's script logs in and out through the "Dialog" bridge, the window asks for the
+// user information and the avatar, downloads land where the teacher chooses, and the page
+// goes full screen and back. A page of another origin gets no answer from the bridge.
+class TestCloudDisk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void engineStartsWhenFirstShown();
+    void loginThroughPage_data();
+    void loginThroughPage();
+    void lateUserInfoAfterLogoutIsIgnored();
+    void loginWithoutUnionidRefused_data();
+    void loginWithoutUnionidRefused();
+    void otherOriginGetsNoAnswer();
+    void externalBrowserAddress();
+    void signOutButton();
+    void download_data();
+    void download();
+    void fullScreenAndBack();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    WebEngineView *openWindow(int source);
+    bool waitForPage(const QString &path);
+    QVariant js(const QString &script);
+    bool loginThroughPage(const QString &unionid, const QString &token);
+    int logCount(const QString &text) const;
+    void scriptUserInfo(const QString &nickname, const QString &headimgurl, int delayMs = 0);
+    int requestsTo(const QString &path) const;
+
+    TestAppDir *m_app = nullptr;
+    LocalServerProcess m_web;
+    LocalServerProcess m_other;
+    BrowserCatcher m_browser;
+    std::unique_ptr<WebEngineView> m_window;
+    QByteArray m_logBefore;
+};
+
+namespace {
+const char *const kUserInfoPath = "/brasko/weixin/getwxinfobywxid";
+const int kDownloadSize = 300 * 1024;
+
+template<typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qWarning("no %s", name);
+    return c;
+}
+
+QByteArray expectedDownload()
+{
+    QByteArray body(kDownloadSize, '\0');
+    for (int i = 0; i < kDownloadSize; ++i)
+        body[i] = char('a' + (i * 7 + i / 1024) % 26);
+    return body;
+}
+
+QWidget *downloadTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("downloadTip") && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+// Answers the next save dialog with path (an empty path cancels it).
+void answerSaveDialog(const QString &path)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            dialog->selectFile(QFileInfo(path).fileName());
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    timer->start();
+}
+
+// Children of this process that are browser-engine processes.
+int engineProcesses()
+{
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1() && stat.contains("QtWebEngine"))
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+void TestCloudDisk::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\njs.debug=false"));
+    Globals::initGlobals();
+    Globals::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    qApp->setStyleSheet(programStyleSheet());
+    m_app = new TestAppDir;
+    QVERIFY2(m_web.start(QStringLiteral("web-service")), qPrintable(m_web.output()));
+    QVERIFY2(m_other.start(QStringLiteral("web-service")), qPrintable(m_other.output()));
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/CloudDiskBaseUrl"), m_web.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), QStringLiteral("http://127.0.0.1:9"));
+    ini.sync();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    Globals::loadEnglish();
+}
+
+void TestCloudDisk::init()
+{
+    QVERIFY(m_web.reset());
+    scriptUserInfo(QStringLiteral("Ms Zhang Wei"), m_web.baseUrl() + QStringLiteral("/clouddisk/avatar.png"));
+    LoginUser::setUserLoginWXId(QString());
+    m_browser.urls.clear();
+    m_logBefore = todaysLog(m_app->path());
+}
+
+void TestCloudDisk::cleanup()
+{
+    m_window.reset();
+    QTest::qWait(50); // the page view goes with deleteLater
+}
+
+void TestCloudDisk::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    Globals::setScreenGeometryOverride(QRect());
+    delete m_app;
+}
+
+void TestCloudDisk::scriptUserInfo(const QString &nickname, const QString &headimgurl, int delayMs)
+{
+    QJsonObject data{{"nickname", nickname}, {"headimgurl", headimgurl}};
+    QJsonObject reply{{"code", 0}, {"msg", "success"}, {"data", data}};
+    QVERIFY(m_web.control(QStringLiteral("reply"), {{"path", kUserInfoPath}, {"json", reply}}));
+    if (delayMs > 0)
+        QVERIFY(m_web.setFault({{"mode", "delay"}, {"path", kUserInfoPath}, {"delayMs", delayMs}}));
+}
+
+int TestCloudDisk::requestsTo(const QString &path) const
+{
+    int n = 0;
+    for (const QJsonValue &v : m_web.requestLog())
+        n += v.toObject().value(QStringLiteral("path")).toString() == path ? 1 : 0;
+    return n;
+}
+
+int TestCloudDisk::logCount(const QString &text) const
+{
+    return todaysLog(m_app->path()).mid(m_logBefore.size()).count(text.toUtf8());
+}
+
+WebEngineView *TestCloudDisk::openWindow(int source)
+{
+    m_window.reset(new WebEngineView);
+    m_window->setLoginSource(source);
+    m_window->move(384, 216);
+    m_window->showCloudDisk();
+    if (!QTest::qWaitForWindowExposed(m_window.get()) || !waitForPage(QStringLiteral("/clouddisk/embeddedLogin")))
+        return nullptr;
+    return m_window.get();
+}
+
+QVariant TestCloudDisk::js(const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    m_window->webView()->page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return result;
+}
+
+bool TestCloudDisk::waitForPage(const QString &path)
+{
+    return waitUntil(
+        [&] {
+            return m_window->webView() && m_window->webView()->url().path().endsWith(path) &&
+                   js(QStringLiteral("window.bridgeReady === true && document.readyState === 'complete'")).toBool();
+        },
+        20000);
+}
+
+bool TestCloudDisk::loginThroughPage(const QString &unionid, const QString &token)
+{
+    js(QStringLiteral("document.getElementById('unionid').value = %1; document.getElementById('token').value = %2;"
+                      "document.getElementById('login').click();")
+           .arg(QString::fromUtf8(QJsonDocument(QJsonArray{unionid}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                QString::fromUtf8(QJsonDocument(QJsonArray{token}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+    return waitForPage(QStringLiteral("/clouddisk/disk"));
+}
+
+void TestCloudDisk::engineStartsWhenFirstShown()
+{
+    WebEngineView window;
+    QCOMPARE(window.webView(), nullptr);
+    QCOMPARE(engineProcesses(), 0);
+    QCOMPARE(window.size(), QSize(1152, 648));
+    m_window.reset(new WebEngineView);
+    m_window->showCloudDisk();
+    QVERIFY(m_window->webView());
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
+    QCOMPARE(m_window->webView()->url().query(), QStringLiteral("v=4.4.5"));
+    QVERIFY(engineProcesses() > 0);
+}
+
+void TestCloudDisk::loginThroughPage_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<int>("byBoard");
+    QTest::addColumn<int>("byRecord");
+    QTest::newRow("start bar cloud-disk button") << 1 << true << 0 << 0;
+    QTest::newRow("whiteboard login") << 2 << false << 1 << 0;
+    QTest::newRow("login before recording") << 3 << false << 0 << 1;
+}
+
+void TestCloudDisk::loginThroughPage()
+{
+    QFETCH(int, source);
+    QFETCH(bool, staysOpen);
+    QFETCH(int, byBoard);
+    QFETCH(int, byRecord);
+    WebEngineView *w = openWindow(source);
+    QVERIFY(w);
+    QSignalSpy board(w, &WebEngineView::sig_loginSuccessedByBoard);
+    QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok-1")));
+    QCOMPARE(LoginUser::getUserLoginWXId(), QStringLiteral("u-1001"));
+    QCOMPARE(w->webView()->token(), QStringLiteral("tok-1"));
+    QCOMPARE(logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> u-1001")), 1);
+    QCOMPARE(w->isVisible(), staysOpen);
+    QCOMPARE(board.count(), byBoard);
+    QCOMPARE(record.count(), byRecord);
+    QVERIFY(child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
+    QCOMPARE(w->size(), QSize(1152, 648));
+
+    // The user information (type 6) and the avatar.
+    QVERIFY(waitUntil([&] { return info.count() == 1; }, 10000));
+    QCOMPARE(info.at(0).at(0).toBool(), true);
+    QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("Ms Zhang Wei"));
+    const QPixmap avatar = info.at(0).at(2).value<QPixmap>();
+    QCOMPARE(avatar.size(), QSize(80, 80));
+    // The picture's own blue inside the frame, transparent corners.
+    const QColor inside = avatar.toImage().pixelColor(15, 40);
+    QVERIFY2(inside.blue() > 200 && inside.red() < 150, qPrintable(inside.name()));
+    QCOMPARE(avatar.toImage().pixelColor(1, 1).alpha(), 0);
+    QCOMPARE(child<QLabel>(w, "label_nickName")->text(), QStringLiteral("Ms Zhang Wei"));
+    QVERIFY(!child<QLabel>(w, "label_headPortrait")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 1);
+    QCOMPARE(requestsTo(QStringLiteral("/clouddisk/avatar.png")), 1);
+    for (const QJsonValue &v : m_web.requestLog()) {
+        if (v.toObject().value(QStringLiteral("path")).toString() == QLatin1String(kUserInfoPath))
+            QCOMPARE(LocalServerProcess::body(v.toObject()), QByteArray("unionid=u-1001"));
+    }
+
+    // Logout from the page clears the user and tells the start bar.
+    js(QStringLiteral("document.getElementById('logout').click();"));
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(info.count(), 2);
+    QCOMPARE(info.at(1).at(0).toBool(), false);
+    QCOMPARE(info.at(1).at(1).toString(), QString());
+    QVERIFY(info.at(1).at(2).value<QPixmap>().isNull());
+    QVERIFY(!child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
+    QCOMPARE(w->webView()->token(), QStringLiteral("tok-1")); // kept, as the page asked only to log out
+    QCOMPARE(m_browser.urls.size(), 0);
+}
+
+void TestCloudDisk::lateUserInfoAfterLogoutIsIgnored()
+{
+    scriptUserInfo(QStringLiteral("Late"), m_web.baseUrl() + QStringLiteral("/clouddisk/avatar.png"), 1500);
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+    QVERIFY(loginThroughPage(QStringLiteral("u-late"), QStringLiteral("t")));
+    js(QStringLiteral("document.getElementById('logout').click();"));
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
+    QVERIFY(waitUntil([&] { return requestsTo(QString::fromLatin1(kUserInfoPath)) == 1; }, 5000));
+    QTest::qWait(2000);
+    QCOMPARE(info.count(), 1); // the logout only
+    QCOMPARE(info.at(0).at(0).toBool(), false);
+    QCOMPARE(child<QLabel>(w, "label_nickName")->text(), QString());
+}
+
+void TestCloudDisk::loginWithoutUnionidRefused_data()
+{
+    QTest::addColumn<bool>("throughPage");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("page, empty account") << true << QString();
+    QTest::newRow("no unionid member") << false << QStringLiteral("{\"token\":\"t\"}");
+    QTest::newRow("unionid not a string") << false << QStringLiteral("{\"unionid\":5,\"token\":\"t\"}");
+    QTest::newRow("no JSON") << false << QStringLiteral("unionid=u-1001");
+}
+
+void TestCloudDisk::loginWithoutUnionidRefused()
+{
+    QFETCH(bool, throughPage);
+    QFETCH(QString, argument);
+    WebEngineView *w = openWindow(3);
+    QVERIFY(w);
+    QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+    if (throughPage) {
+        js(QStringLiteral("document.getElementById('unionid').value = ''; document.getElementById('login').click();"));
+        QVERIFY(waitUntil([&] { return logCount(QStringLiteral("without unionid")) > 0; }, 10000));
+    } else {
+        w->webView()->getJsRetWxID(argument);
+    }
+    QTest::qWait(300);
+    QCOMPARE(logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> a login without unionid is refused")), 1);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(w->webView()->token(), QString());
+    QCOMPARE(record.count(), 0);
+    QVERIFY(w->isVisible());
+    QVERIFY(!child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
+    QCOMPARE(info.count(), 0);
+    QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 0);
+}
+
+void TestCloudDisk::otherOriginGetsNoAnswer()
+{
+    WebEngineView *w = openWindow(3);
+    QVERIFY(w);
+    QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+    // The same page and script from a server on another port.
+    w->webView()->load(QUrl(m_other.baseUrl() + QStringLiteral("/clouddisk/embeddedLogin")));
+    QVERIFY(waitUntil(
+        [&] {
+            return w->webView()->url().port() == m_other.port() &&
+                   js(QStringLiteral("document.readyState === 'complete'")).toBool();
+        },
+        20000));
+    QTest::qWait(300);
+    js(QStringLiteral("document.getElementById('login').click();"));
+    QTest::qWait(500);
+    QCOMPARE(js(QStringLiteral("window.bridgeCalls")).toInt(), 0);
+    QCOMPARE(js(QStringLiteral("window.bridgeReady === true")).toBool(), false);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(record.count(), 0);
+    QVERIFY(w->isVisible());
+    QCOMPARE(logCount(QStringLiteral("another origin")), 1);
+    QCOMPARE(logCount(QStringLiteral("CloudDisk >> no bridge for a page of another origin: ") + m_other.baseUrl()), 1);
+
+    // Calls that still reach the bridge while such a page shows are refused, each with a line.
+    const int before = logCount(QStringLiteral("another origin"));
+    w->webView()->getJsRetWxID(QStringLiteral("{\"unionid\":\"u-evil\",\"token\":\"t\"}"));
+    w->webView()->recieveJsMessage(QStringLiteral("127.0.0.1:9/x"));
+    w->webView()->recieveJsMessage(QStringLiteral("logout"));
+    w->webView()->getShowNomalCommond(QStringLiteral("fullScreen"));
+    QCOMPARE(logCount(QStringLiteral("refused a call from another origin")), 4);
+    QCOMPARE(logCount(QStringLiteral("another origin")), before + 4);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(w->webView()->token(), QString());
+    QCOMPARE(m_browser.urls.size(), 0);
+    QVERIFY(!w->isWebViewDetached());
+    QCOMPARE(info.count(), 0);
+    QCOMPARE(m_other.requestLog().size() > 0, true);
+    QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 0);
+
+    // Back on the cloud-disk origin the bridge answers again.
+    w->showCloudDisk();
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("t")));
+    QCOMPARE(record.count(), 1);
+}
+
+void TestCloudDisk::externalBrowserAddress()
+{
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    auto *button = child<QToolButton>(w, "toolButton_externalBrowser");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_browser.urls.size(), 1);
+    QCOMPARE(m_browser.urls.at(0), QUrl(m_web.baseUrl()));
+
+    const QString token = QStringLiteral("t0k&n=1#a b+c/d%?");
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), token));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_browser.urls.size(), 2);
+    const QUrl url = m_browser.urls.at(1);
+    QCOMPARE(
+        url.toEncoded(),
+        (m_web.baseUrl() + QStringLiteral("/clouddisk/cloud-disk?t=t0k%26n%3D1%23a%20b%2Bc%2Fd%25%3F")).toLatin1());
+    // The page the browser opens gets the token whole.
+    const HttpResult page = httpRequest("GET", QString::fromLatin1(url.toEncoded()));
+    QCOMPARE(page.status, 200);
+    QVERIFY2(page.body.contains("<div id=\"token\">t0k&amp;n=1#a b+c/d%?</div>"), page.body.constData());
+
+    // An address from the page opens in the browser behind "http://".
+    js(QStringLiteral("document.getElementById('open').click();"));
+    QVERIFY(waitUntil([&] { return m_browser.urls.size() == 3; }, 5000));
+    QCOMPARE(m_browser.urls.at(2), QUrl(m_web.baseUrl() + QStringLiteral("/clouddisk/cloud-disk")));
+    QCOMPARE(logCount(QStringLiteral("CloudDisk recieveJsMessage >> from Js data: ") + m_web.baseUrl() +
+                      QStringLiteral("/clouddisk/cloud-disk")),
+             1);
+    // No token or query reaches the log.
+    QCOMPARE(logCount(QStringLiteral("t0k")), 0);
+}
+
+void TestCloudDisk::signOutButton()
+{
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok")));
+    QVERIFY(waitUntil([&] { return info.count() == 1; }, 10000));
+    auto *signOut = child<QPushButton>(w, "pushButton_signout");
+    QVERIFY(signOut->isVisible());
+    QCOMPARE(signOut->geometry(), QRect(40, child<QWidget>(w, "widget_leftList")->height() - 40, 88, 26));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(w->webView()->token(), QString());
+    QCOMPARE(info.count(), 2);
+    QCOMPARE(info.at(1).at(0).toBool(), false);
+    QVERIFY(!child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
+    QTest::mouseClick(child<QToolButton>(w, "toolButton_externalBrowser"), Qt::LeftButton);
+    QCOMPARE(m_browser.urls.value(0), QUrl(m_web.baseUrl()));
+}
+
+void TestCloudDisk::download_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("complete") << false;
+    QTest::newRow("connection cut") << true;
+}
+
+void TestCloudDisk::download()
+{
+    QFETCH(bool, cut);
+    QVERIFY(waitUntil([] { return downloadTip() == nullptr; }, 7000));
+    QTemporaryDir folder;
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok")));
+    if (cut)
+        QVERIFY(m_web.setFault({{"mode", "cut"}, {"path", "/clouddisk/files/"}}));
+    const QString target = folder.filePath(QStringLiteral("chosen/notes-copy.txt"));
+    QDir().mkpath(folder.filePath(QStringLiteral("chosen")));
+    answerSaveDialog(target);
+    js(QStringLiteral("document.getElementById('download').click();"));
+    QVERIFY(waitUntil([] { return downloadTip() != nullptr; }, 20000));
+    auto *text = child<QLabel>(downloadTip(), "downloadTipText");
+    QCOMPARE(downloadTip()->size(), QSize(580, 70));
+    if (cut) {
+        QCOMPARE(text->text(), target + QStringLiteral(" download failed"));
+        QCOMPARE(logCount(QStringLiteral("CloudDisk >> Download failed: ") + target), 1);
+    } else {
+        QCOMPARE(text->text(), target + QStringLiteral(" is download successed"));
+        QCOMPARE(readFile(target), expectedDownload());
+        QVERIFY(keepScreenshot(downloadTip(), QStringLiteral("clouddisk_download_tip_en")));
+    }
+    QCOMPARE(logCount(QStringLiteral("CloudDisk >> Download path: ") + target), 1);
+    QVERIFY(waitUntil([] { return downloadTip() == nullptr; }, 7000)); // closes itself
+    QCOMPARE(w->webView()->url().path(), QStringLiteral("/clouddisk/disk"));
+}
+
+void TestCloudDisk::fullScreenAndBack()
+{
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok")));
+    const QString pageId = js(QStringLiteral("window.pageId")).toString();
+    QVERIFY(!pageId.isEmpty());
+    const QRect geometry = w->geometry();
+    QCOMPARE(geometry.size(), QSize(1152, 648));
+    WebView *view = w->webView();
+    auto *layout = child<QVBoxLayout>(w, "verticalLayout");
+
+    for (const bool byEscape : {false, true}) {
+        js(QStringLiteral("document.getElementById('fullScreen').click();"));
+        QVERIFY(waitUntil([&] { return w->isWebViewDetached(); }, 5000));
+        QVERIFY(view->isWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(view->windowState() & Qt::WindowMaximized);
+        QVERIFY(!w->isVisible());
+        w->showCloudDisk(); // does nothing while detached
+        QVERIFY(!w->isVisible());
+        if (byEscape) {
+            // A real key through the X server to the detached page.
+            view->activateWindow();
+            QVERIFY(waitUntil([&] { return QApplication::activeWindow() == view; }, 5000));
+            QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        } else {
+            js(QStringLiteral("document.getElementById('normal').click();"));
+        }
+        QVERIFY2(waitUntil([&] { return !w->isWebViewDetached(); }, 5000), byEscape ? "escape" : "page");
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(view->parentWidget(), w);
+        QCOMPARE(layout->indexOf(view), 1);
+        QCOMPARE(w->geometry(), geometry);
+        QVERIFY(view->isVisible());
+        QCOMPARE(js(QStringLiteral("window.pageId")).toString(), pageId); // not reloaded
+        QCOMPARE(view->url().path(), QStringLiteral("/clouddisk/disk"));
+    }
+    QCOMPARE(logCount(QStringLiteral("CloudDisk  <getShowNomalCommond> >> fullScreen")), 2);
+    QCOMPARE(logCount(QStringLiteral("CloudDisk  <getShowNomalCommond> >> normal")), 1);
+}
+
+void TestCloudDisk::screenshots_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("en") << false;
+    QTest::newRow("cn") << true;
+}
+
+void TestCloudDisk::screenshots()
+{
+    QFETCH(bool, chinese);
+    const QString suffix = chinese ? QStringLiteral("cn") : QStringLiteral("en");
+    if (chinese)
+        Globals::loadChinese();
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    w->retranslateUI();
+    QTest::qWait(500);
+    QVERIFY(keepScreenshot(w, QStringLiteral("clouddisk_login_") + suffix));
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+    QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok")));
+    QVERIFY(waitUntil([&] { return info.count() == 1; }, 10000));
+    QCOMPARE(child<QPushButton>(w, "pushButton_signout")->text(),
+             chinese ? QStringLiteral("退出登录") : QStringLiteral("Sign out"));
+    QTest::qWait(500);
+    QVERIFY(keepScreenshot(w, QStringLiteral("clouddisk_disk_") + suffix));
+    Globals::loadEnglish();
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Software rendering under Xvfb; as root the engine's sandbox cannot run.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine's profile (cookies, cache) of this run only.
+    QTemporaryDir engineData;
+    qputenv("XDG_DATA_HOME", engineData.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", engineData.filePath(QStringLiteral("cache")).toUtf8());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    SingleInstanceApplication app(argc, argv);
+    TestCloudDisk test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_clouddisk.moc"
