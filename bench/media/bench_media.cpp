@@ -5,7 +5,8 @@
 // line decodes the same stream for as long (`-f null -`) and its CPU per second is printed
 // beside ours.
 //
-// Run under scripts/test-env.sh (Xvfb):  bench_media [seconds] [address]   (default 10, 127.0.0.49)
+// Run under scripts/test-env.sh (Xvfb):  bench_media [seconds] [address] [WxH]
+// (default 10, 127.0.0.49, 1920x1080: the size of the device's film stream)
 #include "AppResources.h"
 #include "TestSupport.h"
 #include "VLCGroupingPlayer.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(3, atoi(argv[1])) : 10;
     const QString address = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("127.0.0.49");
+    const QString filmSize = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("1920x1080");
     QTemporaryDir appDir;
     qputenv("BRASKO_APP_DIR", appDir.path().toLocal8Bit());
     if (!writeUnreachableDeployment(appDir.path()))
@@ -82,7 +84,7 @@ int main(int argc, char **argv)
     AppResources::initResources();
 
     LocalServerProcess device;
-    if (!device.start(QStringLiteral("device-simulator"), {}, address, 30000)) {
+    if (!device.start(QStringLiteral("device-simulator"), {QStringLiteral("--film-size"), filmSize}, address, 30000)) {
         std::fprintf(stderr, "device-simulator did not start: %s\n", qPrintable(device.output()));
         return 1;
     }

@@ -16,10 +16,12 @@ public:
     DeviceRtsp() = default;
     ~DeviceRtsp();
 
-    bool start(const std::string &host, int filmPort, int streamBase);
+    // The film stream is filmSize ("WxH"); the sub-streams stay 320x180.
+    bool start(const std::string &host, int filmPort, int streamBase, const std::string &filmSize = "320x180");
 
 private:
-    bool addServer(const std::string &host, int port, const std::string &mount, const std::string &pattern);
+    bool addServer(const std::string &host, int port, const std::string &mount, const std::string &pattern, int width,
+                   int height);
 
     GMainContext *m_context = nullptr;
     GMainLoop *m_loop = nullptr;
