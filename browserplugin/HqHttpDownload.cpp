@@ -99,10 +99,11 @@ HqHttpDownload::~HqHttpDownload()
         m_internet = nullptr;
         m_connectThread.join();
     } else if (m_readThread.joinable()) {
+        // Closing the handle makes the read under way return; the thread keeps its own copy.
         if (m_url)
             InternetCloseHandle(m_url);
-        m_url = nullptr;
         m_readThread.join();
+        m_url = nullptr;
     }
     if (m_url)
         InternetCloseHandle(m_url);
@@ -149,9 +150,10 @@ void HqHttpDownload::ReadThread()
 {
     char chunk[8192];
     int exitCode = 0;
+    const HINTERNET url = m_url; // set before the thread starts; the owner closes it to stop a read
     for (;;) {
         DWORD read = 0;
-        if (!InternetReadFile(m_url, chunk, sizeof chunk, &read)) {
+        if (!InternetReadFile(url, chunk, sizeof chunk, &read)) {
             exitCode = 0;
             break;
         }
