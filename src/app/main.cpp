@@ -36,6 +36,8 @@ bool takePendingConnections(QLocalServer &server)
 
 int main(int argc, char *argv[])
 {
+    // The cloud disk's browser engine (loaded later, as a module) needs contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SingleInstanceApplication app(argc, argv);
     CrashDumpHandler::install(Globals::appDir().filePath(QStringLiteral("dump")), &Globals::topLevelExceptionFilter);
 

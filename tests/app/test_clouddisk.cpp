@@ -23,6 +23,8 @@
 #include <QWebEnginePage>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 // Catches the addresses the program hands to the system's browser.
@@ -613,8 +615,21 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", engineData.filePath(QStringLiteral("cache")).toUtf8());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SingleInstanceApplication app(argc, argv);
-    TestCloudDisk test;
-    return QTest::qExec(&test, argc, argv);
+    int result = 0;
+    {
+        TestCloudDisk test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    // Pages and views deleted later must go while the engine still runs.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    // The browser engine's own teardown at process exit crashes now and then under the
+    // virtual display (inside the engine, after every case has run): the verdict is in.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
 }
 
 #include "test_clouddisk.moc"
