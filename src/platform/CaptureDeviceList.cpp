@@ -60,13 +60,13 @@ QList<CaptureDevice> CaptureDeviceList::videoNodes()
 
 bool CaptureDeviceList::testSource(CaptureDevice *device)
 {
-    const QString spec = QString::fromLocal8Bit(qgetenv("BRASKO_TEST_CAMERA"));
-    const int colon = spec.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || colon == spec.size() - 1)
+    const QString value = QString::fromLocal8Bit(qgetenv("BRASKO_TEST_CAMERA"));
+    const int colon = value.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == value.size() - 1)
         return false;
     CaptureDevice d;
-    d.inputFormat = spec.left(colon);
-    d.device = spec.mid(colon + 1);
+    d.inputFormat = value.left(colon);
+    d.device = value.mid(colon + 1);
     d.description = QString::fromLocal8Bit(qgetenv("BRASKO_TEST_CAMERA_NAME"));
     if (d.description.isEmpty())
         d.description = QStringLiteral("Brasko test camera");
