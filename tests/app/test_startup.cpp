@@ -162,7 +162,7 @@ void TestStartup::startDuringStartUpIsNotLost()
     TestAppDir dir;
     QProcess *first = startBrasko(dir.path());
     if (visibleWindows(first->processId()) < 0)
-        QSKIP("needs an X display to see the windows");
+        QFAIL("needs the X display of the test script to see the windows");
     QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
     // A second start while the first still shows its start image.
     QProcess *second = startBrasko(dir.path());

@@ -176,11 +176,6 @@ QString validator()
 {
     return QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
 }
-
-bool underCi()
-{
-    return qgetenv("CI") == "true";
-}
 } // namespace
 
 class TestAutoStartEntry : public QObject
@@ -215,11 +210,9 @@ void TestAutoStartEntry::checkEntry(const QString &name, const QString &program)
     QCOMPARE(readProgram, program);
 
     const QString tool = validator();
-    if (tool.isEmpty()) {
-        if (underCi())
-            QFAIL("desktop-file-validate is not installed (package desktop-file-utils)");
-        QSKIP("desktop-file-validate is not installed (package desktop-file-utils); CI runs this check");
-    }
+    // scripts/install-deps.sh installs it: without it the check would not run at all.
+    if (tool.isEmpty())
+        QFAIL("desktop-file-validate is not installed (package desktop-file-utils: run scripts/install-deps.sh)");
     QProcess check;
     check.start(tool, {file});
     QVERIFY(check.waitForFinished(20000));
