@@ -72,4 +72,24 @@ inline int columnCoverage(const QImage &image, int x)
     return n;
 }
 
+// The largest difference of any channel between two pictures of one size (256 when the
+// sizes differ).
+inline int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            worst = qMax(worst, qAbs(qRed(pa[x]) - qRed(pb[x])));
+            worst = qMax(worst, qAbs(qGreen(pa[x]) - qGreen(pb[x])));
+            worst = qMax(worst, qAbs(qBlue(pa[x]) - qBlue(pb[x])));
+            worst = qMax(worst, qAbs(qAlpha(pa[x]) - qAlpha(pb[x])));
+        }
+    }
+    return worst;
+}
+
 } // namespace boardtest

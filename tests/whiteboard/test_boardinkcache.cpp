@@ -4,11 +4,11 @@
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "BoardTestHelpers.h"
-#include "ScreenGeometry.h"
 #include "PathItemGroup.h"
 #include "SceneState.h"
 #include "SceneStateCollector.h"
 #include "SceneStateFile.h"
+#include "ScreenGeometry.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 #include "TestSupport.h"
@@ -16,7 +16,10 @@
 #include <QGraphicsView>
 #include <QRandomGenerator>
 #include <QtTest>
+
 #include <memory>
+
+using boardtest::largestDifference;
 
 class TestBoardInkCache : public QObject
 {
@@ -38,7 +41,6 @@ private:
     static std::unique_ptr<BoardScene> reopen(BoardScene &scene);
     static QList<PathItemGroup *> groups(BoardScene &scene);
     static QImage paintView(QGraphicsView &view);
-    static int largestDifference(const QImage &a, const QImage &b);
     static void setUpView(QGraphicsView &view, const QSize &size);
 
     TestAppDir m_appDir;
@@ -57,7 +59,8 @@ void TestBoardInkCache::drawStrokes(BoardScene &scene, qint64 *clock)
         boardtest::sendMouse(&scene, QEvent::GraphicsSceneMousePress, last, last);
         for (int i = 1; i <= 12; ++i) {
             *clock += 25;
-            const QPointF p(60 + 40 * s + 37.3 * i, 80 + 70 * s + 25 * std::sin(i * 0.7 + s) + (s % 2 ? 9 * i : -4 * i));
+            const QPointF p(60 + 40 * s + 37.3 * i,
+                            80 + 70 * s + 25 * std::sin(i * 0.7 + s) + (s % 2 ? 9 * i : -4 * i));
             boardtest::sendMouse(&scene, QEvent::GraphicsSceneMouseMove, p, last);
             last = p;
         }
@@ -98,24 +101,6 @@ QImage TestBoardInkCache::paintView(QGraphicsView &view)
     image.fill(Qt::black);
     view.viewport()->render(&image);
     return image;
-}
-
-int TestBoardInkCache::largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const QRgb *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            worst = qMax(worst, qAbs(qRed(pa[x]) - qRed(pb[x])));
-            worst = qMax(worst, qAbs(qGreen(pa[x]) - qGreen(pb[x])));
-            worst = qMax(worst, qAbs(qBlue(pa[x]) - qBlue(pb[x])));
-            worst = qMax(worst, qAbs(qAlpha(pa[x]) - qAlpha(pb[x])));
-        }
-    }
-    return worst;
 }
 
 void TestBoardInkCache::setUpView(QGraphicsView &view, const QSize &size)

@@ -347,3 +347,30 @@ int LocalServer::run()
     std::cout << "PORT " << m_boundPort << std::endl;
     return m_server.listen_after_bind() ? 0 : 1;
 }
+
+std::string LocalServer::escapeMarkup(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}

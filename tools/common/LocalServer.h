@@ -72,6 +72,8 @@ public:
     static void exclusiveListenSocket(int sock);
 
     static std::string base64(const std::string &data);
+    // Text for an XML or HTML element or attribute: & < > " ' escaped.
+    static std::string escapeMarkup(const std::string &text);
     static Json::Value parseJson(const std::string &text, bool *ok = nullptr);
     static std::string toJson(const Json::Value &v);
 

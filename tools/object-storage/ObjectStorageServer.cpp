@@ -112,36 +112,9 @@ std::string hmacSha1Base64(const std::string &key, const std::string &data)
     return LocalServer::base64(std::string(reinterpret_cast<char *>(md), len));
 }
 
-std::string xmlEscape(const std::string &s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string tag(const std::string &name, const std::string &value)
 {
-    return "<" + name + ">" + xmlEscape(value) + "</" + name + ">";
+    return "<" + name + ">" + LocalServer::escapeMarkup(value) + "</" + name + ">";
 }
 
 std::string gmtNow()

@@ -87,30 +87,6 @@ std::string replaced(std::string text, const std::string &what, const std::strin
     return text;
 }
 
-std::string htmlEscaped(const std::string &s)
-{
-    std::string out;
-    for (const char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string page(const char *templ)
 {
     return replaced(replaced(templ, "%STYLE%", kStyle), "%BRIDGE%", kBridge);
@@ -154,11 +130,11 @@ CloudDiskPages::CloudDiskPages(LocalServer &server)
         res.set_content(page(kLoginPage), "text/html; charset=utf-8");
     });
     route("/disk", [](const httplib::Request &req, httplib::Response &res) {
-        const std::string host = htmlEscaped(req.get_header_value("Host"));
+        const std::string host = LocalServer::escapeMarkup(req.get_header_value("Host"));
         res.set_content(replaced(page(kDiskPage), "%HOST%", host), "text/html; charset=utf-8");
     });
     route("/cloud-disk", [](const httplib::Request &req, httplib::Response &res) {
-        const std::string token = htmlEscaped(req.get_param_value("t"));
+        const std::string token = LocalServer::escapeMarkup(req.get_param_value("t"));
         res.set_content(replaced(page(kBrowserPage), "%TOKEN%", token), "text/html; charset=utf-8");
     });
     route("/qwebchannel.js", [this](const httplib::Request &, httplib::Response &res) {

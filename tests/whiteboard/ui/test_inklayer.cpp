@@ -21,6 +21,8 @@
 
 #include <cmath>
 
+using boardtest::largestDifference;
+
 class TestInkLayer : public QObject
 {
     Q_OBJECT
@@ -50,7 +52,6 @@ private:
     static QImage paintView(QGraphicsView &view);
     // The page rendered by the scene itself at the view's transform.
     static QImage directRender(QGraphicsView &view);
-    static int largestDifference(const QImage &a, const QImage &b);
     static void settle(QGraphicsView &view, InkLayer *layer);
     static QList<PathItemGroup *> groups(QGraphicsScene &scene);
 
@@ -151,23 +152,6 @@ QImage TestInkLayer::directRender(QGraphicsView &view)
     const QRectF shown = view.viewportTransform().inverted().mapRect(QRectF(image.rect()));
     view.scene()->render(&painter, shown, shown, Qt::IgnoreAspectRatio);
     return image;
-}
-
-int TestInkLayer::largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const QRgb *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            worst = qMax(worst, qAbs(qRed(pa[x]) - qRed(pb[x])));
-            worst = qMax(worst, qAbs(qGreen(pa[x]) - qGreen(pb[x])));
-            worst = qMax(worst, qAbs(qBlue(pa[x]) - qBlue(pb[x])));
-        }
-    }
-    return worst;
 }
 
 // Paints, then lets the event loop render the tiles that stood in for others.
