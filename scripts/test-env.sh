@@ -14,7 +14,9 @@ brasko_start_xvfb() {
     echo "Xvfb did not start: no free display between :91 and :140 (stale /tmp/.X*-lock files?)" >&2
     return 1
   fi
-  Xvfb ":${free}" -screen 0 1920x1080x24 -nolisten tcp -ac >/dev/null 2>&1 &
+  # -noreset: the server must not reset (and refuse connections meanwhile) when its last
+  # client leaves between two tests.
+  Xvfb ":${free}" -screen 0 1920x1080x24 -nolisten tcp -noreset -ac >/dev/null 2>&1 &
   BRASKO_XVFB_PID=$!
   export DISPLAY=":${free}"
   local i

@@ -42,7 +42,7 @@ bool XvfbProcess::start(const QString &screen)
             continue;
         m_process.start(QStringLiteral("Xvfb"),
                         {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_process.waitForStarted(3000))
             return false;
         m_pid = m_process.processId();
