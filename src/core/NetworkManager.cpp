@@ -119,14 +119,18 @@ void NetworkManager::onReplyFinished()
     else
         Logger::s_add(QString::fromUtf8(body));
 
+    code = parseAnswer(type, body, &msg, &data);
+    finish();
+    reply->deleteLater();
+}
+
+int NetworkManager::parseAnswer(RequestType rt, const QByteArray &body, QString *message, QVariant *result)
+{
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
         Logger::s_add(QStringLiteral("parse json error:%1").arg(error.errorString()));
-        code = -1;
-        finish();
-        reply->deleteLater();
-        return;
+        return -1;
     }
     const QJsonObject top = doc.object();
     const QJsonValue c = top.value(QStringLiteral("code"));
@@ -134,30 +138,25 @@ void NetworkManager::onReplyFinished()
     if (!c.isDouble() || std::floor(number) != number || std::fabs(number) > 2147483647.0) {
         // Only an integer code tells the outcome; anything else is a failure.
         Logger::s_add(QStringLiteral("answer without an integer code"));
-        code = -1;
-        finish();
-        reply->deleteLater();
-        return;
+        return -1;
     }
-    code = int(number);
-    msg = top.value(QStringLiteral("msg")).toString();
+    *message = top.value(QStringLiteral("msg")).toString();
     const QJsonValue d = top.value(QStringLiteral("data"));
-    switch (type) {
+    switch (rt) {
     case GetLatestVersion:
     case GetUserInfo:
     case GetMyBlackBoardList:
-        data = QVariant(d.toObject());
+        *result = QVariant(d.toObject());
         break;
     case AddBlackBoard:
     case DeleteMyBlackBoard:
-        data = d.toVariant();
+        *result = d.toVariant();
         break;
     case GetMyBlackBoardOffCalendar:
-        data = QVariant(d.toArray());
+        *result = QVariant(d.toArray());
         break;
     }
-    finish();
-    reply->deleteLater();
+    return int(number);
 }
 
 void NetworkManager::finish()

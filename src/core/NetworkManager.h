@@ -29,6 +29,10 @@ public:
     static void setRequestTimeoutMs(int ms);
     static int requestTimeoutMs();
 
+    // Reads a {code, msg, data} answer of the request type: its integer code, or -1 when
+    // the body is not such an answer.
+    static int parseAnswer(RequestType rt, const QByteArray &body, QString *message, QVariant *result);
+
 public slots:
     void doRequest(NetworkManager::RequestType rt, QVariantMap param);
     void doRequest(NetworkManager::RequestType rt, QJsonObject param);

@@ -11,7 +11,21 @@
 
 namespace {
 const char *const kMagic = "BraskoUploadCheckpoint";
+
+// Field readers that take a value of another type (or out of range) as absent: the
+// library's own conversions throw on those.
+std::string textField(const Json::Value &object, const char *name)
+{
+    const Json::Value &v = object[name];
+    return v.isString() ? v.asString() : std::string();
 }
+
+qint64 integerField(const Json::Value &object, const char *name)
+{
+    const Json::Value &v = object[name];
+    return v.isInt64() ? qint64(v.asInt64()) : 0;
+}
+} // namespace
 
 QString OssCheckpoint::pathFor(const QString &folder, const QString &localPath, const QString &bucket,
                                const QString &key)
@@ -36,24 +50,27 @@ bool OssCheckpoint::load(const QString &path)
     Json::Value v;
     std::string errors;
     if (!reader->parse(text.constData(), text.constData() + text.size(), &v, &errors) || !v.isObject() ||
-        v.get("magic", "").asString() != kMagic)
+        textField(v, "magic") != kMagic)
         return false;
-    localPath = QString::fromStdString(v.get("file", "").asString());
-    fileSize = v.get("size", 0).asInt64();
-    modifiedMs = v.get("mtime", 0).asInt64();
-    bucket = QString::fromStdString(v.get("bucket", "").asString());
-    key = QString::fromStdString(v.get("key", "").asString());
-    partSize = v.get("partSize", 0).asInt64();
-    uploadId = QString::fromStdString(v.get("uploadId", "").asString());
+    localPath = QString::fromStdString(textField(v, "file"));
+    fileSize = integerField(v, "size");
+    modifiedMs = integerField(v, "mtime");
+    bucket = QString::fromStdString(textField(v, "bucket"));
+    key = QString::fromStdString(textField(v, "key"));
+    partSize = integerField(v, "partSize");
+    uploadId = QString::fromStdString(textField(v, "uploadId"));
     parts.clear();
-    const Json::Value list = v.get("parts", Json::Value(Json::arrayValue));
+    const Json::Value &list = v["parts"];
+    if (!list.isArray())
+        return !uploadId.isEmpty() && partSize > 0;
     for (const Json::Value &p : list) {
         if (!p.isObject())
             continue;
         OssPart part;
-        part.number = p.get("number", 0).asInt();
-        part.etag = QByteArray::fromStdString(p.get("etag", "").asString());
-        part.size = p.get("size", 0).asInt64();
+        const Json::Value &number = p["number"];
+        part.number = number.isInt() ? number.asInt() : 0;
+        part.etag = QByteArray::fromStdString(textField(p, "etag"));
+        part.size = integerField(p, "size");
         if (part.number > 0 && !part.etag.isEmpty())
             parts.insert(part.number, part);
     }

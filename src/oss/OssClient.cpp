@@ -1,5 +1,7 @@
 #include "OssClient.h"
 
+#include "OssXmlAnswer.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -7,17 +9,10 @@
 #include <cstdio>
 #include <curl/curl.h>
 #include <mutex>
-#include <tinyxml2.h>
 
 namespace {
 
 const int kMaxAnswerBody = 1 << 20;
-
-QString xmlText(const tinyxml2::XMLElement *parent, const char *name)
-{
-    const tinyxml2::XMLElement *e = parent ? parent->FirstChildElement(name) : nullptr;
-    return e && e->GetText() ? QString::fromUtf8(e->GetText()) : QString();
-}
 
 QByteArray xmlEscape(const QByteArray &s)
 {
@@ -257,16 +252,7 @@ OssOutcome OssClient::perform(Request &r)
         return o;
     }
     o.success = false;
-    tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement *error = nullptr;
-    if (doc.Parse(o.body.constData(), size_t(o.body.size())) == tinyxml2::XML_SUCCESS)
-        error = doc.FirstChildElement("Error");
-    if (error) {
-        o.code = xmlText(error, "Code");
-        o.message = xmlText(error, "Message");
-        if (o.requestId.isEmpty())
-            o.requestId = xmlText(error, "RequestId");
-    }
+    OssXmlAnswer::readError(o.body, &o);
     if (o.code.isEmpty())
         o.code = QStringLiteral("ServerError:%1").arg(status);
     if (o.message.isEmpty())
@@ -341,9 +327,7 @@ OssOutcome OssClient::initiateMultipartUpload(const QString &bucket, const QStri
     OssOutcome o = perform(r);
     if (!o.success)
         return o;
-    tinyxml2::XMLDocument doc;
-    doc.Parse(o.body.constData(), size_t(o.body.size()));
-    *uploadId = xmlText(doc.FirstChildElement("InitiateMultipartUploadResult"), "UploadId");
+    *uploadId = OssXmlAnswer::uploadId(o.body);
     if (uploadId->isEmpty()) {
         o.success = false;
         o.code = QStringLiteral("ClientError");
@@ -392,25 +376,13 @@ OssOutcome OssClient::listParts(const QString &bucket, const QString &key, const
         OssOutcome o = perform(r);
         if (!o.success)
             return o;
-        tinyxml2::XMLDocument doc;
-        if (doc.Parse(o.body.constData(), size_t(o.body.size())) != tinyxml2::XML_SUCCESS ||
-            !doc.FirstChildElement("ListPartsResult")) {
+        int next = 0;
+        if (!OssXmlAnswer::readPartList(o.body, parts, &next)) {
             o.success = false;
             o.code = QStringLiteral("ClientError");
             o.message = QStringLiteral("the part list could not be read");
             return o;
         }
-        const tinyxml2::XMLElement *root = doc.FirstChildElement("ListPartsResult");
-        for (const auto *p = root->FirstChildElement("Part"); p; p = p->NextSiblingElement("Part")) {
-            OssPart part;
-            part.number = xmlText(p, "PartNumber").toInt();
-            part.etag = xmlText(p, "ETag").toUtf8();
-            part.size = xmlText(p, "Size").toLongLong();
-            parts->append(part);
-        }
-        if (xmlText(root, "IsTruncated") != QLatin1String("true"))
-            return o;
-        const int next = xmlText(root, "NextPartNumberMarker").toInt();
         if (next <= marker)
             return o;
         marker = next;

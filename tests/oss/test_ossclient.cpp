@@ -44,6 +44,8 @@ private slots:
     void serverChecksRequests();
     void resumableUploadContinuesAfterFailedPart();
     void resumableUploadRestartsWhenFileChanged();
+    void resumableUploadSurvivesDamagedCheckpoint_data();
+    void resumableUploadSurvivesDamagedCheckpoint();
     void resumableUploadSendsAtMostThreeParts();
     void resumableUploadKeepsPartsAboveServiceMinimum();
     void twoThreadsTransferAtOnce();
@@ -453,6 +455,50 @@ void TestOssClient::resumableUploadRestartsWhenFileChanged()
     QCOMPARE(requests("PUT", "partNumber=").size(), 4);
     QVERIFY(checkpoints().isEmpty());
     const QString target = m_app->filePath(QStringLiteral("changed.back"));
+    QVERIFY(oss.GetObjectToFile(target, key));
+    QCOMPARE(read(target), read(source));
+}
+
+void TestOssClient::resumableUploadSurvivesDamagedCheckpoint_data()
+{
+    // One field of the checkpoint replaced by a value of another type or out of range.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("size as text") << "size" << QByteArray("\"3145728\"");
+    QTest::newRow("size beyond 64 bits") << "size" << QByteArray("1e30");
+    QTest::newRow("file as object") << "file" << QByteArray("{}");
+    QTest::newRow("upload id as number") << "uploadId" << QByteArray("7");
+    QTest::newRow("parts as object") << "parts" << QByteArray("{\"number\": 1}");
+    QTest::newRow("part number as text") << "parts" << QByteArray("[{\"number\": \"1\", \"etag\": \"x\"}]");
+    QTest::newRow("part size beyond 64 bits")
+        << "parts" << QByteArray("[{\"number\": 1, \"etag\": \"x\", \"size\": -1e300}]");
+}
+
+void TestOssClient::resumableUploadSurvivesDamagedCheckpoint()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, value);
+    const QString source = makeFile(QStringLiteral("damaged.mp4"), 3 << 20, 9);
+    const QString key = QStringLiteral("damaged.mp4");
+    QVERIFY(m_server.control(QStringLiteral("oss-fault"), QJsonObject{{"failPart", 2}, {"count", 1}}));
+    ApiOssCppServer oss;
+    QVERIFY(!oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
+    QCOMPARE(checkpoints().size(), 1);
+    const QString checkpoint = m_app->filePath(checkpoints().first());
+    QJsonObject record = QJsonDocument::fromJson(read(checkpoint)).object();
+    QVERIFY(record.contains(field));
+    record.remove(field);
+    QByteArray text = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    text.insert(text.size() - 1, ",\"" + field.toUtf8() + "\":" + value);
+    QFile file(checkpoint);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    QVERIFY(m_server.reset());
+    QVERIFY(oss.ResumableUploadObject(source, key, QStringLiteral("brasko")));
+    QVERIFY(checkpoints().isEmpty());
+    const QString target = m_app->filePath(QStringLiteral("damaged.back"));
     QVERIFY(oss.GetObjectToFile(target, key));
     QCOMPARE(read(target), read(source));
 }
