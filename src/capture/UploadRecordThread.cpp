@@ -1,20 +1,264 @@
 #include "UploadRecordThread.h"
 
+#include "ApiOssCppServer.h"
+#include "AppFolder.h"
+#include "AtomicFile.h"
 #include "Logger.h"
+#include "SharedMutexes.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace {
+const char *const kBucket = "braskosave";
+const int kMaxPauseFactor = 10;
+
+UploadRecordThread *s_processThread = nullptr;
+QMutex s_processLock;
+
+// The queue file's records: none when it is missing or cannot be opened, none and damaged set
+// when it cannot be read.
+QList<UploadRecordInfo> readQueue(bool *damaged)
+{
+    *damaged = false;
+    QFile file(UploadRecordThread::queueFilePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_5_13);
+    quint32 count = 0;
+    in >> count;
+    QList<UploadRecordInfo> records;
+    // No room is set aside for the count: it may promise more than the file holds.
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        UploadRecordInfo info;
+        info.read(in);
+        if (in.status() == QDataStream::Ok)
+            records.append(info);
+    }
+    if (in.status() != QDataStream::Ok) {
+        *damaged = true;
+        return {};
+    }
+    return records;
+}
+
+// Moves a damaged queue file aside so that the next write does not destroy what it held.
+void setDamagedQueueAside()
+{
+    const QString path = UploadRecordThread::queueFilePath();
+    QString aside =
+        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".bad-%1-%2")
+                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")))
+                           .arg(n);
+    if (QFile::rename(path, aside))
+        Logger::s_add(QStringLiteral("upload queue unreadable, moved aside to %1").arg(QFileInfo(aside).fileName()));
+    else
+        Logger::s_add(QStringLiteral("upload queue unreadable and could not be moved aside"));
+}
+
+QList<UploadRecordInfo> loadLocked()
+{
+    bool damaged = false;
+    const QList<UploadRecordInfo> records = readQueue(&damaged);
+    if (damaged)
+        setDamagedQueueAside();
+    return records;
+}
+
+void saveLocked(const QList<UploadRecordInfo> &records)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_5_13);
+    out << qint32(records.size());
+    for (const UploadRecordInfo &info : records)
+        info.write(out);
+    QString error;
+    if (!AtomicFile::write(UploadRecordThread::queueFilePath(), data, &error))
+        Logger::s_add(QStringLiteral("upload queue not written: %1").arg(error));
+}
+
+void removeQueueFileLocked()
+{
+    QFile file(UploadRecordThread::queueFilePath());
+    if (file.exists() && !file.remove())
+        Logger::s_add(QStringLiteral("upload queue not removed: %1").arg(file.errorString()));
+}
+} // namespace
+
+QList<UploadRecordInfo> loadUploadRecords()
+{
+    QMutexLocker locker(&uploadQueueMutex);
+    return loadLocked();
+}
+
+void saveUploadRecords(const QList<UploadRecordInfo> &records)
+{
+    QMutexLocker locker(&uploadQueueMutex);
+    saveLocked(records);
+}
+
+void appendUploadRecord(const UploadRecordInfo &info)
+{
+    QMutexLocker locker(&uploadQueueMutex);
+    QList<UploadRecordInfo> records = loadLocked();
+    records.append(info);
+    saveLocked(records);
+}
+
+void removeUploadRecord(const UploadRecordInfo &info)
+{
+    QMutexLocker locker(&uploadQueueMutex);
+    QList<UploadRecordInfo> records = loadLocked();
+    const int index = indexOfUploadRecord(records, info);
+    if (index < 0)
+        return;
+    records.removeAt(index);
+    if (records.isEmpty())
+        removeQueueFileLocked();
+    else
+        saveLocked(records);
+}
+
+int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info)
+{
+    return records.indexOf(info);
+}
 
 UploadRecordThread::UploadRecordThread(QObject *parent)
     : QThread(parent)
 {
-    qRegisterMetaType<UploadRecordInfo>("UploadRecordInfo");
-    qRegisterMetaType<UploadRecordInfo>("UploadRecordInfo &");
+    UploadRecordInfo::registerMetaTypes();
+    QMutexLocker locker(&s_processLock);
+    if (!parent && !s_processThread)
+        s_processThread = this;
+}
+
+UploadRecordThread::~UploadRecordThread()
+{
+    {
+        QMutexLocker locker(&s_processLock);
+        if (s_processThread == this)
+            s_processThread = nullptr;
+    }
+    stop();
+    wait();
+}
+
+UploadRecordThread *UploadRecordThread::processThread()
+{
+    QMutexLocker locker(&s_processLock);
+    return s_processThread;
+}
+
+QString UploadRecordThread::queueFilePath()
+{
+    return AppFolder::appDir().absolutePath() + QStringLiteral("/upload.bat");
+}
+
+void UploadRecordThread::startUpload()
+{
+    QMutexLocker locker(&m_runLock);
+    m_stop.store(false);
+    if (isRunning() && !m_ending) {
+        // The running loop loads the queue again before it ends.
+        m_again.store(true);
+        return;
+    }
+    locker.unlock();
+    // A run that already decided to end is only returning.
+    wait();
+    locker.relock();
+    m_ending = false;
+    start(QThread::InheritPriority);
 }
 
 void UploadRecordThread::stop()
 {
+    QMutexLocker locker(&m_runLock);
     m_stop.store(true);
+    m_wake.wakeAll();
+}
+
+void UploadRecordThread::pause(int ms)
+{
+    QMutexLocker locker(&m_runLock);
+    if (!m_stop.load())
+        m_wake.wait(&m_runLock, ms);
+}
+
+bool UploadRecordThread::uploadOne(const UploadRecordInfo &info, bool *withImage)
+{
+    ApiOssCppServer oss;
+    // Both files are sent whatever the first one's result; a record without a thumbnail (none
+    // could be made, or it is gone) sends the video alone.
+    *withImage = QFileInfo(info.imagePath).isFile();
+    const bool image = !*withImage || oss.ResumableUploadObject(info.imagePath, info.imageKey, QLatin1String(kBucket));
+    const bool video = oss.ResumableUploadObject(info.videoPath, info.videoKey, QLatin1String(kBucket));
+    return image && video;
 }
 
 void UploadRecordThread::run()
 {
-    // The queue and its uploads come with the recording upload work.
+    {
+        QMutexLocker locker(&m_runLock);
+        m_ending = false;
+    }
+    int failures = 0;
+    while (!m_stop.load()) {
+        const QList<UploadRecordInfo> records = loadUploadRecords();
+        Logger::s_add(QStringLiteral("________upload video file size________: %1").arg(records.size()));
+        if (records.isEmpty()) {
+            queueFoundEmpty();
+            QMutexLocker locker(&m_runLock);
+            if (m_again.exchange(false))
+                continue;
+            m_ending = true;
+            return;
+        }
+        const UploadRecordInfo info = records.first();
+        if (!QFileInfo(info.videoPath).isFile()) {
+            // It can never be uploaded: it would block the records behind it.
+            Logger::s_add(
+                QStringLiteral("upload record dropped, video is gone: %1").arg(QFileInfo(info.videoPath).fileName()));
+            removeUploadRecord(info);
+            continue;
+        }
+        if (!info.imagePath.isEmpty() && !QFileInfo(info.imagePath).isFile())
+            Logger::s_add(
+                QStringLiteral("upload record without its thumbnail: %1").arg(QFileInfo(info.imagePath).fileName()));
+        bool withImage = false;
+        if (uploadOne(info, &withImage)) {
+            failures = 0;
+            removeUploadRecord(info);
+            UploadRecordInfo uploaded = info;
+            if (withImage) {
+                QFile::remove(info.imagePath);
+            } else {
+                uploaded.imagePath.clear();
+                uploaded.imageKey.clear();
+                uploaded.imageName.clear();
+            }
+            emit uploadFileSuccessed(uploaded, true);
+            continue;
+        }
+        ++failures;
+        const int base = std::max(1, m_retryPauseMs.load());
+        pause(std::min(base * (1 << std::min(failures - 1, 4)), base * kMaxPauseFactor));
+    }
+    QMutexLocker locker(&m_runLock);
+    m_ending = true;
 }

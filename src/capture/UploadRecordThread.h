@@ -1,34 +1,69 @@
 #pragma once
 
-#include <QMetaType>
+#include "UploadRecordInfo.h"
+
+#include <QList>
+#include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
-// One finished recording waiting for upload.
-struct UploadRecordInfo
-{
-    QString videoPath;
-    QString thumbnailPath;
-};
-Q_DECLARE_METATYPE(UploadRecordInfo)
+// The recording upload queue "upload.bat" in the application folder. Every operation holds
+// uploadQueueMutex; append and remove hold it across their load and save.
+QList<UploadRecordInfo> loadUploadRecords();
+void saveUploadRecords(const QList<UploadRecordInfo> &records);
+void appendUploadRecord(const UploadRecordInfo &info);
+void removeUploadRecord(const UploadRecordInfo &info);
+int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info);
 
-// Uploads the recordings of the persistent upload queue, one after another,
-// and ends when the queue is empty. Made once at start-up.
+// Uploads the queued recordings one after another through the storage client and ends when
+// the queue is empty. The first one made without a parent is the process's upload thread.
 class UploadRecordThread : public QThread
 {
     Q_OBJECT
 public:
     explicit UploadRecordThread(QObject *parent = nullptr);
+    ~UploadRecordThread() override;
+
+    // The process's upload thread (null before it is made).
+    static UploadRecordThread *processThread();
+
+    // Starts the thread, or makes a running one look at the queue again before it ends, so a
+    // record appended while it finishes is still uploaded.
+    void startUpload();
 
     // Asks the running upload to end after its current step.
     void stop();
     bool isStopped() const { return m_stop.load(); }
 
+    // Pause after a failed pass (grows to ten times this); tests shorten it.
+    void setRetryPauseMs(int ms) { m_retryPauseMs.store(ms); }
+    int retryPauseMs() const { return m_retryPauseMs.load(); }
+
+    // The queue file: "<appDir>/upload.bat".
+    static QString queueFilePath();
+
+signals:
+    // Both files of the record were uploaded (the video alone when it has no thumbnail: the
+    // image fields are then empty) and the record left the queue; b is always true.
+    void uploadFileSuccessed(UploadRecordInfo info, bool b);
+
 protected:
     void run() override;
+    // Called on the thread when a pass found the queue empty, before it decides to end.
+    virtual void queueFoundEmpty() {}
 
 private:
+    bool uploadOne(const UploadRecordInfo &info, bool *withImage);
+    void pause(int ms);
+
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_again{false};
+    // Guards the decision to end against startUpload.
+    QMutex m_runLock;
+    QWaitCondition m_wake;
+    bool m_ending = false;
+    std::atomic<int> m_retryPauseMs{5000};
 };

@@ -1,0 +1,162 @@
+#include "GetVideoInfoThread.h"
+
+#include "AvErrorText.h"
+#include "AvPointers.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+GetVideoInfoThread::GetVideoInfoThread(QObject *parent)
+    : QThread(parent)
+{
+    UploadRecordInfo::registerMetaTypes();
+}
+
+GetVideoInfoThread::~GetVideoInfoThread()
+{
+    wait();
+}
+
+QString GetVideoInfoThread::thumbnailPath(const QString &videoPath)
+{
+    return videoPath.left(videoPath.size() - 3) + QStringLiteral("jpg");
+}
+
+void GetVideoInfoThread::run()
+{
+    if (m_info.videoPath.isEmpty()) {
+        qDebug() << "GetVideoInfoThread::run"
+                 << "m_strVideoPath is empty.";
+        return;
+    }
+    m_info.fileSize = QFileInfo(m_info.videoPath).size();
+
+    AvInputContextPtr input;
+    const QByteArray path = m_info.videoPath.toLocal8Bit();
+    int ret = avformat_open_input(avInOut(input), path.constData(), nullptr, nullptr);
+    if (ret < 0) {
+        qDebug() << "avformat_open_input video fail." << avErrorText(ret);
+        return;
+    }
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        qDebug() << "avformat_find_stream_info video fail.";
+        return;
+    }
+    AVStream *stream = nullptr;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            stream = input->streams[i];
+    }
+    if (!stream) {
+        qDebug() << "GetVideoInfoThread::run"
+                 << "no video stream.";
+        return;
+    }
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AvCodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        qDebug() << "GetVideoInfoThread::run"
+                 << "avcodec_open2 video fail.";
+        return;
+    }
+    const int width = decoder->width;
+    const int height = decoder->height;
+    qDebug() << "GetVideoInfoThread::run" << width << height << decoder->pix_fmt << av_q2d(stream->avg_frame_rate);
+    if (width <= 0 || height <= 0)
+        return;
+
+    AvFramePtr frame(av_frame_alloc());
+    AvPacketPtr packet(av_packet_alloc());
+    const int bufferSize = av_image_get_buffer_size(AV_PIX_FMT_BGRA, width, height, 1);
+    std::vector<uint8_t> buffer(size_t(bufferSize) + 4);
+    uint8_t *bgraData[4] = {nullptr};
+    int bgraLinesize[4] = {0};
+    av_image_fill_arrays(bgraData, bgraLinesize, buffer.data(), AV_PIX_FMT_BGRA, width, height, 1);
+    // Made from the decoded frames: the stream's header may not name the pixel format.
+    SwsContextPtr scaler;
+    if (!frame || !packet || bufferSize <= 0) {
+        qDebug() << "GetVideoInfoThread::run"
+                 << "allocation fail.";
+        return;
+    }
+
+    // Start at the key frame at or before the middle of the video.
+    const int64_t duration = stream->duration != AV_NOPTS_VALUE ? stream->duration : 0;
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    av_seek_frame(input.get(), stream->index, start + duration / 2, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(decoder.get());
+
+    const QString imagePath = thumbnailPath(m_info.videoPath);
+    // Converts every frame the decoder has ready; true once a key frame was saved.
+    auto takeFrames = [&]() {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            const bool key = frame->key_frame != 0;
+            if (frame->width != width || frame->height != height || frame->format < 0) {
+                av_frame_unref(frame.get());
+                continue;
+            }
+            scaler.reset(sws_getCachedContext(scaler.release(), width, height, AVPixelFormat(frame->format), width,
+                                              height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+            const int lines =
+                scaler ? sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, bgraData, bgraLinesize) : -1;
+            av_frame_unref(frame.get());
+            if (lines < 0) {
+                qDebug() << "sws_scale video fail ";
+                continue;
+            }
+            if (!key)
+                continue;
+            const QImage image(buffer.data(), width, height, bgraLinesize[0], QImage::Format_ARGB32);
+            if (image.save(imagePath))
+                return true;
+        }
+        return false;
+    };
+
+    bool saved = false;
+    bool flushed = false;
+    while (!saved && !flushed) {
+        ret = av_read_frame(input.get(), packet.get());
+        if (ret == AVERROR(EAGAIN)) {
+            msleep(10);
+            continue;
+        }
+        if (ret < 0) {
+            // End of the file: the decoder still holds the frames it delayed.
+            avcodec_send_packet(decoder.get(), nullptr);
+            saved = takeFrames();
+            flushed = true;
+            break;
+        }
+        if (packet->stream_index == stream->index) {
+            if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+                qDebug() << "avcodec_send_packet video fail.";
+            else
+                saved = takeFrames();
+        }
+        av_packet_unref(packet.get());
+    }
+    if (!saved) {
+        // The recording is still handed over (and uploaded) without a thumbnail.
+        qDebug() << "GetVideoInfoThread::run"
+                 << "no key frame saved.";
+    }
+    // A stream without its own length takes the container's.
+    const double seconds = stream->duration != AV_NOPTS_VALUE  ? av_q2d(stream->time_base) * double(duration)
+                           : input->duration != AV_NOPTS_VALUE ? double(input->duration) / AV_TIME_BASE
+                                                               : 0.0;
+    m_info.videoTime = QString::number(qint64(seconds));
+    m_info.imagePath = saved ? imagePath : QString();
+    emit sig_getVideoInfoOK(m_info);
+}

@@ -1,0 +1,469 @@
+// The recording upload queue: the file format against hand-written bytes, damaged files,
+// concurrent writers, and the upload thread against the local object storage.
+#include "AppFolder.h"
+#include "TestSupport.h"
+#include "UploadRecordThread.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+const char *kKeyId = "BRASKOTESTKEY001";
+const char *kSecret = "BraskoTestSecret0123456789wxyz";
+
+// The queue file's encoding, written out by hand (big-endian, UTF-16 strings).
+QByteArray be32(quint32 v)
+{
+    QByteArray b;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.append(char((v >> shift) & 0xff));
+    return b;
+}
+
+QByteArray be64(qint64 v)
+{
+    return be32(quint32(quint64(v) >> 32)) + be32(quint32(quint64(v) & 0xffffffffu));
+}
+
+QByteArray str(const QString &s)
+{
+    if (s.isNull())
+        return be32(0xffffffffu);
+    QByteArray b = be32(quint32(s.size() * 2));
+    for (const QChar c : s) {
+        b.append(char(c.unicode() >> 8));
+        b.append(char(c.unicode() & 0xff));
+    }
+    return b;
+}
+
+QByteArray recordBytes(const UploadRecordInfo &r)
+{
+    return str(r.unionId) + str(r.videoPath) + str(r.videoKey) + str(r.imagePath) + str(r.imageKey) + str(r.imageName) +
+           be64(r.fileSize) + str(r.videoName) + str(r.deviceId) + str(r.videoTime) + str(r.time);
+}
+
+UploadRecordInfo sampleRecord(int n)
+{
+    UploadRecordInfo r;
+    r.unionId = QStringLiteral("oUnion-%1").arg(n);
+    r.videoPath = QStringLiteral("/data/BraskoSaves/20260309/RecordVideo/2026030910150%1.mp4").arg(n);
+    r.videoKey = QStringLiteral("BraskoSaves/20260309/P-0A1B/RecordVideo/2026030910150%1.mp4").arg(n);
+    r.imagePath = QStringLiteral("/data/BraskoSaves/20260309/RecordVideo/2026030910150%1.jpg").arg(n);
+    r.imageKey = QStringLiteral("BraskoSaves/20260309/P-0A1B/RecordVideo/2026030910150%1.jpg").arg(n);
+    r.imageName = QStringLiteral("2026030910150%1.jpg").arg(n);
+    r.fileSize = 5000000000LL + n;
+    r.videoName = QStringLiteral("2026030910150%1.mp4").arg(n);
+    r.deviceId = QStringLiteral("P-0A1B");
+    r.videoTime = QString::number(19 + n);
+    r.time = QStringLiteral("2026030910153%1").arg(n);
+    return r;
+}
+
+QStringList asideFiles(const QString &appDir)
+{
+    return QDir(appDir).entryList({QStringLiteral("upload.bat.bad-*")}, QDir::Files);
+}
+} // namespace
+
+class TestUploadQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void handWrittenFileIsRead();
+    void roundTripWritesTheSameBytes();
+    void damagedFileIsMovedAside_data();
+    void damagedFileIsMovedAside();
+    void removeTakesTheFirstEqualRecord();
+    void concurrentWritersLoseNoRecord();
+    void killedWriterNeverLosesAnEarlierRecord();
+
+    void threadUploadsTheQueueInOrder();
+    void emptyQueueEndsTheThread();
+    void recordWithGoneFilesIsDropped();
+    void failedUploadIsRetriedAfterThePause();
+    void appendRacingTheEndIsUploaded();
+
+private:
+    UploadRecordInfo makeUploadable(const QString &name);
+    QStringList putPaths() const;
+    QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
+    QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
+
+    TestAppDir *m_app = nullptr;
+    QTemporaryDir m_store;
+    LocalServerProcess m_server;
+    int m_logStart = 0;
+};
+
+void TestUploadQueue::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    m_app = new TestAppDir;
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
+    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
+                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+             qPrintable(m_server.output()));
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_server.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
+    ini.sync();
+}
+
+void TestUploadQueue::cleanupTestCase()
+{
+    m_server.stop();
+    delete m_app;
+}
+
+void TestUploadQueue::init()
+{
+    QVERIFY(m_server.reset());
+    QFile::remove(UploadRecordThread::queueFilePath());
+    for (const QString &name : asideFiles(m_app->path()))
+        QFile::remove(m_app->filePath(name));
+    m_logStart = todaysLog(m_app->path()).size();
+}
+
+UploadRecordInfo TestUploadQueue::makeUploadable(const QString &name)
+{
+    UploadRecordInfo r;
+    const QString folder = m_app->filePath(QStringLiteral("BraskoSaves/20260309/RecordVideo/"));
+    QDir().mkpath(folder);
+    r.unionId = QStringLiteral("oUnion");
+    r.videoName = name + QStringLiteral(".mp4");
+    r.imageName = name + QStringLiteral(".jpg");
+    r.videoPath = folder + r.videoName;
+    r.imagePath = folder + r.imageName;
+    const QString prefix = QStringLiteral("BraskoSaves/20260309/%1/RecordVideo/").arg(AppFolder::deviceId());
+    r.videoKey = prefix + r.videoName;
+    r.imageKey = prefix + r.imageName;
+    writeFile(r.videoPath, QByteArray("video of ") + name.toUtf8() + QByteArray(4000, 'v'));
+    writeFile(r.imagePath, QByteArray("picture of ") + name.toUtf8());
+    r.fileSize = QFileInfo(r.videoPath).size();
+    r.deviceId = AppFolder::deviceId();
+    r.videoTime = QStringLiteral("3");
+    r.time = QStringLiteral("20260309101530");
+    return r;
+}
+
+QStringList TestUploadQueue::putPaths() const
+{
+    QStringList out;
+    for (const QJsonValue &v : m_server.requestLog()) {
+        const QJsonObject o = v.toObject();
+        // Files under the part size go up in one PUT.
+        if (o.value("method").toString() == QLatin1String("PUT"))
+            out << o.value("path").toString();
+    }
+    return out;
+}
+
+void TestUploadQueue::handWrittenFileIsRead()
+{
+    UploadRecordInfo a = sampleRecord(1);
+    UploadRecordInfo b = sampleRecord(2);
+    b.imageName = QString();                    // a null string: length 0xFFFFFFFF
+    b.videoName = QStringLiteral("录制 2.mp4"); // not Latin-1
+    b.videoTime = QStringLiteral("");           // empty, not null
+    // A longer, older content left behind the counted records.
+    const QByteArray tail = recordBytes(sampleRecord(3)).left(37);
+    QVERIFY(writeFile(UploadRecordThread::queueFilePath(), be32(2) + recordBytes(a) + recordBytes(b) + tail));
+
+    const QList<UploadRecordInfo> records = loadUploadRecords();
+    QCOMPARE(records.size(), 2);
+    QVERIFY(records.at(0) == a);
+    QVERIFY(records.at(1) == b);
+    QCOMPARE(records.at(0).fileSize, 5000000001LL);
+    QVERIFY(records.at(1).imageName.isNull());
+    QVERIFY(!records.at(1).videoTime.isNull());
+    QCOMPARE(records.at(1).videoName, QStringLiteral("录制 2.mp4"));
+    QCOMPARE(asideFiles(m_app->path()), QStringList());
+}
+
+void TestUploadQueue::roundTripWritesTheSameBytes()
+{
+    UploadRecordInfo b = sampleRecord(2);
+    b.unionId = QString();
+    const QByteArray records = be32(2) + recordBytes(sampleRecord(1)) + recordBytes(b);
+    QVERIFY(writeFile(UploadRecordThread::queueFilePath(), records + QByteArray("old tail")));
+    saveUploadRecords(loadUploadRecords());
+    QCOMPARE(readFile(UploadRecordThread::queueFilePath()), records);
+
+    // Appending writes exactly one more record in the same form.
+    appendUploadRecord(sampleRecord(3));
+    QCOMPARE(readFile(UploadRecordThread::queueFilePath()),
+             be32(3) + recordBytes(sampleRecord(1)) + recordBytes(b) + recordBytes(sampleRecord(3)));
+}
+
+void TestUploadQueue::damagedFileIsMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray two = be32(2) + recordBytes(sampleRecord(1)) + recordBytes(sampleRecord(2));
+    QTest::newRow("cut in the second record") << two.left(two.size() - 9);
+    QTest::newRow("cut in the count") << be32(1).left(3);
+    QTest::newRow("count promises more") << be32(3) + recordBytes(sampleRecord(1)) + recordBytes(sampleRecord(2));
+    QTest::newRow("odd string length") << be32(1) + be32(3) + QByteArray(64, 'x');
+    QTest::newRow("garbage") << QByteArray::fromHex("7fffffff0000001000410042ffff0000deadbeef");
+}
+
+void TestUploadQueue::damagedFileIsMovedAside()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeFile(UploadRecordThread::queueFilePath(), content));
+
+    QCOMPARE(loadUploadRecords().size(), 0);
+    const QStringList aside = asideFiles(m_app->path());
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(m_app->filePath(aside.first())), content);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    QVERIFY2(newLog().contains(QLatin1String("upload queue unreadable, moved aside")), qPrintable(newLog()));
+
+    // The next append starts a fresh queue and leaves the damaged one alone.
+    appendUploadRecord(sampleRecord(4));
+    QCOMPARE(loadUploadRecords().size(), 1);
+    QCOMPARE(readFile(m_app->filePath(aside.first())), content);
+}
+
+void TestUploadQueue::removeTakesTheFirstEqualRecord()
+{
+    const UploadRecordInfo a = sampleRecord(1);
+    UploadRecordInfo b = sampleRecord(1);
+    b.fileSize += 1; // differs in one field only
+    saveUploadRecords({a, b, a});
+    QCOMPARE(indexOfUploadRecord(loadUploadRecords(), b), 1);
+
+    removeUploadRecord(a);
+    QList<UploadRecordInfo> left = loadUploadRecords();
+    QCOMPARE(left.size(), 2);
+    QVERIFY(left.at(0) == b && left.at(1) == a);
+
+    removeUploadRecord(sampleRecord(7)); // not queued: nothing changes
+    QCOMPARE(loadUploadRecords().size(), 2);
+    removeUploadRecord(a);
+    removeUploadRecord(b);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    QCOMPARE(indexOfUploadRecord(loadUploadRecords(), a), -1);
+}
+
+void TestUploadQueue::concurrentWritersLoseNoRecord()
+{
+    // Two removers take out a pre-filled half while four appenders add the other half.
+    const int perThread = 40;
+    QList<UploadRecordInfo> prefilled;
+    for (int i = 0; i < 2 * perThread; ++i)
+        prefilled << sampleRecord(1000 + i);
+    saveUploadRecords(prefilled);
+
+    std::atomic<int> go{0};
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([t, &go] {
+            while (!go.load()) {}
+            for (int i = 0; i < perThread; ++i)
+                appendUploadRecord(sampleRecord(t * perThread + i));
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        threads << QThread::create([t, &go, &prefilled] {
+            while (!go.load()) {}
+            for (int i = t; i < prefilled.size(); i += 2)
+                removeUploadRecord(prefilled.at(i));
+        });
+    }
+    for (QThread *thread : threads)
+        thread->start();
+    go.store(1);
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(60000));
+        delete thread;
+    }
+
+    const QList<UploadRecordInfo> left = loadUploadRecords();
+    QCOMPARE(left.size(), 4 * perThread);
+    for (int i = 0; i < 4 * perThread; ++i)
+        QVERIFY2(indexOfUploadRecord(left, sampleRecord(i)) >= 0, qPrintable(QString::number(i)));
+}
+
+void TestUploadQueue::killedWriterNeverLosesAnEarlierRecord()
+{
+    // A child appends 100 records, announcing each one written; it is killed at a random
+    // moment. Every announced record must still load, in order, from an undamaged file.
+    int killedMidway = 0;
+    for (int round = 0; round < 20; ++round) {
+        QFile::remove(UploadRecordThread::queueFilePath());
+        QProcess child;
+        child.start(QStringLiteral(QUEUE_WRITER), {QStringLiteral("100")});
+        QVERIFY(child.waitForStarted(5000));
+        // Kill it just after a random record was announced, a random few microseconds on.
+        const QByteArray target = "written " + QByteArray::number(QRandomGenerator::global()->bounded(0, 100));
+        QByteArray out;
+        while (!out.contains(target + '\n') && child.state() == QProcess::Running)
+            child.waitForReadyRead(50), out += child.readAllStandardOutput();
+        QThread::usleep(QRandomGenerator::global()->bounded(0, 800));
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        out += child.readAllStandardOutput();
+        int acknowledged = 0;
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("written "))
+                acknowledged = line.mid(8).toInt() + 1;
+        }
+        killedMidway += child.exitStatus() == QProcess::CrashExit && acknowledged < 100;
+        const QList<UploadRecordInfo> records = loadUploadRecords();
+        QVERIFY2(asideFiles(m_app->path()).isEmpty(), "the queue was damaged");
+        QVERIFY2(records.size() >= acknowledged,
+                 qPrintable(QStringLiteral("%1 of %2 announced").arg(records.size()).arg(acknowledged)));
+        for (int i = 0; i < records.size(); ++i)
+            QCOMPARE(records.at(i).time, QString::number(i));
+    }
+    QVERIFY2(killedMidway >= 5, qPrintable(QString::number(killedMidway)));
+}
+
+void TestUploadQueue::threadUploadsTheQueueInOrder()
+{
+    const UploadRecordInfo a = makeUploadable(QStringLiteral("20260309101500"));
+    const UploadRecordInfo b = makeUploadable(QStringLiteral("20260309102000"));
+    appendUploadRecord(a);
+    appendUploadRecord(b);
+
+    UploadRecordThread thread;
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), 2);
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == a);
+    QVERIFY(done.at(1).at(0).value<UploadRecordInfo>() == b);
+    QCOMPARE(done.at(0).at(1).toBool(), true);
+
+    for (const UploadRecordInfo &r : {a, b}) {
+        QCOMPARE(readFile(stored(r.videoKey)), readFile(r.videoPath));
+        QVERIFY(QFile::exists(stored(r.imageKey)));
+        QVERIFY(!QFile::exists(r.imagePath)); // the thumbnail goes, the video stays
+        QVERIFY(QFile::exists(r.videoPath));
+    }
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + a.imageKey, "/braskosave/" + a.videoKey,
+                                      "/braskosave/" + b.imageKey, "/braskosave/" + b.videoKey}));
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    const QString log = newLog();
+    const int n2 = log.indexOf(QLatin1String("________upload video file size________: 2"));
+    const int n1 = log.indexOf(QLatin1String("________upload video file size________: 1"));
+    const int n0 = log.indexOf(QLatin1String("________upload video file size________: 0"));
+    QVERIFY2(n2 >= 0 && n1 > n2 && n0 > n1, qPrintable(log));
+}
+
+void TestUploadQueue::emptyQueueEndsTheThread()
+{
+    UploadRecordThread thread;
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    QVERIFY(newLog().contains(QLatin1String("________upload video file size________: 0")));
+    QVERIFY(m_server.requestLog().isEmpty());
+}
+
+void TestUploadQueue::recordWithGoneFilesIsDropped()
+{
+    // A record whose video is gone is dropped; one whose thumbnail is gone sends the video alone.
+    const UploadRecordInfo gone = makeUploadable(QStringLiteral("20260309090000"));
+    const UploadRecordInfo noPicture = makeUploadable(QStringLiteral("20260309093000"));
+    const UploadRecordInfo fine = makeUploadable(QStringLiteral("20260309100000"));
+    QFile::remove(gone.videoPath);
+    QFile::remove(noPicture.imagePath);
+    saveUploadRecords({gone, noPicture, fine});
+
+    UploadRecordThread thread;
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), 2);
+    const UploadRecordInfo videoOnly = done.at(0).at(0).value<UploadRecordInfo>();
+    QCOMPARE(videoOnly.videoKey, noPicture.videoKey);
+    QVERIFY(videoOnly.imageKey.isEmpty() && videoOnly.imagePath.isEmpty() && videoOnly.imageName.isEmpty());
+    QVERIFY(done.at(1).at(0).value<UploadRecordInfo>() == fine);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + noPicture.videoKey, "/braskosave/" + fine.imageKey,
+                                      "/braskosave/" + fine.videoKey}));
+    const QString log = newLog();
+    QVERIFY2(log.contains(QLatin1String("upload record dropped, video is gone: 20260309090000.mp4")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("upload record without its thumbnail: 20260309093000.jpg")), qPrintable(log));
+}
+
+void TestUploadQueue::failedUploadIsRetriedAfterThePause()
+{
+    const UploadRecordInfo a = makeUploadable(QStringLiteral("20260309110000"));
+    appendUploadRecord(a);
+    // The thumbnail's first attempt fails; the video goes up in the same pass all the same.
+    QVERIFY(m_server.setFault(
+        QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/" + a.imageKey}, {"count", 1}}));
+
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(700);
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    QElapsedTimer clock;
+    clock.start();
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
+    // The failed thumbnail, the video all the same, then both again in the second pass.
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + a.imageKey, "/braskosave/" + a.videoKey,
+                                      "/braskosave/" + a.imageKey, "/braskosave/" + a.videoKey}));
+    QCOMPARE(newLog().count(QLatin1String("________upload video file size________: 1")), 2);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+namespace {
+// Lingers where the thread has seen an empty queue and not yet ended.
+class SlowEndingThread : public UploadRecordThread
+{
+public:
+    std::function<void()> onEmpty;
+
+protected:
+    void queueFoundEmpty() override
+    {
+        if (onEmpty)
+            onEmpty();
+    }
+};
+} // namespace
+
+void TestUploadQueue::appendRacingTheEndIsUploaded()
+{
+    SlowEndingThread thread;
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    const UploadRecordInfo r = makeUploadable(QStringLiteral("20260309120000"));
+    std::atomic<bool> seenEmpty{false};
+    thread.onEmpty = [&seenEmpty] {
+        if (!seenEmpty.exchange(true))
+            QThread::msleep(300);
+    };
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return seenEmpty.load(); }, 10000));
+    // The record arrives after the empty check and before the thread ends.
+    appendUploadRecord(r);
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return done.size() == 1; }, 20000));
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == r);
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 10000));
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+QTEST_GUILESS_MAIN(TestUploadQueue)
+#include "test_uploadqueue.moc"
