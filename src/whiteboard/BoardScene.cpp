@@ -79,6 +79,11 @@ void BoardScene::saveBoardPage(bool b)
 {
     if (!b && !isModified())
         return;
+    if (m_localIdForSave) {
+        const auto idFor = std::move(m_localIdForSave);
+        m_localIdForSave = nullptr;
+        setId(idFor(this));
+    }
     auto *t = new SaveBoardPageThread;
     t->setScene(this);
     trackSave(t);

@@ -60,6 +60,11 @@ public:
     static QJsonObject fileIndexEntry(const QString &filePath, const QString &type, qlonglong fileSize,
                                       const QDateTime &createTime);
 
+    // A copy of a cloud page: its first save takes the local id this gives, so that the copy
+    // never writes over the files of a local page.
+    void setLocalIdForSave(std::function<int(BoardScene *)> idFor) { m_localIdForSave = std::move(idFor); }
+    bool waitsForLocalId() const { return bool(m_localIdForSave); }
+
     QString currentPixmapFilePath() const { return m_currentPixmapFilePath; }
     // A resizeable item that made itself selectable; setItemsSelectable looks at these
     // instead of walking every item of the page on each pen-down.
@@ -147,6 +152,7 @@ private:
     int m_inputMode = NormalInput;
     int m_multiPenMode = SingleBoard;
     QString m_currentPixmapFilePath;
+    std::function<int(BoardScene *)> m_localIdForSave;
 
     QList<QPointer<BasicResizeableItem>> m_selectable;
     std::function<qint64()> m_clock;

@@ -1,7 +1,8 @@
 #include "WebService.h"
 
-WebService::WebService(LocalServer &server)
+WebService::WebService(LocalServer &server, const std::string &objectRoot)
     : m_server(server)
+    , m_boards(objectRoot)
 {
     m_server.addControl("reply", [this](const httplib::Request &req, httplib::Response &res) {
         bool ok = false;
@@ -23,6 +24,7 @@ WebService::WebService(LocalServer &server)
     m_server.onReset([this] {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_scripted.clear();
+        m_boards.clear();
     });
 }
 
@@ -84,22 +86,72 @@ void WebService::installBraskoApi(const std::string &latestVersion, const std::s
         data["remark"] = remark;
         return data;
     });
-    addJsonRoute("/brasko/blackboard/addsingleblackboard",
-                 [](const httplib::Request &) { return Json::Value(Json::nullValue); });
     addJsonRoute("/brasko/weixin/getwxinfobywxid", [](const httplib::Request &) {
         Json::Value data(Json::objectValue);
         data["nickname"] = "Teacher";
         data["headimgurl"] = "";
         return data;
     });
-    addJsonRoute("/brasko/blackboard/getCalendarSign",
-                 [](const httplib::Request &) { return Json::Value(Json::arrayValue); });
-    addJsonRoute("/brasko/blackboard/getQTBlackboardList", [](const httplib::Request &) {
-        Json::Value data(Json::objectValue);
-        data["totalCount"] = 0;
-        data["data"] = Json::Value(Json::arrayValue);
-        return data;
+    installBoardRoutes();
+}
+
+std::multimap<std::string, std::string> WebService::formFields(const httplib::Request &req)
+{
+    httplib::Params fields;
+    httplib::detail::parse_query_text(req.body, fields);
+    return fields;
+}
+
+namespace {
+std::string field(const std::multimap<std::string, std::string> &fields, const std::string &name)
+{
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+int number(const std::string &text, int fallback)
+{
+    try {
+        return text.empty() ? fallback : std::stoi(text);
+    } catch (...) {
+        return fallback;
+    }
+}
+} // namespace
+
+void WebService::installBoardRoutes()
+{
+    // Type 5: the index entry of an uploaded page or mark, kept for the board requests.
+    addJsonRoute("/brasko/blackboard/addsingleblackboard", [this](const httplib::Request &req) {
+        bool ok = false;
+        const Json::Value entry = LocalServer::parseJson(req.body, &ok);
+        if (ok)
+            m_boards.add(entry);
+        return Json::Value(Json::nullValue);
     });
-    addJsonRoute("/brasko/blackboard/delQtBlackboard",
-                 [](const httplib::Request &) { return Json::Value(Json::nullValue); });
+    // Type 9: the days of a range with pages of the user.
+    addJsonRoute("/brasko/blackboard/getCalendarSign", [this](const httplib::Request &req) {
+        const auto f = formFields(req);
+        return m_boards.calendar(field(f, "unionid"), field(f, "start_time"), field(f, "end_time"));
+    });
+    // Type 10: one day's pages of the user.
+    addJsonRoute("/brasko/blackboard/getQTBlackboardList", [this](const httplib::Request &req) {
+        const auto f = formFields(req);
+        return m_boards.list(field(f, "unionid"), field(f, "search_time"), number(field(f, "pageNum"), 1),
+                             number(field(f, "pageSize"), 50));
+    });
+    // Type 11: deletes one page of the user; an unknown page is an error.
+    addRoute("POST", "/brasko/blackboard/delQtBlackboard", [this](const httplib::Request &req, httplib::Response &res) {
+        const auto f = formFields(req);
+        long long id = 0;
+        try {
+            id = std::stoll(field(f, "id"));
+        } catch (...) {
+            id = -1;
+        }
+        const bool removed = m_boards.remove(field(f, "unionid"), id);
+        res.set_content(LocalServer::toJson(reply(removed ? 0 : 1, removed ? "success" : "no such board",
+                                                  Json::Value(Json::nullValue))),
+                        "application/json");
+    });
 }

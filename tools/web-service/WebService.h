@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardIndex.h"
 #include "LocalServer.h"
 
 #include <deque>
@@ -20,7 +21,8 @@ class WebService
 public:
     using DefaultAnswer = std::function<Json::Value(const httplib::Request &)>;
 
-    explicit WebService(LocalServer &server);
+    // objectRoot: the object storage's folder, for the cloud board requests ("" = no check).
+    explicit WebService(LocalServer &server, const std::string &objectRoot = std::string());
 
     void addRoute(const std::string &method, const std::string &path, LocalServer::Handler defaultHandler);
     // A POST route whose default answer is {code: 0, msg: "success", data: answer(request)}.
@@ -29,6 +31,8 @@ public:
     void installBraskoApi(const std::string &latestVersion, const std::string &remark);
 
     static Json::Value reply(int code, const std::string &msg, const Json::Value &data);
+    // The fields of a form body (percent-decoded).
+    static std::multimap<std::string, std::string> formFields(const httplib::Request &req);
 
 private:
     struct Scripted
@@ -40,7 +44,11 @@ private:
     };
     bool takeScripted(const std::string &path, Scripted *out);
 
+    void installBoardRoutes();
+
     LocalServer &m_server;
+    // Pages indexed through request type 5, listed by types 9 and 10, deleted by type 11.
+    BoardIndex m_boards;
     std::mutex m_mutex;
     std::map<std::string, std::deque<Scripted>> m_scripted;
 };

@@ -1,12 +1,15 @@
 #include "BoardFolders.h"
 
 #include "AppFolder.h"
+#include "BoardPageSnapshot.h"
 #include "Logger.h"
+#include "PageListFile.h"
 #include "SceneStateFile.h"
 #include "Settings.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 namespace {
@@ -130,4 +133,32 @@ QStringList BoardFolders::pictureCopyNames(const QString &stateFilePath)
             names.append(name);
     }
     return names;
+}
+
+int BoardFolders::removeStaleTemporaries(const QDir &day)
+{
+    // The temporary name of an atomic write is the target's name and six letters or digits.
+    static const QRegularExpression pageFile(
+        QStringLiteral("^(\\d{8,})(\\.xml|\\.jpg|_picture_\\d+\\.[A-Za-z]+)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression listFile(QStringLiteral("^(\\d{8}\\.pagelist)\\.[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    for (const QString &name : day.entryList(QDir::Files | QDir::Hidden)) {
+        bool gone = false;
+        const QRegularExpressionMatch page = pageFile.match(name);
+        const QRegularExpressionMatch list = page.hasMatch() ? QRegularExpressionMatch() : listFile.match(name);
+        if (page.hasMatch()) {
+            // A save of this page in this process holds the page's save lock while it writes.
+            const QSharedPointer<QMutex> lock =
+                BoardPageSnapshot::saveMutexFor(day.filePath(page.captured(1) + QStringLiteral(".jpg")));
+            QMutexLocker locker(lock.data());
+            gone = QFile::remove(day.filePath(name));
+        } else if (list.hasMatch()) {
+            gone = PageListFile::removeTemporary(day.filePath(list.captured(1)), day.filePath(name));
+        }
+        if (gone) {
+            ++removed;
+            Logger::s_add(QStringLiteral("removed %1, left by an interrupted write").arg(day.filePath(name)));
+        }
+    }
+    return removed;
 }

@@ -40,4 +40,7 @@ public:
     // The picture copies that a page state file names (file names beside it), read with
     // the state file reader; names that are not the page's own copies are left out.
     static QStringList pictureCopyNames(const QString &stateFilePath);
+    // Removes what an interrupted atomic write of a page file or of the day list left in the
+    // day folder ("<file>.XXXXXX"), each under the lock its writers hold. Returns the count.
+    static int removeStaleTemporaries(const QDir &day);
 };

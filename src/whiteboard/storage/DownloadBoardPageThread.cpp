@@ -20,23 +20,44 @@ DownloadBoardPageThread::DownloadBoardPageThread(QObject *parent)
 
 void DownloadBoardPageThread::run()
 {
-    for (MyBoardInfo &info : m_boardInfoList)
-        downloadPage(info);
+    for (int i = 0; i < m_boardInfoList.size(); ++i)
+        downloadPage(m_boardInfoList[i], localFolderOf(m_boardInfoList, i));
 }
 
-void DownloadBoardPageThread::downloadPage(MyBoardInfo &info)
+QString DownloadBoardPageThread::localFolderOf(const QList<MyBoardInfo> &list, int index)
+{
+    if (index < 0 || index >= list.size())
+        return QString();
+    const MyBoardInfo &info = list.at(index);
+    const QDateTime time = QDateTime::fromString(info.time, QStringLiteral("yyyyMMddhhmmss"));
+    if (!time.isValid())
+        return QString();
+    const QDir dir = BoardFolders::getMyBlackBoardDirByDate(time.date());
+    const QString name = info.xmlPath.right(12);
+    for (int i = 0; i < index; ++i) {
+        const MyBoardInfo &earlier = list.at(i);
+        if (earlier.xmlPath.right(12) == name && earlier.time.left(8) == info.time.left(8)) {
+            const QString sub = dir.filePath(QString::number(info.id));
+            QDir().mkpath(sub);
+            return sub;
+        }
+    }
+    return dir.path();
+}
+
+void DownloadBoardPageThread::downloadPage(MyBoardInfo &info, const QString &folder)
 {
     const QDateTime time = QDateTime::fromString(info.time, QStringLiteral("yyyyMMddhhmmss"));
     // The last 12 characters name the local files: only plain page file names of one page.
     const QString imageName = info.imgPath.right(12);
     const QString stateName = info.xmlPath.right(12);
-    if (!time.isValid() || !BoardFolders::isPageFileName(imageName) || !BoardFolders::isPageFileName(stateName) ||
-        !imageName.endsWith(QLatin1String(".jpg")) || !stateName.endsWith(QLatin1String(".xml")) ||
-        imageName.left(8) != stateName.left(8)) {
+    if (!time.isValid() || folder.isEmpty() || !BoardFolders::isPageFileName(imageName) ||
+        !BoardFolders::isPageFileName(stateName) || !imageName.endsWith(QLatin1String(".jpg")) ||
+        !stateName.endsWith(QLatin1String(".xml")) || imageName.left(8) != stateName.left(8)) {
         Logger::s_add(QStringLiteral("cloud page %1 refused: not a page's files").arg(info.id));
         return;
     }
-    const QDir dir = BoardFolders::getMyBlackBoardDirByDate(time.date());
+    const QDir dir(folder);
     const QString imagePath = dir.filePath(imageName);
     const QString statePath = dir.filePath(stateName);
     const bool imageOk = downloadFile(info.imgPath, imagePath);

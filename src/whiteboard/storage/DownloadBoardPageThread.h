@@ -21,6 +21,12 @@ public:
     void setBoardInfoList(const QList<MyBoardInfo> &list) { m_boardInfoList = list; }
     void getBoardInfoList(QList<MyBoardInfo> &list) { list = m_boardInfoList; }
 
+    // The folder of the local copies of record index of list: the day's "MyBlackBoard"
+    // folder, or, when an earlier record of the list has a file of the same name (pages of
+    // two devices), a sub-folder named by the record's id. Empty for a record whose time
+    // is no time. Made when missing.
+    static QString localFolderOf(const QList<MyBoardInfo> &list, int index);
+
     // One blocking GET into path through a network access manager of the calling thread.
     bool downloadFile(const QString &url, const QString &path);
 
@@ -33,7 +39,7 @@ protected:
     void run() override;
 
 private:
-    void downloadPage(MyBoardInfo &info);
+    void downloadPage(MyBoardInfo &info, const QString &folder);
 
     QList<MyBoardInfo> m_boardInfoList;
     int m_timeoutMs = 15000;

@@ -45,6 +45,14 @@ bool PageListFile::readPageListFile(const QString &filePath, QStringList *names)
     return true;
 }
 
+bool PageListFile::removeTemporary(const QString &filePath, const QString &temporaryPath)
+{
+    if (!temporaryPath.startsWith(filePath + QLatin1Char('.')))
+        return false;
+    QMutexLocker lock(&listUpdateMutex);
+    return QFile::remove(temporaryPath);
+}
+
 QByteArray PageListFile::toXml(const QStringList &names)
 {
     QByteArray out;

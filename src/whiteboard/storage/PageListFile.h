@@ -39,6 +39,10 @@ public:
     // when this holds.
     static bool isPageName(const QString &name);
 
+    // Removes temporaryPath, left by an interrupted write of the list filePath, while no
+    // update of a list runs. False when there was nothing to remove.
+    static bool removeTemporary(const QString &filePath, const QString &temporaryPath);
+
 private:
     static bool loadForUpdate(const QString &filePath, QStringList *names);
     static bool write(const QString &filePath, const QStringList &names);

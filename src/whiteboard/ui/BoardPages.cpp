@@ -1,7 +1,10 @@
 #include "BoardPages.h"
 
+#include "BoardFolders.h"
+#include "BoardListWidget.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "LoginUser.h"
 #include "MessageBoxCustom.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
@@ -11,13 +14,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
 #include <cmath>
 
 BoardPages::BoardPages(BoardView *view)
     : m_view(view)
     , m_contentWriter(new SaveBoardContentThread(view))
-{
-}
+{}
 
 BoardPages::~BoardPages()
 {
@@ -31,6 +34,12 @@ int BoardPages::generateUniqueSceneId() const
     int a = 0;
     for (BoardScene *s : qAsConst(m_view->scenes))
         a = qMax(a, s->id());
+    // While a user is logged in, new ids also stay above those of the user's cloud pages.
+    if (m_view->boardList && !LoginUser::getUserLoginWXId().isEmpty()) {
+        const int c = m_view->boardList->getMaxMyCloudID();
+        if (c > a)
+            return c;
+    }
     return a + 1;
 }
 
@@ -53,9 +62,8 @@ int BoardPages::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
     const QString prefix = day.toString(QStringLiteral("yyMMdd"));
     for (;; ++id) {
         const QString name = prefix + QString::asprintf("%02d", id);
-        if (!QFileInfo::exists(dir.filePath(name + QStringLiteral(".xml")))
-            && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg")))
-            && !idTaken(id, m_view->scenes + others))
+        if (!QFileInfo::exists(dir.filePath(name + QStringLiteral(".xml"))) &&
+            !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))) && !idTaken(id, m_view->scenes + others))
             return id;
     }
 }
@@ -96,8 +104,8 @@ void BoardPages::removeEmptyDayFolder(const QString &listPath)
     const QFileInfo info(listPath);
     const QString day = info.completeBaseName();
     const QDir dir = info.dir();
-    if (info.suffix() != QLatin1String("pagelist") || dir.dirName() != day
-        || !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid())
+    if (info.suffix() != QLatin1String("pagelist") || dir.dirName() != day ||
+        !QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid())
         return;
     if (QFileInfo(dir.absolutePath()).dir().absolutePath() != BaseScene::getRootDir().absolutePath())
         return;
@@ -126,8 +134,8 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
         page->setActiveView(m_view);
         // The page is saved under its listed name: the id follows the name when the stored
         // day matches it.
-        if (page->fileNameNoSuffix() != name
-            && page->createTime().date().toString(QStringLiteral("yyMMdd")) == name.left(6))
+        if (page->fileNameNoSuffix() != name &&
+            page->createTime().date().toString(QStringLiteral("yyMMdd")) == name.left(6))
             page->setId(name.mid(6).toInt());
         if (page->fileNameNoSuffix() != name || idTaken(page->id(), kept + loaded)) {
             // Renumbered pages take a name no file has yet and are saved under it at once.
@@ -143,6 +151,10 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
 bool BoardPages::load(const QString &filePath)
 {
     m_view->saveCurrentBoardScene(false);
+    if (m_view->boardList)
+        m_view->boardList->removeAllScenes(false, true);
+    // What a write cut short by a crash or a power cut left beside the day's files goes.
+    BoardFolders::removeStaleTemporaries(QFileInfo(filePath).dir());
     QStringList names;
     if (!PageListFile::readPageListFile(filePath, &names)) {
         removeEmptyDayFolder(filePath);
@@ -150,10 +162,15 @@ bool BoardPages::load(const QString &filePath)
     }
     bool renumbered = false;
     const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered);
+    // Every load after the first that read its list shows the list of pages.
+    const bool showList = BoardView::firstBoardLoadDone && !m_view->initializing;
     BoardView::firstBoardLoadDone = true;
     // A list naming nothing, or whose pages cannot be read, leaves the open pages.
-    if (loaded.isEmpty())
+    if (loaded.isEmpty()) {
+        if (showList && names.isEmpty())
+            m_view->showBoardList();
         return names.isEmpty();
+    }
     const QList<BoardScene *> old = m_view->scenes;
     m_view->scenes = loaded;
     for (BoardScene *page : loaded)
@@ -166,6 +183,8 @@ bool BoardPages::load(const QString &filePath)
     }
     if (renumbered)
         save(SaveBoardContentThread::Merge);
+    if (showList)
+        m_view->showBoardList();
     return true;
 }
 
@@ -195,6 +214,10 @@ void BoardPages::remove(BoardScene *s)
     if (m_view->boardScene() != s)
         m_view->saveCurrentBoardScene(false);
     m_view->setBoardScene(neighbour, true);
+    if (m_view->boardList) {
+        m_view->boardList->setSelectedScene(neighbour);
+        m_view->boardList->removeScene(s);
+    }
     const PageListEntry removed = SaveBoardContentThread::entryOf(s);
     dropPage(s);
     m_contentWriter->rewrite(openPages(), {removed});
@@ -204,8 +227,8 @@ BoardScene *BoardPages::newPage()
 {
     auto *p = new BoardScene(m_view);
     const QRect screen = ScreenGeometry::primaryScreenGeometry();
-    p->setSceneRect(QRectF(screen.topLeft(),
-                           QSizeF(std::lround(screen.width() * 3.0), std::lround(screen.height() * 3.0))));
+    p->setSceneRect(
+        QRectF(screen.topLeft(), QSizeF(std::lround(screen.width() * 3.0), std::lround(screen.height() * 3.0))));
     p->setId(freeSceneId(p->createTime().date(), {}));
     return p;
 }
@@ -220,6 +243,11 @@ void BoardPages::addNewPage()
         p->setBackgroundColor(current->backgroundColor());
     }
     m_view->scenes.append(p);
+    // A logged-in user's new page also enters the user's cloud list.
+    if (m_view->boardList && !LoginUser::getUserLoginWXId().isEmpty()) {
+        p->setCloudAndLocal(true);
+        m_view->boardList->addToMyBoardList(p);
+    }
     m_view->setBoardScene(p, true);
     save(SaveBoardContentThread::Merge);
 }

@@ -26,6 +26,8 @@ public:
     SaveBoardContentThread *contentWriter() const { return m_contentWriter; }
 
     int generateUniqueSceneId() const;
+    // An id no open or cloud page has and no page file of that day uses.
+    int freshPageId(const QDate &day) { return freeSceneId(day, {}); }
     // A page sized for the primary screen with a free id; not yet open.
     BoardScene *newPage();
     // Opens a new page after the current one, with its background when the view is set up.

@@ -1,5 +1,6 @@
 #include "BoardView.h"
 
+#include "BoardListWidget.h"
 #include "BoardPages.h"
 #include "BoardScene.h"
 #include "CurrentPopup.h"
@@ -55,6 +56,9 @@ bool BoardView::firstBoardLoadDone = false;
 
 BoardView::~BoardView()
 {
+    // The list lets its cloud pages go while the view can still tell which one it shows.
+    delete boardList;
+    boardList = nullptr;
     delete m_pages;
     m_pages = nullptr;
 }
@@ -62,6 +66,11 @@ BoardView::~BoardView()
 SaveBoardContentThread *BoardView::contentWriter() const
 {
     return m_pages->contentWriter();
+}
+
+int BoardView::freshPageId(const QDate &day)
+{
+    return m_pages->freshPageId(day);
 }
 
 void BoardView::createBars()
@@ -91,6 +100,16 @@ void BoardView::createBars()
     penSettingsBar = new PenSettingsBar(this);
     penSettingsBar->setColorScheme(PenSettingsBar::BoardScheme);
     connect(penSettingsBar, &PenSettingsBar::penSettingsChanged, this, &BoardView::onPenSettingsChanged);
+
+    boardList = new BoardListWidget(this, this);
+    connect(boardList, &BoardListWidget::sceneSelected, this, &BoardView::onSceneSelected);
+    connect(boardList, &BoardListWidget::sceneRemoved, this, &BoardView::onSceneRemoved);
+    connect(boardList, &BoardListWidget::updateLocalBoardList, this, &BoardView::onBoardDateSelected);
+    connect(boardList, &BoardListWidget::loginBtn, this, [this] {
+        hideAllBarsExceptFirstBar();
+        emit boardLogin();
+    });
+    connect(this, &BoardView::loginBoardSuccessed, boardList, &BoardListWidget::loginBoardSuccessed);
 }
 
 void BoardView::show()
@@ -143,6 +162,7 @@ void BoardView::onBoardDateSelected(int, QString text)
     if (!date.isValid())
         return;
     loadBoardContent(BaseScene::getBoardContentFilePathByDate(date));
+    boardList->update();
 }
 
 void BoardView::onSceneRemoved(BoardScene *s)
@@ -158,6 +178,7 @@ void BoardView::saveCurrentBoardScene(bool b)
 
 void BoardView::onNewBoard()
 {
+    boardList->addNewBoardCurDate();
     hideAllBarsExceptFirstBar();
     m_pages->addNewPage();
 }
@@ -169,11 +190,19 @@ void BoardView::onSceneSelected(BoardScene *s)
 
 void BoardView::onBoardList()
 {
-    // The page list window comes with the board files; the button already saves the
-    // page being left and closes the other third bar.
     saveCurrentBoardScene(false);
     hideThirdBars();
+    showBoardList();
     changeToolPen();
+}
+
+void BoardView::showBoardList()
+{
+    boardList->show(scenes, boardScene());
+    // Opened without the second bar (after a load), it still sits where that bar would be.
+    if (!secBar->isVisible())
+        setUpSecBarPos();
+    setUpThirdBarPos(boardList);
 }
 
 void BoardView::on10PointTouch()
@@ -446,12 +475,14 @@ void BoardView::hideSecondBars()
 void BoardView::hideThirdBars()
 {
     styleBar->close();
+    boardList->close();
 }
 
 void BoardView::raiseBars()
 {
-    for (QWidget *bar : {static_cast<QWidget *>(firstBar), static_cast<QWidget *>(secBar),
-                         static_cast<QWidget *>(styleBar), static_cast<QWidget *>(penSettingsBar)}) {
+    for (QWidget *bar :
+         {static_cast<QWidget *>(firstBar), static_cast<QWidget *>(secBar), static_cast<QWidget *>(styleBar),
+          static_cast<QWidget *>(penSettingsBar), static_cast<QWidget *>(boardList)}) {
         if (bar->isVisible())
             bar->raise();
     }
@@ -482,6 +513,7 @@ void BoardView::retranslateUI()
     secBar->retranslateUI();
     styleBar->retranslateUI();
     penSettingsBar->retranslateUI();
+    boardList->retranslateUI();
     // The pen button's text follows the tool, not the form.
     if (BoardScene *s = boardScene()) {
         secBar->ui->toolButtonPen->setText(s->tool() == BaseScene::EraserTool ? tr("Erase") : tr("Pen"));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QBrush>
+#include <QDate>
 #include <QGraphicsView>
 #include <QList>
 #include <QPen>
 
 #include <functional>
 
+class BoardListWidget;
 class BoardPages;
 class BoardScene;
 class SaveBoardContentThread;
@@ -34,12 +36,18 @@ public:
     PenSettingsBar *penSettingsBar = nullptr;
     QList<BoardScene *> scenes;
     MapView *mapView = nullptr;
+    // The page list with the user's cloud pages; made with the bars, kept for the view's life.
+    BoardListWidget *boardList = nullptr;
     bool initializing = true;
     // Set by the first load that could read its list.
     static bool firstBoardLoadDone;
 
     // The one writer of the day page lists.
     SaveBoardContentThread *contentWriter() const;
+    // An id for a page of that day that no open or cloud page and no page file there has.
+    int freshPageId(const QDate &day);
+    // Shows the page list with the open pages, the current one selected, above the bars.
+    void showBoardList();
 
     // The shell's dialogs live above the whiteboard: the main window sets these. Each makes
     // a new parentless window and shows it; the view keeps it as the current pop-up.

@@ -1,3 +1,4 @@
+#include "BoardFolders.h"
 #include "BoardScene.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
@@ -37,6 +38,7 @@ private slots:
     void concurrentMergesKeepEveryName();
     void writerGroupsDaysInOrder();
     void deletingTheOnlyOpenPageOfADayUnlistsIt();
+    void staleTemporariesRemoved();
 
 private:
     QString listPath(const QDate &day) const { return BaseScene::getBoardContentFilePathByDate(day); }
@@ -329,6 +331,26 @@ void TestPageList::deletingTheOnlyOpenPageOfADayUnlistsIt()
     // The page of kDay that was never opened stays listed; the deleted one goes.
     QCOMPARE(readNames(listPath(kDay)), QStringList{"26030901"});
     QCOMPARE(readNames(listPath(kOtherDay)), QStringList{"26031001"});
+}
+
+// What a killed save left beside the day's files goes at the next load; every other file stays.
+void TestPageList::staleTemporariesRemoved()
+{
+    const QDir day = BaseScene::getContentDirByDate(kDay);
+    const QStringList stale = {"26030901.xml.AbC123", "26030901.jpg.zz9ZZ9", "260309110.xml.q1w2e3",
+                               "26030901_picture_2.png.x1Y2z3", "20260309.pagelist.QwErTy"};
+    const QStringList kept = {"26030901.xml",         "26030901.jpg",       "20260309.pagelist",
+                              "26030901.xml.AbC12",   "notes.txt.AbC123",   "abc.xml.AbC123",
+                              "26030901.xml.AbC1234", "2603090.xml.AbC123", "20260309.pagelist.QwErT!"};
+    for (const QString &name : stale + kept)
+        QVERIFY(writeFile(day.filePath(name), "x"));
+    QCOMPARE(BoardFolders::removeStaleTemporaries(day), stale.size());
+    QStringList left = day.entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(newLog().count(QStringLiteral("left by an interrupted write")), stale.size());
 }
 
 QTEST_MAIN(TestPageList)

@@ -1,0 +1,772 @@
+// The board list on a board view: the login page, tabs, Local days and thumbnails, and the
+// Mine tab's cloud pages against the local web service and object storage: the requests it
+// sends, the pages it opens, deletions, and answers that fail, climb out of the folder or
+// come late.
+#include "AppResources.h"
+#include "BoardListCalendar.h"
+#include "BoardListForm.h"
+#include "BoardListWidget.h"
+#include "BoardScene.h"
+#include "BoardView.h"
+#include "LoginUser.h"
+#include "NetworkAccess.h"
+#include "NetworkManager.h"
+#include "SaveBoardContentThread.h"
+#include "SceneStateCollector.h"
+#include "SceneStateFile.h"
+#include "ScreenGeometry.h"
+#include "Screenshots.h"
+#include "SecBar.h"
+#include "Settings.h"
+#include "SharpLineItem.h"
+#include "TestSupport.h"
+#include "ThumbnailView.h"
+#include "TouchButton.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <QtTest>
+
+class TestBoardList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void loggedOutSeesTheLoginPage();
+    void localDaysAndThumbnails();
+    void choosingThumbnails();
+    void cloudIds_data();
+    void cloudIds();
+    void requestBodies();
+    void cloudDayOpensWithEveryItem();
+    void badAnswersChangeNothing_data();
+    void badAnswersChangeNothing();
+    void namesThatClimbOutAreRefused();
+    void newerQueryWins_data();
+    void newerQueryWins();
+    void shownPageSurvivesTheNextDay();
+    void newPageIsCloudAndLocal();
+    void deletingCloudPages();
+    void newDayWhileAskingToDelete();
+    void listAfterALoad();
+    void dragScrollsWithoutChoosing();
+    void screenshotWithCalendar_data();
+    void screenshotWithCalendar();
+
+private:
+    // A page with `lines` lines, stored in the cloud as another device saved it; its picture URL.
+    QString putCloudPage(int id, const QDateTime &created, int lines, const QString &device = "P-OTHER");
+    void indexPage(const QString &imageUrl, const QDateTime &created, const QString &unionid = "teacher-1");
+    QList<QByteArray> bodies(const QString &pathEnd) const;
+    void chooseMineDay(const QDate &day);
+    // Waits until the Mine tab shows n downloaded pages of day.
+    bool waitForDay(const QDate &day, int n);
+    void switchTab(bool mine);
+    void answerNextBoxOk();
+    QStringList filesUnder(const QString &dir) const;
+    BoardListWidget *list() const { return m_view->boardList; }
+
+    TestAppDir *m_app = nullptr;
+    QTemporaryDir m_store;
+    LocalServerProcess m_storage;
+    LocalServerProcess m_web;
+    BoardView *m_view = nullptr;
+};
+
+static const char *kKeyId = "BRASKOTESTKEY001";
+static const char *kSecret = "BraskoTestSecret0123456789wxyz";
+static const QDateTime kDay1(QDate(2026, 3, 9), QTime(10, 15, 0));
+static const QDateTime kDay2(QDate(2026, 3, 11), QTime(9, 0, 0));
+
+void TestBoardList::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    qRegisterMetaType<BoardScene *>();
+    AppResources::initResources();
+    qApp->setStyleSheet(programStyleSheet());
+    NetworkAccess::networkAccessManager = new QNetworkAccessManager(this);
+    NetworkManager::setRequestTimeoutMs(3000);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    m_app = new TestAppDir;
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
+    QVERIFY2(m_storage.start(QStringLiteral("object-storage"),
+                             {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+             qPrintable(m_storage.output()));
+    QVERIFY2(m_web.start(QStringLiteral("web-service"), {"--object-root", m_store.path()}), qPrintable(m_web.output()));
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_storage.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
+    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"), m_storage.baseUrl() + "/braskosave/");
+    ini.sync();
+}
+
+void TestBoardList::init()
+{
+    QVERIFY(m_storage.reset());
+    QVERIFY(m_web.reset());
+    QDir(BaseScene::getRootDir()).removeRecursively();
+    QDir(m_store.filePath(QStringLiteral("braskosave"))).removeRecursively();
+    LoginUser::setUserLoginWXId(QStringLiteral("teacher-1"));
+    m_view = new BoardView;
+    m_view->resize(1920, 1080);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+}
+
+void TestBoardList::cleanup()
+{
+    delete m_view;
+    m_view = nullptr;
+    QVERIFY(BoardScene::waitForSaves(10000));
+    LoginUser::setUserLoginWXId(QString());
+}
+
+void TestBoardList::cleanupTestCase()
+{
+    m_storage.stop();
+    m_web.stop();
+    delete m_app;
+}
+
+QString TestBoardList::putCloudPage(int id, const QDateTime &created, int lines, const QString &device)
+{
+    BoardScene page;
+    page.setId(id);
+    page.setCreateTime(created);
+    page.setSceneRect(0, 0, 5760, 3240);
+    page.setBackgroundColor(QColor(20, 60, 40));
+    for (int i = 0; i < lines; ++i) {
+        auto *line = new SharpLineItem();
+        line->setPen(QPen(Qt::white, 4));
+        line->setPoints({QPointF(200, 200 + 80 * i), QPointF(900, 600 + 80 * i), QPointF(1500, 300 + 80 * i)});
+        page.addItem(line);
+    }
+    SceneState state;
+    collectSceneState(&page, &state);
+    const QString name = page.fileNameNoSuffix();
+    const QString key = QStringLiteral("BraskoSaves/%1/%2/%3/%3").arg(created.toString("yyyyMMdd"), device, name);
+    const QString folder = m_store.filePath(QStringLiteral("braskosave/") + key);
+    QDir().mkpath(QFileInfo(folder).path());
+    writeSceneStateFile(&state, folder + QStringLiteral(".xml"));
+    writeFile(folder + QStringLiteral(".jpg"), QByteArray("\xff\xd8\xff\xe0 picture of ") + name.toLatin1());
+    return m_storage.baseUrl() + QStringLiteral("/braskosave/") + key + QStringLiteral(".jpg");
+}
+
+void TestBoardList::indexPage(const QString &imageUrl, const QDateTime &created, const QString &unionid)
+{
+    QJsonObject entry{{"device_id", "P-OTHER"},
+                      {"image", imageUrl},
+                      {"xml_path", imageUrl.left(imageUrl.size() - 4) + ".xml"},
+                      {"unionid", unionid},
+                      {"file_memory", 1000},
+                      {"type", "1"},
+                      {"time", created.toString("yyyyMMddhhmmss")}};
+    const HttpResult r = httpRequest("POST", m_web.baseUrl() + "/brasko/blackboard/addsingleblackboard",
+                                     QJsonDocument(entry).toJson(), "application/json");
+    QCOMPARE(r.status, 200);
+}
+
+QList<QByteArray> TestBoardList::bodies(const QString &pathEnd) const
+{
+    QList<QByteArray> out;
+    for (const QJsonValue &v : m_web.requestLog()) {
+        const QJsonObject e = v.toObject();
+        if (e.value("path").toString().endsWith(pathEnd))
+            out << LocalServerProcess::body(e);
+    }
+    return out;
+}
+
+void TestBoardList::switchTab(bool mine)
+{
+    (mine ? list()->ui->toolButtonMy : list()->ui->toolButtonLocal)->click();
+    QVERIFY(waitUntil([this] { return !list()->isSwitchingTab(); }, 3000));
+}
+
+void TestBoardList::chooseMineDay(const QDate &day)
+{
+    m_view->onBoardList();
+    if (list()->ui->stackedWidget->currentWidget() == list()->ui->pageLocalBoard)
+        switchTab(true);
+    list()->onSetCheckDate(day);
+}
+
+bool TestBoardList::waitForDay(const QDate &day, int n)
+{
+    return waitUntil(
+        [&] {
+            if (list()->myScenes().size() != n || list()->myViews().size() != n)
+                return false;
+            for (BoardScene *s : list()->myScenes())
+                if (s->createTime().date() != day)
+                    return false;
+            return true;
+        },
+        10000);
+}
+
+void TestBoardList::answerNextBoxOk()
+{
+    QTimer::singleShot(100, this, [] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        auto *ok = box->findChild<QPushButton *>(QStringLiteral("btn_ok"));
+        QVERIFY(ok);
+        ok->click();
+    });
+}
+
+QStringList TestBoardList::filesUnder(const QString &dir) const
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+void TestBoardList::loggedOutSeesTheLoginPage()
+{
+    delete m_view;
+    LoginUser::setUserLoginWXId(QString());
+    m_view = new BoardView;
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QSignalSpy login(m_view, &BoardView::boardLogin);
+    m_view->onBoardList();
+    QVERIFY(list()->isVisible());
+    QCOMPARE(list()->ui->stackedWidget->currentWidget(), list()->ui->pageLogin);
+    QVERIFY(list()->ui->toolButtonCalendar->isHidden());
+    QVERIFY(keepScreenshot(list(), QStringLiteral("boardlist_login")));
+    // Without a login the calendar button opens nothing and nothing is asked.
+    list()->onClickedCalendarBtn();
+    QVERIFY(!list()->myCalendar()->isVisible());
+    list()->ui->toolButtonLogin->click();
+    QCOMPARE(login.count(), 1);
+    QVERIFY(!m_view->secBar->isVisible());
+    QVERIFY(bodies("/blackboard/getCalendarSign").isEmpty());
+    QVERIFY(bodies("/blackboard/getQTBlackboardList").isEmpty());
+}
+
+void TestBoardList::localDaysAndThumbnails()
+{
+    BoardScene *first = m_view->boardScene();
+    m_view->onNewBoard();
+    BoardScene *second = m_view->boardScene();
+    m_view->onNewBoard();
+    BoardScene *third = m_view->boardScene();
+    m_view->onBoardList();
+    switchTab(false);
+    QCOMPARE(list()->ui->stackedWidget->currentWidget(), list()->ui->pageLocalBoard);
+    QVERIFY(list()->ui->toolButtonCalendar->isVisible());
+    // Newest first, the current page selected.
+    auto *layout = list()->ui->scrollAreaLocalBoard->layout();
+    QCOMPARE(list()->localViews().size(), 3);
+    QCOMPARE(qobject_cast<ThumbnailView *>(layout->itemAt(0)->widget())->boardScene(), third);
+    QCOMPARE(qobject_cast<ThumbnailView *>(layout->itemAt(2)->widget())->boardScene(), first);
+    QCOMPARE(list()->selectedView()->boardScene(), third);
+    Q_UNUSED(second);
+
+    // Another day: the view loads it (nothing there keeps the pages open); no request goes out.
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    QSignalSpy dayChosen(list(), &BoardListWidget::updateLocalBoardList);
+    const int requests = m_web.requestLog().size();
+    list()->onSetCheckDate(yesterday);
+    QCOMPARE(dayChosen.count(), 1);
+    QCOMPARE(dayChosen.first().at(0).toInt(), 0);
+    QCOMPARE(dayChosen.first().at(1).toString(), yesterday.toString("yyyyMMdd"));
+    QCOMPARE(m_web.requestLog().size(), requests);
+    QCOMPARE(list()->ui->toolButtonCalendar->text(), " " + yesterday.toString("yyyy-MM-dd"));
+    // Pages of another day get no thumbnail.
+    m_view->onBoardList();
+    QCOMPARE(list()->localViews().size(), 0);
+    list()->onSetCheckDate(QDate::currentDate());
+    m_view->onBoardList();
+    QCOMPARE(list()->localViews().size(), 3);
+
+    // The calendar marks the days with a page list.
+    list()->onClickedCalendarBtn();
+    QVERIFY(list()->localCalendar()->isVisible());
+    QVERIFY(!list()->localCalendar()->isCloudMode());
+    QCOMPARE(list()->localCalendar()->boardDateList(), QList<QString>{QDate::currentDate().toString("yyyy-MM-dd")});
+    switchTab(true);
+    QVERIFY(!list()->localCalendar()->isVisible());
+}
+
+void TestBoardList::choosingThumbnails()
+{
+    BoardScene *first = m_view->boardScene();
+    m_view->onNewBoard();
+    BoardScene *second = m_view->boardScene();
+    m_view->onBoardList();
+    switchTab(false);
+    // Opened again on the Local tab: the current page is selected there.
+    m_view->onBoardList();
+    QSignalSpy selected(list(), &BoardListWidget::sceneSelected);
+    ThumbnailView *secondView = nullptr, *firstView = nullptr;
+    for (ThumbnailView *v : list()->localViews())
+        (v->boardScene() == second ? secondView : firstView) = v;
+    QVERIFY(secondView && firstView && secondView->isSelected());
+    QTest::mouseClick(secondView, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
+    QCOMPARE(selected.count(), 0);
+    QTest::mouseClick(firstView, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(m_view->boardScene(), first);
+    QVERIFY(firstView->isSelected() && !secondView->isSelected());
+
+    // The close button of a Local page asks the view, which keeps its last page.
+    answerNextBoxOk();
+    firstView->closeButton()->click();
+    QCOMPARE(m_view->scenes, QList<BoardScene *>{second});
+    QCOMPARE(list()->localViews().size(), 1);
+    QCOMPARE(m_view->boardScene(), second);
+}
+
+void TestBoardList::cloudIds_data()
+{
+    QTest::addColumn<QList<int>>("cloud");
+    QTest::addColumn<int>("most");
+    QTest::newRow("none") << QList<int>{} << 1;
+    QTest::newRow("3 and 7") << QList<int>{3, 7} << 8;
+    QTest::newRow("up to 9") << QList<int>{9} << 10;
+}
+
+void TestBoardList::cloudIds()
+{
+    QFETCH(QList<int>, cloud);
+    QFETCH(int, most);
+    // Logged out: the view's first page is no cloud page.
+    delete m_view;
+    LoginUser::setUserLoginWXId(QString());
+    m_view = new BoardView;
+    QCOMPARE(list()->getMaxMyCloudID(), 1);
+    LoginUser::setUserLoginWXId(QStringLiteral("teacher-1"));
+    QList<BoardScene *> pages;
+    for (int id : cloud) {
+        auto *p = new BoardScene(m_view);
+        p->setId(id);
+        p->setCloudAndLocal(true);
+        list()->addToMyBoardList(p);
+    }
+    QCOMPARE(list()->getMaxMyCloudID(), most);
+    // New page ids stay above the open and the cloud ids.
+    QCOMPARE(m_view->generateUniqueSceneId(), qMax(most, 2));
+}
+
+void TestBoardList::requestBodies()
+{
+    list()->onGetMyBlackBoardByCalendar(QDate(2024, 3, 15));
+    QVERIFY(waitUntil([this] { return !bodies("/blackboard/getCalendarSign").isEmpty(); }, 5000));
+    QCOMPARE(bodies("/blackboard/getCalendarSign").first(),
+             QByteArray("end_time=2024-04-30&start_time=2024-02-15&unionid=teacher-1"));
+    chooseMineDay(QDate(2024, 3, 15));
+    QVERIFY(waitUntil([this] { return !bodies("/blackboard/getQTBlackboardList").isEmpty(); }, 5000));
+    QTest::qWait(200);
+    QCOMPARE(bodies("/blackboard/getQTBlackboardList"),
+             QList<QByteArray>{"pageNum=1&pageSize=50&search_time=2024-03-15&unionid=teacher-1"});
+    // After a login the day is left empty.
+    emit m_view->loginBoardSuccessed();
+    QCOMPARE(list()->ui->stackedWidget->currentWidget(), list()->ui->pageMyBoard);
+    QVERIFY(waitUntil([this] { return bodies("/blackboard/getQTBlackboardList").size() == 2; }, 5000));
+    QCOMPARE(bodies("/blackboard/getQTBlackboardList").last(),
+             QByteArray("pageNum=1&pageSize=50&search_time=&unionid=teacher-1"));
+}
+
+void TestBoardList::cloudDayOpensWithEveryItem()
+{
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(5, kDay1.addSecs(60), 3), kDay1.addSecs(60));
+    indexPage(putCloudPage(4, kDay2, 1), kDay2);
+    // Another user's page is not listed.
+    indexPage(putCloudPage(6, kDay1, 1), kDay1, QStringLiteral("teacher-2"));
+
+    // The month marks the days with pages.
+    list()->onGetMyBlackBoardByCalendar(kDay1.date());
+    QVERIFY(waitUntil([this] { return list()->myCalendar()->boardDateList().size() == 2; }, 5000));
+    QCOMPARE(list()->myCalendar()->boardDateList(), (QList<QString>{"2026-03-09", "2026-03-11"}));
+
+    QSignalSpy selected(list(), &BoardListWidget::sceneSelected);
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 2));
+    QCOMPARE(list()->myScenes().size(), 2);
+    BoardScene *a = list()->myScenes().at(0);
+    BoardScene *b = list()->myScenes().at(1);
+    QCOMPARE(a->id(), 3);
+    QCOMPARE(a->items().size(), 2);
+    QCOMPARE(b->items().size(), 3);
+    QCOMPARE(a->createTime(), kDay1);
+    // The first page of the day is shown.
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(m_view->boardScene(), a);
+    QVERIFY(list()->selectedView()->isSelected());
+    QCOMPARE(list()->selectedView()->boardScene(), a);
+    const QString folder = BaseScene::getMyBlackBoardDirByDate(kDay1.date()).path();
+    QCOMPARE(filesUnder(folder), (QStringList{"26030903.jpg", "26030903.xml", "26030905.jpg", "26030905.xml"}));
+}
+
+void TestBoardList::badAnswersChangeNothing_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("500") << QJsonObject{{"mode", "status"}, {"status", 500}, {"body", "oops"}} << QString();
+    QTest::newRow("empty") << QJsonObject{{"mode", "empty"}} << QString();
+    QTest::newRow("slow") << QJsonObject{{"mode", "delay"}, {"delayMs", 5000}} << QString();
+    QTest::newRow("not JSON") << QJsonObject() << "<html>busy</html>";
+    QTest::newRow("service error") << QJsonObject() << R"({"code":3,"msg":"no","data":null})";
+}
+
+void TestBoardList::badAnswersChangeNothing()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, body);
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(4, kDay2, 1), kDay2);
+    list()->onGetMyBlackBoardByCalendar(kDay1.date());
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 1));
+    QVERIFY(waitUntil([this] { return list()->myCalendar()->boardDateList().size() == 2; }, 5000));
+    BoardScene *shown = m_view->boardScene();
+    const qint64 id = list()->myBoardInfos().first().id;
+    const QList<QString> marks = list()->myCalendar()->boardDateList();
+
+    for (const char *path : {"/brasko/blackboard/getQTBlackboardList", "/brasko/blackboard/getCalendarSign"}) {
+        if (!fault.isEmpty()) {
+            QJsonObject f = fault;
+            f.insert("path", path);
+            QVERIFY(m_web.setFault(f));
+        } else {
+            QVERIFY(m_web.control("reply", {{"path", path}, {"body", body}}));
+        }
+    }
+    const int before = bodies("/blackboard/getQTBlackboardList").size();
+    list()->onSetCheckDate(kDay2.date());
+    list()->onGetMyBlackBoardByCalendar(kDay2.date());
+    QVERIFY(waitUntil([&] { return bodies("/blackboard/getQTBlackboardList").size() > before; }, 5000));
+    QTest::qWait(fault.value("mode") == QLatin1String("delay") ? 3500 : 500);
+    QCOMPARE(list()->myViews().size(), 1);
+    QCOMPARE(list()->myScenes().size(), 1);
+    QCOMPARE(list()->myBoardInfos().size(), 1);
+    QCOMPARE(list()->myBoardInfos().first().id, id);
+    QCOMPARE(list()->myCalendar()->boardDateList(), marks);
+    QCOMPARE(m_view->boardScene(), shown);
+}
+
+void TestBoardList::namesThatClimbOutAreRefused()
+{
+    // Answers naming files that are no page files of one folder.
+    const QString base = m_storage.baseUrl() + "/braskosave/x/";
+    QJsonArray records{
+        QJsonObject{{"id", 1}, {"img_path", base + "../../../../evil1.jpg"}, {"time", "20260309101500"}},
+        QJsonObject{{"id", 2}, {"img_path", base + "a/../../26030902.jpg"}, {"time", "20260309101500"}},
+        QJsonObject{{"id", 3}, {"img_path", "file:///etc/26030903.jpg"}, {"time", "20260309101500"}},
+        QJsonObject{{"id", 4}, {"img_path", base + "26030904.jpg"}, {"time", "../../2026"}},
+        QJsonObject{{"id", 5}, {"img_path", 5}, {"time", 20260309}},
+    };
+    QJsonObject answer{{"code", 0}, {"msg", "ok"}, {"data", QJsonObject{{"totalCount", 5}, {"data", records}}}};
+    QVERIFY(m_web.control("reply", {{"path", "/brasko/blackboard/getQTBlackboardList"}, {"json", answer}}));
+    const QStringList before = filesUnder(m_app->path());
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitUntil([this] { return list()->myBoardInfos().size() == 5; }, 5000));
+    QTest::qWait(1500);
+    QCOMPARE(list()->myViews().size(), 0);
+    QCOMPARE(list()->myScenes().size(), 0);
+    for (const QString &f : filesUnder(m_app->path()))
+        QVERIFY2(before.contains(f) || f.startsWith("logs/"), qPrintable(f));
+    QVERIFY(filesUnder(QDir(m_app->path()).filePath("..")).filter("evil").isEmpty());
+}
+
+void TestBoardList::newerQueryWins_data()
+{
+    QTest::addColumn<bool>("slowAnswer");
+    QTest::newRow("answer overtaken") << true;
+    QTest::newRow("download overtaken") << false;
+}
+
+void TestBoardList::newerQueryWins()
+{
+    QFETCH(bool, slowAnswer);
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(4, kDay2, 1), kDay2);
+    if (slowAnswer)
+        QVERIFY(m_web.setFault(
+            {{"mode", "delay"}, {"path", "/brasko/blackboard/getQTBlackboardList"}, {"delayMs", 1500}, {"count", 1}}));
+    else
+        QVERIFY(m_storage.setFault(
+            {{"mode", "delay"}, {"path", "/braskosave/BraskoSaves/20260309"}, {"delayMs", 1500}, {"count", 1}}));
+    chooseMineDay(kDay1.date());
+    QTest::qWait(300);
+    list()->onSetCheckDate(kDay2.date());
+    QVERIFY(waitForDay(kDay2.date(), 1));
+    // Long after the older query has ended, the newer day still shows.
+    QTest::qWait(2500);
+    QCOMPARE(list()->myScenes().size(), 1);
+    QCOMPARE(list()->myScenes().first()->createTime(), kDay2);
+    QCOMPARE(list()->myViews().size(), 1);
+    QCOMPARE(m_view->boardScene(), list()->myScenes().first());
+}
+
+void TestBoardList::shownPageSurvivesTheNextDay()
+{
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(4, kDay2, 1), kDay2);
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 1));
+    QPointer<BoardScene> shown = list()->myScenes().first();
+    QCOMPARE(m_view->boardScene(), shown.data());
+
+    // A day without pages empties the tab; its pages still count for new ids.
+    list()->onSetCheckDate(QDate(2026, 3, 10));
+    QVERIFY(waitUntil([this] { return list()->myViews().isEmpty(); }, 5000));
+    QCOMPARE(list()->myScenes().size(), 1);
+    QCOMPARE(list()->getMaxMyCloudID(), 4);
+
+    // The next day's pages replace the list; the page on screen lives on and is drawn on.
+    list()->onSetCheckDate(kDay2.date());
+    QVERIFY(waitForDay(kDay2.date(), 1));
+    QVERIFY(shown);
+    QVERIFY(list()->myScenes().first() != shown.data());
+    // The next page of the day was shown; going back to the old one through the view is gone.
+    QVERIFY(m_view->boardScene() != shown.data() || !list()->myScenes().contains(shown.data()));
+    // Once no longer shown, it goes when the list opens next.
+    m_view->onNewBoard();
+    m_view->onBoardList();
+    QVERIFY(!shown);
+}
+
+void TestBoardList::newPageIsCloudAndLocal()
+{
+    BoardScene *local = m_view->boardScene();
+    QVERIFY(local->isCloudAndLocal());
+    QCOMPARE(list()->myScenes(), QList<BoardScene *>{local});
+    m_view->onNewBoard();
+    BoardScene *second = m_view->boardScene();
+    QVERIFY(second->isCloudAndLocal());
+    m_view->onBoardList();
+    // The newest page shows first on the Mine tab.
+    auto *layout = list()->ui->scrollAreaMyBoard->layout();
+    QCOMPARE(qobject_cast<ThumbnailView *>(layout->itemAt(0)->widget())->boardScene(), second);
+
+    // A Mine day that is not today: a new page gets no Mine thumbnail but is counted.
+    QVERIFY(m_web.control("reply", {{"path", "/brasko/blackboard/getQTBlackboardList"},
+                                    {"json", QJsonObject{{"code", 1}, {"msg", "busy"}}}}));
+    list()->onSetCheckDate(kDay1.date());
+    const int views = list()->myViews().size();
+    m_view->onNewBoard();
+    BoardScene *third = m_view->boardScene();
+    QCOMPARE(list()->myViews().size(), views);
+    QCOMPARE(list()->getMaxMyCloudID(), third->id() + 1);
+
+    // The next download lets the local pages go from the cloud list, alive and unmarked.
+    QVERIFY(m_web.reset());
+    indexPage(putCloudPage(7, kDay1, 1), kDay1);
+    list()->onSetCheckDate(kDay1.date());
+    QVERIFY(
+        waitUntil([this] { return list()->myScenes().size() == 1 && list()->myScenes().first()->id() == 7; }, 10000));
+    for (BoardScene *s : {local, second, third}) {
+        QVERIFY(m_view->scenes.contains(s));
+        QVERIFY(!s->isCloudAndLocal());
+    }
+}
+
+void TestBoardList::deletingCloudPages()
+{
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(5, kDay1.addSecs(60), 1), kDay1.addSecs(60));
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 2));
+    BoardScene *first = list()->myScenes().at(0);
+    BoardScene *second = list()->myScenes().at(1);
+    const qint64 firstId = list()->myBoardInfos().at(0).id;
+
+    // Deleting the first shows its neighbour and tells the service.
+    QSignalSpy selected(list(), &BoardListWidget::sceneSelected);
+    answerNextBoxOk();
+    list()->myViews().at(0)->closeButton()->click();
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().first().value<BoardScene *>(), second);
+    QCOMPARE(list()->myScenes(), QList<BoardScene *>{second});
+    QCOMPARE(list()->myViews().size(), 1);
+    QVERIFY(list()->selectedView()->isSelected());
+    QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 1; }, 5000));
+    QCOMPARE(bodies("/blackboard/delQtBlackboard").first(), "id=" + QByteArray::number(firstId) + "&unionid=teacher-1");
+    // The deleted page object stays for whoever shows it.
+    QVERIFY(first->items().size() == 2);
+
+    // Deleting the only page selects nothing and still asks the service.
+    selected.clear();
+    answerNextBoxOk();
+    list()->myViews().at(0)->closeButton()->click();
+    QCOMPARE(selected.count(), 0);
+    QVERIFY(list()->myViews().isEmpty());
+    QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 2; }, 5000));
+    // Both are gone from the service's list.
+    list()->onSetCheckDate(kDay1.date());
+    QTest::qWait(1000);
+    QVERIFY(list()->myBoardInfos().isEmpty());
+    delete first;
+}
+
+void TestBoardList::newDayWhileAskingToDelete()
+{
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(4, kDay2, 1), kDay2);
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 1));
+    // The next day arrives while the question is open; it waits for the answer.
+    bool answered = false;
+    QTimer::singleShot(100, this, [this, &answered] {
+        list()->onSetCheckDate(kDay2.date());
+        QVERIFY(waitUntil([this] { return bodies("/blackboard/getQTBlackboardList").size() == 2; }, 5000));
+        QTest::qWait(800);
+        QCOMPARE(list()->myViews().size(), 1);
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        box->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+        answered = true;
+    });
+    list()->myViews().first()->closeButton()->click();
+    QVERIFY(answered);
+    QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 1; }, 5000));
+    QVERIFY(waitForDay(kDay2.date(), 1));
+}
+
+void TestBoardList::listAfterALoad()
+{
+    // Two pages of today in the day list, then the day loaded again as "Open board" does.
+    m_view->saveCurrentBoardScene(true);
+    m_view->onNewBoard();
+    m_view->saveCurrentBoardScene(true);
+    QVERIFY(m_view->contentWriter()->waitForIdle(5000));
+    QVERIFY(BoardScene::waitForSaves(10000));
+    QVERIFY(!list()->isVisible());
+    QVERIFY(m_view->loadBoardContent(BaseScene::getBoardContentFilePathByDate(QDate::currentDate())));
+    QVERIFY(list()->isVisible());
+    switchTab(false);
+    QCOMPARE(list()->localViews().size(), 2);
+    for (ThumbnailView *v : list()->localViews())
+        QVERIFY(m_view->scenes.contains(v->boardScene()));
+    // A day whose list cannot be read shows nothing new and keeps the pages.
+    list()->close();
+    QVERIFY(!m_view->loadBoardContent(BaseScene::getBoardContentFilePathByDate(QDate(2020, 1, 1))));
+    QVERIFY(!list()->isVisible());
+    QCOMPARE(m_view->scenes.size(), 2);
+}
+
+void TestBoardList::dragScrollsWithoutChoosing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QFAIL("needs the X display of the test script");
+    for (int i = 0; i < 5; ++i)
+        m_view->onNewBoard();
+    // The list opens above the second bar, as from its button.
+    m_view->onStartLClicked();
+    m_view->onBoardList();
+    switchTab(false);
+    m_view->onBoardList();
+    QCOMPARE(list()->localViews().size(), 6);
+    QTest::qWait(200);
+    QScrollBar *bar = list()->ui->scrollArea_2->horizontalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(bar->maximum() > 300);
+    ThumbnailView *thumb = list()->localViews().last(); // the newest, leftmost
+    QVERIFY(thumb->isVisible());
+    QSignalSpy selected(list(), &BoardListWidget::sceneSelected);
+    const QPoint start = thumb->mapToGlobal(QPoint(140, 80));
+    QVERIFY(runXdotool({"mousemove", "--sync", "5", "5"}));
+    QVERIFY(runXdotool({"mousemove", "--sync", QString::number(start.x()), QString::number(start.y())}));
+    QVERIFY(runXdotool({"mousedown", "1"}));
+    for (int i = 1; i <= 6; ++i) {
+        QVERIFY(runXdotool({"mousemove", "--sync", QString::number(start.x() - 50 * i), QString::number(start.y())}));
+    }
+    QVERIFY(runXdotool({"mouseup", "1"}));
+    QVERIFY(waitUntil([bar] { return bar->value() >= 250; }, 3000));
+    QTest::qWait(200);
+    QCOMPARE(selected.count(), 0);
+    // A click on the thumbnail now in the middle of the list chooses its page.
+    const QPoint middle(list()->width() / 2, 190);
+    ThumbnailView *target = nullptr;
+    for (QWidget *w = list()->childAt(middle); w && !target; w = w->parentWidget())
+        target = qobject_cast<ThumbnailView *>(w);
+    QVERIFY(target && !target->isSelected());
+    const QPoint at = list()->mapToGlobal(middle);
+    QVERIFY(runXdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+    QVERIFY(runXdotool({"click", "1"}));
+    QVERIFY(waitUntil([&selected] { return selected.count() == 1; }, 3000));
+    QCOMPARE(selected.first().first().value<BoardScene *>(), target->boardScene());
+    QCOMPARE(m_view->boardScene(), target->boardScene());
+}
+
+void TestBoardList::screenshotWithCalendar_data()
+{
+    QTest::addColumn<QString>("qm");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("mine");
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm" << 25 << QString::fromUtf8("我的");
+    QTest::newRow("English") << ":/resources/languages/bk_EN.qm" << 31 << "Mine";
+}
+
+void TestBoardList::screenshotWithCalendar()
+{
+    QFETCH(QString, qm);
+    QFETCH(int, language);
+    QFETCH(QString, mine);
+    QTranslator translator;
+    QVERIFY(translator.load(qm));
+    QCoreApplication::installTranslator(&translator);
+    Settings().setAppLanguage(language);
+    m_view->retranslateUI();
+    const QDateTime today(QDate::currentDate(), QTime(8, 0));
+    for (int i = 0; i < 4; ++i)
+        indexPage(putCloudPage(3 + i, today.addSecs(60 * i), i + 1), today.addSecs(60 * i));
+    chooseMineDay(today.date());
+    QVERIFY(waitForDay(today.date(), 4));
+    QCOMPARE(list()->ui->toolButtonMy->text(), mine);
+    m_view->onBoardList();
+    list()->onClickedCalendarBtn();
+    BoardListCalendar *calendar = list()->myCalendar();
+    QVERIFY(waitUntil([calendar] { return !calendar->boardDateList().isEmpty(); }, 5000));
+    QVERIFY(calendar->isVisible());
+    QVERIFY(ScreenGeometry::primaryScreenAvailableGeometry().contains(calendar->geometry()));
+    QVERIFY(ScreenGeometry::primaryScreenAvailableGeometry().contains(list()->geometry()));
+    QVERIFY(QTest::qWaitForWindowExposed(calendar));
+    QTest::qWait(300);
+    const QRect area = list()->geometry().united(calendar->geometry()).adjusted(-10, -10, 10, 10);
+    // The board under the two windows, put together as the screen shows them.
+    QPixmap shot(area.size());
+    shot.fill(Qt::black);
+    QPainter painter(&shot);
+    painter.drawPixmap(m_view->mapToGlobal(QPoint(0, 0)) - area.topLeft(), m_view->grab());
+    painter.drawPixmap(list()->pos() - area.topLeft(), list()->grab());
+    painter.drawPixmap(calendar->pos() - area.topLeft(), calendar->grab());
+    painter.end();
+    const QString dir = QDir(binDir()).filePath("screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("boardlist_mine_%1.png").arg(QTest::currentDataTag()))));
+    QCoreApplication::removeTranslator(&translator);
+    m_view->retranslateUI();
+}
+
+QTEST_MAIN(TestBoardList)
+#include "test_boardlist.moc"
