@@ -20,9 +20,10 @@ class VideoApi : public QObject
 public:
     enum NetWorkHttpErrorType { NoError = 0, RequestTimeout = 1, ServerError = 2 };
     Q_ENUM(NetWorkHttpErrorType)
-    enum VideoRecordStatus { RecordStart = 0, RecordStop = 1, RecordPause = 2, RecordContinue = 3 };
+    // int-sized: a caller may pass a number outside the list; it sends nothing.
+    enum VideoRecordStatus : int { RecordStart = 0, RecordStop = 1, RecordPause = 2, RecordContinue = 3 };
     Q_ENUM(VideoRecordStatus)
-    enum VideoLiveStatus { LiveStart = 0, LiveStop = 1 };
+    enum VideoLiveStatus : int { LiveStart = 0, LiveStop = 1 };
     Q_ENUM(VideoLiveStatus)
 
     static constexpr int kTimeoutMs = 5000;

@@ -76,6 +76,17 @@ void VLCGroupingControl::updateMask()
 void VLCGroupingControl::setTitle(const QString &title)
 {
     m_title->setText(title);
+    fitTitle();
+}
+
+void VLCGroupingControl::fitTitle()
+{
+    // At least 100 px, wider when the text (a translation, say) needs it.
+    m_title->ensurePolished();
+    const int textWidth = m_title->fontMetrics().horizontalAdvance(m_title->text()) + 2 * m_title->margin() + 8;
+    m_title->setFixedWidth(qMax(100, textWidth));
+    if (layout())
+        layout()->activate();
     updateMask();
 }
 
@@ -87,6 +98,7 @@ QString VLCGroupingControl::title() const
 void VLCGroupingControl::setTitleStyleSheet(const QString &style)
 {
     m_title->setStyleSheet(style);
+    fitTitle();
 }
 
 void VLCGroupingControl::setFullScreenIcon(bool fullScreen)

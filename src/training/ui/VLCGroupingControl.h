@@ -30,6 +30,7 @@ private:
     // The window covers only its controls, so the video stays visible also where the
     // window system cannot blend translucent windows (X11 without a compositor).
     void updateMask();
+    void fitTitle();
 
     QLabel *m_title = nullptr;
     QLabel *m_tip = nullptr;

@@ -1,0 +1,201 @@
+#include "ReviewGroupingRecord.h"
+
+#include "RecordSelection.h"
+#include "ScreenGeometry.h"
+#include "VLCRecordPlayer.h"
+#include "VideoApi.h"
+#include "VideoFileListWidget.h"
+#include "ViewRecordBtnWidget.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ReviewGroupingRecord::ReviewGroupingRecord(QWidget *parent)
+    : QWidget(parent)
+{
+    buildForm();
+    retranslateUI();
+    mBackButton->setObjectName(QStringLiteral("toolButtonTrainingUI1"));
+    for (QToolButton *b : {mTeacherButton, mGroup1Button, mGroup2Button, mGroup3Button})
+        b->setObjectName(QStringLiteral("toolButtonTrainingUI3"));
+    mGroup3Button->hide();
+    mBackButton->hide();
+    connect(mBackButton, &QToolButton::clicked, this, &ReviewGroupingRecord::onCloseView);
+    for (QToolButton *b : {mTeacherButton, mGroup1Button, mGroup2Button, mGroup3Button})
+        connect(b, &QToolButton::clicked, this, &ReviewGroupingRecord::onButtonClicked);
+    connect(mList, &VideoFileListWidget::startPlayRecord, this, &ReviewGroupingRecord::onStartPlayRecord);
+    connect(mPlayer, &VLCRecordPlayer::sig_fullScreen, this, &ReviewGroupingRecord::onFullScreen);
+    connect(mPlayer, &VLCRecordPlayer::sig_nextVideo, mList, &VideoFileListWidget::onStartPlayNextRecord);
+    mBtnWidget = new ViewRecordBtnWidget(this);
+    connect(mBtnWidget, &ViewRecordBtnWidget::quitTraining, this, &ReviewGroupingRecord::onCloseView);
+}
+
+void ReviewGroupingRecord::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ReviewGroupingRecord"));
+    resize(960, 540);
+    setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setObjectName(QStringLiteral("verticalLayout"));
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout();
+    top->setObjectName(QStringLiteral("horizontalLayout_2"));
+    top->setSpacing(0);
+    mPlayer = new VLCRecordPlayer(this);
+    mPlayer->setObjectName(QStringLiteral("widgetVideo"));
+    mList = new VideoFileListWidget(this);
+    mList->setObjectName(QStringLiteral("widgetList"));
+    mList->setMinimumSize(320, 0);
+    mList->setMaximumSize(320, 16777215);
+    mList->setStyleSheet(QStringLiteral("background-color:#222222;"));
+    top->addWidget(mPlayer);
+    top->addWidget(mList);
+    column->addLayout(top);
+
+    mButtonRow = new QWidget(this);
+    mButtonRow->setObjectName(QStringLiteral("widget"));
+    mButtonRow->setMinimumSize(0, 80);
+    mButtonRow->setMaximumSize(16777215, 80);
+    auto *row = new QHBoxLayout(mButtonRow);
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setSpacing(20);
+    row->setContentsMargins(20, 0, 20, 0);
+    auto channel = [this, row](const char *name) {
+        auto *b = new QToolButton(mButtonRow);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(100, 50);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        row->addWidget(b);
+        return b;
+    };
+    mTeacherButton = channel("toolButtonTeacher");
+    mGroup1Button = channel("toolButtonStudentGroup1");
+    mGroup2Button = channel("toolButtonStudentGroup2");
+    mGroup3Button = channel("toolButtonStudentGroup3");
+    mTeacherButton->setChecked(true);
+    row->addSpacerItem(new QSpacerItem(399, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    mBackButton = new QToolButton(mButtonRow);
+    mBackButton->setObjectName(QStringLiteral("toolButtonBack"));
+    mBackButton->setFixedSize(100, 50);
+    mBackButton->setIcon(QIcon(QStringLiteral(":/resources/images/video/back.png")));
+    mBackButton->setIconSize(QSize(30, 30));
+    mBackButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->addWidget(mBackButton);
+    column->addWidget(mButtonRow);
+}
+
+bool ReviewGroupingRecord::stop()
+{
+    onCloseView();
+    return true;
+}
+
+void ReviewGroupingRecord::showToolBar()
+{
+    mBtnWidget->showQuitPage();
+    mBtnWidget->show();
+}
+
+void ReviewGroupingRecord::refresh()
+{
+    mRecordFilesInfo.dirs.clear();
+    QPointer<ReviewGroupingRecord> self(this);
+    VideoApi api;
+    const bool ok =
+        api.getRecordFilesByDate(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), mRecordFilesInfo);
+    if (!self)
+        return;
+    if (!ok) {
+        mPlayer->showMessage(api.error());
+        return;
+    }
+    const QString sysTime = api.getSysTime();
+    if (!self)
+        return;
+    mSysTime = sysTime;
+    emit mTeacherButton->clicked(false);
+    mList->setTitle(tr("Examine"), RecordSelection::dateText(mSysTime));
+}
+
+void ReviewGroupingRecord::retranslateUI()
+{
+    mTeacherButton->setText(tr("教师"));
+    mGroup1Button->setText(tr("学生分组1"));
+    mGroup2Button->setText(tr("学生分组2"));
+    mGroup3Button->setText(tr("学生分组3"));
+    mBackButton->setText(tr("退出"));
+    if (mBtnWidget)
+        mBtnWidget->retranslateUI();
+}
+
+void ReviewGroupingRecord::onButtonClicked()
+{
+    QObject *button = sender();
+    if (!button)
+        return;
+    QString include, exclude, category;
+    if (button == mTeacherButton) {
+        include = QStringLiteral("teacher");
+        exclude = QStringLiteral("teacher_full");
+        category = QStringLiteral("teacher");
+    } else if (button == mGroup1Button) {
+        include = QStringLiteral("student1");
+        exclude = QStringLiteral("student_full");
+        category = QStringLiteral("student1");
+    } else if (button == mGroup2Button) {
+        include = QStringLiteral("student2");
+        category = QStringLiteral("student2");
+    } else if (button == mGroup3Button) {
+        include = QStringLiteral("student3");
+        category = QStringLiteral("student3");
+    } else {
+        return;
+    }
+    mFileItems = RecordSelection::select(mRecordFilesInfo, include, exclude, category, mSysTime);
+    mList->fill(mFileItems);
+}
+
+void ReviewGroupingRecord::onStartPlayRecord(QString url, QString name)
+{
+    Q_UNUSED(name)
+    mPlayer->stop();
+    mPlayer->setUrl(url);
+    mPlayer->play();
+}
+
+void ReviewGroupingRecord::onCloseView()
+{
+    emit closeView();
+    mPlayer->stop();
+    mBtnWidget->close();
+}
+
+void ReviewGroupingRecord::onFullScreen(bool b)
+{
+    if (b) {
+        mButtonRow->hide();
+        mList->hide();
+        mBtnWidget->hide();
+        showFullScreen();
+    } else {
+        showNormal();
+        mButtonRow->show();
+        mList->show();
+        mBtnWidget->show();
+    }
+}
+
+void ReviewGroupingRecord::resizeEvent(QResizeEvent *event)
+{
+    const QRect screen = ScreenGeometry::primaryScreenGeometry();
+    const QPoint at(int(width() - (screen.width() * 0.049479166666666664 + 401)),
+                    int(height() - (screen.height() * 0.06296296296296296 + 74)));
+    mBtnWidget->setGeometry(QRect(mapToGlobal(at), QSize(401, 74)));
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,161 @@
+#include "UDiskInfoView.h"
+
+#include "VolumeWatcher.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+UDiskInfoView::UDiskInfoView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("UDiskInfoView"));
+    resize(371, 126);
+    setWindowTitle(QStringLiteral("Form"));
+    auto *row = new QHBoxLayout(this);
+    row->setSpacing(10);
+    mLabelIcon = new QLabel(this);
+    mLabelIcon->setObjectName(QStringLiteral("labelIcon"));
+    mLabelIcon->setMinimumSize(50, 99);
+    mLabelIcon->setMaximumSize(50, 99);
+    mLabelIcon->setStyleSheet(QStringLiteral("border-image: url(:/resources/images/video/uDisk_bg.png);"));
+    row->addWidget(mLabelIcon);
+    auto *column = new QVBoxLayout();
+    column->setSpacing(8);
+    column->setContentsMargins(0, 10, 10, 0);
+    mComboBox = new QComboBox(this);
+    mComboBox->setObjectName(QStringLiteral("comboBoxUDiskName"));
+    mComboBox->setFixedSize(200, 32);
+    mProgressBar = new QProgressBar(this);
+    mProgressBar->setObjectName(QStringLiteral("progressBarCapacity"));
+    mProgressBar->setFixedHeight(19);
+    mProgressBar->setMaximumWidth(300);
+    mProgressBar->setValue(0);
+    mProgressBar->setTextVisible(false);
+    mLabelInfo = new QLabel(this);
+    mLabelInfo->setObjectName(QStringLiteral("labelUDiskInfo"));
+    mLabelInfo->setFixedHeight(30);
+    column->addWidget(mComboBox);
+    column->addWidget(mProgressBar);
+    column->addWidget(mLabelInfo);
+    row->addLayout(column);
+    mCheckUDisk = new VolumeWatcher();
+}
+
+UDiskInfoView::~UDiskInfoView()
+{
+    delete mCheckUDisk;
+}
+
+QString UDiskInfoView::infoText() const
+{
+    return mLabelInfo->text();
+}
+
+int UDiskInfoView::usedPercent() const
+{
+    return mProgressBar->value();
+}
+
+QString UDiskInfoView::gigabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / double(1LL << 30), 'f', 1) + QStringLiteral("GB");
+}
+
+void UDiskInfoView::initView()
+{
+    if (mInitialised)
+        return;
+    mInitialised = true;
+    connect(mCheckUDisk, &VolumeWatcher::volumeAdded, this, [this](const QString &key) {
+        scanUDisk(key);
+        updateUDiskList();
+    });
+    connect(mCheckUDisk, &VolumeWatcher::volumeRemoved, this, [this](const QString &key) {
+        mUDiskMap.remove(key);
+        updateUDiskList();
+    });
+    scanAllUDisks();
+    updateUDiskList();
+    connect(mComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &UDiskInfoView::showUDiskInfo);
+}
+
+void UDiskInfoView::scanAllUDisks()
+{
+    const auto all = mCheckUDisk->volumes();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        scanUDisk(it.key());
+}
+
+void UDiskInfoView::scanUDisk(const QString &key)
+{
+    const VolumeWatcher::Volume v = VolumeWatcher::volume(key);
+    if (v.key.isEmpty())
+        return;
+    UDiskInfo info;
+    info.freeBytes = v.freeBytes;
+    info.totalBytes = v.totalBytes;
+    info.volumeName = v.label;
+    info.sizesValid = v.valid;
+    mUDiskMap.insert(v.key, info);
+}
+
+void UDiskInfoView::updateUDiskList()
+{
+    if (mUDiskMap.isEmpty()) {
+        hide();
+        return;
+    }
+    show();
+    const QString before = mCurrentUDiskName;
+    mComboBox->blockSignals(true);
+    mComboBox->clear();
+    mLabelInfo->clear();
+    for (auto it = mUDiskMap.cbegin(); it != mUDiskMap.cend(); ++it)
+        mComboBox->addItem(QStringLiteral("%1(%2)").arg(it->volumeName, QDir::toNativeSeparators(it.key())), it.key());
+    // The stick shown before stays shown while it is present.
+    const int keep = mComboBox->findData(before);
+    mComboBox->setCurrentIndex(keep >= 0 ? keep : 0);
+    mComboBox->blockSignals(false);
+    showDisk(mComboBox->currentData().toString());
+}
+
+void UDiskInfoView::showUDiskInfo(int index)
+{
+    if (index < 0)
+        return;
+    showDisk(mComboBox->itemData(index).toString());
+}
+
+void UDiskInfoView::showDisk(const QString &key)
+{
+    if (key.isEmpty() || !mUDiskMap.contains(key))
+        return;
+    const UDiskInfo &info = mUDiskMap[key];
+    if (info.sizesValid && info.totalBytes > 0) {
+        mLabelInfo->setText(gigabytes(info.freeBytes) + tr("available") + tr(", ") + tr("total") +
+                            gigabytes(info.totalBytes));
+        mProgressBar->setValue(int(double(info.totalBytes - info.freeBytes) / double(info.totalBytes) * 100.0));
+    } else {
+        // A stick whose size cannot be read offers no space.
+        mLabelInfo->setText(tr("Unknown size"));
+        mProgressBar->setValue(0);
+    }
+    mCurrentUDiskName = key;
+    mCurrentFreeBytes = info.sizesValid ? info.freeBytes : 0;
+}
+
+void UDiskInfoView::refreshUDiskInfo(QString uDiskName)
+{
+    scanUDisk(uDiskName);
+    if (mUDiskMap.contains(uDiskName))
+        showDisk(uDiskName);
+}
+
+void UDiskInfoView::retranslateUI()
+{
+    showDisk(mCurrentUDiskName);
+}

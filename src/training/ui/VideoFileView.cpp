@@ -1,0 +1,773 @@
+#include "VideoFileView.h"
+
+#include "CustomCalendarWidget.h"
+#include "DownLoadFileProcessView.h"
+#include "FileListBar.h"
+#include "MessageBoxCustom.h"
+#include "RecordSelection.h"
+#include "ReviewDemosRecord.h"
+#include "ScreenGeometry.h"
+#include "Settings.h"
+#include "UDiskInfoView.h"
+#include "ViewRecordBtnWidget.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+const char *const kRecordProperty = "recordInfo";
+const QString kFolderIcon = QStringLiteral(":/resources/images/video/folder.png");
+const QString kSelectFolderIcon = QStringLiteral(":/resources/images/video/select_folder.png");
+const QString kFileIcon = QStringLiteral(":/resources/images/video/file.png");
+const QString kSelectFileIcon = QStringLiteral(":/resources/images/video/select_file.png");
+const QString kLinkStyle = QStringLiteral(
+    "font-size:18px;font-family:\"Microsoft YaHei\";font-weight:500;line-height:25px;color:#75C9F8;border:0px;");
+const QString kCurrentStyle = QStringLiteral(
+    "font-size:18px;font-family:\"Microsoft YaHei\";font-weight:500;line-height:25px;color:#FFFFFF;border:0px;");
+
+struct Filter
+{
+    const char *include;
+    const char *exclude;
+    const char *category;
+};
+const Filter kSF{"teacher", "teacher_full", "sf"};
+const Filter kTeacher{"teacher", "teacher_full", "teacher"};
+const Filter kGroup1{"student1", "student_full", "student1"};
+const Filter kGroup2{"student2", "student_full", "student2"};
+const Filter kGroup3{"student3", "student_full", "student3"};
+
+// Screen width over the design width 1920.
+double scaleDivisor()
+{
+    const int w = ScreenGeometry::primaryScreenGeometry().width();
+    return w > 0 ? 1920.0 / w : 1.0;
+}
+
+void boxInformation(const QString &subject, const QString &message)
+{
+    MessageBoxCustom::showSubjectMessage(nullptr, VideoFileView::tr("Information"), subject, Qt::AlignCenter, message,
+                                         Qt::AlignHCenter | Qt::AlignTop, VideoFileView::tr("Got it"), QString(),
+                                         MessageBoxCustom::PrimaryOk);
+}
+
+void plainInformation(const QString &message)
+{
+    MessageBoxCustom::showMessage(nullptr, VideoFileView::tr("Information"), message, VideoFileView::tr("Got it"),
+                                  QString(), MessageBoxCustom::PrimaryOk);
+}
+
+} // namespace
+
+VideoFileView::VideoFileView(QWidget *parent)
+    : QWidget(parent)
+{
+    buildForm();
+    mIsSelecting = false;
+
+    mPlayVideoView = new ReviewDemosRecord(true, nullptr);
+    mPlayVideoView->setObjectName(QStringLiteral("mPlayVideoView"));
+    mPlayVideoView->hide();
+    mPlayVideoView->setStyleSheet(QStringLiteral("#mPlayVideoView{background:rgba(51,51,51,1);}"));
+    setStyleSheet(QStringLiteral("#FilesPage3{background-color:#222222}"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    mDownLoadView = new DownLoadFileProcessView(nullptr);
+    connect(mDownLoadView, &DownLoadFileProcessView::allFileFinished, mDownLoadView, [this] {
+        onClickedCancelCopyBtn();
+        mIsCopying = false;
+    });
+    connect(mDownLoadView, &DownLoadFileProcessView::cancelCopyFile, mDownLoadView, [this] {
+        onClickedCancelCopyBtn();
+        mIsCopying = false;
+    });
+    connect(mDownLoadView, &DownLoadFileProcessView::fileCopying, mDownLoadView, [this] {
+        onClickedCancelCopyBtn();
+        mIsCopying = true;
+    });
+    connect(mDownLoadView, &DownLoadFileProcessView::updateUdiskInfo, mDownLoadView,
+            [this](const QString &name) { mUDiskView->refreshUDiskInfo(name); });
+
+    for (QToolButton *b : {mToolButtonSF, mToolButtonFZ, mToolButtonTeacher, mToolButtonStudentGroup1,
+                           mToolButtonStudentGroup2, mToolButtonStudentGroup3})
+        b->setObjectName(QStringLiteral("toolButtonTrainingUI4"));
+    mLabelLoading->setStyleSheet(
+        QStringLiteral("font-size:42px; font-family:\"Microsoft YaHei\"; color:rgba(216,216,216,1);"));
+    connect(mToolButtonSF, &QToolButton::clicked, this, &VideoFileView::onClickedSFJXBtn);
+    connect(mToolButtonFZ, &QToolButton::clicked, this, &VideoFileView::onClickedFZSCBtn);
+    connect(mToolButtonTeacher, &QToolButton::clicked, this, &VideoFileView::onClickedTeacherBtn);
+    connect(mToolButtonStudentGroup1, &QToolButton::clicked, this, &VideoFileView::onClickedStudentGroup1Btn);
+    connect(mToolButtonStudentGroup2, &QToolButton::clicked, this, &VideoFileView::onClickedStudentGroup2Btn);
+    connect(mToolButtonStudentGroup3, &QToolButton::clicked, this, &VideoFileView::onClickedStudentGroup3Btn);
+    for (QToolButton *b : {mToolButtonFilePage1, mToolButtonFilePage2, mToolButtonFilePage3})
+        connect(b, &QToolButton::clicked, this, &VideoFileView::onClickedFilesChangeGroupBtn);
+    mStackedWidgetFiles->setCurrentIndex(0);
+
+    connect(mCalendar, &QCalendarWidget::clicked, this, &VideoFileView::onClickedDateChange);
+    mUDiskView->initView();
+
+    mBtnWidget = new ViewRecordBtnWidget(this);
+    connect(mBtnWidget, &ViewRecordBtnWidget::quitTraining, this, &VideoFileView::closeView);
+    connect(mBtnWidget, &ViewRecordBtnWidget::quitTraining, mBtnWidget, &QWidget::close);
+    connect(mBtnWidget, &ViewRecordBtnWidget::copyFile, this, &VideoFileView::onClickedCopyBtn);
+    connect(mBtnWidget, &ViewRecordBtnWidget::sureCopy, this, &VideoFileView::onClickedSureCopyBtn);
+    connect(mBtnWidget, &ViewRecordBtnWidget::cancelCopy, this, &VideoFileView::onClickedCancelCopyBtn);
+
+    mToolButtonStudentGroup3->hide();
+    retranslateUI();
+}
+
+VideoFileView::~VideoFileView()
+{
+    delete mPlayVideoView;
+    delete mDownLoadView;
+}
+
+QToolButton *VideoFileView::makeFolderButton(const QString &name, QWidget *page)
+{
+    auto *b = new QToolButton(page);
+    b->setObjectName(name);
+    b->setMinimumSize(200, 200);
+    b->setIcon(QIcon(kFolderIcon));
+    b->setIconSize(QSize(160, 160));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return b;
+}
+
+void VideoFileView::buildForm()
+{
+    setObjectName(QStringLiteral("VideoFileView"));
+    resize(1511, 970);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    mWidgetVideoFile = new QWidget(this);
+    mWidgetVideoFile->setObjectName(QStringLiteral("widgetVideoFile"));
+    auto *videoRow = new QHBoxLayout(mWidgetVideoFile);
+    videoRow->setContentsMargins(0, 0, 0, 0);
+    mWidgetCalendar = new QWidget(mWidgetVideoFile);
+    mWidgetCalendar->setObjectName(QStringLiteral("widgetCalendar"));
+    auto *calendarBox = new QVBoxLayout(mWidgetCalendar);
+    calendarBox->setContentsMargins(100, 100, 100, 0);
+    mCalendar = new CustomCalendarWidget(mWidgetCalendar);
+    mCalendar->setObjectName(QStringLiteral("calendarWidget"));
+    mCalendar->setFirstDayOfWeek(Qt::Sunday);
+    mCalendar->setGridVisible(false);
+    mCalendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    mCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    mCalendar->setNavigationBarVisible(false);
+    mCalendar->setDateEditEnabled(true);
+    calendarBox->addWidget(mCalendar);
+    videoRow->addWidget(mWidgetCalendar);
+
+    mVerticalLayout2 = new QVBoxLayout();
+    mVerticalLayout2->setSpacing(30);
+    mStackedWidgetFiles = new QStackedWidget(mWidgetVideoFile);
+    mStackedWidgetFiles->setObjectName(QStringLiteral("stackedWidgetFiles"));
+
+    mFilesPage1 = new QWidget();
+    mFilesPage1->setObjectName(QStringLiteral("FilesPage1"));
+    mFilesGrid1 = new QGridLayout(mFilesPage1);
+    mFilesGrid1->setContentsMargins(50, 250, 9, 9);
+    mFilesGrid1->setHorizontalSpacing(100);
+    mToolButtonSF = makeFolderButton(QStringLiteral("toolButtonSF"), mFilesPage1);
+    mToolButtonFZ = makeFolderButton(QStringLiteral("toolButtonFZ"), mFilesPage1);
+    mFilesGrid1->addWidget(mToolButtonSF, 0, 0);
+    mFilesGrid1->addWidget(mToolButtonFZ, 0, 1);
+    mFilesGrid1->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
+    mFilesGrid1->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
+    mStackedWidgetFiles->addWidget(mFilesPage1);
+
+    mFilesPage2 = new QWidget();
+    mFilesPage2->setObjectName(QStringLiteral("FilesPage2"));
+    mFilesGrid2 = new QGridLayout(mFilesPage2);
+    mFilesGrid2->setContentsMargins(50, 250, 9, 9);
+    mFilesGrid2->setHorizontalSpacing(100);
+    mToolButtonTeacher = makeFolderButton(QStringLiteral("toolButtonTeacher"), mFilesPage2);
+    mToolButtonStudentGroup1 = makeFolderButton(QStringLiteral("toolButtonStudentGroup1"), mFilesPage2);
+    mToolButtonStudentGroup2 = makeFolderButton(QStringLiteral("toolButtonStudentGroup2"), mFilesPage2);
+    mToolButtonStudentGroup3 = makeFolderButton(QStringLiteral("toolButtonStudentGroup3"), mFilesPage2);
+    mFilesGrid2->addWidget(mToolButtonTeacher, 0, 0);
+    mFilesGrid2->addWidget(mToolButtonStudentGroup1, 0, 1);
+    mFilesGrid2->addWidget(mToolButtonStudentGroup2, 0, 2);
+    mFilesGrid2->addWidget(mToolButtonStudentGroup3, 1, 0);
+    mFilesGrid2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3);
+    mFilesGrid2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);
+    mStackedWidgetFiles->addWidget(mFilesPage2);
+
+    mFilesPage3 = new QWidget();
+    mFilesPage3->setObjectName(QStringLiteral("FilesPage3"));
+    auto *grid3 = new QGridLayout(mFilesPage3);
+    grid3->setSpacing(0);
+    grid3->setContentsMargins(0, 100, 0, 0);
+    mScrollArea = new FileListBar(mFilesPage3);
+    mScrollArea->setObjectName(QStringLiteral("scrollArea"));
+    mScrollArea->setStyleSheet(QStringLiteral("border: 0px;"));
+    mScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mScrollContents = new QWidget();
+    mScrollContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    mTileGrid = new QGridLayout(mScrollContents);
+    mTileGrid->setContentsMargins(9, 9, 9, 9);
+    mScrollArea->setWidget(mScrollContents);
+    grid3->addWidget(mScrollArea, 0, 0);
+    mStackedWidgetFiles->addWidget(mFilesPage3);
+
+    auto *loading = new QWidget();
+    loading->setObjectName(QStringLiteral("loadingpage"));
+    auto *loadingBox = new QVBoxLayout(loading);
+    mLabelLoading = new QLabel(loading);
+    mLabelLoading->setObjectName(QStringLiteral("labelLoading"));
+    mLabelLoading->setAlignment(Qt::AlignCenter);
+    loadingBox->addWidget(mLabelLoading);
+    mStackedWidgetFiles->addWidget(loading);
+    mVerticalLayout2->addWidget(mStackedWidgetFiles, 1);
+
+    mCrumbLayout = new QHBoxLayout();
+    mCrumbLayout->setContentsMargins(50, 0, 50, 0);
+    auto crumb = [this](const char *name) {
+        auto *b = new QToolButton(mWidgetVideoFile);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumHeight(50);
+        mCrumbLayout->addWidget(b);
+        return b;
+    };
+    mToolButtonFilePage1 = crumb("toolButtonFilePage1");
+    mToolButtonFilePage2 = crumb("toolButtonFilePage2");
+    mToolButtonFilePage3 = crumb("toolButtonFilePage3");
+    mLabel = new QLabel(mWidgetVideoFile);
+    mLabel->setObjectName(QStringLiteral("label"));
+    mCrumbLayout->addWidget(mLabel);
+    mCrumbLayout->addStretch();
+    mVerticalLayout2->addLayout(mCrumbLayout);
+    videoRow->addLayout(mVerticalLayout2, 1);
+    page->addWidget(mWidgetVideoFile, 1);
+
+    mWidgetCopyFile = new QWidget(this);
+    mWidgetCopyFile->setObjectName(QStringLiteral("widgetCopyFile"));
+    mWidgetCopyFile->setFixedHeight(180);
+    auto *copyRow = new QHBoxLayout(mWidgetCopyFile);
+    copyRow->setContentsMargins(109, 0, 9, 0);
+    mUDiskView = new UDiskInfoView(mWidgetCopyFile);
+    mUDiskView->setObjectName(QStringLiteral("widgetUDisk"));
+    mUDiskView->setMinimumSize(335, 130);
+    mUDiskView->setMaximumHeight(130);
+    copyRow->addWidget(mUDiskView);
+    copyRow->addStretch();
+    mLabelCopyTip = new QLabel(mWidgetCopyFile);
+    mLabelCopyTip->setObjectName(QStringLiteral("labelCopyTip"));
+    mLabelCopyTip->setFixedSize(368, 140);
+    mLabelCopyTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    copyRow->addWidget(mLabelCopyTip);
+    page->addWidget(mWidgetCopyFile);
+}
+
+int VideoFileView::currentFilesPage() const
+{
+    return mStackedWidgetFiles->currentIndex();
+}
+
+QList<QToolButton *> VideoFileView::fileTiles() const
+{
+    QList<QToolButton *> out;
+    for (int i = 0; i < mTileGrid->count(); ++i)
+        if (auto *b = qobject_cast<QToolButton *>(mTileGrid->itemAt(i)->widget()))
+            out.append(b);
+    return out;
+}
+
+void VideoFileView::start()
+{
+    ++mLoadGeneration;
+    mBtnWidget->showCopyPage();
+    mBtnWidget->show();
+    mStackedWidgetFiles->setCurrentIndex(3);
+    mToolButtonFilePage1->hide();
+    mToolButtonFilePage2->hide();
+    mToolButtonFilePage3->hide();
+    mLabelCopyTip->hide();
+    mIsSelecting = false;
+    for (QToolButton *b : {mToolButtonSF, mToolButtonFZ, mToolButtonTeacher, mToolButtonStudentGroup1,
+                           mToolButtonStudentGroup2, mToolButtonStudentGroup3})
+        b->setIcon(QIcon(kFolderIcon));
+    const QVariant students = Settings().isAppStudents();
+    mToolButtonFZ->setVisible(students.isNull() ? true : students.toBool());
+
+    const int generation = mLoadGeneration;
+    QPointer<VideoFileView> self(this);
+    mRecordFilesInfo.dirs.clear();
+    const QDate today = QDate::currentDate();
+    const bool ok = mVideoApi.getRecordFilesByDate(today.toString(QStringLiteral("yyyyMMdd")), mRecordFilesInfo);
+    if (!self || generation != mLoadGeneration || !ok)
+        return;
+    mCalendar->loadRecordDays(today);
+    if (!self || generation != mLoadGeneration)
+        return;
+    mCalendar->setCurrentPage(today.year(), today.month());
+    mCalendar->setSelectedDate(today);
+    onClickedDateChange(today);
+}
+
+bool VideoFileView::stop()
+{
+    ++mLoadGeneration;
+    emit closeView();
+    if (mPlayVideoView->isVisible())
+        mPlayVideoView->stop();
+    mBtnWidget->close();
+    return true;
+}
+
+bool VideoFileView::loadDay(const QString &day)
+{
+    mRecordFilesInfo.dirs.clear();
+    return mVideoApi.getRecordFilesByDate(day.left(8), mRecordFilesInfo);
+}
+
+void VideoFileView::onClickedDateChange(QDate date)
+{
+    // The list shown always belongs to the last day picked.
+    const int generation = ++mLoadGeneration;
+    QPointer<VideoFileView> self(this);
+    clearFileTiles();
+    mDate = date.toString(QStringLiteral("yyyyMMdd"));
+    const bool ok = loadDay(mDate);
+    if (!self || generation != mLoadGeneration)
+        return;
+    if (!ok) {
+        mStackedWidgetFiles->setCurrentIndex(2);
+        showNoFileHint(true);
+        return;
+    }
+    filterRecordFiles(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QString(), true);
+    if (!mFilterFiles.isEmpty()) {
+        mStackedWidgetFiles->setCurrentIndex(0);
+    } else {
+        mStackedWidgetFiles->setCurrentIndex(2);
+        showNoFileHint(true);
+    }
+    mToolButtonFilePage1->hide();
+    mToolButtonFilePage2->hide();
+    mToolButtonFilePage3->hide();
+    for (QToolButton *b : qAsConst(mSelectedFolders))
+        b->setIcon(QIcon(kFolderIcon));
+    mSelectedFolders.clear();
+}
+
+void VideoFileView::filterRecordFiles(const QString &include, const QString &exclude, const QString &category,
+                                      bool checkOnly)
+{
+    mFilterFiles = RecordSelection::select(mRecordFilesInfo, include, exclude, category, mDate, checkOnly);
+    if (!checkOnly && !mIsSelecting)
+        showFileTiles(mFilterFiles);
+}
+
+void VideoFileView::openFolder(QToolButton *button, const QString &include, const QString &exclude,
+                               const QString &category, CilckedRecordFilesType type)
+{
+    if (mIsSelecting) {
+        toggleFolder(button);
+        return;
+    }
+    button->setIcon(QIcon(kFolderIcon));
+    mStackedWidgetFiles->setCurrentIndex(2);
+    filterRecordFiles(include, exclude, category, false);
+    onClickedFilesChange(type);
+}
+
+void VideoFileView::onClickedSFJXBtn()
+{
+    openFolder(mToolButtonSF, QLatin1String(kSF.include), QLatin1String(kSF.exclude), QLatin1String(kSF.category),
+               DemosFiles);
+}
+
+void VideoFileView::onClickedFZSCBtn()
+{
+    if (mIsSelecting) {
+        toggleFolder(mToolButtonFZ);
+        return;
+    }
+    mToolButtonFZ->setIcon(QIcon(kFolderIcon));
+    mStackedWidgetFiles->setCurrentIndex(1);
+    onClickedFilesChange(PracticeFiles);
+}
+
+void VideoFileView::onClickedTeacherBtn()
+{
+    openFolder(mToolButtonTeacher, QLatin1String(kTeacher.include), QLatin1String(kTeacher.exclude),
+               QLatin1String(kTeacher.category), TeacherFiles);
+}
+
+void VideoFileView::onClickedStudentGroup1Btn()
+{
+    openFolder(mToolButtonStudentGroup1, QLatin1String(kGroup1.include), QLatin1String(kGroup1.exclude),
+               QLatin1String(kGroup1.category), StudentGroup1Files);
+}
+
+void VideoFileView::onClickedStudentGroup2Btn()
+{
+    openFolder(mToolButtonStudentGroup2, QLatin1String(kGroup2.include), QLatin1String(kGroup2.exclude),
+               QLatin1String(kGroup2.category), StudentGroup2Files);
+}
+
+void VideoFileView::onClickedStudentGroup3Btn()
+{
+    openFolder(mToolButtonStudentGroup3, QLatin1String(kGroup3.include), QLatin1String(kGroup3.exclude),
+               QLatin1String(kGroup3.category), StudentGroup3Files);
+}
+
+void VideoFileView::onClickedFilesChange(VideoFileView::CilckedRecordFilesType type)
+{
+    if (type < DemosFiles || type > StudentGroup3Files)
+        return;
+    mToolButtonFilePage1->show();
+    mToolButtonFilePage1->setStyleSheet(kLinkStyle);
+    mToolButtonFilePage2->show();
+    if (type == DemosFiles || type == PracticeFiles) {
+        mToolButtonFilePage2->setText(type == DemosFiles ? tr("Demos") : tr("Practice"));
+        mToolButtonFilePage2->setEnabled(false);
+        mToolButtonFilePage2->setStyleSheet(kCurrentStyle);
+        mToolButtonFilePage3->hide();
+        return;
+    }
+    mToolButtonFilePage2->setText(tr("Practice") + QStringLiteral(" >"));
+    mToolButtonFilePage2->setEnabled(true);
+    mToolButtonFilePage2->setStyleSheet(kLinkStyle);
+    mToolButtonFilePage3->show();
+    mToolButtonFilePage3->setEnabled(false);
+    mToolButtonFilePage3->setStyleSheet(kCurrentStyle);
+    switch (type) {
+    case TeacherFiles:
+        mToolButtonFilePage3->setText(tr("Teacher"));
+        break;
+    case StudentGroup1Files:
+        mToolButtonFilePage3->setText(tr("Student group one"));
+        break;
+    case StudentGroup2Files:
+        mToolButtonFilePage3->setText(tr("Student group two"));
+        break;
+    default:
+        mToolButtonFilePage3->setText(tr("Student group three"));
+        break;
+    }
+}
+
+void VideoFileView::onClickedFilesChangeGroupBtn()
+{
+    QObject *s = sender();
+    if (s == mToolButtonFilePage1) {
+        mStackedWidgetFiles->setCurrentIndex(0);
+        mToolButtonFilePage1->hide();
+        mToolButtonFilePage2->hide();
+        mToolButtonFilePage3->hide();
+    } else if (s == mToolButtonFilePage2) {
+        mStackedWidgetFiles->setCurrentIndex(1);
+        mToolButtonFilePage1->show();
+        mToolButtonFilePage2->show();
+        mToolButtonFilePage3->hide();
+        mToolButtonFilePage2->setText(tr("Practice"));
+        mToolButtonFilePage2->setEnabled(false);
+        mToolButtonFilePage2->setStyleSheet(kCurrentStyle);
+    } else if (s == mToolButtonFilePage3) {
+        mStackedWidgetFiles->setCurrentIndex(2);
+        mToolButtonFilePage1->show();
+        mToolButtonFilePage2->show();
+        mToolButtonFilePage3->hide();
+    }
+}
+
+void VideoFileView::showFileTiles(const QList<VideoFileItemInfo> &files)
+{
+    clearFileTiles();
+    if (files.isEmpty()) {
+        showNoFileHint(true);
+        return;
+    }
+    showNoFileHint(false);
+    const double s = scaleDivisor();
+    for (int i = 0; i < files.size(); ++i) {
+        const VideoFileItemInfo &info = files.at(i);
+        auto *tile = new QToolButton(mScrollContents);
+        const int side = int(160 / s);
+        tile->setMaximumSize(side, side);
+        connect(tile, &QToolButton::clicked, this, &VideoFileView::onClickedPlayVideo);
+        QString prefix;
+        if (info.name.contains(QLatin1String("teacher")) && info.category == QLatin1String("sf"))
+            prefix = QStringLiteral("SF");
+        else if (info.name.contains(QLatin1String("teacher")) && info.category == QLatin1String("teacher"))
+            prefix = QStringLiteral("T");
+        else if (info.name.contains(QLatin1String("student1")) && info.category == QLatin1String("student1"))
+            prefix = QStringLiteral("S1");
+        else if (info.name.contains(QLatin1String("student2")) && info.category == QLatin1String("student2"))
+            prefix = QStringLiteral("S2");
+        else if (info.name.contains(QLatin1String("student3")) && info.category == QLatin1String("student3"))
+            prefix = QStringLiteral("S3");
+        tile->setText(prefix + info.name.left(17) + QStringLiteral(".mp4"));
+        tile->setToolTip(info.name);
+        tile->setIcon(QIcon(kFileIcon));
+        tile->setIconSize(QSize(int(90 / s), int(90 / s)));
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setStyleSheet(QStringLiteral("font-size: %1px; font-family: Microsoft YaHei;").arg(int(12 / s)));
+        tile->setProperty(kRecordProperty, QVariant::fromValue(info));
+        mTileGrid->addWidget(tile, i / 5, i % 5, Qt::AlignCenter);
+    }
+    const int rows = (files.size() + 4) / 5;
+    if (files.size() < 5)
+        mTileGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, files.size() + 1);
+    mTileGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
+    mTileGrid->setSpacing(20);
+}
+
+void VideoFileView::clearFileTiles()
+{
+    while (QLayoutItem *item = mTileGrid->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    mSelectedFiles.clear();
+}
+
+void VideoFileView::showNoFileHint(bool show)
+{
+    auto *hint = mScrollContents->findChild<QToolButton *>(QStringLiteral("contentBtn"), Qt::FindDirectChildrenOnly);
+    if (!show) {
+        if (hint)
+            hint->hide();
+        return;
+    }
+    if (!hint) {
+        const double s = scaleDivisor();
+        hint = new QToolButton(mScrollContents);
+        hint->setObjectName(QStringLiteral("contentBtn"));
+        hint->move((mScrollContents->width() - 220) / 2, (mScrollContents->height() - 220) / 2);
+        hint->setMinimumSize(int(220 / s), int(220 / s));
+        hint->setIcon(QIcon(QStringLiteral(":/resources/images/web_view/content.png")));
+        hint->setIconSize(QSize(int(180 / s), int(180 / s)));
+        hint->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        hint->setText(tr("There is no file at present"));
+        hint->setStyleSheet(
+            QStringLiteral("font-size:%1px;font-family:\"Microsoft YaHei\";").arg(QString::number(18 / s, 'g', 6)));
+        hint->setEnabled(false);
+    }
+    hint->show();
+    hint->raise();
+}
+
+void VideoFileView::onClickedPlayVideo()
+{
+    auto *tile = qobject_cast<QToolButton *>(sender());
+    if (!tile)
+        return;
+    if (mIsSelecting) {
+        toggleTile(tile);
+        return;
+    }
+    const QVariant data = tile->property(kRecordProperty);
+    if (!data.canConvert<VideoFileItemInfo>())
+        return;
+    const VideoFileItemInfo info = data.value<VideoFileItemInfo>();
+    const QString url = VideoApi::recordFileUrl(info.root, info.dir, info.name);
+    mPlayVideoView->setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    mPlayVideoView->playRecord(url, tile->text());
+    mPlayVideoView->show();
+}
+
+void VideoFileView::toggleFolder(QToolButton *button)
+{
+    if (mSelectedFolders.contains(button)) {
+        button->setIcon(QIcon(kFolderIcon));
+        mSelectedFolders.removeAll(button);
+    } else {
+        button->setIcon(QIcon(kSelectFolderIcon));
+        mSelectedFolders.append(button);
+    }
+}
+
+void VideoFileView::toggleTile(QToolButton *tile)
+{
+    if (mSelectedFiles.contains(tile)) {
+        tile->setIcon(QIcon(kFileIcon));
+        mSelectedFiles.removeAll(tile);
+    } else {
+        tile->setIcon(QIcon(kSelectFileIcon));
+        mSelectedFiles.append(tile);
+    }
+}
+
+void VideoFileView::onClickedCopyBtn()
+{
+    if (mIsCopying || mDownLoadView->isBusy()) {
+        boxInformation(tr("File copying"), tr("There are files being copied, please wait and try again"));
+        return;
+    }
+    if (mUDiskView->isHidden()) {
+        boxInformation(tr("No USB device"), tr("No USB device found, please check if the USB is inserted"));
+        return;
+    }
+    if (mStackedWidgetFiles->currentIndex() == 2) {
+        mToolButtonFilePage1->hide();
+        mToolButtonFilePage2->hide();
+        mToolButtonFilePage3->hide();
+    } else if (mStackedWidgetFiles->currentIndex() == 1) {
+        mToolButtonFilePage1->hide();
+        mToolButtonFilePage2->hide();
+    }
+    mSelectedFolders.clear();
+    mSelectedFiles.clear();
+    mLabelCopyTip->show();
+    mBtnWidget->showSureCopyPage();
+    mIsSelecting = true;
+}
+
+void VideoFileView::onClickedSureCopyBtn()
+{
+    mCopyFiles.clear();
+    auto gather = [this](const Filter &f) {
+        filterRecordFiles(QLatin1String(f.include), QLatin1String(f.exclude), QLatin1String(f.category), false);
+        mCopyFiles.append(mFilterFiles);
+    };
+    for (QToolButton *b : qAsConst(mSelectedFolders)) {
+        if (b == mToolButtonSF) {
+            gather(kSF);
+        } else if (b == mToolButtonFZ) {
+            gather(kTeacher);
+            gather(kGroup1);
+            gather(kGroup2);
+            gather(kGroup3);
+        } else if (b == mToolButtonTeacher) {
+            gather(kTeacher);
+        } else if (b == mToolButtonStudentGroup1) {
+            gather(kGroup1);
+        } else if (b == mToolButtonStudentGroup2) {
+            gather(kGroup2);
+        } else if (b == mToolButtonStudentGroup3) {
+            gather(kGroup3);
+        }
+    }
+    for (QToolButton *tile : qAsConst(mSelectedFiles)) {
+        const QVariant data = tile->property(kRecordProperty);
+        if (data.canConvert<VideoFileItemInfo>())
+            mCopyFiles.append(data.value<VideoFileItemInfo>());
+    }
+    // Sizes that do not read, or would overflow, refuse the job instead of counting 0.
+    qint64 total = 0;
+    bool sizesOk = true;
+    for (const VideoFileItemInfo &info : qAsConst(mCopyFiles)) {
+        const qint64 size = RecordSelection::sizeOf(info);
+        if (size < 0 || total > std::numeric_limits<qint64>::max() - size) {
+            sizesOk = false;
+            break;
+        }
+        total += size;
+    }
+    if (mCopyFiles.isEmpty()) {
+        plainInformation(mSelectedFolders.isEmpty() ? tr("Please select a folder or file")
+                                                    : tr("There are no files in the folder of your choice"));
+        return;
+    }
+    if (mDownLoadView->isBusy()) {
+        boxInformation(tr("File copying"), tr("There are files being copied, please wait and try again"));
+        return;
+    }
+    if (mUDiskView->isHidden()) {
+        boxInformation(tr("No USB device"), tr("No USB device found, please check if the USB is inserted"));
+        return;
+    }
+    if (!sizesOk || total >= mUDiskView->currentFreeBytes()) {
+        boxInformation(tr("Copy failed"), tr("U disk is out of memory, please try again after cleaning"));
+        return;
+    }
+    const bool copyWholeDay = !mSelectedFolders.isEmpty() && mSelectedFiles.isEmpty();
+    mDownLoadView->downloadFilesToUDisk(mCopyFiles, mUDiskView->currentUDiskName(), total, mDate.left(8), copyWholeDay);
+    mDownLoadView->exec();
+}
+
+void VideoFileView::onClickedCancelCopyBtn()
+{
+    if (mStackedWidgetFiles->currentIndex() == 2) {
+        mToolButtonFilePage1->show();
+        mToolButtonFilePage2->show();
+        const QString second = mToolButtonFilePage2->text();
+        mToolButtonFilePage3->setVisible(second != tr("Demos") && second != QStringLiteral("示范教学") &&
+                                         second != QStringLiteral("Demos"));
+    } else if (mStackedWidgetFiles->currentIndex() == 1) {
+        mToolButtonFilePage1->show();
+        mToolButtonFilePage2->show();
+    }
+    mLabelCopyTip->hide();
+    mBtnWidget->showCopyPage();
+    mIsSelecting = false;
+    for (QToolButton *b : qAsConst(mSelectedFolders))
+        b->setIcon(QIcon(kFolderIcon));
+    for (QToolButton *t : qAsConst(mSelectedFiles))
+        t->setIcon(QIcon(kFileIcon));
+}
+
+void VideoFileView::retranslateUI()
+{
+    mToolButtonSF->setText(tr("示范教学"));
+    mToolButtonFZ->setText(tr("分组实操"));
+    mToolButtonTeacher->setText(tr("教师"));
+    mToolButtonStudentGroup1->setText(tr("学生分组1"));
+    mToolButtonStudentGroup2->setText(tr("学生分组2"));
+    mToolButtonStudentGroup3->setText(tr("学生分组3"));
+    mLabelLoading->setText(tr("Hard loading..."));
+    mToolButtonFilePage1->setText(tr("All Video Files >"));
+    mLabelCopyTip->setText(tr("请选择需要拷贝的文件"));
+    mToolButtonFilePage2->setText(QString());
+    mToolButtonFilePage3->setText(QString());
+    mLabel->setText(QString());
+    mCalendar->retranslateUI();
+    mUDiskView->retranslateUI();
+    if (mBtnWidget)
+        mBtnWidget->retranslateUI();
+    if (mPlayVideoView)
+        mPlayVideoView->retranslateUI();
+}
+
+void VideoFileView::applyScale()
+{
+    const double s = scaleDivisor();
+    for (QToolButton *b : {mToolButtonSF, mToolButtonFZ, mToolButtonTeacher, mToolButtonStudentGroup1,
+                           mToolButtonStudentGroup2, mToolButtonStudentGroup3}) {
+        b->setMinimumSize(int(200 / s), int(200 / s));
+        b->setIconSize(QSize(int(160 / s), int(160 / s)));
+    }
+    auto margins = [s](QLayout *layout, int l, int t, int r, int b) {
+        layout->setContentsMargins(qRound(l / s), qRound(t / s), qRound(r / s), qRound(b / s));
+    };
+    margins(mWidgetCalendar->layout(), 100, 100, 100, 0);
+    margins(mWidgetCopyFile->layout(), 109, 0, 9, 0);
+    margins(mWidgetVideoFile->layout(), 0, 0, 0, 0);
+    margins(mCrumbLayout, 50, 0, 50, 0);
+    margins(mFilesGrid1, 50, 250, 9, 9);
+    margins(mFilesGrid2, 50, 250, 9, 9);
+    margins(mFilesPage3->layout(), 0, 100, 0, 0);
+    mVerticalLayout2->setSpacing(int(30 / s));
+    for (QGridLayout *grid : {mFilesGrid1, mFilesGrid2}) {
+        grid->setHorizontalSpacing(int(100 / s));
+        grid->setVerticalSpacing(int(6 / s));
+    }
+}
+
+void VideoFileView::resizeEvent(QResizeEvent *event)
+{
+    applyScale();
+    const QRect screen = ScreenGeometry::primaryScreenGeometry();
+    const QPoint at(width() - (screen.width() * 95 / 1920 + 401), height() - (screen.height() * 68 / 1080 + 74));
+    mBtnWidget->setGeometry(QRect(mapToGlobal(at), QSize(401, 74)));
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,370 @@
+#include "AppFolder.h"
+#include "AppResources.h"
+#include "CircleProgressWidget.h"
+#include "DeviceSimulator.h"
+#include "DownLoadFileProcessView.h"
+#include "MessageBoxAnswerer.h"
+#include "NetworkAccess.h"
+#include "RecordSelection.h"
+#include "Screenshots.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "UDiskCopier.h"
+#include "VideoApi.h"
+#include "VolumeWatcher.h"
+
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+// A copy job of the video files page: downloads from the device stand-in into the
+// application folder, the copy to a stick (a folder named as one) and the clean-up.
+class TestCopyJob : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void wholeDayJob();
+    void tileOnlyJob();
+    void refusedRecords_data();
+    void refusedRecords();
+    void stickTooSmall();
+    void downloadFailure();
+    void cancelMidCopy();
+    void stickPulledMidCopy();
+    void deleteOnlyDayFolders();
+    void timeAndUnitTexts();
+
+private:
+    QList<VideoFileItemInfo> records(const QString &include, const QString &exclude, const QString &category);
+    // Runs a job and waits until the dialog reports its end.
+    bool runJob(DownLoadFileProcessView &view, const QList<VideoFileItemInfo> &files, bool wholeDay);
+    static QStringList filesUnder(const QString &folder);
+
+    std::unique_ptr<TestAppDir> m_app;
+    QTemporaryDir m_files;
+    std::unique_ptr<QTemporaryDir> m_stick;
+    std::unique_ptr<DeviceSimulator> m_device;
+    QMap<QString, QByteArray> m_content;
+};
+
+namespace {
+const QString kDay = QStringLiteral("20200315");
+const QStringList kNames{QStringLiteral("20200315103025/20200315_10_30_25_teacher.mp4"),
+                         QStringLiteral("20200315103025/20200315_10_30_25_teacher_full.mp4"),
+                         QStringLiteral("20200315103025/20200315_10_30_25_student1.mp4"),
+                         QStringLiteral("20200315140000/20200315_14_00_00_teacher.mp4")};
+// The first file spans three copy chunks.
+const QList<int> kSizes{7 * 1024 * 1024 + 11, 1000, 200000, 300001};
+} // namespace
+
+void TestCopyJob::initTestCase()
+{
+    AppResources::initResources();
+    m_app.reset(new TestAppDir);
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    for (int i = 0; i < kNames.size(); ++i) {
+        QByteArray data(kSizes.at(i), Qt::Uninitialized);
+        QRandomGenerator gen(quint32(i + 7));
+        for (char &c : data)
+            c = char(gen.generate());
+        QVERIFY(writeFile(m_files.filePath(QStringLiteral("record/") + kNames.at(i)), data));
+        m_content.insert(kNames.at(i).section(QLatin1Char('/'), 1), data);
+    }
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+}
+
+void TestCopyJob::init()
+{
+    QVERIFY(m_device->reset());
+    m_stick.reset(new QTemporaryDir);
+    VolumeWatcher::addTestVolume(m_stick->path(), 1LL << 40, QStringLiteral("STICK"));
+}
+
+void TestCopyJob::cleanup()
+{
+    VolumeWatcher::removeTestVolume(m_stick->path());
+}
+
+QList<VideoFileItemInfo> TestCopyJob::records(const QString &include, const QString &exclude, const QString &category)
+{
+    VideoApi api;
+    RecordFilesInfo info;
+    if (!api.getRecordFilesByDate(kDay, info))
+        return {};
+    return RecordSelection::select(info, include, exclude, category, kDay);
+}
+
+bool TestCopyJob::runJob(DownLoadFileProcessView &view, const QList<VideoFileItemInfo> &files, bool wholeDay)
+{
+    qint64 total = 0;
+    for (const VideoFileItemInfo &f : files)
+        total += RecordSelection::sizeOf(f);
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk(files, m_stick->path(), total, kDay, wholeDay);
+    return done.count() > 0 || done.wait(30000);
+}
+
+QStringList TestCopyJob::filesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+void TestCopyJob::wholeDayJob()
+{
+    DownLoadFileProcessView view;
+    QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "sf");
+    files += records(QStringLiteral("student1"), QStringLiteral("student_full"), QStringLiteral("student1"));
+    QCOMPARE(files.size(), 3);
+    // A leftover of an earlier job is not copied.
+    QVERIFY(writeFile(UDiskCopier::dayFolder(kDay) + QStringLiteral("/Demos/SFold.mp4"), "old"));
+    QSignalSpy stickInfo(&view, &DownLoadFileProcessView::updateUdiskInfo);
+
+    QVERIFY(runJob(view, files, true));
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Finished);
+    QCOMPARE(view.totalPercent(), 100);
+    QCOMPARE(stickInfo.count(), 1);
+    QCOMPARE(
+        filesUnder(m_stick->path()),
+        QStringList({QStringLiteral("Demos/SF20200315_10_30_25.mp4"), QStringLiteral("Demos/SF20200315_14_00_00.mp4"),
+                     QStringLiteral("Practice/Student group one/S120200315_10_30_25.mp4")}));
+    QCOMPARE(readFile(m_stick->filePath(QStringLiteral("Demos/SF20200315_10_30_25.mp4"))),
+             m_content.value(QStringLiteral("20200315_10_30_25_teacher.mp4")));
+    QCOMPARE(readFile(m_stick->filePath(QStringLiteral("Practice/Student group one/S120200315_10_30_25.mp4"))),
+             m_content.value(QStringLiteral("20200315_10_30_25_student1.mp4")));
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+    QVERIFY(!view.isVisible());
+}
+
+void TestCopyJob::tileOnlyJob()
+{
+    DownLoadFileProcessView view;
+    QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "teacher");
+    QCOMPARE(files.size(), 2);
+    files = {files.at(1)};
+    QVERIFY(runJob(view, files, false));
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Finished);
+    QCOMPARE(view.totalPercent(), 100);
+    // One file at the stick's root under the name its tile showed.
+    QCOMPARE(filesUnder(m_stick->path()), QStringList{QStringLiteral("T20200315_14_00_00.mp4")});
+    QCOMPARE(readFile(m_stick->filePath(QStringLiteral("T20200315_14_00_00.mp4"))),
+             m_content.value(QStringLiteral("20200315_14_00_00_teacher.mp4")));
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+void TestCopyJob::refusedRecords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("climbs out") << "../../../../../../tmp/x_teacher.mp4"
+                                << "10" << kDay;
+    QTest::newRow("slash inside") << "20200315_10_30_25_teacher/../../x.mp4"
+                                  << "10" << kDay;
+    QTest::newRow("bad pattern") << "20200315_10_30_teacher.mp4"
+                                 << "10" << kDay;
+    QTest::newRow("negative size") << "20200315_10_30_25_teacher.mp4"
+                                   << "-5" << kDay;
+    QTest::newRow("size not a number") << "20200315_10_30_25_teacher.mp4"
+                                       << "12x" << kDay;
+    QTest::newRow("day climbs out") << "20200315_10_30_25_teacher.mp4"
+                                    << "10"
+                                    << "..";
+    QTest::newRow("empty day") << "20200315_10_30_25_teacher.mp4"
+                               << "10" << QString();
+}
+
+void TestCopyJob::refusedRecords()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, size);
+    QFETCH(QString, date);
+    const QString parent = QFileInfo(m_app->path()).path();
+    // Other programs use the parent folder too: look only at names a job could write.
+    const QStringList patterns{QStringLiteral("*teacher*"), QStringLiteral("*.mp4"), QStringLiteral("Demos*")};
+    const QStringList parentBefore = QDir(parent).entryList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList appBefore = filesUnder(m_app->path());
+    VideoFileItemInfo info;
+    info.root = QStringLiteral("record");
+    info.dir = QStringLiteral("20200315103025");
+    info.name = name;
+    info.size = size;
+    info.category = QStringLiteral("sf");
+
+    DownLoadFileProcessView view;
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk({info}, m_stick->path(), 10, date, false);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QVERIFY(!view.errorText().isEmpty());
+    QVERIFY(m_device->fileLog().isEmpty());
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QCOMPARE(filesUnder(m_app->path()), appBefore);
+    QCOMPARE(QDir(parent).entryList(patterns, QDir::AllEntries | QDir::NoDotAndDotDot), parentBefore);
+}
+
+void TestCopyJob::stickTooSmall()
+{
+    const QList<VideoFileItemInfo> files = records(QStringLiteral("student1"), QString(), QStringLiteral("student1"));
+    QCOMPARE(files.size(), 1);
+    // Free space equal to the job is too little.
+    VolumeWatcher::addTestVolume(m_stick->path(), kSizes.at(2), QStringLiteral("STICK"));
+    DownLoadFileProcessView view;
+    QVERIFY(runJob(view, files, false));
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.errorText(), QStringLiteral("U disk is out of memory, please try again after cleaning"));
+    QVERIFY(m_device->fileLog().isEmpty());
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+void TestCopyJob::downloadFailure()
+{
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    QVERIFY(m_device->setFileFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")},
+                                               {QStringLiteral("status"), 404},
+                                               {QStringLiteral("path"), QStringLiteral("/record/20200315140000")}}));
+    DownLoadFileProcessView view;
+    QVERIFY(runJob(view, files, false));
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.errorText(), QStringLiteral("Download failed, please check the device"));
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+void TestCopyJob::cancelMidCopy()
+{
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    DownLoadFileProcessView view;
+    view.setStyleSheet(programStyleSheet());
+    // The worker waits after the first chunk of the big file until the cancel is through.
+    QSemaphore midCopy, release;
+    std::atomic<bool> held{false};
+    connect(
+        &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
+        [&](qlonglong cur, qlonglong, QString) {
+            if (cur > 0 && !held.exchange(true)) {
+                midCopy.release();
+                release.tryAcquire(1, 20000);
+            }
+        },
+        Qt::DirectConnection);
+    QSignalSpy cancelled(&view, &DownLoadFileProcessView::cancelCopyFile);
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    qint64 total = 0;
+    for (const VideoFileItemInfo &f : files)
+        total += RecordSelection::sizeOf(f);
+    view.downloadFilesToUDisk(files, m_stick->path(), total, kDay, false);
+    view.show();
+    QVERIFY(waitUntil([&] { return midCopy.available() > 0; }, 30000));
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Copying);
+    QTest::qWait(100);
+    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_copying")));
+    // Escape sends a running job to the background and tells the page, like the hide button.
+    QSignalSpy background(&view, &DownLoadFileProcessView::fileCopying);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QCOMPARE(background.count(), 1);
+    QVERIFY(!view.isVisible());
+    QVERIFY(view.circleWidget()->isVisible());
+    emit view.circleWidget()->onclicked();
+    QVERIFY(view.isVisible() && !view.circleWidget()->isVisible());
+    {
+        // "Cancel" in the question changes nothing.
+        MessageBoxAnswerer keep(true);
+        view.onCloseView();
+        QCOMPARE(keep.boxes.size(), 1);
+        QCOMPARE(view.jobState(), DownLoadFileProcessView::Copying);
+    }
+    {
+        MessageBoxAnswerer leave;
+        view.onCloseView();
+        QCOMPARE(leave.boxes.size(), 1);
+    }
+    QCOMPARE(cancelled.count(), 1);
+    release.release();
+    QVERIFY(done.count() > 0 || done.wait(20000));
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Cancelled);
+    // The file in progress is gone from the stick; nothing else was started.
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+void TestCopyJob::stickPulledMidCopy()
+{
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    DownLoadFileProcessView view;
+    const QString stick = m_stick->path();
+    std::atomic<bool> pulled{false};
+    connect(
+        &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
+        [&](qlonglong cur, qlonglong, QString) {
+            if (cur > 0 && !pulled.exchange(true))
+                QDir(stick).removeRecursively();
+        },
+        Qt::DirectConnection);
+    QVERIFY(runJob(view, files, true));
+    QVERIFY(pulled);
+    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.errorText(), QStringLiteral("The USB stick was removed"));
+    QVERIFY(!QFileInfo::exists(stick));
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+void TestCopyJob::deleteOnlyDayFolders()
+{
+    const QString app = QDir::cleanPath(AppFolder::appDir().absolutePath());
+    QVERIFY(writeFile(app + QStringLiteral("/20200316/Demos/a.mp4"), "a"));
+    QVERIFY(writeFile(app + QStringLiteral("/keep/b.txt"), "b"));
+    QVERIFY(!UDiskCopier::deleteDirectory(app));
+    QVERIFY(!UDiskCopier::deleteDirectory(app + QStringLiteral("/keep")));
+    QVERIFY(!UDiskCopier::deleteDirectory(app + QStringLiteral("/20200316/..")));
+    QVERIFY(!UDiskCopier::deleteDirectory(QString()));
+    QVERIFY(!UDiskCopier::deleteDirectory(app + QStringLiteral("/20201345")));
+    // A day folder that is a link is refused and its target kept.
+    QVERIFY(QFile::link(app + QStringLiteral("/keep"), app + QStringLiteral("/20200317")));
+    QVERIFY(!UDiskCopier::deleteDirectory(app + QStringLiteral("/20200317")));
+    QVERIFY(QFileInfo::exists(app + QStringLiteral("/keep/b.txt")));
+    QFile::remove(app + QStringLiteral("/20200317"));
+    QVERIFY(UDiskCopier::deleteDirectory(app + QStringLiteral("/20200316")));
+    QVERIFY(!QFileInfo::exists(app + QStringLiteral("/20200316")));
+    QVERIFY(UDiskCopier::deleteDirectory(app + QStringLiteral("/20200318")));
+    QVERIFY(QFileInfo::exists(app + QStringLiteral("/keep/b.txt")));
+}
+
+void TestCopyJob::timeAndUnitTexts()
+{
+    const QList<QPair<qlonglong, QString>> times{{0, "0s"},     {-3, "0s"},   {59, "59s"},        {60, "1m"},
+                                                 {61, "1m 1s"}, {3600, "1h"}, {3725, "1h 2m 5s"}, {86401, "1d 1s"}};
+    for (const auto &t : times)
+        QCOMPARE(DownLoadFileProcessView::transformTime(t.first), t.second);
+    QCOMPARE(DownLoadFileProcessView::transformUnit(0), QStringLiteral("0 B"));
+    QCOMPARE(DownLoadFileProcessView::transformUnit(1023), QStringLiteral("1023 B"));
+    QCOMPARE(DownLoadFileProcessView::transformUnit(1024), QStringLiteral("1 KB"));
+    QCOMPARE(DownLoadFileProcessView::transformUnit(1 << 20), QStringLiteral("1 MB"));
+    QCOMPARE(DownLoadFileProcessView::transformUnit(1LL << 30), QStringLiteral("1 GB"));
+    QCOMPARE(DownLoadFileProcessView::transformUnit(512 * 1024, true), QStringLiteral("512 KB/S"));
+}
+
+QTEST_MAIN(TestCopyJob)
+#include "test_copyjob.moc"

@@ -1,0 +1,291 @@
+#include "AppResources.h"
+#include "DeviceSimulator.h"
+#include "FileListBar.h"
+#include "NetworkAccess.h"
+#include "ReviewDemosRecord.h"
+#include "ReviewGroupingRecord.h"
+#include "Screenshots.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "VLCRecordPlayer.h"
+#include "VideoApi.h"
+#include "VideoFileListItem.h"
+#include "VideoFileListWidget.h"
+#include "ViewRecordBtnWidget.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// The two review pages and their list column against the device stand-in.
+class TestReviews : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void teachingReview();
+    void otherDeviceDate();
+    void failedRefreshKeepsList();
+    void practiceReview();
+    void playWindowQuit();
+    void listTiles();
+    void dragScrolls();
+    void screenshots();
+
+private:
+    static QStringList names(const VideoFileListWidget *list);
+    QString m_today;
+    QTemporaryDir m_files;
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<DeviceSimulator> m_device;
+};
+
+void TestReviews::initTestCase()
+{
+    AppResources::initResources();
+    m_app.reset(new TestAppDir);
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString d1 = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
+    const QString d2 = QStringLiteral("record/") + m_today + QStringLiteral("101500/");
+    for (const QString &f : {d1 + m_today + "_09_30_00_teacher.mp4", d1 + m_today + "_09_30_00_teacher_full.mp4",
+                             d1 + m_today + "_09_30_00_student1.mp4", d1 + m_today + "_09_30_00_student_full.mp4",
+                             d1 + m_today + "_09_30_00_student2.mp4", d1 + "20200101_09_30_00_teacher.mp4",
+                             d2 + m_today + "_10_15_00_teacher.mp4", d2 + m_today + "_10_15_00_student2_x.mp4"})
+        QVERIFY(writeFile(m_files.filePath(f), "data"));
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+}
+
+void TestReviews::init()
+{
+    QVERIFY(m_device->reset());
+    m_device->state(QJsonObject{{QStringLiteral("clock"), QString()}});
+}
+
+QStringList TestReviews::names(const VideoFileListWidget *list)
+{
+    QStringList out;
+    for (VideoFileListItem *item : list->items())
+        out << item->itemInfo().name + QLatin1Char('/') + item->itemInfo().category;
+    return out;
+}
+
+void TestReviews::teachingReview()
+{
+    ReviewDemosRecord page;
+    page.resize(1280, 720);
+    page.show();
+    page.refresh();
+    VideoFileListWidget *list = page.fileList();
+    // Only the day's teacher recordings; the full view and another day are left out.
+    QCOMPARE(names(list), QStringList({m_today + "_09_30_00_teacher.mp4/sf", m_today + "_10_15_00_teacher.mp4/sf"}));
+    QCOMPARE(list->title(), QStringLiteral("Review"));
+    QCOMPARE(list->time(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(list->items().at(0)->fileName(), QStringLiteral("09:30:00.mp4"));
+    // The first one plays; "next" moves on, and at the end nothing happens.
+    QVERIFY(list->items().at(0)->isSelected());
+    QCOMPARE(page.player()->url(), list->items().at(0)->playUrl());
+    QCOMPARE(page.player()->url(),
+             VideoApi::recordFileUrl("record", m_today + "093000", m_today + "_09_30_00_teacher.mp4"));
+    emit page.player()->sig_nextVideo();
+    QVERIFY(list->items().at(1)->isSelected());
+    QVERIFY(!list->items().at(0)->isSelected());
+    QCOMPARE(page.player()->url(), list->items().at(1)->playUrl());
+    emit page.player()->sig_nextVideo();
+    QVERIFY(list->items().at(1)->isSelected());
+    QCOMPARE(page.player()->url(), list->items().at(1)->playUrl());
+    page.stop();
+}
+
+void TestReviews::otherDeviceDate()
+{
+    // The device's date picks the files of the computer's day listing.
+    m_device->state(QJsonObject{{QStringLiteral("clock"), QStringLiteral("20200101120000")}});
+    ReviewDemosRecord page;
+    page.show();
+    page.refresh();
+    QCOMPARE(names(page.fileList()), QStringList{QStringLiteral("20200101_09_30_00_teacher.mp4/sf")});
+    m_device->state(QJsonObject{{QStringLiteral("clock"), QStringLiteral("20190101120000")}});
+    page.refresh();
+    QVERIFY(page.fileList()->items().isEmpty());
+    QCOMPARE(page.fileList()->time(), QStringLiteral("2019-01-01"));
+    auto *hint = page.fileList()->findChild<QToolButton *>(QStringLiteral("contentBtn"));
+    QVERIFY(hint && hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral("There is no file at present"));
+}
+
+void TestReviews::failedRefreshKeepsList()
+{
+    ReviewDemosRecord page;
+    page.show();
+    page.refresh();
+    QCOMPARE(page.fileList()->items().size(), 2);
+    QVERIFY(m_device->control().setFault(
+        QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                    {QStringLiteral("delayMs"), 6000},
+                    {QStringLiteral("path"), QStringLiteral("/action/SetFileListTopic")}}));
+    page.refresh();
+    QCOMPARE(page.fileList()->items().size(), 2);
+    QCOMPARE(page.player()->messageLabel()->text(),
+             QStringLiteral("Request timeout, please check network connection or IP Settings"));
+}
+
+void TestReviews::practiceReview()
+{
+    ReviewGroupingRecord page;
+    page.resize(1280, 720);
+    page.show();
+    QToolButton *group2 = nullptr;
+    QToolButton *group3 = nullptr;
+    for (QToolButton *b : page.findChildren<QToolButton *>()) {
+        if (b->text() == QStringLiteral("学生分组2"))
+            group2 = b;
+        if (b->text() == QStringLiteral("学生分组3"))
+            group3 = b;
+    }
+    QVERIFY(group2 && group3);
+    QVERIFY(group3->isHidden());
+    page.refresh();
+    QCOMPARE(names(page.fileList()),
+             QStringList({m_today + "_09_30_00_teacher.mp4/teacher", m_today + "_10_15_00_teacher.mp4/teacher"}));
+    QCOMPARE(page.fileList()->title(), QStringLiteral("Examine"));
+    // Group 2 takes every name with "student2".
+    group2->click();
+    QCOMPARE(names(page.fileList()),
+             QStringList({m_today + "_09_30_00_student2.mp4/student2", m_today + "_10_15_00_student2_x.mp4/student2"}));
+    QCOMPARE(page.player()->url(), page.fileList()->items().at(0)->playUrl());
+    // A refresh lists the teacher again and leaves the group button checked.
+    page.refresh();
+    QCOMPARE(page.fileList()->items().size(), 2);
+    QCOMPARE(page.fileItems().at(0).category, QStringLiteral("teacher"));
+    QVERIFY(group2->isChecked());
+    QSignalSpy closed(&page, &ReviewGroupingRecord::closeView);
+    QVERIFY(page.stop());
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestReviews::playWindowQuit()
+{
+    ReviewDemosRecord window(true, nullptr);
+    QSignalSpy closed(&window, &ReviewDemosRecord::closeView);
+    const QString url = VideoApi::recordFileUrl("record", m_today + "093000", m_today + "_09_30_00_teacher.mp4");
+    window.resize(800, 450);
+    window.playRecord(url, QStringLiteral("SF"));
+    window.show();
+    QVERIFY(!window.fileList()->isVisible());
+    QCOMPARE(window.player()->url(), url);
+    emit window.toolBar()->quitTraining();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(closed.count(), 0);
+}
+
+void TestReviews::listTiles()
+{
+    QCOMPARE(VideoFileListItem::tileText(QStringLiteral("20200315_10_30_25_teacher.mp4")),
+             QStringLiteral("10:30:25.mp4"));
+    QCOMPARE(VideoFileListItem::tileText(QStringLiteral("short")), QStringLiteral("::.mp4"));
+
+    VideoFileListWidget list;
+    list.resize(320, 400);
+    list.show();
+    QSignalSpy play(&list, &VideoFileListWidget::startPlayRecord);
+    QList<VideoFileItemInfo> records;
+    for (const char *t : {"10_00_00", "11_00_00", "12_00_00"}) {
+        VideoFileItemInfo i;
+        i.root = QStringLiteral("record");
+        i.dir = QStringLiteral("d");
+        i.name = QStringLiteral("20200315_") + QLatin1String(t) + QStringLiteral("_teacher.mp4");
+        records << i;
+    }
+    list.fill(records);
+    QCOMPARE(play.count(), 1);
+    VideoFileListItem *second = list.items().at(1);
+    // A tap plays; a tap that moved or a right click does not.
+    QTest::mouseClick(second, Qt::LeftButton);
+    QCOMPARE(play.count(), 2);
+    QCOMPARE(play.last().at(1).toString(), QStringLiteral("11:00:00.mp4"));
+    QVERIFY(second->isSelected() && !list.items().at(0)->isSelected());
+    QTest::mouseClick(second, Qt::LeftButton);
+    QCOMPARE(play.count(), 3);
+    QVERIFY(second->isSelected());
+    QTest::mouseClick(list.items().at(2), Qt::RightButton);
+    QCOMPARE(play.count(), 3);
+    QTest::mousePress(list.items().at(2), Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.items().at(2), &move);
+    QTest::mouseRelease(list.items().at(2), Qt::LeftButton);
+    QCOMPARE(play.count(), 3);
+    // Empty: the hint; filled again: no hint.
+    list.fill({});
+    auto *hint = list.findChild<QToolButton *>(QStringLiteral("contentBtn"));
+    QVERIFY(hint && hint->isVisible() && list.items().isEmpty());
+    list.fill(records);
+    QVERIFY(hint->isHidden());
+}
+
+void TestReviews::dragScrolls()
+{
+    VideoFileListWidget list;
+    list.resize(320, 300);
+    QList<VideoFileItemInfo> records;
+    for (int i = 0; i < 20; ++i) {
+        VideoFileItemInfo r;
+        r.name = QStringLiteral("20200315_10_%1_00_teacher.mp4").arg(i, 2, 10, QLatin1Char('0'));
+        records << r;
+    }
+    list.fill(records);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar *bar = list.scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    QWidget *tile = list.items().at(1);
+    QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tile, &move);
+    QCOMPARE(bar->value(), 50);
+    QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    QWheelEvent wheel(QPointF(50, 50), list.scrollArea()->mapToGlobal(QPoint(50, 50)), QPoint(0, -120), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list.scrollArea()->viewport(), &wheel);
+    QCOMPARE(bar->value(), 50);
+}
+
+void TestReviews::screenshots()
+{
+    qApp->setStyleSheet(programStyleSheet());
+    {
+        ReviewDemosRecord page;
+        page.resize(1280, 720);
+        page.show();
+        page.refresh();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(300);
+        QVERIFY(keepScreenshot(&page, QStringLiteral("review_teaching")));
+        page.stop();
+    }
+    {
+        ReviewGroupingRecord page;
+        page.resize(1280, 720);
+        page.show();
+        page.refresh();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(300);
+        QVERIFY(keepScreenshot(&page, QStringLiteral("review_practice")));
+        page.stop();
+    }
+    qApp->setStyleSheet(QString());
+}
+
+QTEST_MAIN(TestReviews)
+#include "test_reviews.moc"

@@ -1,0 +1,682 @@
+#include "AppResources.h"
+#include "DemosView.h"
+#include "DeviceSimulator.h"
+#include "FfmpegStream.h"
+#include "FileListBar.h"
+#include "GroupingView.h"
+#include "NetworkAccess.h"
+#include "Screenshots.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "TouchButton.h"
+#include "TrainingBar.h"
+#include "TrainingWidget.h"
+#include "VLCGroupingControl.h"
+#include "VLCGroupingPlayer.h"
+#include "ViewRecordBtnWidget.h"
+#include "VlcMedia.h"
+#include "VlcMediaPlayer.h"
+#include "VlcWidgetVideo.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTranslator>
+#include <QtTest>
+
+#include <memory>
+
+// The demonstration and group practice pages against the device stand-in: the commands
+// they send, the recording they follow, the question when leaving, device failures.
+class TestTrainingPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void demosStartsLiveAndPlays();
+    void recordingFollowsTheDevice();
+    void recordAfterStopTimeoutStartsNothing();
+    void groupingStartsAndSelectsChannels();
+    void leavingWhileRecordingAsks_data();
+    void leavingWhileRecordingAsks();
+    void deviceFailures_data();
+    void deviceFailures();
+    void leavingDuringStart();
+    void noDeviceAddressSendsNothing();
+    void doubleTapsSendOneCommand();
+    void reviewAndFilePagesOpenFromTheBar();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    // The device's request log as "path[?query] body" lines.
+    QStringList commands() const;
+    QJsonObject deviceState() const { return m_device->state(); }
+
+    std::unique_ptr<TestAppDir> m_dir;
+    std::unique_ptr<DeviceSimulator> m_device;
+    std::unique_ptr<TrainingBar> m_bar;
+};
+
+// Lists compared as text, so that a failure shows both.
+#define QCOMPARE_LINES(actual, expected) QCOMPARE((actual).join(QLatin1Char('\n')), (expected).join(QLatin1Char('\n')))
+
+namespace {
+
+const QString kStartLive = QStringLiteral("/action/SetLiveTopic cmd=startLive");
+const QString kStopLive = QStringLiteral("/action/SetLiveTopic cmd=stopLive");
+const QString kDupRtsp = QStringLiteral("/action/SetChannelTopic chnId=0&cmd=dupRtsp[true]");
+const QString kStartRecord = QStringLiteral("/action/SetRecordTopic cmd=startRecord");
+const QString kStopRecord = QStringLiteral("/action/SetRecordTopic cmd=stopRecord");
+const QString kPauseRecord = QStringLiteral("/action/SetRecordTopic cmd=pauseRecord");
+const QString kContinueRecord = QStringLiteral("/action/SetRecordTopic cmd=continueRecord");
+
+QString mainChn(int n)
+{
+    return QStringLiteral("/action/SetFilmViewTopic cmd=mainChn[%1]").arg(n);
+}
+
+QString recorderMask(bool first, bool second, bool third)
+{
+    auto b = [](bool v) { return QString::fromLatin1(v ? "true" : "false"); };
+    return QStringLiteral("/action/SetChannelTopic?cmd=record "
+                          "{\"ChannelRecordSettings\":[{\"ChannelName\":\"computer\",\"FileEnable\":\"%1\","
+                          "\"FileName\":\"teacher\",\"UniqueName\":\"1\"},{\"ChannelName\":\"teacher\","
+                          "\"FileEnable\":\"%2\",\"FileName\":\"student1\",\"UniqueName\":\"2\"},"
+                          "{\"ChannelName\":\"student\",\"FileEnable\":\"%3\",\"FileName\":\"student2\","
+                          "\"UniqueName\":\"3\"}]}")
+        .arg(b(first), b(second), b(third));
+}
+
+double litShare(const QImage &image)
+{
+    if (image.isNull())
+        return 0;
+    int lit = 0, n = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4, ++n)
+            lit += qGray(image.pixel(x, y)) > 40;
+    return n ? double(lit) / n : 0;
+}
+
+bool playing(VLCGroupingPlayer *tile)
+{
+    return waitUntil([&] { return litShare(tile->videoWidget()->currentFrame()) > 0.01; }, 5000);
+}
+
+// Answers the next message box with the button of that name ("btn_ok" reads "Cancel",
+// "btn_cancel" reads "Stop Recording"); records the texts it showed.
+class BoxAnswer : public QObject
+{
+public:
+    explicit BoxAnswer(const QString &button)
+        : m_button(button)
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            for (QLabel *l : box->findChildren<QLabel *>())
+                texts << l->text();
+            if (auto *b = box->findChild<QPushButton *>(m_button)) {
+                shown = true;
+                m_poll.stop();
+                b->click();
+            }
+        });
+        m_poll.start(50);
+    }
+    bool shown = false;
+    QStringList texts;
+
+private:
+    QString m_button;
+    QTimer m_poll;
+};
+
+// One tick of a page's one-second clock, without waiting a second.
+void tick(QTimer *clock, int times)
+{
+    for (int i = 0; i < times; ++i)
+        QVERIFY(QMetaObject::invokeMethod(clock, "timeout"));
+}
+
+QToolButton *toolButton(ViewRecordBtnWidget *bar, const char *name)
+{
+    return bar->findChild<QToolButton *>(QLatin1String(name));
+}
+
+bool realClick(const QPoint &p, int repeat = 1)
+{
+    return runXdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                       QStringLiteral("--delay"), QStringLiteral("90"), QStringLiteral("1")});
+}
+
+QPoint centreOf(QWidget *w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
+
+bool keepScreenArea(const QRect &r, const QString &name)
+{
+    const QString dir = QDir(binDir()).filePath(QStringLiteral("screenshots"));
+    return QDir().mkpath(dir) && QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                     .save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+QStringList TestTrainingPages::commands() const
+{
+    QStringList out;
+    for (const QJsonValue &v : m_device->control().requestLog()) {
+        const QJsonObject e = v.toObject();
+        QString line = e.value(QStringLiteral("path")).toString();
+        const QString query = e.value(QStringLiteral("query")).toString();
+        if (!query.isEmpty())
+            line += QLatin1Char('?') + query;
+        out << line + QLatin1Char(' ') + QString::fromUtf8(LocalServerProcess::body(e));
+    }
+    return out;
+}
+
+void TestTrainingPages::initTestCase()
+{
+    AppResources::initResources();
+    qApp->setStyleSheet(programStyleSheet());
+    m_dir.reset(new TestAppDir);
+    QVERIFY(writeUnreachableDeployment(m_dir->path()));
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(QString(), true), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+    m_bar.reset(new TrainingBar);
+}
+
+void TestTrainingPages::init()
+{
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+    QVERIFY(m_device->reset());
+    QCursor::setPos(0, 0);
+}
+
+void TestTrainingPages::cleanup()
+{
+    // Leave whatever page a case opened, without questions.
+    if (m_bar->demosView()->isRecording()) {
+        BoxAnswer stop(QStringLiteral("btn_cancel"));
+        m_bar->demosView()->stop();
+    }
+    if (m_bar->groupingView()->isRecording()) {
+        BoxAnswer stop(QStringLiteral("btn_cancel"));
+        m_bar->groupingView()->stop();
+    }
+    const int current = m_bar->trainingWidget()->currentIndex();
+    if (current == TrainingBar::DemosPage)
+        m_bar->demosView()->onQuitTraining();
+    else if (current == TrainingBar::GroupingPage)
+        m_bar->groupingView()->onClose();
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+}
+
+void TestTrainingPages::cleanupTestCase()
+{
+    m_bar.reset();
+    QVERIFY(waitUntil([] { return FfmpegStream::runningThreads() == 0; }, 5000));
+}
+
+void TestTrainingPages::demosStartsLiveAndPlays()
+{
+    m_bar->switchToDemosView();
+    DemosView *demos = m_bar->demosView();
+    QVERIFY(m_bar->trainingWidget()->isVisible());
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::DemosPage));
+    QCOMPARE_LINES(commands(), (QStringList{kStartLive, kDupRtsp, mainChn(1), recorderMask(true, false, false)}));
+    const QJsonObject state = deviceState();
+    QCOMPARE(state.value(QStringLiteral("live")).toBool(), true);
+    QCOMPARE(state.value(QStringLiteral("dupRtsp")).toBool(), true);
+    QCOMPARE(state.value(QStringLiteral("mainChn")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("mask")).toInt(), 1);
+    QVERIFY(demos->isLiveOn());
+    QVERIFY(demos->videoTile()->media()->currentLocation().endsWith(QLatin1String(":554/film")));
+    QVERIFY(playing(demos->videoTile()));
+    QVERIFY(demos->toolBar()->isVisible());
+    QCOMPARE(demos->toolBar()->currentPage(), 0);
+
+    // Quit: the page closes and live mode ends.
+    QSignalSpy closed(demos, &DemosView::closeView);
+    toolButton(demos->toolBar(), "toolButtonQuitRecord")->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!m_bar->trainingWidget()->isVisible());
+    QCOMPARE(commands().last(), kStopLive);
+    QCOMPARE(deviceState().value(QStringLiteral("live")).toBool(), false);
+}
+
+// Record, pause, continue and stop on both live pages, each following the device's state.
+void TestTrainingPages::recordingFollowsTheDevice()
+{
+    for (int page : {int(TrainingBar::DemosPage), int(TrainingBar::GroupingPage)}) {
+        QVERIFY(m_device->reset());
+        QWidget *view = m_bar->page(page);
+        ViewRecordBtnWidget *toolBar =
+            page == TrainingBar::DemosPage ? m_bar->demosView()->toolBar() : m_bar->groupingView()->toolBar();
+        QTimer *clock =
+            page == TrainingBar::DemosPage ? m_bar->demosView()->recordTimer() : m_bar->groupingView()->recordTimer();
+        page == TrainingBar::DemosPage ? m_bar->switchToDemosView() : m_bar->switchToGroupingView();
+        QVERIFY(view->isVisible());
+        // Something left running on the device is stopped first.
+        m_device->state(QJsonObject{{QStringLiteral("record"), QStringLiteral("running")}});
+        const int before = commands().size();
+        auto record = [&] { return deviceState().value(QStringLiteral("record")).toString(); };
+
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonStartRecord")->click();
+        QCOMPARE_LINES(commands().mid(before), (QStringList{kStopRecord, kStartRecord}));
+        QCOMPARE(record(), QStringLiteral("running"));
+        QCOMPARE(toolBar->currentPage(), 1);
+        QVERIFY(clock->isActive());
+        tick(clock, 10);
+        QCOMPARE(toolBar->recordTimeText(), QStringLiteral("00:00:10"));
+
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonPauseRecord")->click();
+        QCOMPARE(commands().last(), kPauseRecord);
+        QCOMPARE(record(), QStringLiteral("paused"));
+        QVERIFY(!clock->isActive());
+        QCOMPARE(toolButton(toolBar, "toolButtonPauseRecord")->text(), QStringLiteral(" continue"));
+        QCOMPARE(toolBar->recordTimeText(), QStringLiteral("00:00:10"));
+
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonPauseRecord")->click();
+        QCOMPARE(commands().last(), kContinueRecord);
+        QCOMPARE(record(), QStringLiteral("running"));
+        QVERIFY(clock->isActive());
+        tick(clock, 5);
+        QCOMPARE(toolBar->recordTimeText(), QStringLiteral("00:00:15"));
+
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonStopRecord")->click();
+        QCOMPARE(commands().last(), kStopRecord);
+        QCOMPARE(record(), QStringLiteral("idle"));
+        QCOMPARE(toolBar->currentPage(), 0);
+        QCOMPARE(toolBar->recordTimeText(), QStringLiteral("00:00:00"));
+        QVERIFY(!clock->isActive());
+
+        // A device that refuses the recording: the page stays live and shows nothing new.
+        QVERIFY(
+            m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")},
+                                                     {QStringLiteral("path"), QStringLiteral("/action/SetRecordTopic")},
+                                                     {QStringLiteral("status"), 200},
+                                                     {QStringLiteral("body"), QStringLiteral("FAILED")},
+                                                     {QStringLiteral("count"), 2}}));
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonStartRecord")->click();
+        QCOMPARE_LINES(commands().mid(commands().size() - 2), (QStringList{kStopRecord, kStartRecord}));
+        QCOMPARE(toolBar->currentPage(), 0);
+        QCOMPARE(record(), QStringLiteral("idle"));
+    }
+}
+
+// The first stopRecord of a recording start times out: nothing starts, nothing is shown,
+// and the tool bar takes taps again.
+void TestTrainingPages::recordAfterStopTimeoutStartsNothing()
+{
+    m_bar->switchToDemosView();
+    DemosView *demos = m_bar->demosView();
+    QVERIFY(demos->isLiveOn());
+    const QString message = demos->videoTile()->message();
+    QVERIFY(m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("hang")},
+                                                     {QStringLiteral("path"), QStringLiteral("/action/SetRecordTopic")},
+                                                     {QStringLiteral("count"), 1}}));
+    const int before = commands().size();
+    QElapsedTimer t;
+    t.start();
+    toolButton(demos->toolBar(), "toolButtonStartRecord")->click();
+    QVERIFY(t.elapsed() >= 4900 && t.elapsed() < 6000);
+    QCOMPARE_LINES(commands().mid(before), QStringList{kStopRecord});
+    QVERIFY(!demos->isRecording());
+    QCOMPARE(demos->toolBar()->currentPage(), 0);
+    QVERIFY(demos->toolBar()->isEnabled());
+    QCOMPARE(demos->videoTile()->message(), message);
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("idle"));
+}
+
+void TestTrainingPages::groupingStartsAndSelectsChannels()
+{
+    m_bar->switchToGroupingView();
+    GroupingView *view = m_bar->groupingView();
+    QCOMPARE_LINES(commands(), (QStringList{kStartLive, kDupRtsp, mainChn(1), recorderMask(true, true, true)}));
+    QCOMPARE(deviceState().value(QStringLiteral("mask")).toInt(), 7);
+    VLCGroupingPlayer *a = view->studentTile(0);
+    VLCGroupingPlayer *b = view->studentTile(1);
+    VLCGroupingPlayer *c = view->studentTile(2);
+    QVERIFY(a->isSelected() && !b->isSelected() && !c->isSelected());
+    QCOMPARE(view->teacherTile()->channel(), 1);
+    QVERIFY(playing(view->teacherTile()));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(playing(view->studentTile(i)));
+        QVERIFY(view->studentTile(i)->media()->currentLocation().endsWith(
+            QStringLiteral(":%1/sd_stream%2").arg(1554 + 1000 * (i + 1)).arg(i + 1)));
+    }
+
+    // A double press on B puts channel 2 on top.
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(100);
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(100, 100));
+    QCOMPARE(commands().last(), mainChn(2));
+    QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 2);
+    QVERIFY(b->isSelected() && !a->isSelected() && !c->isSelected());
+    QCOMPARE(view->teacherTile()->channel(), 2);
+    QCOMPARE(view->teacherTile()->overlay()->title(), view->channelTitle(2));
+
+    // Dragging the column moves the overlays with their tiles.
+    QScrollBar *scroll = view->scrollArea()->verticalScrollBar();
+    scroll->setValue(120);
+    emit view->scrollArea()->sig_moving();
+    for (int i = 0; i < 3; ++i) {
+        VLCGroupingPlayer *tile = view->studentTile(i);
+        QCOMPARE(tile->overlay()->geometry().topLeft(), tile->videoWidget()->mapToGlobal(QPoint(0, 0)));
+    }
+    scroll->setValue(0);
+    emit view->scrollArea()->sig_moving();
+    QCOMPARE(a->overlay()->geometry().topLeft(), a->videoWidget()->mapToGlobal(QPoint(0, 0)));
+
+    // Full screen from C: channel 3 twice (full screen, then selection); the column hides.
+    const int before = commands().size();
+    c->overlay()->fullScreenButton()->click();
+    QCOMPARE_LINES(commands().mid(before), (QStringList{mainChn(3), mainChn(3)}));
+    QVERIFY(c->isSelected() && !b->isSelected());
+    QVERIFY(view->playerList()->isHidden());
+    QVERIFY(view->toolBar()->isHidden());
+    // And back from the large tile, without a request.
+    view->teacherTile()->overlay()->fullScreenButton()->click();
+    QCOMPARE(commands().size(), before + 2);
+    QVERIFY(!view->playerList()->isHidden());
+    QVERIFY(view->toolBar()->isVisible());
+}
+
+void TestTrainingPages::leavingWhileRecordingAsks_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("demos, Cancel keeps it") << int(TrainingBar::DemosPage) << true;
+    QTest::newRow("demos, Stop Recording") << int(TrainingBar::DemosPage) << false;
+    QTest::newRow("practice, Cancel keeps it") << int(TrainingBar::GroupingPage) << true;
+    QTest::newRow("practice, Stop Recording") << int(TrainingBar::GroupingPage) << false;
+}
+
+void TestTrainingPages::leavingWhileRecordingAsks()
+{
+    QFETCH(int, page);
+    QFETCH(bool, keep);
+    const bool demos = page == TrainingBar::DemosPage;
+    demos ? m_bar->switchToDemosView() : m_bar->switchToGroupingView();
+    ViewRecordBtnWidget *toolBar = demos ? m_bar->demosView()->toolBar() : m_bar->groupingView()->toolBar();
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(toolBar, "toolButtonStartRecord")->click();
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("running"));
+
+    // The teacher opens the bar (a page is open: no names are sent) and picks the other live page.
+    const int before = commands().size();
+    m_bar->showBar();
+    QVERIFY(m_bar->isVisible());
+    QCOMPARE(commands().size(), before);
+    const int other = demos ? TrainingBar::GroupingPage : TrainingBar::DemosPage;
+    BoxAnswer answer(keep ? QStringLiteral("btn_ok") : QStringLiteral("btn_cancel"));
+    m_bar->button(other)->click();
+    QVERIFY(answer.shown);
+    QVERIFY(answer.texts.contains(QStringLiteral("You are in recording now. Please end recording first")));
+    if (keep) {
+        QCOMPARE(m_bar->trainingWidget()->currentIndex(), page);
+        QVERIFY(m_bar->trainingWidget()->isVisible());
+        QVERIFY(m_bar->isVisible());
+        QCOMPARE(m_bar->pressedIndex(), page);
+        QCOMPARE(commands().size(), before);
+        QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("running"));
+        QCOMPARE(toolBar->currentPage(), 1);
+        m_bar->closeBar();
+    } else {
+        QCOMPARE_LINES(commands().mid(before), (QStringList{kStopRecord, kStopLive, kStartLive, kDupRtsp, mainChn(1),
+                                                            recorderMask(true, demos, demos)}));
+        QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("idle"));
+        QCOMPARE(m_bar->trainingWidget()->currentIndex(), other);
+        QCOMPARE(toolBar->currentPage(), 0);
+        QVERIFY(!m_bar->isVisible());
+    }
+}
+
+void TestTrainingPages::deviceFailures_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("requests");
+
+    const QString timeout = QStringLiteral("Request timeout, please check network connection or IP Settings");
+    const QString network = QStringLiteral("Network error, please check network connection or IP Settings");
+    const QString server = QStringLiteral("Server exception, please check device");
+    const QString live = QStringLiteral("/action/SetLiveTopic");
+    const QString channel = QStringLiteral("/action/SetChannelTopic");
+    for (int page : {int(TrainingBar::DemosPage), int(TrainingBar::GroupingPage)}) {
+        const QByteArray p = page == TrainingBar::DemosPage ? "demos: " : "practice: ";
+        QTest::newRow(p + "stalled startLive") << page << "hang" << live << 0 << QString() << timeout << 1;
+        QTest::newRow(p + "startLive answers 500") << page << "status" << live << 500 << "OK" << network << 1;
+        QTest::newRow(p + "startLive answers FAILED") << page << "status" << live << 200 << "FAILED" << QString() << 4;
+    }
+    QTest::newRow("demos: dupRtsp answers FAILED")
+        << int(TrainingBar::DemosPage) << "status" << channel << 200 << "FAILED" << server << 2;
+    QTest::newRow("practice: dupRtsp answers FAILED")
+        << int(TrainingBar::GroupingPage) << "status" << channel << 200 << "FAILED" << QString() << 4;
+}
+
+// A failing device: the Part's text on the tiles, no further command, a page that still quits.
+void TestTrainingPages::deviceFailures()
+{
+    QFETCH(int, page);
+    QFETCH(QString, mode);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, text);
+    QFETCH(int, requests);
+    QVERIFY(m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), mode},
+                                                     {QStringLiteral("path"), path},
+                                                     {QStringLiteral("status"), status},
+                                                     {QStringLiteral("body"), body},
+                                                     {QStringLiteral("count"), 1}}));
+    const bool demos = page == TrainingBar::DemosPage;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    demos ? m_bar->switchToDemosView() : m_bar->switchToGroupingView();
+    QVERIFY(elapsed.elapsed() < 6500);
+    QCOMPARE(commands().size(), requests);
+    VLCGroupingPlayer *tile = demos ? m_bar->demosView()->videoTile() : m_bar->groupingView()->teacherTile();
+    ViewRecordBtnWidget *toolBar = demos ? m_bar->demosView()->toolBar() : m_bar->groupingView()->toolBar();
+    if (text.isEmpty()) {
+        QVERIFY(playing(tile));
+    } else {
+        QCOMPARE(tile->message(), text);
+        QVERIFY(tile->messageLabel()->isVisible());
+        if (!demos)
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(m_bar->groupingView()->studentTile(i)->message(), text);
+        // No live, no recording; the page still quits.
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonStartRecord")->click();
+        QCOMPARE(commands().size(), requests);
+    }
+    QVERIFY(toolBar->isEnabled());
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(toolBar, "toolButtonQuitRecord")->click();
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+}
+
+// The teacher switches pages while the demonstration page still waits for the device:
+// the first page ends its live mode and stays dark, the second one runs.
+void TestTrainingPages::leavingDuringStart()
+{
+    QVERIFY(
+        m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                                                 {QStringLiteral("path"), QStringLiteral("/action/SetChannelTopic")},
+                                                 {QStringLiteral("delayMs"), 1500},
+                                                 {QStringLiteral("count"), 1}}));
+    bool switched = false;
+    QTimer::singleShot(400, [&] {
+        m_bar->showBar();
+        m_bar->switchToGroupingView();
+        switched = true;
+    });
+    m_bar->switchToDemosView();
+    QVERIFY(switched);
+    QCOMPARE_LINES(commands(), (QStringList{kStartLive, kDupRtsp, kStopLive, kStartLive, kDupRtsp, mainChn(1),
+                                            recorderMask(true, true, true)}));
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::GroupingPage));
+    QVERIFY(!m_bar->demosView()->isVisible());
+    QVERIFY(!m_bar->demosView()->toolBar()->isVisible());
+    QVERIFY(!m_bar->demosView()->videoTile()->mediaPlayer() ||
+            m_bar->demosView()->videoTile()->mediaPlayer()->state() != Vlc::Playing);
+    QVERIFY(m_bar->groupingView()->isLiveOn());
+    QVERIFY(playing(m_bar->groupingView()->teacherTile()));
+    QTest::qWait(300);
+    QCOMPARE(commands().size(), 7);
+}
+
+// A TrainingIP that is no IPv4 address: no request leaves, the page says why.
+void TestTrainingPages::noDeviceAddressSendsNothing()
+{
+    Settings().setOptionValue(QStringLiteral("TrainingIP"), m_device->address() + QStringLiteral(":80"));
+    m_bar->showBar();
+    m_bar->switchToDemosView();
+    QCOMPARE(m_bar->demosView()->videoTile()->message(),
+             QStringLiteral("Network error, please check network connection or IP Settings"));
+    m_bar->demosView()->onQuitTraining();
+    m_bar->switchToGroupingView();
+    QCOMPARE(m_bar->groupingView()->teacherTile()->message(),
+             QStringLiteral("Network error, please check network connection or IP Settings"));
+    m_bar->groupingView()->onClose();
+    QTest::qWait(300);
+    QCOMPARE_LINES(commands(), QStringList());
+}
+
+// Double taps through the X server on every command button: one command each.
+void TestTrainingPages::doubleTapsSendOneCommand()
+{
+    m_bar->switchToDemosView();
+    DemosView *demos = m_bar->demosView();
+    ViewRecordBtnWidget *toolBar = demos->toolBar();
+    QVERIFY(QTest::qWaitForWindowExposed(toolBar));
+    const int before = commands().size();
+    auto doubleTap = [&](const char *button) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QToolButton *b = toolButton(toolBar, button);
+        QVERIFY(b->isVisible());
+        QWidget *at = QApplication::widgetAt(centreOf(b));
+        QVERIFY2(at == b || b->isAncestorOf(at), qPrintable(at ? at->objectName() : QStringLiteral("nothing")));
+        QVERIFY(realClick(centreOf(b), 2));
+        QTest::qWait(QApplication::doubleClickInterval() + 300);
+    };
+    doubleTap("toolButtonStartRecord");
+    QCOMPARE_LINES(commands().mid(before), (QStringList{kStopRecord, kStartRecord}));
+    doubleTap("toolButtonPauseRecord");
+    QCOMPARE_LINES(commands().mid(before + 2), QStringList{kPauseRecord});
+    QVERIFY(demos->isPaused());
+    doubleTap("toolButtonPauseRecord");
+    QCOMPARE_LINES(commands().mid(before + 3), QStringList{kContinueRecord});
+    QVERIFY(!demos->isPaused());
+    doubleTap("toolButtonStopRecord");
+    QCOMPARE_LINES(commands().mid(before + 4), QStringList{kStopRecord});
+    QVERIFY(!demos->isRecording());
+    doubleTap("toolButtonQuitRecord");
+    QCOMPARE_LINES(commands().mid(before + 5), QStringList{kStopLive});
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+}
+
+// The review and video files pages through the same stack: each opens, and leaving it
+// for the next closes it.
+void TestTrainingPages::reviewAndFilePagesOpenFromTheBar()
+{
+    TrainingWidget *stack = m_bar->trainingWidget();
+    for (int index : {int(TrainingBar::DemosReviewPage), int(TrainingBar::GroupingReviewPage),
+                      int(TrainingBar::VideoFilePage), int(TrainingBar::DemosPage)}) {
+        m_bar->showBar();
+        m_bar->button(index)->click();
+        QCOMPARE(stack->currentIndex(), index);
+        QVERIFY(stack->isVisible());
+        QVERIFY(m_bar->page(index)->isVisible());
+        QVERIFY(!m_bar->isVisible());
+    }
+    m_bar->demosView()->onQuitTraining();
+    QVERIFY(!stack->isVisible());
+}
+
+void TestTrainingPages::screenshots_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("recordText");
+    QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
+                             << "en"
+                             << " Record";
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
+                             << "cn" << QString::fromUtf8(" 录制");
+}
+
+void TestTrainingPages::screenshots()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, suffix);
+    QFETCH(QString, recordText);
+    QTranslator translator;
+    QVERIFY(translator.load(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    m_bar->retranslateUI();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    m_bar->switchToDemosView();
+    DemosView *demos = m_bar->demosView();
+    QCOMPARE(toolButton(demos->toolBar(), "toolButtonStartRecord")->text(), recordText);
+    QVERIFY(QTest::qWaitForWindowExposed(demos->toolBar()));
+    QVERIFY(playing(demos->videoTile()));
+    QVERIFY(waitUntil([&] { return !demos->videoTile()->messageLabel()->isVisible(); }, 4000));
+    QTest::qWait(300);
+    QVERIFY(keepScreenArea(screen, QStringLiteral("training_demos_") + suffix));
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(demos->toolBar(), "toolButtonStartRecord")->click();
+    tick(demos->recordTimer(), 3725);
+    QTest::qWait(200);
+    QVERIFY(keepScreenArea(screen, QStringLiteral("training_demos_recording_") + suffix));
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(demos->toolBar(), "toolButtonStopRecord")->click();
+    demos->onQuitTraining();
+
+    m_bar->switchToGroupingView();
+    GroupingView *view = m_bar->groupingView();
+    QVERIFY(playing(view->teacherTile()));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(playing(view->studentTile(i)));
+    QVERIFY(waitUntil([&] { return !view->teacherTile()->messageLabel()->isVisible(); }, 4000));
+    QTest::qWait(300);
+    QVERIFY(keepScreenArea(screen, QStringLiteral("training_practice_") + suffix));
+    view->onClose();
+    QCoreApplication::removeTranslator(&translator);
+    m_bar->retranslateUI();
+}
+
+QTEST_MAIN(TestTrainingPages)
+#include "test_trainingpages.moc"
