@@ -1,10 +1,10 @@
-# brasko_library(<name> [SUBDIRS dir...] [DEPS ...])
+# brasko_library(<name> [SUBDIRS dir...] [EXCLUDE file...] [DEPS ...])
 # A static library of every .cpp/.h/.ui file in the current folder and the named sub-folders
-# (main.cpp excluded), so that new classes join their layer without touching build files.
-# DEPS are linked PUBLIC; the project's own libraries among them must be of lower layers
-# (brasko_check_link_cycles refuses a cycle).
+# (main.cpp and the EXCLUDE file names left out), so that new classes join their layer without
+# touching build files. DEPS are linked PUBLIC; the project's own libraries among them must be
+# of lower layers (brasko_check_link_cycles refuses a cycle).
 function(brasko_library name)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;EXCLUDE;DEPS" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
@@ -15,6 +15,12 @@ function(brasko_library name)
     list(APPEND srcs ${found})
   endforeach()
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  foreach(src IN LISTS srcs)
+    get_filename_component(file ${src} NAME)
+    if(file IN_LIST ARG_EXCLUDE)
+      list(REMOVE_ITEM srcs ${src})
+    endif()
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${dirs})
   set_property(TARGET ${name} PROPERTY AUTOUIC_SEARCH_PATHS ${dirs})
@@ -23,6 +29,23 @@ function(brasko_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY BRASKO_LIBRARIES ${name})
+endfunction()
+
+# brasko_module(<name> SOURCES ... [HEADERS_OF lib...] [DEPS ...])
+# A library the program loads at run time (QLibrary), written beside the programs. It links
+# only DEPS (not project libraries): the project's symbols it uses come from the program that
+# loads it, which exports them (HEADERS_OF names the libraries whose headers it includes).
+# The libraries it uses cost nothing until it is loaded.
+function(brasko_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS_OF;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(lib IN LISTS ARG_HEADERS_OF)
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # Fails the configure step when the project's libraries link in a cycle.
@@ -64,7 +87,7 @@ function(brasko_test name)
   endif()
   set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "QTWEBENGINE_DISABLE_SANDBOX=1")
   # The connection guard (tests/guard): no test reaches the default service addresses.
-  if(NOT BRASKO_ASAN)
+  if(NOT BRASKO_ASAN AND NOT BRASKO_FUZZ)
     list(APPEND env "LD_PRELOAD=$<TARGET_FILE:brasko_connectguard>"
          "BRASKO_CONNECT_GUARD_LOG=${CMAKE_BINARY_DIR}/connect-guard.log")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED brasko_connect_guard)

@@ -178,12 +178,5 @@ INI
 mv "$APP_DIR/deployment.ini.tmp" "$APP_DIR/deployment.ini"
 umask 022
 
-# The floating start bar is not built yet: with start-with-log-in on, the first start
-# would hide the main window on the desk with nothing left on screen. A fresh folder
-# starts with it off (the settings can turn it on).
-if [ ! -e "$APP_DIR/config.ini" ]; then
-  printf '[Options]\nIsAppSelfStarting=false\n' >"$APP_DIR/config.ini"
-fi
-
 echo "Brasko: application folder $APP_DIR"
 BRASKO_APP_DIR=$APP_DIR "$BIN/Brasko" "$@"

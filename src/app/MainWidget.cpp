@@ -5,10 +5,21 @@
 #include "BoardView.h"
 #include "CameraPlayerView.h"
 #include "CurrentPopup.h"
+#include "DlbClickButton.h"
+#include "ExpandBar.h"
 #include "Globals.h"
+#include "MarkView.h"
+#include "MarkViewToolBar.h"
+#include "MultiPenWidget.h"
+#include "ScreenRecordWidget.h"
 #include "SettingsDialog.h"
+#include "StartBar.h"
+#include "TouchButton.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 MainWidget::MainWidget(QWidget *parent)
@@ -26,15 +37,32 @@ MainWidget::MainWidget(QWidget *parent)
     markOverlay->resize(screen.size());
     isCameraOpen = false;
 
+    startBar = new StartBar(nullptr);
+    markView = new MarkView(markOverlay);
     boardView = new BoardView(this);
+    multiPenWidget = new MultiPenWidget(this);
     cameraView = new CameraPlayerView(this);
+    connectStartBar();
+    markView->setGeometry(0, 0, markOverlay->width(), markOverlay->height());
+    connect(markView, &MarkView::closeButtonClicked, this, &MainWidget::onMarkViewCloseButton);
+
     cameraStack->addWidget(cameraView);
+    connect(startBar->toolButtonCamera, &TouchButton::clicked, this, &MainWidget::openCamera);
+    connect(startBar, &StartBar::openCamera, this, &MainWidget::openCamera);
     connect(cameraView, &CameraPlayerView::close, this, &MainWidget::openCamera);
+    connect(
+        cameraView, &CameraPlayerView::close, cameraView, [this] { emit startBar->showExpandBar(); },
+        Qt::DirectConnection);
 
     addWidget(boardView);
     connect(boardView, &BoardView::switchToDesk, this, &MainWidget::switchToDesk);
     connect(boardView, &BoardView::switchToMultiPen, this, &MainWidget::switchToMultiPen);
+    connect(boardView, &BoardView::startRecord, startBar, &StartBar::startRecord);
+    connect(boardView, &BoardView::boardLogin, startBar, &StartBar::boardLogin);
     setUpBoardDialogs();
+
+    addWidget(multiPenWidget);
+    connect(multiPenWidget, &MultiPenWidget::closeButtonClicked, this, &MainWidget::onMultiPenViewCloseButton);
 
     setCurrentWidget(boardView);
     boardView->show();
@@ -44,6 +72,17 @@ MainWidget::~MainWidget()
 {
     delete cameraStack;
     delete markOverlay;
+}
+
+void MainWidget::connectStartBar()
+{
+    connect(startBar->toolButtonDesktopStart, &DlbClickButton::dlbClicked, this, &MainWidget::switchToBoard);
+    connect(startBar->toolButtonMark, &TouchButton::clicked, this, &MainWidget::markScreen);
+    connect(startBar, &StartBar::quitApp, this, &MainWidget::onQuitApp);
+    connect(startBar, &StartBar::showMark, this, &MainWidget::markScreen);
+    connect(startBar, &StartBar::boardciewSecBarRecordBtnShow, this, &MainWidget::onBoardciewSecBarRecordBtnShow);
+    connect(startBar, &StartBar::boardviewSecBarRecordBtnHide, this, &MainWidget::onBoardciewSecBarRecordBtnHide);
+    connect(startBar, &StartBar::loginBoardSuccessed, boardView, &BoardView::loginBoardSuccessed);
 }
 
 void MainWidget::setUpBoardDialogs()
@@ -73,12 +112,13 @@ QWidget *MainWidget::boardPage() const
 
 void MainWidget::switchToDesk()
 {
+    startBar->show();
     hide();
 }
 
 void MainWidget::appAlreadyRunning()
 {
-    switchToBoard();
+    emit startBar->toolButtonDesktopStart->dlbClicked();
 }
 
 void MainWidget::onMultiPenViewCloseButton()
@@ -88,6 +128,7 @@ void MainWidget::onMultiPenViewCloseButton()
 
 void MainWidget::switchToBoard()
 {
+    startBar->hide();
     show();
     setCurrentWidget(boardView);
     raise();
@@ -98,15 +139,36 @@ void MainWidget::switchToBoard()
 
 void MainWidget::switchToMultiPen(BoardScene *s)
 {
-    // Without the multi-pen page the ten-point page is not shown: the whiteboard stays.
-    Q_UNUSED(s)
+    startBar->hide();
     show();
-    setCurrentWidget(boardView);
+    multiPenWidget->setMultiPenScenes(s);
+    setCurrentWidget(multiPenWidget);
 }
 
 void MainWidget::markScreen()
 {
-    // Screen annotation arrives with the annotation view.
+    // The expand bar closes 380 ms after its click: the grab comes after it.
+    QTimer::singleShot(400, this, [this] {
+        // One annotation at a time: a second request while one is open changes nothing.
+        if (markOverlay->isVisible())
+            return;
+        startBar->hide();
+        const QRect screen = Globals::primaryScreenGeometry();
+        QPixmap shot;
+        if (QScreen *primary = QGuiApplication::primaryScreen())
+            shot = primary->grabWindow(0, screen.x(), screen.y(), screen.width(), screen.height());
+        if (shot.isNull()) {
+            // No grab (no screen): the teacher annotates a blank page rather than nothing.
+            shot = QPixmap(screen.size());
+            shot.fill(Qt::white);
+        }
+        markView->addNewScene(shot);
+        markOverlay->setGeometry(screen);
+        markView->setGeometry(0, 0, markOverlay->width(), markOverlay->height());
+        markOverlay->show();
+        markOverlay->raise();
+        markView->show();
+    });
 }
 
 void MainWidget::openCamera()
@@ -115,6 +177,8 @@ void MainWidget::openCamera()
         cameraView->stop();
         cameraStack->close();
         isCameraOpen = false;
+        startBar->expandBar->toolButtonCamera->setIcon(
+            QIcon(QStringLiteral(":/resources/images/main_toolbar/camera_n.png")));
         return;
     }
     cameraView->play();
@@ -123,19 +187,32 @@ void MainWidget::openCamera()
     cameraStack->setCurrentWidget(cameraView);
     cameraStack->show();
     cameraStack->raise();
+    startBar->expandBar->toolButtonCamera->setIcon(
+        QIcon(QStringLiteral(":/resources/images/main_toolbar/camera_h.png")));
     isCameraOpen = true;
 }
 
 void MainWidget::onMarkViewCloseButton()
 {
+    startBar->show();
+    startBar->expandBar->show();
+    startBar->expandBar->isExpanded = true;
+    markView->hide();
     markOverlay->close();
     closeCurrentPopup();
 }
 
 void MainWidget::onQuitApp()
 {
+    // Closing the start bar below asks for the quit again.
+    if (m_quitting)
+        return;
+    m_quitting = true;
     boardView->saveCurrentBoardScene(false);
+    // A recording running now is finished into its file first.
+    startBar->screenRecordWidget->finishBeforeQuit();
     QTimer::singleShot(500, this, [this] {
+        startBar->close();
         close();
         QCoreApplication::quit();
     });

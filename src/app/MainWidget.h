@@ -5,11 +5,13 @@
 class BoardScene;
 class BoardView;
 class CameraPlayerView;
+class MarkView;
+class MultiPenWidget;
+class StartBar;
 
-// The screen-sized main window and the switch between the program's modes: the desk, the
-// whiteboard, the multi-pen page, the document camera and screen annotation. The start bar,
-// the multi-pen page, the camera view and the annotation view join it with their own parts;
-// until then their slots leave the whiteboard as it is.
+// The screen-sized main window and the switch between the program's modes: the desk (only the
+// start bar shown), the whiteboard, the multi-pen page, the document camera and screen
+// annotation.
 class MainWidget : public QStackedWidget
 {
     Q_OBJECT
@@ -17,8 +19,11 @@ public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
+    MultiPenWidget *multiPenWidget = nullptr;
     BoardView *boardView = nullptr;
+    MarkView *markView = nullptr;
     CameraPlayerView *cameraView = nullptr;
+    StartBar *startBar = nullptr;
     bool isCameraOpen = false;
     QStackedWidget *cameraStack = nullptr;
     QWidget *markOverlay = nullptr;
@@ -39,7 +44,10 @@ public slots:
     void onBoardciewSecBarRecordBtnHide();
 
 private:
+    void connectStartBar();
     // The whiteboard menu's dialogs, made here: the board view cannot know the shell's windows.
     void setUpBoardDialogs();
     void setUpAboutDialog();
+
+    bool m_quitting = false;
 };

@@ -4,12 +4,13 @@
 #include "Globals.h"
 #include "Logger.h"
 #include "LoginUser.h"
-#include "WebView.h"
 
 #include "ui_WebEngineView.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QLibrary>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -19,6 +20,26 @@
 namespace {
 const char *const kLoggedInStyle = ".WebEngineView{border-image: url(:/resources/images/web_view/webview_bg.png);}";
 const char *const kLoggedOutStyle = ".WebEngineView{border-image: url(:/resources/images/web_view/webview_bg1.png);}";
+const char *const kModuleName = "brasko_webengine.so";
+
+using CreateWebView = QWidget *(*)(QWidget *parent);
+
+// The page's maker from the module beside the program, loaded at the first call. The module stays
+// loaded to the end of the process: the browser engine tears down at exit and needs its code.
+CreateWebView webViewMaker()
+{
+    static const CreateWebView maker = [] {
+        const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleName);
+        auto *module = new QLibrary(path); // never deleted: unloading is never wanted
+        module->setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+        const auto make = reinterpret_cast<CreateWebView>(module->resolve("brasko_createWebView"));
+        if (!make)
+            Logger::s_add(
+                QStringLiteral("CloudDisk >> the web page module is not available: %1").arg(module->errorString()));
+        return make;
+    }();
+    return maker;
+}
 } // namespace
 
 WebEngineView::WebEngineView(QWidget *parent)
@@ -46,9 +67,9 @@ WebEngineView::WebEngineView(QWidget *parent)
 
 WebEngineView::~WebEngineView()
 {
-    // Detached for full screen, the view has no parent.
-    if (view)
-        view->deleteLater();
+    // Detached for full screen, the view has no parent. It goes now, not later: a page must
+    // not outlive the browser engine, which ends with the application.
+    delete view;
     delete ui;
 }
 
@@ -61,13 +82,25 @@ void WebEngineView::ensureWebView()
 {
     if (view)
         return;
-    view = new WebView(this);
+    const CreateWebView make = webViewMaker();
+    if (!make)
+        return;
+    view = make(this);
     view->setObjectName(QStringLiteral("widgetWebView"));
     attachView();
-    connect(view, &WebView::sig_handleJsCommond, this, &WebEngineView::slot_handleJsCommand);
-    connect(view, &WebView::sig_loginSuccessed, this, &WebEngineView::slot_loginSuccessed);
-    connect(view, &WebView::sig_loginOut, this, &WebEngineView::onLoggedOut);
-    connect(view, &WebView::sig_loginUserInformation, this, &WebEngineView::slot_loginUserInformation);
+    // The page's class is the module's: its signals are found by name.
+    connect(view, SIGNAL(sig_handleJsCommond(QString)), this, SLOT(slot_handleJsCommand(QString)));
+    connect(view, SIGNAL(sig_loginSuccessed()), this, SLOT(slot_loginSuccessed()));
+    connect(view, SIGNAL(sig_loginOut()), this, SLOT(onLoggedOut()));
+    connect(view, SIGNAL(sig_loginUserInformation(QString, QString)), this,
+            SLOT(slot_loginUserInformation(QString, QString)));
+    // A page must not outlive the browser engine, which ends with the application: at the quit
+    // it goes, even when this window lives on to the end of the process.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        delete view;
+        view = nullptr;
+        isFullScreen = false;
+    });
     // Detached, the page fills the screen without a frame: Escape brings the window back.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), view);
     escape->setContext(Qt::WindowShortcut);
@@ -88,7 +121,17 @@ void WebEngineView::attachView()
 void WebEngineView::loadLoginPage()
 {
     ensureWebView();
-    view->load(QUrl(embeddedLoginUrl()));
+    // The view's url property loads the address.
+    if (view)
+        view->setProperty("url", QUrl(embeddedLoginUrl()));
+}
+
+QString WebEngineView::viewToken() const
+{
+    QString token;
+    if (view)
+        QMetaObject::invokeMethod(view, "token", Qt::DirectConnection, Q_RETURN_ARG(QString, token));
+    return token;
 }
 
 void WebEngineView::showCloudDisk()
@@ -116,7 +159,7 @@ QString WebEngineView::externalBrowserUrl() const
 {
     if (LoginUser::getUserLoginWXId().isEmpty())
         return Deployment::cloudDiskBaseUrl();
-    const QString token = view ? view->token() : QString();
+    const QString token = viewToken();
     // The token is a query value: every reserved character is percent-encoded.
     return Deployment::cloudDiskBaseUrl() + QStringLiteral("/clouddisk/cloud-disk?t=") +
            QString::fromLatin1(QUrl::toPercentEncoding(token));
@@ -141,7 +184,8 @@ void WebEngineView::on_pushButton_signout_clicked()
 {
     loadLoginPage();
     setLoginLayout(false);
-    view->clearToken();
+    if (view)
+        QMetaObject::invokeMethod(view, "clearToken", Qt::DirectConnection);
     LoginUser::setUserLoginWXId(QString());
     emit sig_loginUserInformation(false, QString(), QPixmap());
 }

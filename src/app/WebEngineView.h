@@ -7,11 +7,11 @@
 namespace Ui {
 class WebEngineView;
 }
-class WebView;
 
 // The cloud-disk window: a frameless window of 60 % of the screen with the user's panel,
 // a small title bar and the embedded cloud-disk page, whose script logs the user in and out.
-// The page and its browser engine are made when the window is first shown.
+// The page and its browser engine are made when the window is first shown, from the
+// brasko_webengine module beside the program (loaded then, never unloaded).
 class WebEngineView : public QWidget
 {
     Q_OBJECT
@@ -26,8 +26,9 @@ public:
     // The address the external-browser button opens.
     QString externalBrowserUrl() const;
 
-    // The embedded page; null until the window is first shown.
-    WebView *webView() const { return view; }
+    // The embedded page (a WebView); null until the window is first shown, after the quit,
+    // or when the module cannot be loaded.
+    QWidget *webView() const { return view; }
     bool isWebViewDetached() const { return isFullScreen; }
 
 signals:
@@ -44,6 +45,9 @@ public slots:
     void slot_handleJsCommand(QString str);
     void slot_loginSuccessed();
 
+private slots:
+    void onLoggedOut();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -55,7 +59,7 @@ private:
     void ensureWebView();
     void attachView();
     void loadLoginPage();
-    void onLoggedOut();
+    QString viewToken() const;
 
     bool isDragging = false;
     int lastGlobalPosX = 0;
@@ -63,5 +67,5 @@ private:
     Ui::WebEngineView *ui = nullptr;
     int loginSource = 0;
     bool isFullScreen = false;
-    WebView *view = nullptr;
+    QWidget *view = nullptr;
 };

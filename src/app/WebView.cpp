@@ -46,7 +46,18 @@ WebView::WebView(QWidget *parent)
     page()->settings()->setFontFamily(QWebEngineSettings::StandardFont, QStringLiteral("Microsoft YaHei"));
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    // Downloads still there end with the page: an item left to the profile is torn down with
+    // the engine at exit, which crashes now and then.
+    for (const QPointer<QWebEngineDownloadItem> &item : qAsConst(acceptedDownloads)) {
+        if (!item)
+            continue;
+        item->disconnect(this);
+        item->cancel();
+        delete item.data();
+    }
+}
 
 QString WebView::token() const
 {
@@ -176,6 +187,8 @@ void WebView::onCreateDownloadInfo(QWebEngineDownloadItem *softdownload)
         Logger::s_add(QStringLiteral("CloudDisk >> Download path: %1").arg(chosen));
     }
     runningDownloads.insert(source, RunningDownload{item, chosen});
+    acceptedDownloads.removeAll(nullptr);
+    acceptedDownloads.append(item);
     const QFileInfo target(chosen);
     item->setDownloadDirectory(target.absolutePath());
     item->setDownloadFileName(target.fileName());
@@ -196,6 +209,8 @@ void WebView::onCreateDownloadInfo(QWebEngineDownloadItem *softdownload)
             Logger::s_add(
                 QStringLiteral("CloudDisk >> Download failed: %1 (%2)").arg(chosen, item->interruptReasonString()));
         showDownloadTip(chosen, completed);
+        // Ended, the item goes while the engine runs (the profile would keep it to its own end).
+        item->deleteLater();
     };
     connect(item, &QWebEngineDownloadItem::finished, this, end);
     connect(item, &QWebEngineDownloadItem::stateChanged, this, end);
@@ -246,4 +261,10 @@ void WebView::onGetUserInfoRequestFinished(int code, QString msg, QVariant data)
         return;
     }
     emit sig_loginUserInformation(nickName, headImgUrl);
+}
+
+// The module's entry point: the cloud-disk window makes its page through it.
+extern "C" Q_DECL_EXPORT QWidget *brasko_createWebView(QWidget *parent)
+{
+    return new WebView(parent);
 }

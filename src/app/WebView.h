@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -13,6 +14,7 @@ class QWebEngineDownloadItem;
 // The embedded cloud-disk page. Its calls are published to the page's script as "Dialog"
 // (Qt WebChannel, through WebBridge) and answered only for pages of the configured cloud-disk
 // origin: the page reports a login, a logout, an address to open outside and full screen / normal.
+// It lives in the brasko_webengine module with the browser engine; brasko_createWebView makes one.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
@@ -20,8 +22,9 @@ public:
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
-    QString token() const;
-    void clearToken();
+    // Invokable: the cloud-disk window reaches the page, loaded as a module, through its meta-object.
+    Q_INVOKABLE QString token() const;
+    Q_INVOKABLE void clearToken();
 
     // Scheme, host and port of the cloud-disk web base URL.
     static QUrl cloudDiskOrigin();
@@ -62,4 +65,7 @@ private:
     };
     // Accepted downloads not ended yet, by address.
     QHash<QUrl, RunningDownload> runningDownloads;
+    // Every download item this page accepted (the engine's restarts included): those still
+    // there go with the page, not with the engine's own teardown at exit.
+    QList<QPointer<QWebEngineDownloadItem>> acceptedDownloads;
 };

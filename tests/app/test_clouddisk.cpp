@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadItem>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QtTest>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 // Catches the addresses the program hands to the system's browser.
@@ -138,6 +138,32 @@ void answerSaveDialog(const QString &path)
     timer->start();
 }
 
+// The window's page: a WebView made by the module the window loads.
+WebView *pageOf(WebEngineView *w)
+{
+    return static_cast<WebView *>(w->webView());
+}
+
+// The page's own functions are the module's code: the test reaches them through the
+// meta-object, as the window does.
+QString tokenOf(WebEngineView *w)
+{
+    QString token;
+    if (!QMetaObject::invokeMethod(w->webView(), "token", Qt::DirectConnection, Q_RETURN_ARG(QString, token)))
+        qWarning("no token()");
+    return token;
+}
+
+bool callPage(WebEngineView *w, const char *method, const QString &argument)
+{
+    return QMetaObject::invokeMethod(w->webView(), method, Qt::DirectConnection, Q_ARG(QVariant, argument));
+}
+
+bool moduleLoaded()
+{
+    return readFile(QStringLiteral("/proc/self/maps")).contains("/brasko_webengine.so");
+}
+
 // Children of this process that are browser-engine processes.
 int engineProcesses()
 {
@@ -235,7 +261,7 @@ QVariant TestCloudDisk::js(const QString &script)
 {
     QVariant result;
     bool done = false;
-    m_window->webView()->page()->runJavaScript(script, [&](const QVariant &v) {
+    pageOf(m_window.get())->page()->runJavaScript(script, [&](const QVariant &v) {
         result = v;
         done = true;
     });
@@ -247,7 +273,7 @@ bool TestCloudDisk::waitForPage(const QString &path)
 {
     return waitUntil(
         [&] {
-            return m_window->webView() && m_window->webView()->url().path().endsWith(path) &&
+            return m_window->webView() && pageOf(m_window.get())->url().path().endsWith(path) &&
                    js(QStringLiteral("window.bridgeReady === true && document.readyState === 'complete'")).toBool();
         },
         20000);
@@ -267,12 +293,15 @@ void TestCloudDisk::engineStartsWhenFirstShown()
     WebEngineView window;
     QCOMPARE(window.webView(), nullptr);
     QCOMPARE(engineProcesses(), 0);
+    QVERIFY(!moduleLoaded());
     QCOMPARE(window.size(), QSize(1152, 648));
     m_window.reset(new WebEngineView);
     m_window->showCloudDisk();
     QVERIFY(m_window->webView());
+    QVERIFY(moduleLoaded());
+    QCOMPARE(m_window->webView()->metaObject()->className(), "WebView");
     QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
-    QCOMPARE(m_window->webView()->url().query(), QStringLiteral("v=4.4.5"));
+    QCOMPARE(pageOf(m_window.get())->url().query(), QStringLiteral("v=4.4.5"));
     QVERIFY(engineProcesses() > 0);
 }
 
@@ -301,7 +330,7 @@ void TestCloudDisk::loginThroughPage()
 
     QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok-1")));
     QCOMPARE(LoginUser::getUserLoginWXId(), QStringLiteral("u-1001"));
-    QCOMPARE(w->webView()->token(), QStringLiteral("tok-1"));
+    QCOMPARE(tokenOf(w), QStringLiteral("tok-1"));
     QCOMPARE(logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> u-1001")), 1);
     QCOMPARE(w->isVisible(), staysOpen);
     QCOMPARE(board.count(), byBoard);
@@ -337,7 +366,7 @@ void TestCloudDisk::loginThroughPage()
     QCOMPARE(info.at(1).at(1).toString(), QString());
     QVERIFY(info.at(1).at(2).value<QPixmap>().isNull());
     QVERIFY(!child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
-    QCOMPARE(w->webView()->token(), QStringLiteral("tok-1")); // kept, as the page asked only to log out
+    QCOMPARE(tokenOf(w), QStringLiteral("tok-1")); // kept, as the page asked only to log out
     QCOMPARE(m_browser.urls.size(), 0);
 }
 
@@ -379,12 +408,12 @@ void TestCloudDisk::loginWithoutUnionidRefused()
         js(QStringLiteral("document.getElementById('unionid').value = ''; document.getElementById('login').click();"));
         QVERIFY(waitUntil([&] { return logCount(QStringLiteral("without unionid")) > 0; }, 10000));
     } else {
-        w->webView()->getJsRetWxID(argument);
+        QVERIFY(callPage(w, "getJsRetWxID", argument));
     }
     QTest::qWait(300);
     QCOMPARE(logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> a login without unionid is refused")), 1);
     QCOMPARE(LoginUser::getUserLoginWXId(), QString());
-    QCOMPARE(w->webView()->token(), QString());
+    QCOMPARE(tokenOf(w), QString());
     QCOMPARE(record.count(), 0);
     QVERIFY(w->isVisible());
     QVERIFY(!child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
@@ -399,10 +428,10 @@ void TestCloudDisk::otherOriginGetsNoAnswer()
     QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
     QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
     // The same page and script from a server on another port.
-    w->webView()->load(QUrl(m_other.baseUrl() + QStringLiteral("/clouddisk/embeddedLogin")));
+    pageOf(w)->load(QUrl(m_other.baseUrl() + QStringLiteral("/clouddisk/embeddedLogin")));
     QVERIFY(waitUntil(
         [&] {
-            return w->webView()->url().port() == m_other.port() &&
+            return pageOf(w)->url().port() == m_other.port() &&
                    js(QStringLiteral("document.readyState === 'complete'")).toBool();
         },
         20000));
@@ -419,14 +448,14 @@ void TestCloudDisk::otherOriginGetsNoAnswer()
 
     // Calls that still reach the bridge while such a page shows are refused, each with a line.
     const int before = logCount(QStringLiteral("another origin"));
-    w->webView()->getJsRetWxID(QStringLiteral("{\"unionid\":\"u-evil\",\"token\":\"t\"}"));
-    w->webView()->recieveJsMessage(QStringLiteral("127.0.0.1:9/x"));
-    w->webView()->recieveJsMessage(QStringLiteral("logout"));
-    w->webView()->getShowNomalCommond(QStringLiteral("fullScreen"));
+    QVERIFY(callPage(w, "getJsRetWxID", QStringLiteral("{\"unionid\":\"u-evil\",\"token\":\"t\"}")));
+    QVERIFY(callPage(w, "recieveJsMessage", QStringLiteral("127.0.0.1:9/x")));
+    QVERIFY(callPage(w, "recieveJsMessage", QStringLiteral("logout")));
+    QVERIFY(callPage(w, "getShowNomalCommond", QStringLiteral("fullScreen")));
     QCOMPARE(logCount(QStringLiteral("refused a call from another origin")), 4);
     QCOMPARE(logCount(QStringLiteral("another origin")), before + 4);
     QCOMPARE(LoginUser::getUserLoginWXId(), QString());
-    QCOMPARE(w->webView()->token(), QString());
+    QCOMPARE(tokenOf(w), QString());
     QCOMPARE(m_browser.urls.size(), 0);
     QVERIFY(!w->isWebViewDetached());
     QCOMPARE(info.count(), 0);
@@ -485,7 +514,7 @@ void TestCloudDisk::signOutButton()
     QCOMPARE(signOut->geometry(), QRect(40, child<QWidget>(w, "widget_leftList")->height() - 40, 88, 26));
     QTest::mouseClick(signOut, Qt::LeftButton);
     QCOMPARE(LoginUser::getUserLoginWXId(), QString());
-    QCOMPARE(w->webView()->token(), QString());
+    QCOMPARE(tokenOf(w), QString());
     QCOMPARE(info.count(), 2);
     QCOMPARE(info.at(1).at(0).toBool(), false);
     QVERIFY(!child<QWidget>(w, "widget_leftList")->isVisibleTo(w));
@@ -528,7 +557,13 @@ void TestCloudDisk::download()
     }
     QCOMPARE(logCount(QStringLiteral("CloudDisk >> Download path: ") + target), 1);
     QVERIFY(waitUntil([] { return downloadTip() == nullptr; }, 7000)); // closes itself
-    QCOMPARE(w->webView()->url().path(), QStringLiteral("/clouddisk/disk"));
+    QCOMPARE(pageOf(w)->url().path(), QStringLiteral("/clouddisk/disk"));
+
+    // No download item outlives the page: the engine's teardown at exit crashes on one.
+    QWebEngineProfile *profile = pageOf(w)->page()->profile();
+    m_window.reset();
+    QTest::qWait(50);
+    QCOMPARE(profile->findChildren<QWebEngineDownloadItem *>().size(), 0);
 }
 
 void TestCloudDisk::fullScreenAndBack()
@@ -540,7 +575,7 @@ void TestCloudDisk::fullScreenAndBack()
     QVERIFY(!pageId.isEmpty());
     const QRect geometry = w->geometry();
     QCOMPARE(geometry.size(), QSize(1152, 648));
-    WebView *view = w->webView();
+    WebView *view = pageOf(w);
     auto *layout = child<QVBoxLayout>(w, "verticalLayout");
 
     for (const bool byEscape : {false, true}) {
@@ -615,21 +650,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", engineData.filePath(QStringLiteral("cache")).toUtf8());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SingleInstanceApplication app(argc, argv);
-    int result = 0;
-    {
-        TestCloudDisk test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    // Pages and views deleted later must go while the engine still runs.
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    }
-    // The browser engine's own teardown at process exit crashes now and then under the
-    // virtual display (inside the engine, after every case has run): the verdict is in.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(result);
+    // The windows go before the application, and the process ends through the engine's own
+    // teardown, as the program does.
+    TestCloudDisk test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "test_clouddisk.moc"

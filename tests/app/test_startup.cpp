@@ -86,14 +86,15 @@ void TestStartup::secondStartBringsFirstForward()
     QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
     const int windows = visibleWindows(first->processId());
     if (windows >= 0) {
-        // The start image, then the desk: at the first start the window hides again.
-        // Between the start image and the main window nothing is shown for a moment, so
-        // the desk counts once no window has been up for a whole second.
+        // The start image, then the desk: at the first start the main window hides again and
+        // only the start bar (with its expand bar) stays. Between the start image and the main
+        // window nothing is shown for a moment, so the desk counts once the start bar has been
+        // up without a screen-sized window for a whole second.
         QVERIFY(waitUntil([&] { return visibleWindows(first->processId()) > 0; }, 5000));
         QElapsedTimer hidden;
         QVERIFY(waitUntil(
             [&] {
-                if (visibleWindows(first->processId()) != 0)
+                if (screenWindows(first->processId()) != 0 || visibleWindows(first->processId()) == 0)
                     hidden.invalidate();
                 else if (!hidden.isValid())
                     hidden.start();

@@ -38,15 +38,22 @@ void TestTermination::terminationSavesThePage()
     // The board stays on screen at start.
     writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsAppSelfStarting=false\n");
     QProcess *brasko = m_brasko.start(dir.path());
-    QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(brasko->processId()) == 1; }, 10000));
-    QTest::qWait(1500); // the start image closes
+    // The board is up with its bar and the start image is gone (one screen-sized window, and a
+    // small one beside it), however long a start takes (a sanitizer build is slow).
+    QVERIFY(waitUntil(
+        [&] {
+            return BraskoProcesses::screenWindows(brasko->processId()) == 1 &&
+                   BraskoProcesses::visibleWindows(brasko->processId()) >= 2;
+        },
+        30000));
+    QTest::qWait(300);
     QVERIFY(runXdotool({"mousemove", "700", "500", "mousedown", "1"}));
     for (int i = 1; i <= 10; ++i) {
         QTest::qWait(20);
         QVERIFY(runXdotool({"mousemove", QString::number(700 + 30 * i), QString::number(500 + 10 * i)}));
     }
     QVERIFY(runXdotool({"mouseup", "1"}));
-    QTest::qWait(300);
+    QTest::qWait(500);
 
     QVERIFY(::kill(pid_t(brasko->processId()), signalNumber) == 0);
     QVERIFY(brasko->waitForFinished(10000));
