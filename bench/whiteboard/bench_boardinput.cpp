@@ -1,12 +1,15 @@
 // Ink costs: 100,000 touch points of ten fingers through a page in ten-point input (median
 // cost per point), and the frames of a 1920x1080 view over a page of 5,000 strokes: a full
-// repaint, a pan step, a zoom step and the frame after a new stroke ends, before (the view
-// walks every item; finished strokes paint from one cached pixmap each) and after (the
-// view's ink layer draws finished ink from tiles), in one run.
+// repaint, a pan step, a zoom step and the frame after a new stroke ends, in one run: without
+// the layer (the view walks every item; finished strokes paint from one cached pixmap each),
+// with the layer in one pass (tiles, but the view still walks every item and skips the
+// layered ones) and with the layer in two passes (the view walks only around the items the
+// layer does not hold). --layer-only measures the last alone (for profiling).
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "FinishedInk.h"
 #include "InkLayer.h"
+#include "InkWalk.h"
 #include "PathItemGroup.h"
 #include "SceneState.h"
 #include "SceneStateCollector.h"
@@ -166,7 +169,7 @@ int main(int argc, char **argv)
 
     struct Frames
     {
-        std::vector<double> full, pan, zoom, stroke;
+        std::vector<double> full, pan, zoom, stroke, drawing;
         double zoomSettleMs = 0;
     };
     auto measure = [&](Frames &f) {
@@ -199,21 +202,42 @@ int main(int argc, char **argv)
             f.stroke.push_back(paint());
             QCoreApplication::processEvents();
         }
+        // A stroke being drawn: the frame after each move.
+        QPointF p(300 + rng.bounded(1000.0), 200 + rng.bounded(600.0));
+        mouse(&crowded, QEvent::GraphicsSceneMousePress, p, p);
+        for (int i = 0; i < 24; ++i) {
+            clock += 25;
+            const QPointF next = p + QPointF(rng.bounded(12.0) + 4, rng.bounded(10.0) - 5);
+            mouse(&crowded, QEvent::GraphicsSceneMouseMove, next, p);
+            p = next;
+            f.drawing.push_back(paint());
+            QCoreApplication::processEvents();
+        }
+        mouse(&crowded, QEvent::GraphicsSceneMouseRelease, p, p);
+        QCoreApplication::processEvents();
     };
 
-    Frames before;
-    measure(before);
+    // --layer-only: the layer's frames alone (for profiling).
+    const bool layerOnly = app.arguments().contains(QStringLiteral("--layer-only"));
+    const Frames none{{0}, {0}, {0}, {0}, {0}, 0};
+    Frames before = none;
+    if (!layerOnly)
+        measure(before);
     // The same page with the view's ink layer.
     layer = new InkLayer(&view);
     QElapsedTimer firstFrame;
     firstFrame.start();
     paint();
     const double firstFrameMs = firstFrame.nsecsElapsed() / 1e6;
+    Frames onePass = none;
+    if (!layerOnly) {
+        layer->setSplitFrames(false);
+        measure(onePass);
+        layer->setSplitFrames(true);
+    }
     Frames after;
     layer->resetLongestRefine();
     measure(after);
-    const double longestRefineMs = layer->stats().longestRefineMs;
-    const int refinedTiles = layer->stats().refinedTiles;
     view.resetTransform();
     idle();
     const InkLayer::Stats atOne = layer->stats();
@@ -221,8 +245,20 @@ int main(int argc, char **argv)
     paint();
     idle();
     const InkLayer::Stats atTen = layer->stats();
+    // The frames above and the zoom to 10 rendered their new tiles in passes of the event loop.
+    const double longestRefineMs = atTen.longestRefineMs;
+    const int refinedTiles = atTen.refinedTiles;
     view.resetTransform();
     idle();
+    // The part of each two-pass frame that finds the items outside the layer.
+    std::vector<double> walkUs;
+    for (int i = 0; i < 30; ++i) {
+        QVector<QRect> rects;
+        QElapsedTimer t;
+        t.start();
+        InkWalk::rects(&crowded, view.viewportTransform(), view.viewport()->rect(), &rects);
+        walkUs.push_back(t.nsecsElapsed() / 1000.0);
+    }
 
     // 3. The same page written to its file and opened again, with the layer.
     BoardScene reopened;
@@ -254,30 +290,37 @@ int main(int argc, char **argv)
     const int reopenedLayered = layeredCount(reopened);
     view.setScene(&crowded);
 
-    std::printf("Ink through the page (median of each; before: every item walked, finished strokes from a pixmap "
-                "each; after: the view's ink layer)\n");
-    std::printf("%-46s %10s %10s %10s\n", "measure", "before", "after", "target");
-    std::printf("%-46s %10s %8.2fus %10s\n", "touch point, 10 fingers, 100,000 points", "-", median(perPointUs),
-                "< 20us");
-    auto row = [](const char *name, const std::vector<double> &b, const std::vector<double> &a) {
-        std::printf("%-46s %8.2fms %8.2fms %10s\n", name, median(b), median(a), "< 16ms");
+    std::printf("Ink through the page (median of each; no layer: every item walked, finished strokes from a pixmap "
+                "each; one pass: tiles, every item walked; two passes: tiles, items walked only where the layer "
+                "leaves any)\n");
+    std::printf("%-46s %10s %10s %10s %10s\n", "measure", "no layer", "one pass", "two passes", "target");
+    std::printf("%-46s %10s %10s %8.2fus %10s\n", "touch point, 10 fingers, 100,000 points", "-", "-",
+                median(perPointUs), "< 20us");
+    auto row = [&onePass](const char *name, const std::vector<double> &b, const std::vector<double> &a,
+                          std::vector<double> Frames::*field) {
+        std::printf("%-46s %8.2fms %8.2fms %8.2fms %10s\n", name, median(b), median(onePass.*field), median(a),
+                    "< 16ms");
     };
-    row("full repaint, 1920x1080 view, 5,000 strokes", before.full, after.full);
-    row("pan step (fractional), the frame after", before.pan, after.pan);
-    row("zoom step (x1.1 in, then out), the frame after", before.zoom, after.zoom);
-    row("a new stroke ends, the frame after", before.stroke, after.stroke);
-    std::printf("%-46s %8.2fms %8.2fms %10s\n", "  worst pan / zoom / stroke frame (after)",
-                *std::max_element(after.pan.begin(), after.pan.end()),
-                *std::max_element(after.zoom.begin(), after.zoom.end()), "-");
-    std::printf("%-46s %8.2fms %8.2fms\n", "  worst stroke frame before / after",
-                *std::max_element(before.stroke.begin(), before.stroke.end()),
-                *std::max_element(after.stroke.begin(), after.stroke.end()));
-    std::printf("%-46s %10s %8.2fms\n", "  the same page saved and opened: repaint", "-", median(reopenedMs));
-    std::printf("%-46s %10s %8.2fms\n", "  first frame of the page with the layer", "-", firstFrameMs);
-    std::printf("%-46s %10s %8.2fms\n", "  first frame of the reopened page", "-", reopenedFirstMs);
-    std::printf("%-46s %10s %8.2fms\n", "  zoom steps until all tiles rendered (idle)", "-", after.zoomSettleMs);
-    std::printf("%-46s %10s %8.2fms (%d tiles in all)\n", "  longest pass of the event loop rendering", "-",
+    row("full repaint, 1920x1080 view, 5,000 strokes", before.full, after.full, &Frames::full);
+    row("pan step (fractional), the frame after", before.pan, after.pan, &Frames::pan);
+    row("zoom step (x1.1 in, then out), the frame after", before.zoom, after.zoom, &Frames::zoom);
+    row("a new stroke ends, the frame after", before.stroke, after.stroke, &Frames::stroke);
+    row("a stroke being drawn, the frame after a move", before.drawing, after.drawing, &Frames::drawing);
+    auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("%-46s %8.2fms %8.2fms %8.2fms\n", "  worst pan frame", worst(before.pan), worst(onePass.pan),
+                worst(after.pan));
+    std::printf("%-46s %8.2fms %8.2fms %8.2fms\n", "  worst zoom frame", worst(before.zoom), worst(onePass.zoom),
+                worst(after.zoom));
+    std::printf("%-46s %8.2fms %8.2fms %8.2fms\n", "  worst stroke frame", worst(before.stroke), worst(onePass.stroke),
+                worst(after.stroke));
+    std::printf("%-46s %10s %10s %8.2fms\n", "  the same page saved and opened: repaint", "-", "-", median(reopenedMs));
+    std::printf("%-46s %10s %10s %8.2fms\n", "  first frame of the page with the layer", "-", "-", firstFrameMs);
+    std::printf("%-46s %10s %10s %8.2fms\n", "  first frame of the reopened page", "-", "-", reopenedFirstMs);
+    std::printf("%-46s %10s %10s %8.2fms\n", "  zoom steps until all tiles rendered (idle)", "-", "-",
+                after.zoomSettleMs);
+    std::printf("%-46s %10s %10s %8.2fms (%d tiles in all)\n", "  longest pass of the event loop rendering", "-", "-",
                 longestRefineMs, refinedTiles);
+    std::printf("%-46s %10s %10s %8.2fus\n", "  finding the items outside the layer", "-", "-", median(walkUs));
     std::printf("ink layer memory: zoom 1: %d tiles, %.1f MB; zoom 10: %d tiles, %.1f MB\n", atOne.tiles,
                 atOne.bytes / 1048576.0, atTen.tiles, atTen.bytes / 1048576.0);
     std::printf("top-level items drawn by the layer: %d of the page drawn, %d of the page reopened\n",
@@ -285,7 +328,8 @@ int main(int argc, char **argv)
     std::printf("items on the ten-finger page: %d, on the crowded page: %d\n", page.items().size(),
                 crowded.items().size());
     const bool ok = median(perPointUs) < 20 && median(after.full) < 16 && median(after.pan) < 16 &&
-                    median(after.zoom) < 16 && median(after.stroke) < 16 && median(reopenedMs) < 16;
+                    median(after.zoom) < 16 && median(after.stroke) < 16 && median(after.drawing) < 16 &&
+                    median(reopenedMs) < 16;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
     return ok ? 0 : 2;
 }

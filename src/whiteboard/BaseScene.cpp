@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "PixmapTools.h"
+#include "ViewInk.h"
 
 BaseScene::BaseScene(QObject *parent)
     : QGraphicsScene(parent)
@@ -47,6 +48,14 @@ void BaseScene::setBackgroundColor(QColor cl)
         return;
     m_bgColor = cl;
     updateBackground();
+}
+
+void BaseScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    const ViewInk *layer = ViewInk::forPainter(painter);
+    if (layer && layer->backgroundDrawn())
+        return;
+    QGraphicsScene::drawBackground(painter, rect);
 }
 
 void BaseScene::updateBackground()

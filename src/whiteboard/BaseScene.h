@@ -22,7 +22,8 @@ class BaseScene
 {
     Q_OBJECT
 public:
-    enum BGStyle { PureColor = 0, Grid = 1, TwoLines = 2, GridSpell = 3, FourLines = 4, FiveLines = 5 };
+    // int-sized: a page file may name a style this version does not know; it is kept as it is.
+    enum BGStyle : int { PureColor = 0, Grid = 1, TwoLines = 2, GridSpell = 3, FourLines = 4, FiveLines = 5 };
     Q_ENUM(BGStyle)
 
     // Tool numbers; the subject picture numbers 1000 to 5016 continue the numbering.
@@ -33,6 +34,8 @@ public:
 
     // The tile picture of a background style, empty for style 0 and unknown styles.
     static QString backgroundTilePath(int style);
+    // The page's background (and a view's ink layer) within rect, as a view paints it.
+    void drawPageBackground(QPainter *painter, const QRectF &rect) { drawBackground(painter, rect); }
 
 public slots:
     void setToolPen(QPen pen) { m_toolPen = pen; }
@@ -110,6 +113,7 @@ public:
     QString pageImageKey() override { return imageFileRelativePath(); }
 
 protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
     void updateBackground();
 
     QPen m_toolPen;

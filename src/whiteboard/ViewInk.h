@@ -14,6 +14,9 @@ public:
 
     virtual void drawInk(QPainter *painter, const QRectF &exposed) = 0;
     virtual void endFrame(QPainter *painter) = 0;
+    // Whether the page background and the ink of the frame being painted are drawn already:
+    // the view paints its items over them, the page skips its background.
+    virtual bool backgroundDrawn() const { return false; }
 
     // The layer of the device painter paints on, or none.
     static ViewInk *forPainter(const QPainter *painter);

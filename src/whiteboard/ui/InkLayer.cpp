@@ -3,12 +3,15 @@
 #include "BoardScene.h"
 #include "FinishedInk.h"
 #include "InkRenderer.h"
+#include "InkWalk.h"
 #include "LayeredInkEffect.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
 
@@ -30,6 +33,8 @@ InkLayer::InkLayer(QGraphicsView *view)
     m_refineTimer.setSingleShot(true);
     connect(&m_refineTimer, &QTimer::timeout, this, &InkLayer::refine);
     view->installEventFilter(this);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 InkLayer::~InkLayer() = default;
@@ -73,7 +78,72 @@ bool InkLayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Hide)
         release();
+    if (event->type() == QEvent::Paint && !m_itemsPass && watched == m_viewport) {
+        m_walkedLastFrame = -1;
+        if (paintFrame(static_cast<QPaintEvent *>(event)))
+            return true;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool InkLayer::paintFrame(QPaintEvent *event)
+{
+    if (!m_enabled || !m_splitFrames)
+        return false;
+    QGraphicsScene *scene = m_view->scene();
+    auto *page = qobject_cast<BaseScene *>(scene);
+    if (!page)
+        return false;
+    if (scene != m_scene)
+        attach(scene);
+    if (!m_ink)
+        return false;
+    // What the view would paint itself besides the page: one pass.
+    if (m_view->backgroundBrush().style() != Qt::NoBrush || m_view->foregroundBrush().style() != Qt::NoBrush ||
+        scene->foregroundBrush().style() != Qt::NoBrush || (m_view->cacheMode() & QGraphicsView::CacheBackground) ||
+        !m_view->rubberBandRect().isEmpty())
+        return false;
+    const QTransform view = m_view->viewportTransform();
+    if (view.type() > QTransform::TxScale || view.m11() != view.m22() || view.m11() <= 0 ||
+        m_viewport->devicePixelRatioF() != 1.0)
+        return false;
+    const QRegion region = event->region();
+    if (region.isEmpty())
+        return false;
+    QVector<QRect> walk;
+    if (!InkWalk::rects(scene, view, region.boundingRect(), &walk))
+        return false;
+    // The page and the tiles, everywhere.
+    {
+        QPainter painter(m_viewport);
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(m_view->renderHints(), true);
+        painter.setWorldTransform(view);
+        page->drawPageBackground(&painter, m_view->mapToScene(region.boundingRect()).boundingRect());
+        endFrame(&painter);
+    }
+    // The view paints its items where they are. A frame without any still has the view paint
+    // one pixel, for the bookkeeping of its item painting (polishing new items, closing
+    // updates of the whole scene).
+    QVector<QRegion> parts;
+    for (const QRect &rect : qAsConst(walk)) {
+        const QRegion part = region & rect;
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    if (parts.isEmpty())
+        parts.append(QRegion(QRect(region.begin()->topLeft(), QSize(1, 1))));
+    qint64 walked = 0;
+    m_itemsPass = true;
+    for (const QRegion &part : qAsConst(parts)) {
+        QPaintEvent items(part);
+        QCoreApplication::sendEvent(m_viewport, &items);
+        const QRect bounds = part.boundingRect();
+        walked += qint64(bounds.width()) * bounds.height();
+    }
+    m_itemsPass = false;
+    m_walkedLastFrame = walked;
+    return true;
 }
 
 void InkLayer::onInkChanged(const QRectF &sceneRect, LayeredInkEffect *added)
@@ -267,6 +337,31 @@ void InkLayer::renderCell(InkTiles &tiles, const QPoint &cell)
         m_overview.put(cell, image);
 }
 
+void InkLayer::renderCells(InkTiles &tiles, const QVector<QPoint> &cells)
+{
+    QRect bounds;
+    for (const QPoint &cell : cells)
+        bounds |= InkTiles::cellRect(cell);
+    // Scattered cells are rendered one by one.
+    const qint64 cellPixels = qint64(InkTiles::Size) * InkTiles::Size;
+    if (qint64(bounds.width()) * bounds.height() > 2 * cellPixels * cells.size()) {
+        for (const QPoint &cell : cells)
+            renderCell(tiles, cell);
+        return;
+    }
+    const QImage area = InkRenderer::renderTile(m_scene, bounds, tiles.toTiles(), m_view->renderHints());
+    const bool shared = &tiles == &m_current && m_overview.matches(m_current.scale(), m_current.phase());
+    for (const QPoint &cell : cells) {
+        const QRect rect = InkTiles::cellRect(cell);
+        QImage image;
+        if (!area.isNull() && InkRenderer::hasLayeredInk(m_scene, InkRenderer::sceneArea(rect, tiles.toTiles())))
+            image = area.copy(rect.translated(-bounds.topLeft()));
+        tiles.put(cell, image);
+        if (shared)
+            m_overview.put(cell, image);
+    }
+}
+
 InkTiles *InkLayer::standIn(const QPoint &cell)
 {
     const QRectF area = m_current.sceneRectOf(cell);
@@ -290,6 +385,9 @@ void InkLayer::drawScaled(QPainter *painter, InkTiles &source, const QRegion &re
         sourceToDevice = QTransform::fromTranslate(qRound(sourceToDevice.dx()), qRound(sourceToDevice.dy()));
     } else {
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // Scaled tiles meet at fractions of a pixel: without antialiasing each pixel of a
+        // seam is drawn once (no lighter lines) and faster.
+        painter->setRenderHint(QPainter::Antialiasing, false);
     }
     painter->setTransform(sourceToDevice);
     const QVector<QPoint> cells = InkTiles::cellsIn(source.toTiles().mapRect(area));
@@ -303,6 +401,11 @@ void InkLayer::drawScaled(QPainter *painter, InkTiles &source, const QRegion &re
 
 void InkLayer::drawInk(QPainter *painter, const QRectF &exposed)
 {
+    if (m_itemsPass) {
+        // The tiles are drawn already: only the walk skips the layered items.
+        LayeredInkEffect::beginSkipping(painter);
+        return;
+    }
     m_renderedLastFrame = 0;
     m_approximatedLastFrame = 0;
     m_updatedLastFrame = 0;
@@ -336,6 +439,17 @@ void InkLayer::drawInk(QPainter *painter, const QRectF &exposed)
     bool missing = false;
     QRegion fromPrevious;
     QRegion fromOverview;
+    // Cells nothing can stand in for are rendered now, in one pass when they are many (the
+    // first frame of a page).
+    QVector<QPoint> unbacked;
+    for (const QPoint &cell : cells) {
+        if (!m_current.has(cell) && !standIn(cell))
+            unbacked.append(cell);
+    }
+    if (unbacked.size() >= 4) {
+        renderCells(m_current, unbacked);
+        m_renderedLastFrame += unbacked.size();
+    }
     painter->save();
     painter->resetTransform();
     for (const QPoint &cell : cells) {
@@ -477,5 +591,6 @@ InkLayer::Stats InkLayer::stats() const
     s.updatedLastFrame = m_updatedLastFrame;
     s.longestRefineMs = m_longestRefineMs;
     s.refinedTiles = m_refinedTiles;
+    s.walkedLastFrame = m_walkedLastFrame;
     return s;
 }

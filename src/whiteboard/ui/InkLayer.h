@@ -15,6 +15,7 @@
 class LayeredInkEffect;
 class QGraphicsScene;
 class QGraphicsView;
+class QPaintEvent;
 class QPainter;
 
 // A view's layer of finished ink. The page's finished strokes (see FinishedInk) are rendered
@@ -23,9 +24,13 @@ class QPainter;
 // the ink (a stroke ends, the eraser takes ink away) by re-rendering only the changed area.
 // After a zoom or a pan by a fraction of a pixel the tiles of the last settled zoom (or of
 // the page overview) are drawn scaled until the new ones are rendered, a few per pass of the
-// event loop. Memory: tiles of the screen and a margin at one zoom, those of the last zoom,
-// and an overview of the page of at most OverviewSide pixels a side; all dropped while the
-// view is hidden or shows another page.
+// event loop. A frame is painted in two passes: the page background and the tiles over the
+// whole exposed area, then the view's own painting only around the items the layer does not
+// hold (see InkWalk), so that the view's walk over the scene's items does not visit the
+// thousands of layered ones. A view with its own background or foreground brush, a background
+// cache or a rubber band is painted in one pass. Memory: tiles of the screen and a margin at
+// one zoom, those of the last zoom, and an overview of the page of at most OverviewSide
+// pixels a side; all dropped while the view is hidden or shows another page.
 class InkLayer
     : public QObject
     , public ViewInk
@@ -42,10 +47,13 @@ public:
     void drawInk(QPainter *painter, const QRectF &exposed) override;
     // From the scene's foreground.
     void endFrame(QPainter *painter) override;
+    bool backgroundDrawn() const override { return m_itemsPass; }
 
     // Off: the view paints every item itself (the tiles are dropped).
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
+    // Off: frames are painted in one pass, the view walking every item (for comparisons).
+    void setSplitFrames(bool split) { m_splitFrames = split; }
     // Drops every tile.
     void release();
     // Renders every tile the view lacks now (tests, benches).
@@ -62,6 +70,7 @@ public:
         int updatedLastFrame = 0;      // ink changes applied to tiles
         double longestRefineMs = 0;    // longest pass of the event loop spent rendering
         int refinedTiles = 0;          // tiles rendered by passes of the event loop
+        qint64 walkedLastFrame = -1;   // viewport pixels where the view walked its items (-1: all)
     };
     Stats stats() const;
     void resetLongestRefine()
@@ -86,6 +95,8 @@ private:
     };
 
     void attach(QGraphicsScene *scene);
+    // Paints the frame in two passes; false when the view paints it in one.
+    bool paintFrame(QPaintEvent *event);
     void switchKey(qreal scale, const QPointF &phase);
     void applyPending();
     // Renders the area again, leaving out the items drawn over it next.
@@ -95,6 +106,8 @@ private:
     // Whether no layered item but those of joining lies above item and meets it.
     bool isOnTop(QGraphicsItem *item, const QSet<QGraphicsItem *> &joining) const;
     void renderCell(InkTiles &tiles, const QPoint &cell);
+    // Renders cells in one pass over their bounds (a stroke over several is painted once).
+    void renderCells(InkTiles &tiles, const QVector<QPoint> &cells);
     // Tiles that may stand in for a missing cell: the last zoom's or the overview's, or none.
     InkTiles *standIn(const QPoint &cell);
     // Draws source's tiles scaled to the view within region (device pixels).
@@ -105,6 +118,7 @@ private:
     void scheduleRefine(int delayMs);
 
     QGraphicsView *m_view;
+    QPointer<QWidget> m_viewport; // the one painted in two passes
     QPointer<QGraphicsScene> m_scene;
     QPointer<FinishedInk> m_ink;
     bool m_enabled = true;
@@ -121,4 +135,7 @@ private:
     int m_renderedLastFrame = 0;
     int m_approximatedLastFrame = 0;
     int m_updatedLastFrame = 0;
+    qint64 m_walkedLastFrame = -1;
+    bool m_itemsPass = false;
+    bool m_splitFrames = true;
 };
