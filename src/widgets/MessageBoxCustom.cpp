@@ -108,8 +108,26 @@ int MessageBoxCustom::showSubjectMessage(QWidget *parent, const QString &title, 
     box.ui->label_title->setText(title);
     box.ui->label_subject->setAlignment(subjectAlignment);
     box.ui->label_subject->setText(subject);
+    box.fitSubject();
     box.setElidedMessage(message, messageAlignment);
     box.setButtons(okText, cancelText, primaryButton);
     box.exec();
     return box.result;
+}
+
+void MessageBoxCustom::fitSubject()
+{
+    // A long subject (a translation, say) gets a smaller font rather than being cut off.
+    QLabel *label = ui->label_subject;
+    label->ensurePolished();
+    QFont font = label->font();
+    int px = font.pixelSize() > 0 ? font.pixelSize() : 32;
+    const int largest = px;
+    font.setPixelSize(px);
+    while (px > 16 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width()) {
+        --px;
+        font.setPixelSize(px);
+    }
+    if (px < largest)
+        label->setStyleSheet(QStringLiteral("font-size:%1px;").arg(px));
 }

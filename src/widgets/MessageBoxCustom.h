@@ -40,6 +40,7 @@ private slots:
     void on_btn_cancel_clicked();
 
 private:
+    void fitSubject();
     void setButtons(const QString &okText, const QString &cancelText, int primaryButton);
 
     Ui::MessageBoxCustom *ui;

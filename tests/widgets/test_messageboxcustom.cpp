@@ -57,6 +57,9 @@ struct BoxView
     QRect infoGeometry;
     QFont infoFont;
     int infoWidth = 0;
+    int subjectPixelSize = 0;
+    int subjectTextWidth = 0;
+    int subjectWidth = 0;
 };
 
 // Reads what an open box shows, then presses OK.
@@ -82,6 +85,9 @@ void inspectAndAccept(BoxView *view)
         view->title = box->findChild<QLabel *>(QStringLiteral("label_title"))->text();
         view->subject = subject->text();
         view->subjectVisible = subject->isVisible();
+        view->subjectPixelSize = subject->font().pixelSize();
+        view->subjectTextWidth = subject->fontMetrics().horizontalAdvance(subject->text());
+        view->subjectWidth = subject->width();
         view->info = info->text();
         view->infoGeometry = info->geometry();
         view->infoFont = info->font();
@@ -107,6 +113,8 @@ private slots:
     void elision_data();
     void elision();
     void layoutOfTheTwoForms();
+    void subjectFitsItsLine_data();
+    void subjectFitsItsLine();
     void translations_data();
     void translations();
 };
@@ -250,6 +258,34 @@ void TestMessageBoxCustom::layoutOfTheTwoForms()
     QVERIFY(subject.subjectVisible);
     QVERIFY(subject.subject.isEmpty());
     QCOMPARE(subject.infoGeometry, QRect(100, 218, 521, 131));
+}
+
+void TestMessageBoxCustom::subjectFitsItsLine_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("short") << QStringLiteral("Copy failed") << false;
+    QTest::newRow("long English") << QStringLiteral("The video has been recorded for two hours, please take a break")
+                                  << true;
+}
+
+// A subject wider than its line is shown whole in a smaller font; a short one keeps 32 px.
+void TestMessageBoxCustom::subjectFitsItsLine()
+{
+    QFETCH(QString, subject);
+    QFETCH(bool, smaller);
+    BoxView view;
+    inspectAndAccept(&view);
+    MessageBoxCustom::showSubjectMessage(nullptr, QStringLiteral("Title"), subject, Qt::AlignCenter,
+                                         QStringLiteral("Message"), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Yes"),
+                                         QString(), 0);
+    QCOMPARE(view.subject, subject);
+    QVERIFY2(view.subjectTextWidth <= view.subjectWidth,
+             qPrintable(QStringLiteral("%1 > %2").arg(view.subjectTextWidth).arg(view.subjectWidth)));
+    if (smaller)
+        QVERIFY(view.subjectPixelSize >= 16 && view.subjectPixelSize < 32);
+    else
+        QCOMPARE(view.subjectPixelSize, 32);
 }
 
 void TestMessageBoxCustom::translations_data()
