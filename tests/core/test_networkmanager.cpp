@@ -117,38 +117,40 @@ void TestNetworkManager::requestBodies_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("code"); // the service's answer: it deletes only a page the user has
 
     const QByteArray form = "application/x-www-form-urlencoded";
     QTest::newRow("1 latest version, empty form") << QByteArray("getLatestVersion") << QVariant(QVariantMap())
-                                                  << "/brasko/version/getnewversion" << form << QByteArray();
+                                                  << "/brasko/version/getnewversion" << form << QByteArray() << 0;
     QTest::newRow("6 user information") << QByteArray("getUserInfo") << QVariant(QVariantMap{{"unionid", "u1"}})
-                                        << "/brasko/weixin/getwxinfobywxid" << form << QByteArray("unionid=u1");
+                                        << "/brasko/weixin/getwxinfobywxid" << form << QByteArray("unionid=u1") << 0;
     QTest::newRow("9 calendar, keys in ascending order")
         << QByteArray("getMyBlackBoardOffCalendar")
         << QVariant(QVariantMap{{"unionid", "u1"}, {"start_time", "2026-12-01"}, {"end_time", "2026-12-31"}})
         << "/brasko/blackboard/getCalendarSign" << form
-        << QByteArray("end_time=2026-12-31&start_time=2026-12-01&unionid=u1");
+        << QByteArray("end_time=2026-12-31&start_time=2026-12-01&unionid=u1") << 0;
     QTest::newRow("10 board list, empty value kept")
         << QByteArray("getMyBlackBoardList")
         << QVariant(QVariantMap{{"pageNum", "1"}, {"pageSize", "50"}, {"search_time", ""}, {"unionid", "u1"}})
         << "/brasko/blackboard/getQTBlackboardList" << form
-        << QByteArray("pageNum=1&pageSize=50&search_time=&unionid=u1");
+        << QByteArray("pageNum=1&pageSize=50&search_time=&unionid=u1") << 0;
     QTest::newRow("11 delete, number value")
         << QByteArray("deleteMyBlackBoard") << QVariant(QVariantMap{{"unionid", "u1"}, {"id", 42}})
-        << "/brasko/blackboard/delQtBlackboard" << form << QByteArray("id=42&unionid=u1");
+        << "/brasko/blackboard/delQtBlackboard" << form << QByteArray("id=42&unionid=u1") << 1;
     QTest::newRow("blank, ampersand and equals cannot add a field")
         << QByteArray("deleteMyBlackBoard") << QVariant(QVariantMap{{"id", "a b&unionid=x"}, {"unionid", "u1"}})
-        << "/brasko/blackboard/delQtBlackboard" << form << QByteArray("id=a%20b%26unionid%3Dx&unionid=u1");
+        << "/brasko/blackboard/delQtBlackboard" << form << QByteArray("id=a%20b%26unionid%3Dx&unionid=u1") << 1;
     QTest::newRow("UTF-8 bytes percent-encoded")
         << QByteArray("getUserInfo") << QVariant(QVariantMap{{QString::fromUtf8("名"), QString::fromUtf8("老师~.-_")}})
-        << "/brasko/weixin/getwxinfobywxid" << form << QByteArray("%E5%90%8D=%E8%80%81%E5%B8%88~.-_");
+        << "/brasko/weixin/getwxinfobywxid" << form << QByteArray("%E5%90%8D=%E8%80%81%E5%B8%88~.-_") << 0;
 
     QJsonObject page{{"device_id", "P-1"}, {"image", "http://h/k.jpg"}, {"file_memory", 123}, {"type", "1"}};
     QTest::newRow("5 index entry, indented JSON")
         << QByteArray("addBlackBoard") << QVariant(page) << "/brasko/blackboard/addsingleblackboard"
         << QByteArray("application/json")
         << QByteArray("{\n    \"device_id\": \"P-1\",\n    \"file_memory\": 123,\n    \"image\": \"http://h/k.jpg\",\n"
-                      "    \"type\": \"1\"\n}\n");
+                      "    \"type\": \"1\"\n}\n")
+        << 0;
 }
 
 void TestNetworkManager::requestBodies()
@@ -158,10 +160,11 @@ void TestNetworkManager::requestBodies()
     QFETCH(QString, path);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
+    QFETCH(int, code);
 
     const Outcome o = send(slot.constData(), param);
     QCOMPARE(o.emitted, 1);
-    QCOMPARE(o.code, 0);
+    QCOMPARE(o.code, code);
     const QJsonArray log = m_server.requestLog();
     QCOMPARE(log.size(), 1);
     const QJsonObject entry = log.at(0).toObject();

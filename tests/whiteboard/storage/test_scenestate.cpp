@@ -43,6 +43,8 @@ private slots:
     void applyEmptyState();
     void applyStacksByKind();
     void collectorSkipsUnsavedKinds();
+    void unknownBackgroundStyleKept_data();
+    void unknownBackgroundStyleKept();
     void absurdItemSkipped_data();
     void absurdItemSkipped();
     void absurdPageFields_data();
@@ -525,7 +527,7 @@ void TestSceneState::readerTable_data()
         << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n<Item itemtype=\"65544\" pointX=\"1\"/>\n"
                       "<Item itemtype=\"655")
         << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
-    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18) << false << -1 << none;
+    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16) << false << -1 << none;
     QTest::newRow("empty file") << QByteArray() << false << -1 << none;
 }
 
@@ -926,6 +928,39 @@ void TestSceneState::absurdPageFields()
     QCOMPARE(log.count(pageLines) - before, 1);
     const QString line = QStringLiteral("page file %1: page %2 out of range: default used").arg(path, fields);
     QVERIFY2(log.contains(line), qPrintable(line));
+}
+
+void TestSceneState::unknownBackgroundStyleKept_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("newer style") << 31;
+    QTest::newRow("negative") << -1;
+    QTest::newRow("largest") << 2147483647;
+}
+
+// A background style this version does not know (a newer version's page) shows the plain
+// colour and is written back as it was.
+void TestSceneState::unknownBackgroundStyleKept()
+{
+    QFETCH(int, style);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    QByteArray page = pageFile(itemXml(65547));
+    page.replace("bgstyle=\"0\"", "bgstyle=\"" + QByteArray::number(style) + "\"");
+    writeBytes(path, page);
+    SceneState s;
+    QVERIFY(readSceneStateFile(path, &s));
+    QCOMPARE(s.bgStyle, style);
+    BoardScene scene;
+    scene.applySceneState(&s);
+    QCOMPARE(int(scene.backgroundStyle()), style);
+    QImage image(64, 36, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    scene.render(&painter);
+    painter.end();
+    SceneState back;
+    collectSceneState(&scene, &back);
+    QCOMPARE(back.bgStyle, style);
 }
 
 void TestSceneState::pageShown_data()
