@@ -818,4 +818,681 @@
         <translation>Form</translation>
     </message>
 </context>
+<context>
+    <name>StartBar</name>
+    <message>
+        <source>Open annotation</source>
+        <translation>打开批注</translation>
+    </message>
+    <message>
+        <source>Open video</source>
+        <translation>打开视频</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>You have not logged in yet</source>
+        <translation>你还未登录账号</translation>
+    </message>
+    <message>
+        <source>The video recorded after login does not need to be copied and automatically synchronized to 
+your cloud disk account, you can enjoy online viewing and one-click sharing.</source>
+        <translation>登录后录制的视频无需拷贝并自动同步到您的云盘账号，可享受在线观看、一键分享.</translation>
+    </message>
+    <message>
+        <source>Start Record</source>
+        <translation>开始录制</translation>
+    </message>
+    <message>
+        <source>Log in</source>
+        <translation>立即登录</translation>
+    </message>
+    <message>
+        <source>Microphone is not connected</source>
+        <translation>麦克风未连接</translation>
+    </message>
+    <message>
+        <source>Cannot record teaching audio when recording continues</source>
+        <translation>继续录制则无法录制教学音频</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>继续录制</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+</context>
+<context>
+    <name>ExpandBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>展台</translation>
+    </message>
+    <message>
+        <source>Training</source>
+        <translation>实训</translation>
+    </message>
+    <message>
+        <source>Recorder</source>
+        <translation>录屏</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>批注</translation>
+    </message>
+</context>
+<context>
+    <name>MarkViewToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>MultiPenToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>MultiPenWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>TrainingBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>示范教学</source>
+        <translation>示范教学</translation>
+    </message>
+    <message>
+        <source>教学回看</source>
+        <translation>教学回看</translation>
+    </message>
+    <message>
+        <source>分组实操</source>
+        <translation>分组实操</translation>
+    </message>
+    <message>
+        <source>实操回看</source>
+        <translation>实操回看</translation>
+    </message>
+    <message>
+        <source>视频文件</source>
+        <translation>视频文件</translation>
+    </message>
+</context>
+<context>
+    <name>ViewRecordBtnWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source> 录制</source>
+        <translation> 录制</translation>
+    </message>
+    <message>
+        <source> 退出</source>
+        <translation> 退出</translation>
+    </message>
+    <message>
+        <source> 暂停</source>
+        <translation> 暂停</translation>
+    </message>
+    <message>
+        <source> 结束</source>
+        <translation> 结束</translation>
+    </message>
+    <message>
+        <source> 拷贝</source>
+        <translation> 拷贝</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source> pause</source>
+        <translation> 暂停</translation>
+    </message>
+    <message>
+        <source> continue</source>
+        <translation> 继续</translation>
+    </message>
+</context>
+<context>
+    <name>DemosView</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Hard loading...</source>
+        <translation>努力加载中...</translation>
+    </message>
+    <message>
+        <source>Network error, please check network connection or IP Settings</source>
+        <translation>网络错误，请检查网络连接或IP设置</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>End of recording reminder</source>
+        <translation>结束录制提醒</translation>
+    </message>
+    <message>
+        <source>You are in recording now. Please end recording first</source>
+        <translation>正在录制中，请先结束录制</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>结束录制</translation>
+    </message>
+</context>
+<context>
+    <name>GroupingView</name>
+    <message>
+        <source>teacher</source>
+        <translation>老师</translation>
+    </message>
+    <message>
+        <source>student 1</source>
+        <translation>学生一组</translation>
+    </message>
+    <message>
+        <source>student 2</source>
+        <translation>学生二组</translation>
+    </message>
+    <message>
+        <source>student 3</source>
+        <translation>学生三组</translation>
+    </message>
+    <message>
+        <source>Hard loading...</source>
+        <translation>努力加载中...</translation>
+    </message>
+    <message>
+        <source>Network error, please check network connection or IP Settings</source>
+        <translation>网络错误，请检查网络连接或IP设置</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>End of recording reminder</source>
+        <translation>结束录制提醒</translation>
+    </message>
+    <message>
+        <source>You are in recording now. Please end recording first</source>
+        <translation>正在录制中，请先结束录制</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>结束录制</translation>
+    </message>
+</context>
+<context>
+    <name>BoardListWidget</name>
+    <message>
+        <source>login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>View my board files after login</source>
+        <translation>登录后查看我的板书</translation>
+    </message>
+    <message>
+        <source> 选择日期</source>
+        <translation> 选择日期</translation>
+    </message>
+    <message>
+        <source>我的</source>
+        <translation>我的</translation>
+    </message>
+    <message>
+        <source>本地</source>
+        <translation>本地</translation>
+    </message>
+    <message>
+        <source>Select date</source>
+        <translation>选择日期</translation>
+    </message>
+    <message>
+        <source>Delete Board</source>
+        <translation>删除板书</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this page?</source>
+        <translation>您确定要删除这个板书吗?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>BoardListCalendar</name>
+    <message>
+        <source>Now</source>
+        <translation>今</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1年%2月</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenRecordWidget</name>
+    <message>
+        <source>Recording teaching completed, Blackboard is syncing</source>
+        <translation>录制教学完成，板书正在同步</translation>
+    </message>
+    <message>
+        <source>Recording teaching completed, Please rest properly</source>
+        <translation>录制教学已满两小时，请适当休息</translation>
+    </message>
+    <message>
+        <source>Recording teaching completed</source>
+        <translation>录制教学完成</translation>
+    </message>
+    <message>
+        <source>The video file is saved in:
+</source>
+        <translation>视频文件保存在：
+</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录制</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Microphone disconnected</source>
+        <translation>麦克风已断开</translation>
+    </message>
+    <message>
+        <source>Recording video has ended, please check if microphone is connected</source>
+        <translation>录制已结束，请检查麦克风是否已连接</translation>
+    </message>
+</context>
+<context>
+    <name>ThreeSecCountdown</name>
+    <message>
+        <source>即将进入录制</source>
+        <translation>即将进入录制</translation>
+    </message>
+</context>
+<context>
+    <name>EndRecordLoading</name>
+    <message>
+        <source>Saving</source>
+        <translation>正在保存中</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewDemosRecord</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>教学回看</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewGroupingRecord</name>
+    <message>
+        <source>Examine</source>
+        <translation>实操回看</translation>
+    </message>
+    <message>
+        <source>教师</source>
+        <translation>教师</translation>
+    </message>
+    <message>
+        <source>学生分组1</source>
+        <translation>学生分组1</translation>
+    </message>
+    <message>
+        <source>学生分组2</source>
+        <translation>学生分组2</translation>
+    </message>
+    <message>
+        <source>学生分组3</source>
+        <translation>学生分组3</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFileListWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>There is no file at present</source>
+        <translation>暂时没有文件</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFileListItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>CustomCalendarWidget</name>
+    <message>
+        <source>The current date: %1</source>
+        <translation>当前时间： %1</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1年%2月</translation>
+    </message>
+</context>
+<context>
+    <name>UDiskInfoView</name>
+    <message>
+        <source>available</source>
+        <translation>可用</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>， </translation>
+    </message>
+    <message>
+        <source>total</source>
+        <translation>共</translation>
+    </message>
+    <message>
+        <source>Unknown size</source>
+        <translation>容量未知</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFileView</name>
+    <message>
+        <source>示范教学</source>
+        <translation>示范教学</translation>
+    </message>
+    <message>
+        <source>分组实操</source>
+        <translation>分组实操</translation>
+    </message>
+    <message>
+        <source>教师</source>
+        <translation>教师</translation>
+    </message>
+    <message>
+        <source>学生分组1</source>
+        <translation>学生分组1</translation>
+    </message>
+    <message>
+        <source>学生分组2</source>
+        <translation>学生分组2</translation>
+    </message>
+    <message>
+        <source>学生分组3</source>
+        <translation>学生分组3</translation>
+    </message>
+    <message>
+        <source>Hard loading...</source>
+        <translation>努力加载中...</translation>
+    </message>
+    <message>
+        <source>All Video Files &gt;</source>
+        <translation>全部视频文件 &gt;</translation>
+    </message>
+    <message>
+        <source>请选择需要拷贝的文件</source>
+        <translation>请选择需要拷贝的文件</translation>
+    </message>
+    <message>
+        <source>Demos</source>
+        <translation>示范教学</translation>
+    </message>
+    <message>
+        <source>Practice</source>
+        <translation>分组实操</translation>
+    </message>
+    <message>
+        <source>Teacher</source>
+        <translation>教师</translation>
+    </message>
+    <message>
+        <source>Student group one</source>
+        <translation>学生分组1</translation>
+    </message>
+    <message>
+        <source>Student group two</source>
+        <translation>学生分组2</translation>
+    </message>
+    <message>
+        <source>Student group three</source>
+        <translation>学生分组3</translation>
+    </message>
+    <message>
+        <source>There is no file at present</source>
+        <translation>暂时没有文件</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>File copying</source>
+        <translation>文件拷贝中</translation>
+    </message>
+    <message>
+        <source>There are files being copied, please wait and try again</source>
+        <translation>还有文件正在拷贝中，请等待结束后重试</translation>
+    </message>
+    <message>
+        <source>No USB device</source>
+        <translation>无USB设备</translation>
+    </message>
+    <message>
+        <source>No USB device found, please check if the USB is inserted</source>
+        <translation>未找到USB设备，请检查USB是否插入</translation>
+    </message>
+    <message>
+        <source>Please select a folder or file</source>
+        <translation>请选择文件夹或者文件</translation>
+    </message>
+    <message>
+        <source>There are no files in the folder of your choice</source>
+        <translation>您选择的文件夹中没有文件</translation>
+    </message>
+    <message>
+        <source>Copy failed</source>
+        <translation>拷贝失败</translation>
+    </message>
+    <message>
+        <source>U disk is out of memory, please try again after cleaning</source>
+        <translation>U盘内存不足，请清理后再试吧</translation>
+    </message>
+</context>
+<context>
+    <name>DownLoadFileProcessView</name>
+    <message>
+        <source>正在拷贝</source>
+        <translation>正在拷贝</translation>
+    </message>
+    <message>
+        <source>总进度</source>
+        <translation>总进度</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>后台拷贝</source>
+        <translation>后台拷贝</translation>
+    </message>
+    <message>
+        <source>Demos</source>
+        <translation>示范教学</translation>
+    </message>
+    <message>
+        <source>Practice</source>
+        <translation>分组实操</translation>
+    </message>
+    <message>
+        <source>Teacher</source>
+        <translation>教师</translation>
+    </message>
+    <message>
+        <source>Student group one</source>
+        <translation>学生分组1</translation>
+    </message>
+    <message>
+        <source>Student group two</source>
+        <translation>学生分组2</translation>
+    </message>
+    <message>
+        <source>Student group three</source>
+        <translation>学生分组3</translation>
+    </message>
+    <message>
+        <source>Copying to</source>
+        <translation>拷贝到</translation>
+    </message>
+    <message>
+        <source>For the rest of</source>
+        <translation>剩余时间</translation>
+    </message>
+    <message>
+        <source>The remaining items</source>
+        <translation>剩余项目</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Exit copy</source>
+        <translation>退出拷贝</translation>
+    </message>
+    <message>
+        <source>Exit will not be able to continue transferring files. Are you sure you want to exit?</source>
+        <translation>退出将无法继续传输文件，确定退出吗？</translation>
+    </message>
+    <message>
+        <source>Determine</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Copy failed</source>
+        <translation>拷贝失败</translation>
+    </message>
+    <message>
+        <source>The recording day is not valid</source>
+        <translation>录制日期无效</translation>
+    </message>
+    <message>
+        <source>The device listed a file that cannot be copied</source>
+        <translation>设备列出的文件无法拷贝</translation>
+    </message>
+    <message>
+        <source>There is nothing to copy</source>
+        <translation>没有可拷贝的文件</translation>
+    </message>
+    <message>
+        <source>No USB device found, please check if the USB is inserted</source>
+        <translation>未找到USB设备，请检查USB是否插入</translation>
+    </message>
+    <message>
+        <source>U disk is out of memory, please try again after cleaning</source>
+        <translation>U盘内存不足，请清理后再试吧</translation>
+    </message>
+    <message>
+        <source>There is not enough space on this computer</source>
+        <translation>本机磁盘空间不足</translation>
+    </message>
+    <message>
+        <source>Download failed, please check the device</source>
+        <translation>下载失败，请检查设备</translation>
+    </message>
+    <message>
+        <source>The USB stick was removed</source>
+        <translation>U盘已被拔出</translation>
+    </message>
+    <message>
+        <source>Copying to the USB stick failed</source>
+        <translation>拷贝到U盘失败</translation>
+    </message>
+</context>
 </TS>

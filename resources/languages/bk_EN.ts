@@ -818,4 +818,682 @@
         <translation>Form</translation>
     </message>
 </context>
+<context>
+    <name>StartBar</name>
+    <message>
+        <source>Open annotation</source>
+        <translation>Open annotation</translation>
+    </message>
+    <message>
+        <source>Open video</source>
+        <translation>Open video</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>You have not logged in yet</source>
+        <translation>You have not logged in yet</translation>
+    </message>
+    <message>
+        <source>The video recorded after login does not need to be copied and automatically synchronized to 
+your cloud disk account, you can enjoy online viewing and one-click sharing.</source>
+        <translation>The video recorded after login does not need to be copied and automatically synchronized to 
+your cloud disk account, you can enjoy online viewing and one-click sharing.</translation>
+    </message>
+    <message>
+        <source>Start Record</source>
+        <translation>Start Record</translation>
+    </message>
+    <message>
+        <source>Log in</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>Microphone is not connected</source>
+        <translation>Microphone is not connected</translation>
+    </message>
+    <message>
+        <source>Cannot record teaching audio when recording continues</source>
+        <translation>Cannot record teaching audio when recording continues</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+</context>
+<context>
+    <name>ExpandBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Training</source>
+        <translation>Training</translation>
+    </message>
+    <message>
+        <source>Recorder</source>
+        <translation>Recorder</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Mark</translation>
+    </message>
+</context>
+<context>
+    <name>MarkViewToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>MultiPenToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>MultiPenWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>TrainingBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>示范教学</source>
+        <translation>Demos</translation>
+    </message>
+    <message>
+        <source>教学回看</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>分组实操</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>实操回看</source>
+        <translation>Examine</translation>
+    </message>
+    <message>
+        <source>视频文件</source>
+        <translation>Files</translation>
+    </message>
+</context>
+<context>
+    <name>ViewRecordBtnWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source> 录制</source>
+        <translation> Record</translation>
+    </message>
+    <message>
+        <source> 退出</source>
+        <translation> Quit</translation>
+    </message>
+    <message>
+        <source> 暂停</source>
+        <translation> Pause</translation>
+    </message>
+    <message>
+        <source> 结束</source>
+        <translation> Stop</translation>
+    </message>
+    <message>
+        <source> 拷贝</source>
+        <translation> Copy</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source> pause</source>
+        <translation> Pause</translation>
+    </message>
+    <message>
+        <source> continue</source>
+        <translation> Continue</translation>
+    </message>
+</context>
+<context>
+    <name>DemosView</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Hard loading...</source>
+        <translation>Hard loading...</translation>
+    </message>
+    <message>
+        <source>Network error, please check network connection or IP Settings</source>
+        <translation>Network error, please check network connection or IP Settings</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>End of recording reminder</source>
+        <translation>End of recording reminder</translation>
+    </message>
+    <message>
+        <source>You are in recording now. Please end recording first</source>
+        <translation>You are in recording now. Please end recording first</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Stop Recording</translation>
+    </message>
+</context>
+<context>
+    <name>GroupingView</name>
+    <message>
+        <source>teacher</source>
+        <translation>Teacher</translation>
+    </message>
+    <message>
+        <source>student 1</source>
+        <translation>Student Group 1</translation>
+    </message>
+    <message>
+        <source>student 2</source>
+        <translation>Student Group 2</translation>
+    </message>
+    <message>
+        <source>student 3</source>
+        <translation>Student Group 3</translation>
+    </message>
+    <message>
+        <source>Hard loading...</source>
+        <translation>Hard loading...</translation>
+    </message>
+    <message>
+        <source>Network error, please check network connection or IP Settings</source>
+        <translation>Network error, please check network connection or IP Settings</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>End of recording reminder</source>
+        <translation>End of recording reminder</translation>
+    </message>
+    <message>
+        <source>You are in recording now. Please end recording first</source>
+        <translation>You are in recording now. Please end recording first</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Stop Recording</translation>
+    </message>
+</context>
+<context>
+    <name>BoardListWidget</name>
+    <message>
+        <source>login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>View my board files after login</source>
+        <translation>View my board files after login</translation>
+    </message>
+    <message>
+        <source> 选择日期</source>
+        <translation> Select date</translation>
+    </message>
+    <message>
+        <source>我的</source>
+        <translation>Mine</translation>
+    </message>
+    <message>
+        <source>本地</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>Select date</source>
+        <translation>Select date</translation>
+    </message>
+    <message>
+        <source>Delete Board</source>
+        <translation>Delete Board</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this page?</source>
+        <translation>Are you sure you want to delete this page?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>BoardListCalendar</name>
+    <message>
+        <source>Now</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 - %2</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenRecordWidget</name>
+    <message>
+        <source>Recording teaching completed, Blackboard is syncing</source>
+        <translation>Recording completed, syncing</translation>
+    </message>
+    <message>
+        <source>Recording teaching completed, Please rest properly</source>
+        <translation>The video has been recorded for two hours, please take a break</translation>
+    </message>
+    <message>
+        <source>Recording teaching completed</source>
+        <translation>Recording completed</translation>
+    </message>
+    <message>
+        <source>The video file is saved in:
+</source>
+        <translation>The video file is saved in:
+</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Microphone disconnected</source>
+        <translation>Microphone disconnected</translation>
+    </message>
+    <message>
+        <source>Recording video has ended, please check if microphone is connected</source>
+        <translation>The recording has ended, please check that the microphone is connected</translation>
+    </message>
+</context>
+<context>
+    <name>ThreeSecCountdown</name>
+    <message>
+        <source>即将进入录制</source>
+        <translation>Coming recording</translation>
+    </message>
+</context>
+<context>
+    <name>EndRecordLoading</name>
+    <message>
+        <source>Saving</source>
+        <translation>Saving</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewDemosRecord</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>Review</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewGroupingRecord</name>
+    <message>
+        <source>Examine</source>
+        <translation>Examine</translation>
+    </message>
+    <message>
+        <source>教师</source>
+        <translation>Teacher</translation>
+    </message>
+    <message>
+        <source>学生分组1</source>
+        <translation>Student Group 1</translation>
+    </message>
+    <message>
+        <source>学生分组2</source>
+        <translation>Student Group 2</translation>
+    </message>
+    <message>
+        <source>学生分组3</source>
+        <translation>Student Group 3</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFileListWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>There is no file at present</source>
+        <translation>There is no file at present</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFileListItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>CustomCalendarWidget</name>
+    <message>
+        <source>The current date: %1</source>
+        <translation>The current date: %1</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 - %2</translation>
+    </message>
+</context>
+<context>
+    <name>UDiskInfoView</name>
+    <message>
+        <source>available</source>
+        <translation>available</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>total</source>
+        <translation>total</translation>
+    </message>
+    <message>
+        <source>Unknown size</source>
+        <translation>Unknown size</translation>
+    </message>
+</context>
+<context>
+    <name>VideoFileView</name>
+    <message>
+        <source>示范教学</source>
+        <translation>Demo Teaching</translation>
+    </message>
+    <message>
+        <source>分组实操</source>
+        <translation>Group Practice</translation>
+    </message>
+    <message>
+        <source>教师</source>
+        <translation>Teacher</translation>
+    </message>
+    <message>
+        <source>学生分组1</source>
+        <translation>Student Group 1</translation>
+    </message>
+    <message>
+        <source>学生分组2</source>
+        <translation>Student Group 2</translation>
+    </message>
+    <message>
+        <source>学生分组3</source>
+        <translation>Student Group 3</translation>
+    </message>
+    <message>
+        <source>Hard loading...</source>
+        <translation>Hard loading...</translation>
+    </message>
+    <message>
+        <source>All Video Files &gt;</source>
+        <translation>All Video Files &gt;</translation>
+    </message>
+    <message>
+        <source>请选择需要拷贝的文件</source>
+        <translation>Please select the file you want to copy</translation>
+    </message>
+    <message>
+        <source>Demos</source>
+        <translation>Demos</translation>
+    </message>
+    <message>
+        <source>Practice</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Teacher</source>
+        <translation>Teacher</translation>
+    </message>
+    <message>
+        <source>Student group one</source>
+        <translation>Student group one</translation>
+    </message>
+    <message>
+        <source>Student group two</source>
+        <translation>Student group two</translation>
+    </message>
+    <message>
+        <source>Student group three</source>
+        <translation>Student group three</translation>
+    </message>
+    <message>
+        <source>There is no file at present</source>
+        <translation>There is no file at present</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
+    </message>
+    <message>
+        <source>File copying</source>
+        <translation>File copying</translation>
+    </message>
+    <message>
+        <source>There are files being copied, please wait and try again</source>
+        <translation>There are files being copied, please wait and try again</translation>
+    </message>
+    <message>
+        <source>No USB device</source>
+        <translation>No USB device</translation>
+    </message>
+    <message>
+        <source>No USB device found, please check if the USB is inserted</source>
+        <translation>No USB device found, please check if the USB is inserted</translation>
+    </message>
+    <message>
+        <source>Please select a folder or file</source>
+        <translation>Please select a folder or file</translation>
+    </message>
+    <message>
+        <source>There are no files in the folder of your choice</source>
+        <translation>There are no files in the folder of your choice</translation>
+    </message>
+    <message>
+        <source>Copy failed</source>
+        <translation>Copy failed</translation>
+    </message>
+    <message>
+        <source>U disk is out of memory, please try again after cleaning</source>
+        <translation>U disk is out of memory, please try again after cleaning</translation>
+    </message>
+</context>
+<context>
+    <name>DownLoadFileProcessView</name>
+    <message>
+        <source>正在拷贝</source>
+        <translation>Copying</translation>
+    </message>
+    <message>
+        <source>总进度</source>
+        <translation>Total progress</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>后台拷贝</source>
+        <translation>Backstage copy</translation>
+    </message>
+    <message>
+        <source>Demos</source>
+        <translation>Demos</translation>
+    </message>
+    <message>
+        <source>Practice</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Teacher</source>
+        <translation>Teacher</translation>
+    </message>
+    <message>
+        <source>Student group one</source>
+        <translation>Student group one</translation>
+    </message>
+    <message>
+        <source>Student group two</source>
+        <translation>Student group two</translation>
+    </message>
+    <message>
+        <source>Student group three</source>
+        <translation>Student group three</translation>
+    </message>
+    <message>
+        <source>Copying to</source>
+        <translation>Copying to</translation>
+    </message>
+    <message>
+        <source>For the rest of</source>
+        <translation>For the rest of</translation>
+    </message>
+    <message>
+        <source>The remaining items</source>
+        <translation>The remaining items</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Exit copy</source>
+        <translation>Exit copy</translation>
+    </message>
+    <message>
+        <source>Exit will not be able to continue transferring files. Are you sure you want to exit?</source>
+        <translation>Exit will not be able to continue transferring files. Are you sure you want to exit?</translation>
+    </message>
+    <message>
+        <source>Determine</source>
+        <translation>Determine</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Copy failed</source>
+        <translation>Copy failed</translation>
+    </message>
+    <message>
+        <source>The recording day is not valid</source>
+        <translation>The recording day is not valid</translation>
+    </message>
+    <message>
+        <source>The device listed a file that cannot be copied</source>
+        <translation>The device listed a file that cannot be copied</translation>
+    </message>
+    <message>
+        <source>There is nothing to copy</source>
+        <translation>There is nothing to copy</translation>
+    </message>
+    <message>
+        <source>No USB device found, please check if the USB is inserted</source>
+        <translation>No USB device found, please check if the USB is inserted</translation>
+    </message>
+    <message>
+        <source>U disk is out of memory, please try again after cleaning</source>
+        <translation>U disk is out of memory, please try again after cleaning</translation>
+    </message>
+    <message>
+        <source>There is not enough space on this computer</source>
+        <translation>There is not enough space on this computer</translation>
+    </message>
+    <message>
+        <source>Download failed, please check the device</source>
+        <translation>Download failed, please check the device</translation>
+    </message>
+    <message>
+        <source>The USB stick was removed</source>
+        <translation>The USB stick was removed</translation>
+    </message>
+    <message>
+        <source>Copying to the USB stick failed</source>
+        <translation>Copying to the USB stick failed</translation>
+    </message>
+</context>
 </TS>
