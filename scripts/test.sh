@@ -13,21 +13,29 @@ JOBS=$(nproc)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASKO_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
-# Not under the sanitizers: the browser engine's tests (its own allocator and sandbox do not
-# run beside AddressSanitizer) and the kill trials (hundreds of program starts: too slow).
-# The crash-dump test crashes on purpose (UBSan stops the division by zero first). The
-# annotation test runs on its own with leak detection on.
-SANITIZE_EXCLUDE='^(test_clouddisk.*|test_killtrials|test_crashdump|test_markview)$'
-
-# The suite again from a build of its own with AddressSanitizer and UBSan (clang), which
-# also holds the fuzz targets: each runs a fixed number of inputs over its seed corpus.
+# A second build with AddressSanitizer and UBSan (clang), which also holds the fuzz targets
+# (each runs a fixed number of inputs over its seed corpus). It covers the code that reads
+# and writes files and answers from outside: parsers, storage, page files, the upload queue,
+# the copy to a stick, the browser plug-in, the board's pages and annotation; the shell's
+# windows and the media players run in the main build only (CI time).
+SANITIZE_TESTS=(
+  fuzz_scenestate fuzz_pagelist fuzz_webanswer fuzz_devicelisting fuzz_storageanswer fuzz_uploadqueue
+  test_logger test_networkmanager test_ossclient test_objectstorage
+  test_autostartentry test_comregistry test_volumewatcher
+  test_scenestate test_pagelist test_boardsave test_downloadboardpage test_boarditems
+  test_resizeableitems test_boardinput test_basescene test_boardfiles test_boardlist test_multipen
+  test_uploadqueue test_videoinfo
+  test_videoapi test_recordlisting test_httpdownload test_copyjob
+  test_quenvaro test_quenvaro_run test_downloadengine test_commandline test_debuglog
+)
 SAN_BUILD=${BRASKO_SANITIZE_BUILD_DIR:-build/sanitize}
 SKIP_SANITIZE=${BRASKO_SKIP_SANITIZE:-${BRASKO_SKIP_ASAN:-}}
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 if [ -z "$SKIP_SANITIZE" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$SAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASKO_FUZZ=ON >/dev/null
-  cmake --build "$SAN_BUILD" -j "$JOBS"
+  cmake --build "$SAN_BUILD" -j "$JOBS" --target "${SANITIZE_TESTS[@]}" test_markview \
+    web-service object-storage device-simulator
 fi
 
 . scripts/test-env.sh
@@ -39,8 +47,8 @@ export QT_QPA_PLATFORM=xcb
 
 if [ -z "$SKIP_SANITIZE" ]; then
   echo "== Under AddressSanitizer and UBSan, and the fuzz targets"
-  # shellcheck disable=SC2086
-  ctest --test-dir "$SAN_BUILD" --output-on-failure -j "$JOBS" -E "$SANITIZE_EXCLUDE" ${CTEST_ARGS:-}
+  SANITIZE_REGEX="^($(IFS='|'; echo "${SANITIZE_TESTS[*]}"))\$"
+  ctest --test-dir "$SAN_BUILD" --output-on-failure -j "$JOBS" -R "$SANITIZE_REGEX"
   echo "== Screen annotation opened and closed 50 times, leaks reported"
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     ctest --test-dir "$SAN_BUILD" --output-on-failure -R '^test_markview$'
