@@ -4,6 +4,7 @@
 #include "BoardListForm.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "CloudDayAnswer.h"
 #include "DownloadBoardPageThread.h"
 #include "Logger.h"
 #include "LoginUser.h"
@@ -577,29 +578,7 @@ void BoardListWidget::onRequestFinishedByDate(int code, QString, QVariant data)
 {
     if (code != 0)
         return;
-    m_myBoardInfos.clear();
-    const QJsonObject object = data.toJsonObject();
-    const int totalCount = object.value(QStringLiteral("totalCount")).toInt();
-    for (const QJsonValue &v : object.value(QStringLiteral("data")).toArray()) {
-        const QJsonObject o = v.toObject();
-        MyBoardInfo info;
-        info.totalCount = totalCount;
-        info.id = qint64(o.value(QStringLiteral("id")).toDouble());
-        info.imgPath = o.value(QStringLiteral("img_path")).toString();
-        info.xmlPath = MyBoardInfo::xmlPathFor(info.imgPath);
-        info.time = o.value(QStringLiteral("time")).toString();
-        m_myBoardInfos.append(info);
-    }
-    // Only a page's own file name forms a local path, and only in the day's folder.
-    for (int i = 0; i < m_myBoardInfos.size(); ++i) {
-        MyBoardInfo &info = m_myBoardInfos[i];
-        const QString stateName = info.xmlPath.right(12);
-        const QString folder = DownloadBoardPageThread::localFolderOf(m_myBoardInfos, i);
-        if (!folder.isEmpty() && BoardFolders::isPageFileName(stateName) && stateName.endsWith(QLatin1String(".xml")))
-            info.localXmlPath = QDir(folder).filePath(stateName);
-        else
-            Logger::s_add(QStringLiteral("cloud page %1: not a page's address or time").arg(info.id));
-    }
+    m_myBoardInfos = CloudDayAnswer::read(data);
     if (m_myBoardInfos.isEmpty()) {
         takeOutViews(m_myViews, ui->scrollAreaMyBoard);
         return;
