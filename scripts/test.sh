@@ -20,7 +20,7 @@ cmake --build "$BUILD" -j "$JOBS"
 # windows and the media players run in the main build only (CI time).
 SANITIZE_TESTS=(
   fuzz_scenestate fuzz_pagelist fuzz_webanswer fuzz_devicelisting fuzz_storageanswer fuzz_uploadqueue
-  fuzz_cloudboards
+  fuzz_cloudboards test_clouddayanswer
   test_logger test_networkmanager test_ossclient test_objectstorage
   test_autostartentry test_comregistry test_volumewatcher
   test_scenestate test_pagelist test_boardsave test_downloadboardpage test_boarditems

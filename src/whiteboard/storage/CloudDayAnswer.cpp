@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cmath>
+
 QList<MyBoardInfo> CloudDayAnswer::read(const QVariant &data)
 {
     QList<MyBoardInfo> infos;
@@ -17,7 +19,9 @@ QList<MyBoardInfo> CloudDayAnswer::read(const QVariant &data)
         const QJsonObject o = v.toObject();
         MyBoardInfo info;
         info.totalCount = totalCount;
-        info.id = qint64(o.value(QStringLiteral("id")).toDouble());
+        // An id that is not a whole number a double holds exactly counts as none (0).
+        const double id = o.value(QStringLiteral("id")).toDouble();
+        info.id = std::isfinite(id) && std::fabs(id) <= 9007199254740992.0 && std::floor(id) == id ? qint64(id) : 0;
         info.imgPath = o.value(QStringLiteral("img_path")).toString();
         info.xmlPath = MyBoardInfo::xmlPathFor(info.imgPath);
         info.time = o.value(QStringLiteral("time")).toString();

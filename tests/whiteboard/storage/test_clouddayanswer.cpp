@@ -1,0 +1,72 @@
+#include "BoardFolders.h"
+#include "CloudDayAnswer.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+// A cloud day answer read into pages: ids, and the local state-file path each page may use.
+class TestCloudDayAnswer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { delete m_app; }
+    void pages_data();
+    void pages();
+
+private:
+    TestAppDir *m_app = nullptr;
+};
+
+void TestCloudDayAnswer::initTestCase()
+{
+    m_app = new TestAppDir;
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
+}
+
+void TestCloudDayAnswer::pages_data()
+{
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QList<qint64>>("ids");
+    // Local path of each page below the day's MyBlackBoard folder, empty for none.
+    QTest::addColumn<QStringList>("paths");
+    const QByteArray page = "http://h/braskosave/BraskoSaves/20261215/P-1/26121501/26121501.jpg";
+    QTest::newRow("one page") << "[{\"id\": 7, \"img_path\": \"" + page + "\", \"time\": \"20261215080000\"}]"
+                              << QList<qint64>{7} << QStringList{"26121501.xml"};
+    QTest::newRow("same name twice: the second in a folder of its id")
+        << "[{\"id\": 7, \"img_path\": \"" + page + "\", \"time\": \"20261215080000\"}, {\"id\": 8, \"img_path\": \"" +
+               page + "\", \"time\": \"20261215090000\"}]"
+        << QList<qint64>{7, 8} << QStringList{"26121501.xml", "8/26121501.xml"};
+    QTest::newRow("id beyond 64 bits, fraction, text") << "[{\"id\": 9.5e122, \"img_path\": \"" + page +
+                                                              "\", \"time\": \"20261215080000\"}, {\"id\": 1.5}, "
+                                                              "{\"id\": \"12\"}]"
+                                                       << QList<qint64>{0, 0, 0} << QStringList{"26121501.xml", "", ""};
+    QTest::newRow("names that are no page file, a bad time")
+        << QByteArray(
+               "[{\"id\": 3, \"img_path\": \"http://h/x/../../../etc/passwd.jpg\", \"time\": \"20261215080000\"},"
+               " {\"id\": 4, \"img_path\": \"http://h/26121502.jpg\", \"time\": \"bad\"}]")
+        << QList<qint64>{3, 4} << QStringList{"", ""};
+}
+
+void TestCloudDayAnswer::pages()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(QList<qint64>, ids);
+    QFETCH(QStringList, paths);
+    const QJsonArray list = QJsonDocument::fromJson(records).array();
+    QCOMPARE(list.size(), ids.size());
+    const QJsonObject data{{"totalCount", list.size()}, {"data", list}};
+    const QList<MyBoardInfo> infos = CloudDayAnswer::read(QVariant(data));
+    QCOMPARE(infos.size(), ids.size());
+    const QDir day = BoardFolders::getMyBlackBoardDirByDate(QDate(2026, 12, 15));
+    for (int i = 0; i < infos.size(); ++i) {
+        QCOMPARE(infos.at(i).id, ids.at(i));
+        QCOMPARE(infos.at(i).localXmlPath, paths.at(i).isEmpty() ? QString() : day.filePath(paths.at(i)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCloudDayAnswer)
+#include "test_clouddayanswer.moc"
