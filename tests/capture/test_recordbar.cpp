@@ -372,8 +372,11 @@ void TestRecordBar::loggedOutTakeStaysOnDiskOnly()
     QCOMPARE(boxes.boxes.first().title, QStringLiteral("录制"));
     QCOMPARE(boxes.boxes.first().subject, QStringLiteral("录制教学完成"));
     QVERIFY(boxes.boxes.first().message.endsWith(video.mid(video.lastIndexOf('/') + 1)));
-    // An empty line between the text and the path.
-    QVERIFY2(boxes.boxes.first().message.contains(QLatin1String("\n\r\n")), qPrintable(boxes.boxes.first().message));
+    // An empty line between the text and the path, unless the box shortened the message from
+    // the left (a long folder path with wide letters, as a test's temporary folder may have).
+    const QString shown = boxes.boxes.first().message;
+    if (!shown.startsWith(QChar(0x2026)))
+        QVERIFY2(shown.contains(QLatin1String("\n\r\n")), qPrintable(shown));
 
     QVERIFY(QFile::exists(video));
     QVERIFY(!QFile::exists(video.left(video.size() - 3) + QStringLiteral("jpg")));
