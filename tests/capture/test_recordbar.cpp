@@ -181,13 +181,8 @@ void TestRecordBar::initTestCase()
                              {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
              qPrintable(m_storage.output()));
     QVERIFY2(m_web.start(QStringLiteral("web-service")), qPrintable(m_web.output()));
-    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_storage.baseUrl());
-    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
-    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
-    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
-    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"), m_storage.baseUrl() + "/braskosave/");
-    ini.sync();
+    QVERIFY(writeServiceDeployment(m_app->path(), m_storage.baseUrl(), QLatin1String(kKeyId), QLatin1String(kSecret),
+                                   m_web.baseUrl()));
     // The process's upload thread, made before any bar as at start-up.
     m_uploader = new UploadRecordThread();
     QCOMPARE(UploadRecordThread::processThread(), m_uploader);

@@ -69,6 +69,21 @@ bool writeUnreachableDeployment(const QString &appDir)
                      "UploadBucketPublicUrl=http://127.0.0.1:9/braskosave/\n");
 }
 
+bool writeServiceDeployment(const QString &appDir, const QString &storageUrl, const QString &keyId,
+                            const QString &keySecret, const QString &webUrl)
+{
+    if (!writeUnreachableDeployment(appDir))
+        return false;
+    QSettings ini(appDir + QStringLiteral("/deployment.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), storageUrl);
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), keyId);
+    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), keySecret);
+    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), webUrl);
+    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"), storageUrl + QStringLiteral("/braskosave/"));
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
 bool runXdotool(const QStringList &args)
 {
     QProcess p;

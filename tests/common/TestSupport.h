@@ -41,6 +41,10 @@ QByteArray todaysLog(const QString &appDir);
 // A deployment.ini naming services that are not there (a closed loopback port): for tests
 // that start no server, so that nothing they save reaches the addresses of run.sh.
 bool writeUnreachableDeployment(const QString &appDir);
+// A deployment.ini naming the local object storage (with its key) and web service; the other
+// addresses stay unreachable.
+bool writeServiceDeployment(const QString &appDir, const QString &storageUrl, const QString &keyId,
+                            const QString &keySecret, const QString &webUrl);
 // Runs xdotool with args (real input through the X server); true when it succeeded.
 bool runXdotool(const QStringList &args);
 // Runs the openssl command line (keys and signatures for tests); true when it succeeded.

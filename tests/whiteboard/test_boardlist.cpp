@@ -112,13 +112,8 @@ void TestBoardList::initTestCase()
                              {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
              qPrintable(m_storage.output()));
     QVERIFY2(m_web.start(QStringLiteral("web-service"), {"--object-root", m_store.path()}), qPrintable(m_web.output()));
-    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_storage.baseUrl());
-    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
-    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
-    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
-    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"), m_storage.baseUrl() + "/braskosave/");
-    ini.sync();
+    QVERIFY(writeServiceDeployment(m_app->path(), m_storage.baseUrl(), QLatin1String(kKeyId), QLatin1String(kSecret),
+                                   m_web.baseUrl()));
 }
 
 void TestBoardList::init()

@@ -117,14 +117,8 @@ private:
 
 void TestBoardListDevices::writeDeployment(const QString &appDir)
 {
-    QVERIFY(writeUnreachableDeployment(appDir));
-    QSettings ini(QDir(appDir).filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_storage.baseUrl());
-    ini.setValue(QStringLiteral("Deployment/OssAccessKeyId"), QLatin1String(kKeyId));
-    ini.setValue(QStringLiteral("Deployment/OssAccessKeySecret"), QLatin1String(kSecret));
-    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
-    ini.setValue(QStringLiteral("Deployment/UploadBucketPublicUrl"), m_storage.baseUrl() + "/braskosave/");
-    ini.sync();
+    QVERIFY(writeServiceDeployment(appDir, m_storage.baseUrl(), QLatin1String(kKeyId), QLatin1String(kSecret),
+                                   m_web.baseUrl()));
 }
 
 void TestBoardListDevices::initTestCase()
