@@ -61,7 +61,7 @@ void TestMarkMultiPen::initTestCase()
     qApp->setStyleSheet(programStyleSheet());
     m_touch = QTest::createTouchDevice();
     if (QGuiApplication::primaryScreen()->geometry() != QRect(0, 0, 1920, 1080))
-        QSKIP("needs the test display of 1920 x 1080");
+        QFAIL("needs the test display of 1920 x 1080 that scripts/test.sh starts");
 }
 
 void TestMarkMultiPen::init()

@@ -56,7 +56,7 @@ void TestVolumeWatcher::realMount()
         QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16m", "brasko-stick", point});
     if (mounted != 0) {
         QDir().rmpath(point);
-        QSKIP("tmpfs cannot be mounted here");
+        QSKIP("root, but mount was refused (no mount permission, as in a container without it)");
     }
     // Seen through the mount table's change notice, without a rescan call.
     const bool seen = added.count() > 0 || added.wait(5000);

@@ -87,7 +87,7 @@ void TestMarkView::initTestCase()
     ScreenGeometry::setScreenGeometryOverride(kScreen);
     m_touch = QTest::createTouchDevice();
     if (QGuiApplication::primaryScreen()->geometry() != kScreen)
-        QSKIP("needs the test display of 1920 x 1080");
+        QFAIL("needs the test display of 1920 x 1080 that scripts/test.sh starts");
     m_app = new TestAppDir;
     QVERIFY(writeUnreachableDeployment(m_app->path()));
     QVERIFY2(m_storage.start(QStringLiteral("object-storage"),
