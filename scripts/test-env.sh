@@ -1,11 +1,13 @@
-# Sourced by the scripts: a virtual X display (1920x1080x24) and a private PulseAudio
-# daemon with null sinks for the speaker ("spk") and the microphone ("mic").
+# Sourced by the scripts: a virtual X display (1920x1080x24), a second one with a window
+# manager, and a private PulseAudio daemon with null sinks for the speaker ("spk") and the
+# microphone ("mic").
 # Both start functions print why and return non-zero when their server does not answer
 # (the recording tests fail without them). Both servers are stopped by brasko_stop_env,
 # which the sourcing script runs on exit.
 
-brasko_start_xvfb() {
-  if [ -n "${BRASKO_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
+# brasko_xvfb_on_free_display <variable for the pid>: starts an Xvfb (1920x1080x24) on the
+# first free display between :91 and :140, prints the display (":n") and sets the variable.
+brasko_xvfb_on_free_display() {
   local n free=""
   for n in $(seq 91 140); do
     if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then free=$n; break; fi
@@ -17,22 +19,60 @@ brasko_start_xvfb() {
   # -noreset: the server must not reset (and refuse connections meanwhile) when its last
   # client leaves between two tests.
   Xvfb ":${free}" -screen 0 1920x1080x24 -nolisten tcp -noreset -ac >/dev/null 2>&1 &
-  BRASKO_XVFB_PID=$!
-  export DISPLAY=":${free}"
+  local pid=$!
+  printf -v "$1" '%s' "$pid"
   local i
   for i in $(seq 1 100); do
     # Only our own server counts: one that has exited has not started.
-    if ! kill -0 "$BRASKO_XVFB_PID" 2>/dev/null; then
+    if ! kill -0 "$pid" 2>/dev/null; then
       local status=0
-      wait "$BRASKO_XVFB_PID" 2>/dev/null || status=$?
-      BRASKO_XVFB_PID=""
-      echo "Xvfb did not start on ${DISPLAY}: it exited with status ${status}" >&2
+      wait "$pid" 2>/dev/null || status=$?
+      printf -v "$1" '%s' ""
+      echo "Xvfb did not start on :${free}: it exited with status ${status}" >&2
       return 1
     fi
-    if xdpyinfo >/dev/null 2>&1 && kill -0 "$BRASKO_XVFB_PID" 2>/dev/null; then return 0; fi
+    if DISPLAY=":${free}" xdpyinfo >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null; then
+      BRASKO_NEW_DISPLAY=":${free}"
+      return 0
+    fi
     sleep 0.05
   done
-  echo "Xvfb did not start on ${DISPLAY}: no answer after 5 s" >&2
+  echo "Xvfb did not start on :${free}: no answer after 5 s" >&2
+  return 1
+}
+
+brasko_start_xvfb() {
+  if [ -n "${BRASKO_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
+  brasko_xvfb_on_free_display BRASKO_XVFB_PID || return 1
+  export DISPLAY="$BRASKO_NEW_DISPLAY"
+}
+
+# A second display with a reparenting window manager (openbox) for the tests that need one:
+# BRASKO_WM_DISPLAY names it. The main display stays a bare X server.
+brasko_start_wm_display() {
+  brasko_xvfb_on_free_display BRASKO_WM_XVFB_PID || return 1
+  export BRASKO_WM_DISPLAY="$BRASKO_NEW_DISPLAY"
+  BRASKO_WM_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brasko-wm.XXXXXX") || {
+    echo "openbox did not start: no temporary folder" >&2
+    return 1
+  }
+  DISPLAY="$BRASKO_WM_DISPLAY" HOME="$BRASKO_WM_DIR" XDG_CONFIG_HOME="$BRASKO_WM_DIR" \
+    openbox --sm-disable >"$BRASKO_WM_DIR/openbox.log" 2>&1 &
+  BRASKO_WM_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if ! kill -0 "$BRASKO_WM_PID" 2>/dev/null; then
+      BRASKO_WM_PID=""
+      echo "openbox did not start on ${BRASKO_WM_DISPLAY}: $(tail -n 1 "$BRASKO_WM_DIR/openbox.log")" >&2
+      return 1
+    fi
+    # The window manager is up once it names its check window on the root.
+    if DISPLAY="$BRASKO_WM_DISPLAY" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "openbox did not start on ${BRASKO_WM_DISPLAY}: no answer after 5 s" >&2
   return 1
 }
 
@@ -79,6 +119,20 @@ brasko_stop_env() {
     fi
     rm -rf "$BRASKO_PULSE_DIR"
     BRASKO_PULSE_DIR=""
+  fi
+  if [ -n "${BRASKO_WM_PID:-}" ]; then
+    kill "$BRASKO_WM_PID" >/dev/null 2>&1 || true
+    for i in $(seq 1 40); do kill -0 "$BRASKO_WM_PID" 2>/dev/null || break; sleep 0.05; done
+    BRASKO_WM_PID=""
+  fi
+  if [ -n "${BRASKO_WM_DIR:-}" ]; then
+    rm -rf "$BRASKO_WM_DIR"
+    BRASKO_WM_DIR=""
+  fi
+  if [ -n "${BRASKO_WM_XVFB_PID:-}" ]; then
+    kill "$BRASKO_WM_XVFB_PID" >/dev/null 2>&1 || true
+    for i in $(seq 1 40); do kill -0 "$BRASKO_WM_XVFB_PID" 2>/dev/null || break; sleep 0.05; done
+    BRASKO_WM_XVFB_PID=""
   fi
   if [ -n "${BRASKO_XVFB_PID:-}" ]; then
     # Ended with SIGTERM, Xvfb removes its lock file and socket itself.
