@@ -85,7 +85,7 @@ function(brasko_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "QTWEBENGINE_DISABLE_SANDBOX=1")
+  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   # The connection guard (tests/guard): no test reaches the default service addresses.
   if(NOT BRASKO_ASAN AND NOT BRASKO_FUZZ)
     list(APPEND env "LD_PRELOAD=$<TARGET_FILE:brasko_connectguard>"

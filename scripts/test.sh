@@ -44,7 +44,6 @@ trap brasko_stop_env EXIT
 brasko_start_xvfb
 brasko_start_wm_display
 brasko_start_pulse
-export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=xcb
 
 if [ -z "$SKIP_SANITIZE" ]; then

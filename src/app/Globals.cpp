@@ -5,7 +5,9 @@
 #include "AutoStartEntry.h"
 #include "CaptureDeviceList.h"
 #include "CrashDumpHandler.h"
+#include "ExitWatch.h"
 #include "ItemGeometry.h"
+#include "Logger.h"
 #include "LoginUser.h"
 #include "NetworkAccess.h"
 #include "PenIcons.h"
@@ -37,7 +39,18 @@ void Globals::initResources()
 long Globals::topLevelExceptionFilter(int signalNumber, void *signalInfo, void *context)
 {
     CrashDumpHandler::writeDump(signalNumber, signalInfo, context);
+    CrashDumpHandler::writeLogLine(signalNumber);
     return 1;
+}
+
+void Globals::watchProgramEnd()
+{
+    CrashDumpHandler::install(appDir().filePath(QStringLiteral("dump")), &Globals::topLevelExceptionFilter);
+    CrashDumpHandler::setLogDir(appDir().filePath(QStringLiteral("logs")));
+    ExitWatch::install([](int status) {
+        Logger::s_add(
+            QStringLiteral("Program ended unexpectedly with exit status %1, not through the quit sequence").arg(status));
+    });
 }
 
 void Globals::initGlobals()

@@ -38,6 +38,9 @@ public:
     // The crash-dump filter, called by the crash handler with the fatal signal:
     // writes "<appDir>/dump/Brasko_yyyyMMdd_hhmmss.dmp" and returns 1 (end the process).
     static long topLevelExceptionFilter(int signalNumber, void *signalInfo, void *context);
+    // Every end of the process leaves a trace: a fatal signal writes the dump and a daily-log
+    // line; an exit() outside the quit sequence (a library ending the process) logs its status.
+    static void watchProgramEnd();
 
     // The application folder: BRASKO_APP_DIR when set, else the program's folder
     // when it is writable, else $XDG_DATA_HOME/Brasko.

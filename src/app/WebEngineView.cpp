@@ -1,5 +1,6 @@
 #include "WebEngineView.h"
 
+#include "BrowserSandbox.h"
 #include "Deployment.h"
 #include "Globals.h"
 #include "Logger.h"
@@ -29,6 +30,8 @@ using CreateWebView = QWidget *(*)(QWidget *parent);
 CreateWebView webViewMaker()
 {
     static const CreateWebView maker = [] {
+        if (BrowserSandbox::switchOffForRoot())
+            Logger::s_add(QStringLiteral("CloudDisk >> running as root: the browser engine runs without its sandbox"));
         const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleName);
         auto *module = new QLibrary(path); // never deleted: unloading is never wanted
         module->setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);

@@ -1,5 +1,5 @@
-#include "CrashDumpHandler.h"
 #include "DownloadUpdaterThread.h"
+#include "ExitWatch.h"
 #include "Globals.h"
 #include "LoadingDialog.h"
 #include "Logger.h"
@@ -39,14 +39,16 @@ int main(int argc, char *argv[])
     // The cloud disk's browser engine (loaded later, as a module) needs contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SingleInstanceApplication app(argc, argv);
-    CrashDumpHandler::install(Globals::appDir().filePath(QStringLiteral("dump")), &Globals::topLevelExceptionFilter);
+    Globals::watchProgramEnd();
 
     QLocalSocket socket;
     QLocalServer server;
     const QString channel = QString::fromLatin1(kChannel);
     socket.connectToServer(channel, QIODevice::ReadOnly);
-    if (socket.waitForConnected(1000))
+    if (socket.waitForConnected(1000)) {
+        ExitWatch::markOrderlyEnd();
         std::exit(0);
+    }
     // Nobody answered: a socket file left by an instance that did not end cleanly
     // would make the listen fail.
     QLocalServer::removeServer(channel);
@@ -66,6 +68,7 @@ int main(int argc, char *argv[])
         QString error;
         if (UpdaterLauncher::start(&error)) {
             Logger::s_add(QStringLiteral("Startup successful"));
+            ExitWatch::markOrderlyEnd();
             return 0;
         }
         Logger::s_add(error);
@@ -113,5 +116,6 @@ int main(int argc, char *argv[])
     // the channel closed, so that it does not find this one still running.
     server.close();
     DownloadUpdaterThread::startRequestedRestart();
+    ExitWatch::markOrderlyEnd();
     return code;
 }

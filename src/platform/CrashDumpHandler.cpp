@@ -21,6 +21,8 @@ const int kMaxFrames = 128;
 
 char s_dumpDir[4096];
 std::atomic<bool> s_haveDir{false};
+char s_logDir[4096];
+std::atomic<bool> s_haveLogDir{false};
 std::atomic<long> s_utcOffset{0};
 CrashDumpHandler::Filter s_filter = nullptr;
 std::atomic<long> s_owner{0};
@@ -141,6 +143,22 @@ LocalTime localNow()
     return lt;
 }
 
+// "yyyy-MM-dd hh:mm:ss"
+void addStamp(Buffer *b, const LocalTime &t)
+{
+    b->addNumber(static_cast<unsigned long>(t.year), 4);
+    b->add("-");
+    b->addNumber(t.month, 2);
+    b->add("-");
+    b->addNumber(t.day, 2);
+    b->add(" ");
+    b->addNumber(t.hour, 2);
+    b->add(":");
+    b->addNumber(t.minute, 2);
+    b->add(":");
+    b->addNumber(t.second, 2);
+}
+
 void reraise(int sig)
 {
     struct sigaction dfl;
@@ -223,6 +241,46 @@ bool CrashDumpHandler::install(const QString &dumpDir, Filter filter)
     return haveDir;
 }
 
+void CrashDumpHandler::setLogDir(const QString &logDir)
+{
+    const QString dir = QDir(logDir).absolutePath();
+    const QByteArray encoded = QFile::encodeName(dir);
+    s_haveLogDir.store(false);
+    if (!QDir().mkpath(dir) || size_t(encoded.size()) >= sizeof(s_logDir) - 64)
+        return;
+    std::memcpy(s_logDir, encoded.constData(), size_t(encoded.size()));
+    s_logDir[encoded.size()] = '\0';
+    s_haveLogDir.store(true);
+}
+
+bool CrashDumpHandler::writeLogLine(int signalNumber)
+{
+    if (!s_haveLogDir.load())
+        return false;
+    const LocalTime t = localNow();
+    Buffer path;
+    path.add(s_logDir);
+    path.add("/");
+    path.addNumber(static_cast<unsigned long>(t.year), 4);
+    path.addNumber(t.month, 2);
+    path.addNumber(t.day, 2);
+    path.add(".log");
+    const int fd = ::open(path.text, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    Buffer line;
+    line.add("<");
+    addStamp(&line, t);
+    line.add("> Program ended by signal ");
+    line.addNumber(static_cast<unsigned long>(signalNumber));
+    line.add(" (");
+    line.add(signalName(signalNumber));
+    line.add(")\n");
+    line.writeTo(fd);
+    ::close(fd);
+    return true;
+}
+
 bool CrashDumpHandler::writeDump(int signalNumber, const void *signalInfo, const void *context)
 {
     if (!s_haveDir.load())
@@ -248,17 +306,7 @@ bool CrashDumpHandler::writeDump(int signalNumber, const void *signalInfo, const
     Buffer head;
     head.add("Brasko crash dump\n");
     head.add("time: ");
-    head.addNumber(static_cast<unsigned long>(t.year), 4);
-    head.add("-");
-    head.addNumber(t.month, 2);
-    head.add("-");
-    head.addNumber(t.day, 2);
-    head.add(" ");
-    head.addNumber(t.hour, 2);
-    head.add(":");
-    head.addNumber(t.minute, 2);
-    head.add(":");
-    head.addNumber(t.second, 2);
+    addStamp(&head, t);
     head.add("\nsignal: ");
     head.addNumber(static_cast<unsigned long>(signalNumber));
     head.add(" (");

@@ -21,6 +21,11 @@ public:
     static bool install(const QString &dumpDir, Filter filter);
     // Writes the dump file for a signal; async-signal-safe. Returns whether a file was written.
     static bool writeDump(int signalNumber, const void *signalInfo, const void *context);
+    // The folder of the daily log ("<folder>/yyyyMMdd.log"), prepared for writeLogLine.
+    static void setLogDir(const QString &logDir);
+    // Appends "<yyyy-MM-dd hh:mm:ss> Program ended by signal <n> (<name>)" to the day's log;
+    // async-signal-safe. Returns whether the line was written.
+    static bool writeLogLine(int signalNumber);
     // Re-reads the offset of local time from UTC (daylight saving changes); install()
     // arranges a periodic refresh when an application object exists.
     static void refreshLocalTimeOffset();

@@ -1,11 +1,11 @@
-// Installs the crash-dump handler the way the program does, then dies in the way
-// its argument names.
-#include "CrashDumpHandler.h"
+// Watches its end the way the program does, then dies or ends in the way its argument names.
+#include "ExitWatch.h"
 #include "Globals.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
@@ -42,7 +42,7 @@ __attribute__((noinline)) int crashHereRecursion(int depth)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CrashDumpHandler::install(Globals::appDir().filePath(QStringLiteral("dump")), &Globals::topLevelExceptionFilter);
+    Globals::watchProgramEnd();
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     std::fflush(stdout);
     if (mode == QLatin1String("segv"))
@@ -59,5 +59,9 @@ int main(int argc, char **argv)
         std::printf("%d\n", crashHereRecursion(0));
     else if (mode == QLatin1String("thread"))
         std::thread([] { crashHereSegv(); }).join();
+    else if (mode == QLatin1String("exit-thread"))
+        std::thread([] { std::exit(1); }).join(); // a library giving up, as the browser engine does
+    else if (mode == QLatin1String("orderly"))
+        ExitWatch::markOrderlyEnd();
     return 3;
 }

@@ -1,3 +1,4 @@
+#include "BrowserSandbox.h"
 #include "Globals.h"
 #include "LoginUser.h"
 #include "Screenshots.h"
@@ -640,10 +641,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Software rendering under Xvfb; as root the engine's sandbox cannot run.
+    // Software rendering under Xvfb; as root the engine's sandbox is switched off as the program does.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    BrowserSandbox::switchOffForRoot();
     // The engine's profile (cookies, cache) of this run only.
     QTemporaryDir engineData;
     qputenv("XDG_DATA_HOME", engineData.filePath(QStringLiteral("data")).toUtf8());

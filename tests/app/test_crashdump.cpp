@@ -8,8 +8,9 @@
 #include <QtTest>
 
 // A child process dies by a fatal signal; the dump folder must hold one file named
-// after the time of the crash with the signal, the address and a backtrace, and the
-// child must still end by the same signal.
+// after the time of the crash with the signal, the address and a backtrace, the day's log
+// a line naming the signal, and the child must still end by the same signal. An exit()
+// outside the quit sequence leaves a log line with its status; an orderly end none.
 class TestCrashDump : public QObject
 {
     Q_OBJECT
@@ -17,6 +18,8 @@ private slots:
     void dumpWritten_data();
     void dumpWritten();
     void noFolderStillEndsBySignal();
+    void exitLeavesLogLine_data();
+    void exitLeavesLogLine();
 
 private:
     // Runs the child through a shell so that the signal that ended it is visible.
@@ -99,6 +102,12 @@ void TestCrashDump::dumpWritten()
     const int bt = lines.indexOf(QStringLiteral("backtrace:"));
     QVERIFY2(bt > 0 && lines.size() - bt > 3, qPrintable(text));
     QVERIFY2(text.mid(text.indexOf(QLatin1String("backtrace:"))).contains(frame), qPrintable(text));
+
+    const QByteArray log = todaysLog(dir.path());
+    const QString logLine = QStringLiteral("> Program ended by signal %1 (%2)\n")
+                                .arg(signal)
+                                .arg(signalLine.section(QLatin1Char('('), 1).chopped(1));
+    QVERIFY2(log.count(logLine.toUtf8()) == 1, log.constData());
 }
 
 void TestCrashDump::noFolderStillEndsBySignal()
@@ -109,6 +118,30 @@ void TestCrashDump::noFolderStillEndsBySignal()
     blocker.close();
     QCOMPARE(runChild(dir.path(), QStringLiteral("segv")), 128 + 11);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dump"))).isFile());
+}
+
+void TestCrashDump::exitLeavesLogLine_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("exit from a library thread")
+        << "exit-thread" << 1 << QByteArray("Program ended unexpectedly with exit status 1, not through the quit sequence");
+    QTest::newRow("orderly end") << "orderly" << 3 << QByteArray();
+}
+
+void TestCrashDump::exitLeavesLogLine()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, status);
+    QFETCH(QByteArray, line);
+    TestAppDir dir;
+    QCOMPARE(runChild(dir.path(), mode), status);
+    const QByteArray log = todaysLog(dir.path());
+    if (line.isEmpty())
+        QVERIFY2(!log.contains("Program ended"), log.constData());
+    else
+        QVERIFY2(log.count(line) == 1, log.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCrashDump)
