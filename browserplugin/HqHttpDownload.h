@@ -23,6 +23,7 @@ public:
     static constexpr int kStillActive = 259;
     static constexpr size_t kBlockStep = 0x20000;
     static constexpr unsigned kNetworkWaitMs = 5000;
+    static constexpr int kMaxRedirects = 10;
 
     HqHttpDownload(int id, HqHttpDownloadManager *manager, const DownloadRequestInfo &request);
     ~HqHttpDownload();
@@ -59,7 +60,7 @@ public:
         char *m_block = nullptr;
         size_t m_capacity = 0;
         size_t m_count = 0;
-        HqHttpDownloadManager *m_owner;
+        [[maybe_unused]] HqHttpDownloadManager *m_owner; // the queue the download posts to
     };
     size_t ReceiveCapacity() { return m_buffer.Capacity(); }
 
@@ -87,17 +88,20 @@ private:
         HqHttpDownload *m_download;
     };
 
-    void ConnectThread();
-    void ReadThread();
+    // Each thread gets the handle it works on; the owner clears the members only after a join.
+    void ConnectThread(HINTERNET internet);
+    void ReadThread(HINTERNET url);
+    HINTERNET OpenFollowingRedirects(HINTERNET internet, const std::u16string &headers);
     void OnConnectTick();
     void OnFinishTick();
     void FillResponse();
-    int QueryNumber(DWORD infoLevel);
+    long long QueryNumber(DWORD infoLevel);
 
     int m_id;
     HqHttpDownloadManager *m_manager;
     DownloadRequestInfo m_request;
     DownloadResponseInfo m_response;
+    long long m_declaredLength = -1; // the content length as sent, -1 when absent
     CReceiveBuffer m_buffer;
     HINTERNET m_internet = nullptr;
     HINTERNET m_url = nullptr;

@@ -2,8 +2,11 @@
 
 // A local HTTP or HTTPS server on 127.0.0.1 for the plug-in's tests, with one route per case:
 // /ok (200 with a length), /partial (206), /forbidden, /missing, /error (403, 404, 500), /nolength
-// (chunked), /slow (a byte every 100 ms), /drop (a length of 100000, then the connection closes after
-// 1000 bytes), /redirect (302 to /ok), and files added with serve(). Headers of every request are kept.
+// (chunked), /slow (a byte every 100 ms), /half (a length of 100000, half of it at once, then a byte
+// every 100 ms), /hang (no answer until the server stops), /drop (a length of 100000, then the
+// connection closes after 1000 bytes), /redirect (302 to /ok), /away (302 to /ok on the host name
+// "localhost"), /loop (302 to itself), files added with serve() under /files/, and files added with
+// serveTrickle() under /trickle/ (one byte a second). Headers of every request are kept.
 #include <atomic>
 #include <httplib.h>
 #include <map>
@@ -22,6 +25,7 @@ public:
             m_server = std::make_unique<httplib::Server>();
         else
             m_server = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
+        m_scheme = certFile.empty() ? "http" : "https";
         httplib::Server &s = *m_server;
         s.Get("/ok", [this](const httplib::Request &req, httplib::Response &res) {
             record(req);
@@ -62,6 +66,22 @@ public:
                                          return !m_stopping && sink.write("x", 1);
                                      });
         });
+        s.Get("/half", [this](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            res.set_content_provider(size_t(100000), "application/octet-stream",
+                                     [this](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (offset == 0)
+                                             return sink.write(std::string(50000, 'h').data(), 50000);
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                         return !m_stopping && sink.write("h", 1);
+                                     });
+        });
+        s.Get("/hang", [this](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            while (!m_stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            res.status = 500;
+        });
         s.Get("/drop", [this](const httplib::Request &req, httplib::Response &res) {
             record(req);
             res.set_content_provider(size_t(100000), "application/octet-stream",
@@ -75,6 +95,33 @@ public:
         s.Get("/redirect", [this](const httplib::Request &req, httplib::Response &res) {
             record(req);
             res.set_redirect("/ok");
+        });
+        s.Get("/away", [this](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            res.set_redirect(m_scheme + "://localhost:" + std::to_string(m_port) + "/ok");
+        });
+        s.Get("/loop", [this](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            res.set_redirect("/loop");
+        });
+        s.Get(R"(/trickle/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            std::string bytes;
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                const auto it = m_trickled.find(req.matches[1]);
+                if (it == m_trickled.end()) {
+                    res.status = 404;
+                    return;
+                }
+                bytes = it->second;
+            }
+            res.set_content_provider(bytes.size(), "application/octet-stream",
+                                     [this, bytes](size_t offset, size_t, httplib::DataSink &sink) {
+                                         for (int i = 0; i < 50 && !m_stopping; ++i)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                         return !m_stopping && sink.write(bytes.data() + offset, 1);
+                                     });
         });
         s.Get(R"(/files/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
             record(req);
@@ -109,6 +156,11 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         m_files[name] = bytes;
     }
+    void serveTrickle(const std::string &name, const std::string &bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_trickled[name] = bytes;
+    }
     // The headers of the last request to a path ("" when none came).
     httplib::Headers lastHeaders(const std::string &path)
     {
@@ -137,10 +189,12 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::string m_scheme;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::string m_body = std::string(1000, 'b');
     std::map<std::string, std::string> m_files;
+    std::map<std::string, std::string> m_trickled;
     std::map<std::string, httplib::Headers> m_headers;
     std::map<std::string, int> m_counts;
 };

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,7 +81,75 @@ std::string pattern(size_t size)
     return bytes;
 }
 
+// An interleaving of the owner's finish tick with the end of the read thread, set up through the
+// linker (--wrap, see CMakeLists.txt): while armed, the read that reports the end of the data is
+// held back until the owner is inside its data post, and that post goes on only once the read
+// thread has ended. So the thread ends between the tick's start and its check for the end.
+struct EndOfDataInterleaving
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool armed = false;
+    bool tickInPost = false;
+    bool endReturned = false;
+} g_interleave;
+
+// While armed, the connect thread pauses on its way into the open (its handle in hand) until the
+// owner has begun to destroy the download, and a little longer. Relaxed flags: the pause itself
+// must not order the thread's steps before the owner's.
+struct ConnectPause
+{
+    std::atomic<bool> armed{false};
+    std::atomic<bool> destroying{false};
+} g_connectPause;
+
 } // namespace
+
+extern "C" {
+HINTERNET __real__Z16InternetOpenUrlWPvPKDsS1_jjm(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWORD length,
+                                                 DWORD flags, DWORD_PTR context);
+BOOL __real__Z16InternetReadFilePvS_jPj(HINTERNET request, void *buffer, DWORD toRead, DWORD *read);
+void __real__ZN22HvDownloadMessageQueue4PostEii(HvDownloadMessageQueue *queue, int type, int id);
+
+HINTERNET __wrap__Z16InternetOpenUrlWPvPKDsS1_jjm(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWORD length,
+                                                 DWORD flags, DWORD_PTR context)
+{
+    if (g_connectPause.armed.load(std::memory_order_relaxed)) {
+        for (int i = 0; i < 1000 && !g_connectPause.destroying.load(std::memory_order_relaxed); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return __real__Z16InternetOpenUrlWPvPKDsS1_jjm(internet, url, headers, length, flags, context);
+}
+
+BOOL __wrap__Z16InternetReadFilePvS_jPj(HINTERNET request, void *buffer, DWORD toRead, DWORD *read)
+{
+    const BOOL result = __real__Z16InternetReadFilePvS_jPj(request, buffer, toRead, read);
+    std::unique_lock<std::mutex> lock(g_interleave.mutex);
+    if (g_interleave.armed && result && *read == 0) {
+        g_interleave.wake.wait_for(lock, std::chrono::seconds(5), [] { return g_interleave.tickInPost; });
+        g_interleave.endReturned = true;
+        g_interleave.wake.notify_all();
+    }
+    return result;
+}
+
+void __wrap__ZN22HvDownloadMessageQueue4PostEii(HvDownloadMessageQueue *queue, int type, int id)
+{
+    std::unique_lock<std::mutex> lock(g_interleave.mutex);
+    if (g_interleave.armed && type == HvDownloadMessageQueue::Data && !g_interleave.tickInPost) {
+        g_interleave.tickInPost = true;
+        g_interleave.wake.notify_all();
+        g_interleave.wake.wait_for(lock, std::chrono::seconds(5), [] { return g_interleave.endReturned; });
+        lock.unlock();
+        // The thread stores its result and its end right after the read returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+        lock.unlock();
+    }
+    __real__ZN22HvDownloadMessageQueue4PostEii(queue, type, id);
+}
+}
 
 class TestDownloadEngine : public QObject
 {
@@ -96,6 +167,13 @@ private slots:
     void bufferGrowsInBlockSteps();
     void destructionDuringSlowBodyIsPrompt();
     void destructionDuringNetworkWaitIsPrompt();
+    void destructionWhileConnectingIsPrompt();
+    void destructionAsTheConnectStarts();
+    void readResultIsTheEndedThreads();
+    void redirectHops_data();
+    void redirectHops();
+    void sizeCap_data();
+    void sizeCap();
     void waitsForTheNetwork();
     void postsWithin50msDispatchOnceInOrder();
     void killedTimerAndRemovedDownloadCallNothing();
@@ -267,6 +345,146 @@ void TestDownloadEngine::killedTimerAndRemovedDownloadCallNothing()
     manager.Post(2, id);
     pumpUntil(nullptr, 1500);
     QCOMPARE(manager.events, QStringList({"C200/1000"}));
+}
+
+void TestDownloadEngine::destructionWhileConnectingIsPrompt()
+{
+    // The server takes the request and never answers: the connect thread is inside its open.
+    TestHttpServer server;
+    auto *manager = new RecordingManager;
+    manager->AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/hang"));
+    QVERIFY(pumpUntil([&] { return server.requests("/hang") == 1; }, 5000));
+    pumpUntil(nullptr, 100);
+    QElapsedTimer clock;
+    clock.start();
+    delete manager;
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDownloadEngine::destructionAsTheConnectStarts()
+{
+    // The owner destroys the download while the connect thread holds the internet handle on its
+    // way into the open: the handle the thread uses stays its own until the owner has joined it
+    // (a ThreadSanitizer build sees any write of it meanwhile).
+    g_connectPause.destroying.store(false, std::memory_order_relaxed);
+    g_connectPause.armed.store(true, std::memory_order_relaxed);
+    auto *manager = new RecordingManager;
+    manager->AddTask(request("http://127.0.0.1:1/x"));
+    pumpUntil(nullptr, 100);
+    g_connectPause.destroying.store(true, std::memory_order_relaxed);
+    QElapsedTimer clock;
+    clock.start();
+    delete manager;
+    g_connectPause.armed.store(false, std::memory_order_relaxed);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestDownloadEngine::readResultIsTheEndedThreads()
+{
+    TestHttpServer server;
+    RecordingManager manager;
+    {
+        std::lock_guard<std::mutex> guard(g_interleave.mutex);
+        g_interleave.armed = true;
+        g_interleave.tickInPost = false;
+        g_interleave.endReturned = false;
+    }
+    manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/nolength"));
+    const bool finished = pumpUntil([&] { return manager.finished; }, 15000);
+    bool interleaved;
+    {
+        std::lock_guard<std::mutex> guard(g_interleave.mutex);
+        g_interleave.armed = false;
+        interleaved = g_interleave.tickInPost && g_interleave.endReturned;
+    }
+    QVERIFY(finished);
+    QVERIFY(interleaved);
+    // A complete download without a length ended normally.
+    QCOMPARE(manager.events.first(), QStringLiteral("C200/0"));
+    QCOMPARE(manager.events.last(), QStringLiteral("F1"));
+    QCOMPARE(manager.received.size(), 1000);
+}
+
+void TestDownloadEngine::redirectHops_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("connected");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<int>("okRequests");
+    QTest::addColumn<int>("loopRequests");
+    QTest::newRow("hop on the list") << "/redirect" << true << "C200/1000"
+                                     << "F1" << 1 << 0;
+    QTest::newRow("hop off the list") << "/away" << true << "C302"
+                                      << "F1" << 0 << 0;
+    QTest::newRow("no list") << "/away" << false << "C200/1000"
+                             << "F1" << 1 << 0;
+    QTest::newRow("first address off the list") << "localhost/ok" << true << "C0/0"
+                                                 << "F0" << 0 << 0;
+    // The first request and ten hops, then the last redirect is the response.
+    QTest::newRow("endless") << "/loop" << false << "C302"
+                             << "F1" << 0 << 11;
+}
+
+void TestDownloadEngine::redirectHops()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, listed);
+    QFETCH(QString, connected);
+    QFETCH(QString, finished);
+    QFETCH(int, okRequests);
+    QFETCH(int, loopRequests);
+    TestHttpServer server;
+    const std::string port = std::to_string(server.port());
+    const std::string url = path.startsWith(QLatin1String("localhost"))
+                                ? "http://localhost:" + port + path.mid(9).toStdString()
+                                : "http://127.0.0.1:" + port + path.toStdString();
+    DownloadRequestInfo info = request(url);
+    if (listed) {
+        const std::u16string allowed = utf8ToWide("http://127.0.0.1:" + port + "/");
+        info.allowUrl = [allowed](const std::u16string &target) { return target.rfind(allowed, 0) == 0; };
+    }
+    RecordingManager manager;
+    manager.AddTask(info);
+    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QVERIFY2(manager.events.first().startsWith(connected), qPrintable(manager.events.first()));
+    QCOMPARE(manager.events.last(), finished);
+    QCOMPARE(server.requests("/ok"), okRequests);
+    QCOMPARE(server.requests("/loop"), loopRequests);
+}
+
+void TestDownloadEngine::sizeCap_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("received");
+    QTest::addColumn<QString>("finished");
+    QTest::newRow("length above the cap") << "/ok" << 0 << 999 << 0 << "F0";
+    QTest::newRow("length at the cap") << "/ok" << 0 << 1000 << 1000 << "F1";
+    // The server answers the range with the last 500 bytes.
+    QTest::newRow("offset and length above the cap") << "/ok" << 500 << 999 << 0 << "F0";
+    QTest::newRow("offset and length at the cap") << "/ok" << 500 << 1000 << 500 << "F1";
+    QTest::newRow("no length, body above the cap") << "/nolength" << 0 << 999 << 0 << "F0";
+    QTest::newRow("no length, body at the cap") << "/nolength" << 0 << 1000 << 1000 << "F1";
+}
+
+void TestDownloadEngine::sizeCap()
+{
+    QFETCH(QString, path);
+    QFETCH(int, offset);
+    QFETCH(int, cap);
+    QFETCH(int, received);
+    QFETCH(QString, finished);
+    TestHttpServer server;
+    DownloadRequestInfo info = request("http://127.0.0.1:" + std::to_string(server.port()) + path.toStdString());
+    info.resumeOffset = offset;
+    info.maxBytes = cap;
+    RecordingManager manager;
+    manager.AddTask(info);
+    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QCOMPARE(manager.received.size(), received);
+    QCOMPARE(manager.events.last(), finished);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadEngine)

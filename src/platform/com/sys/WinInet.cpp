@@ -56,6 +56,7 @@ struct UrlHandle : Handle
     bool headersDone = false;
     long status = 0;
     bool hasLocation = false;
+    std::string location;
     bool hasLength = false;
     std::string length;
     bool followRedirects = true;
@@ -146,6 +147,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         const size_t space = line.find(' ');
         url->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
         url->hasLocation = false;
+        url->location.clear();
         url->hasLength = false;
         url->length.clear();
     } else if (line.empty()) {
@@ -162,8 +164,10 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
             std::string value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
                 value.erase(0, 1);
-            if (name == "location")
+            if (name == "location") {
                 url->hasLocation = true;
+                url->location = value;
+            }
             else if (name == "content-length") {
                 url->hasLength = true;
                 url->length = value;
@@ -261,7 +265,8 @@ HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWO
     const std::string target = wideToUtf8(url);
     curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, session->agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    handle->followRedirects = !(flags & INTERNET_FLAG_NO_AUTO_REDIRECT);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, handle->followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, session->httpsOnly ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, session->httpsOnly ? "https" : "http,https");
@@ -336,6 +341,8 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, void *buffer, DWORD *buf
             value = std::to_string(url->status);
         else if (infoLevel == HTTP_QUERY_CONTENT_LENGTH && url->hasLength)
             value = url->length;
+        else if (infoLevel == HTTP_QUERY_LOCATION && url->hasLocation)
+            value = url->location;
         else
             return FALSE;
     }

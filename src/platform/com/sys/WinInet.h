@@ -2,7 +2,8 @@
 
 // The WinINet calls the plug-in uses, over libcurl. Closing a handle from another thread makes a
 // pending InternetOpenUrlW (closing its internet handle) or InternetReadFile (closing the URL handle)
-// return FALSE at once. Redirects are followed as WinINet does.
+// return FALSE at once. Redirects are followed as WinINet does, unless the request asks for
+// INTERNET_FLAG_NO_AUTO_REDIRECT: then the redirect itself is the response (HTTP_QUERY_LOCATION).
 #include "WinTypes.h"
 
 #include <functional>
@@ -14,6 +15,7 @@ typedef void *HINTERNET;
 #define INTERNET_OPEN_TYPE_PROXY 3
 #define INTERNET_FLAG_RELOAD 0x80000000u
 #define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
+#define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000u
 #define INTERNET_OPTION_PROXY_USERNAME 43
 #define INTERNET_OPTION_PROXY_PASSWORD 44
 // Options of this layer: the trust anchor (a PEM file, wide path) for https, and https only
@@ -22,6 +24,7 @@ typedef void *HINTERNET;
 #define INTERNET_OPTION_HTTPS_ONLY 0x7F000002
 #define HTTP_QUERY_CONTENT_LENGTH 5
 #define HTTP_QUERY_STATUS_CODE 19
+#define HTTP_QUERY_LOCATION 33
 
 HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD flags);
 BOOL InternetSetOptionW(HINTERNET internet, DWORD option, const void *buffer, DWORD length);
