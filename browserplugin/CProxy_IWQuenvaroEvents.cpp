@@ -2,7 +2,33 @@
 
 #include "QuenvaroIds.h"
 
-HRESULT CProxy_IWQuenvaroEvents::GetConnectionInterface(IID *piid)
+CProxy_IWQuenvaroEvents::CProxy_IWQuenvaroEvents()
+    : m_point(this)
+{}
+
+HRESULT CProxy_IWQuenvaroEvents::Point::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IConnectionPoint)
+        return E_NOINTERFACE;
+    *ppv = static_cast<IConnectionPoint *>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG CProxy_IWQuenvaroEvents::Point::AddRef()
+{
+    return m_owner->container()->AddRef();
+}
+
+ULONG CProxy_IWQuenvaroEvents::Point::Release()
+{
+    return m_owner->container()->Release();
+}
+
+HRESULT CProxy_IWQuenvaroEvents::Point::GetConnectionInterface(IID *piid)
 {
     if (!piid)
         return E_POINTER;
@@ -10,16 +36,16 @@ HRESULT CProxy_IWQuenvaroEvents::GetConnectionInterface(IID *piid)
     return S_OK;
 }
 
-HRESULT CProxy_IWQuenvaroEvents::GetConnectionPointContainer(IConnectionPointContainer **ppCPC)
+HRESULT CProxy_IWQuenvaroEvents::Point::GetConnectionPointContainer(IConnectionPointContainer **ppCPC)
 {
     if (!ppCPC)
         return E_POINTER;
-    *ppCPC = container();
+    *ppCPC = m_owner->container();
     (*ppCPC)->AddRef();
     return S_OK;
 }
 
-HRESULT CProxy_IWQuenvaroEvents::Advise(IUnknown *sink, DWORD *cookie)
+HRESULT CProxy_IWQuenvaroEvents::Point::Advise(IUnknown *sink, DWORD *cookie)
 {
     if (!cookie)
         return E_POINTER;
@@ -30,17 +56,18 @@ HRESULT CProxy_IWQuenvaroEvents::Advise(IUnknown *sink, DWORD *cookie)
     if (FAILED(sink->QueryInterface(DIID__IWQuenvaroEvents, reinterpret_cast<void **>(&dispatch))) &&
         FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch))))
         return CONNECT_E_CANNOTCONNECT;
-    *cookie = m_nextCookie++;
-    m_connections.push_back({*cookie, dispatch});
+    *cookie = m_owner->m_nextCookie++;
+    m_owner->m_connections.push_back({*cookie, dispatch});
     return S_OK;
 }
 
-HRESULT CProxy_IWQuenvaroEvents::Unadvise(DWORD cookie)
+HRESULT CProxy_IWQuenvaroEvents::Point::Unadvise(DWORD cookie)
 {
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+    std::vector<Connection> &connections = m_owner->m_connections;
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
         if (it->cookie == cookie) {
             IDispatch *sink = it->sink;
-            m_connections.erase(it);
+            connections.erase(it);
             sink->Release();
             return S_OK;
         }
@@ -48,7 +75,7 @@ HRESULT CProxy_IWQuenvaroEvents::Unadvise(DWORD cookie)
     return CONNECT_E_NOCONNECTION;
 }
 
-HRESULT CProxy_IWQuenvaroEvents::EnumConnections(IEnumConnections **ppEnum)
+HRESULT CProxy_IWQuenvaroEvents::Point::EnumConnections(IEnumConnections **ppEnum)
 {
     if (ppEnum)
         *ppEnum = nullptr;

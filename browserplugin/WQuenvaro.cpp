@@ -167,7 +167,7 @@ HRESULT CWQuenvaro::FindConnectionPoint(REFIID riid, IConnectionPoint **ppCP)
     *ppCP = nullptr;
     if (riid != DIID__IWQuenvaroEvents)
         return CONNECT_E_NOCONNECTION;
-    *ppCP = static_cast<IConnectionPoint *>(this);
+    *ppCP = ConnectionPoint();
     (*ppCP)->AddRef();
     return S_OK;
 }

@@ -15,6 +15,7 @@ const char16_t *const kClass = u"{7DAA9251-92D0-4160-B049-FEB3109B6AD4}";
 const CLSID kClsid = {0x7DAA9251, 0x92D0, 0x4160, {0xB0, 0x49, 0xFE, 0xB3, 0x10, 0x9B, 0x6A, 0xD4}};
 const IID kIWQuenvaro = {0x57CD6A5D, 0x2FC9, 0x404A, {0x8A, 0x09, 0x7F, 0x46, 0x6A, 0x9B, 0x71, 0x0E}};
 const IID kUnknownIid = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+const IID kEventsIid = {0xA4D56B7B, 0x872F, 0x43B4, {0xA4, 0x01, 0x6B, 0x5C, 0x56, 0xE1, 0x20, 0xC3}};
 
 // The library loaded for one case and unloaded again, so that its per-user switch starts afresh.
 class Plugin
@@ -249,6 +250,9 @@ private slots:
     void classFactory();
     void aggregation();
     void lockCountsAndUnload();
+    void connectionPoint();
+    void objectSafety_data();
+    void objectSafety();
     void onlyTheFiveExports();
 
 private:
@@ -470,6 +474,110 @@ void TestQuenvaro::lockCountsAndUnload()
     QCOMPARE(factory->LockServer(FALSE), S_OK);
     factory->Release();
     QCOMPARE(plugin.canUnloadNow(), S_OK);
+    QVERIFY(plugin.unload());
+}
+
+void TestQuenvaro::connectionPoint()
+{
+    Plugin plugin;
+    QVERIFY(plugin.loaded());
+    IClassFactory *factory = nullptr;
+    QCOMPARE(plugin.getClassObject(kClsid, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
+    IUnknown *control = nullptr;
+    QCOMPARE(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void **>(&control)), S_OK);
+    factory->Release();
+    IConnectionPointContainer *container = nullptr;
+    QCOMPARE(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container)), S_OK);
+    IConnectionPoint *point = nullptr;
+    QCOMPARE(container->FindConnectionPoint(kUnknownIid, &point), CONNECT_E_NOCONNECTION);
+    QVERIFY(!point);
+    QCOMPARE(container->FindConnectionPoint(kEventsIid, &point), S_OK);
+    container->Release();
+
+    // The point is an object of its own: it answers IConnectionPoint and IUnknown with itself and
+    // nothing of the control.
+    void *pv = nullptr;
+    QCOMPARE(point->QueryInterface(IID_IConnectionPoint, &pv), S_OK);
+    QCOMPARE(pv, static_cast<void *>(point));
+    point->Release();
+    QCOMPARE(point->QueryInterface(IID_IUnknown, &pv), S_OK);
+    QCOMPARE(pv, static_cast<void *>(point));
+    QVERIFY(pv != static_cast<void *>(control));
+    point->Release();
+    QCOMPARE(point->QueryInterface(kIWQuenvaro, &pv), E_NOINTERFACE);
+    QVERIFY(!pv);
+    IID iid = {};
+    QCOMPARE(point->GetConnectionInterface(&iid), S_OK);
+    QVERIFY(iid == kEventsIid);
+    IConnectionPointContainer *back = nullptr;
+    QCOMPARE(point->GetConnectionPointContainer(&back), S_OK);
+    IUnknown *identity = nullptr;
+    QCOMPARE(back->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&identity)), S_OK);
+    QCOMPARE(identity, control);
+    identity->Release();
+    back->Release();
+
+    // Its references are the control's: the control lives while the point is held.
+    control->Release();
+    QCOMPARE(plugin.canUnloadNow(), S_FALSE);
+    QCOMPARE(point->Release(), ULONG(0));
+    QCOMPARE(plugin.canUnloadNow(), S_OK);
+    QVERIFY(plugin.unload());
+}
+
+void TestQuenvaro::objectSafety_data()
+{
+    // Each row: the interface, the (mask, enabled) pairs set in turn with their results, then
+    // what get-options answers.
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QList<QList<int>>>("sets");
+    QTest::addColumn<HRESULT>("getResult");
+    QTest::addColumn<int>("supported");
+    QTest::addColumn<int>("enabled");
+    const int ok = S_OK;
+    const int fail = E_FAIL;
+    const int noInterface = E_NOINTERFACE;
+    using Sets = QList<QList<int>>;
+    QTest::newRow("start") << "IWQuenvaro" << Sets() << S_OK << 1 << 0;
+    QTest::newRow("untrusted caller") << "IWQuenvaro" << Sets{{1, 1, ok}} << S_OK << 1 << 1;
+    QTest::newRow("through IDispatch") << "IDispatch" << Sets{{1, 1, ok}} << S_OK << 1 << 1;
+    QTest::newRow("untrusted data refused") << "IWQuenvaro" << Sets{{2, 2, fail}} << S_OK << 1 << 0;
+    QTest::newRow("both bits refused") << "IWQuenvaro" << Sets{{1, 1, ok}, {3, 3, fail}} << S_OK << 1 << 1;
+    QTest::newRow("cleared again") << "IWQuenvaro" << Sets{{1, 1, ok}, {1, 0, ok}} << S_OK << 1 << 0;
+    QTest::newRow("mask 0 keeps") << "IWQuenvaro" << Sets{{1, 1, ok}, {0, 0, ok}} << S_OK << 1 << 1;
+    QTest::newRow("enabled outside the mask") << "IWQuenvaro" << Sets{{0, 1, ok}} << S_OK << 1 << 0;
+    QTest::newRow("unsupported interface") << "other" << Sets{{1, 1, noInterface}} << HRESULT(E_NOINTERFACE) << 0
+                                           << 0;
+    QTest::newRow("connection point is not the control's")
+        << "IConnectionPoint" << Sets{{1, 1, noInterface}} << HRESULT(E_NOINTERFACE) << 0 << 0;
+}
+
+void TestQuenvaro::objectSafety()
+{
+    QFETCH(QString, interface);
+    QFETCH(QList<QList<int>>, sets);
+    QFETCH(HRESULT, getResult);
+    QFETCH(int, supported);
+    QFETCH(int, enabled);
+    const QMap<QString, IID> iids = {{"IWQuenvaro", kIWQuenvaro},
+                                     {"IDispatch", IID_IDispatch},
+                                     {"IConnectionPoint", IID_IConnectionPoint},
+                                     {"other", kUnknownIid}};
+    const IID iid = iids.value(interface);
+    Plugin plugin;
+    QVERIFY(plugin.loaded());
+    IClassFactory *factory = nullptr;
+    QCOMPARE(plugin.getClassObject(kClsid, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
+    IObjectSafety *safety = nullptr;
+    QCOMPARE(factory->CreateInstance(nullptr, IID_IObjectSafety, reinterpret_cast<void **>(&safety)), S_OK);
+    factory->Release();
+    for (const QList<int> &set : sets)
+        QCOMPARE(safety->SetInterfaceSafetyOptions(iid, DWORD(set[0]), DWORD(set[1])), HRESULT(set[2]));
+    DWORD gotSupported = 7, gotEnabled = 7;
+    QCOMPARE(safety->GetInterfaceSafetyOptions(iid, &gotSupported, &gotEnabled), getResult);
+    QCOMPARE(int(gotSupported), supported);
+    QCOMPARE(int(gotEnabled), enabled);
+    QCOMPARE(safety->Release(), ULONG(0));
     QVERIFY(plugin.unload());
 }
 
