@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Who runs this process and who may change a file or folder: for decisions that trust a path
+// (a program run as root, a folder holding the user's own sockets).
+class FileTrust
+{
+public:
+    static bool runningAsRoot();
+    static uint userId();
+
+    // True when path, with its links followed, is a regular file that only root may change: it
+    // and its folder belong to root and nobody else may write them, and neither may anyone else
+    // write a folder further up (one with the sticky bit excepted: there nobody moves what root
+    // owns). Otherwise false, with *reason saying why.
+    static bool onlyRootMayChange(const QString &path, QString *reason);
+
+    // True when path is a folder of this user (not a link to one) that nobody else may write.
+    static bool isOwnPrivateFolder(const QString &path);
+    // True when path is a folder that others may write or that another user owns: what
+    // lies in it may be someone else's.
+    static bool isSharedFolder(const QString &path);
+    // Makes path a folder of this user that only he may enter (made when missing); false when
+    // it exists and is not his folder.
+    static bool makeOwnPrivateFolder(const QString &path);
+};

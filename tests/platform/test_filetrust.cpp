@@ -1,0 +1,176 @@
+// Whose a path is: a program root may run, a folder for the user's own sockets.
+#include "FileTrust.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool setMode(const QString &path, mode_t mode)
+{
+    return chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool giveAway(const QString &path)
+{
+    const passwd *other = getpwnam("nobody");
+    return other && lchown(QFile::encodeName(path).constData(), other->pw_uid, other->pw_gid) == 0;
+}
+} // namespace
+
+class TestFileTrust : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void onlyRootMayChange_data();
+    void onlyRootMayChange();
+    void folders_data();
+    void folders();
+    void makeOwnPrivateFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root; // a folder of root's that only root writes
+};
+
+void TestFileTrust::init()
+{
+    if (!FileTrust::runningAsRoot())
+        QSKIP("not root: these cases hand files to another user");
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = m_dir->filePath(QStringLiteral("trusted"));
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("/program")));
+    QVERIFY(setMode(m_dir->path(), 0755));
+    QVERIFY(QFile(m_root + QStringLiteral("/program/tool")).open(QIODevice::WriteOnly));
+    QVERIFY(setMode(m_root + QStringLiteral("/program/tool"), 0755));
+}
+
+void TestFileTrust::onlyRootMayChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason"); // empty: trusted
+    QTest::newRow("root's, written by root only") << ""
+                                                  << "";
+    QTest::newRow("read-only for root as well") << "chmod tool 0500"
+                                                << "";
+    QTest::newRow("folder above others may write, sticky") << "chmod trusted 01777"
+                                                           << "";
+    QTest::newRow("the file of another user") << "chown tool"
+                                              << "%1/program/tool does not belong to root";
+    QTest::newRow("the file others may write") << "chmod tool 0757"
+                                               << "others than root may write %1/program/tool";
+    QTest::newRow("the file its group may write") << "chmod tool 0775"
+                                                  << "others than root may write %1/program/tool";
+    QTest::newRow("its folder of another user") << "chown program"
+                                                << "folder %1/program does not belong to root";
+    QTest::newRow("its folder others may write") << "chmod program 0777"
+                                                 << "others than root may write folder %1/program";
+    QTest::newRow("its folder others may write, sticky") << "chmod program 01777"
+                                                         << "others than root may write folder %1/program";
+    QTest::newRow("folder above others may write") << "chmod trusted 0777"
+                                                   << "others than root may write folder %1";
+    QTest::newRow("folder above of another user") << "chown trusted"
+                                                  << "folder %1 does not belong to root";
+    QTest::newRow("a link to a file others may write") << "link to open"
+                                                       << "others than root may write %1/open";
+    QTest::newRow("a folder") << "folder"
+                              << "%1/program/tool is not a regular file";
+    QTest::newRow("missing") << "remove"
+                             << "%1/program/tool cannot be resolved: ";
+}
+
+void TestFileTrust::onlyRootMayChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const QStringList parts = change.split(QLatin1Char(' '));
+    const QString tool = m_root + QStringLiteral("/program/tool");
+    auto target = [&](const QString &name) {
+        return name == QLatin1String("tool")      ? tool
+               : name == QLatin1String("program") ? m_root + QStringLiteral("/program")
+                                                  : m_root;
+    };
+    if (parts[0] == QLatin1String("chmod")) {
+        QVERIFY(setMode(target(parts[1]), mode_t(parts[2].toUInt(nullptr, 8))));
+    } else if (parts[0] == QLatin1String("chown")) {
+        QVERIFY(giveAway(target(parts[1])));
+    } else if (change == QLatin1String("link to open")) {
+        const QString open = m_root + QStringLiteral("/open");
+        QVERIFY(QFile(open).open(QIODevice::WriteOnly));
+        QVERIFY(setMode(open, 0777));
+        QVERIFY(QFile::remove(tool));
+        QVERIFY(QFile::link(open, tool));
+    } else if (change == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(tool));
+        QVERIFY(QDir().mkpath(tool));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(tool));
+    }
+    QString why = QStringLiteral("unset");
+    QCOMPARE(FileTrust::onlyRootMayChange(tool, &why), reason.isEmpty());
+    if (reason.isEmpty())
+        QCOMPARE(why, QString());
+    else
+        QVERIFY2(why.startsWith(reason.arg(m_root)), qPrintable(why));
+}
+
+void TestFileTrust::folders_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ownPrivate");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("own, 0700") << "0700" << true << false;
+    QTest::newRow("own, 0755") << "0755" << true << false;
+    QTest::newRow("own, group may write") << "0770" << false << true;
+    QTest::newRow("own, anyone may write, sticky (as /tmp)") << "01777" << false << true;
+    QTest::newRow("another user's") << "other" << false << true;
+    QTest::newRow("a link to an own folder") << "link" << false << false;
+    QTest::newRow("a plain file") << "file" << false << false;
+    QTest::newRow("missing") << "missing" << false << false;
+}
+
+void TestFileTrust::folders()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ownPrivate);
+    QFETCH(bool, shared);
+    const QString path = m_dir->filePath(QStringLiteral("folder"));
+    if (kind == QLatin1String("file")) {
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_root, path));
+    } else if (kind != QLatin1String("missing")) {
+        QVERIFY(QDir().mkpath(path));
+        if (kind == QLatin1String("other"))
+            QVERIFY(giveAway(path));
+        else
+            QVERIFY(setMode(path, mode_t(kind.toUInt(nullptr, 8))));
+    }
+    QCOMPARE(FileTrust::isOwnPrivateFolder(path), ownPrivate);
+    QCOMPARE(FileTrust::isSharedFolder(path), shared);
+}
+
+void TestFileTrust::makeOwnPrivateFolder()
+{
+    const QString made = m_dir->filePath(QStringLiteral("made"));
+    QVERIFY(FileTrust::makeOwnPrivateFolder(made));
+    QCOMPARE(QFileInfo(made).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther), 0);
+    // An own folder that others may read becomes private; one of another user is refused.
+    QVERIFY(setMode(made, 0755));
+    QVERIFY(FileTrust::makeOwnPrivateFolder(made));
+    QCOMPARE(QFileInfo(made).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
+    QVERIFY(giveAway(made));
+    QVERIFY(!FileTrust::makeOwnPrivateFolder(made));
+    const QString file = m_dir->filePath(QStringLiteral("file"));
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    QVERIFY(!FileTrust::makeOwnPrivateFolder(file));
+}
+
+QTEST_GUILESS_MAIN(TestFileTrust)
+#include "test_filetrust.moc"
