@@ -235,6 +235,17 @@ QString VideoApi::error()
     }
 }
 
+QString VideoApi::networkErrorText()
+{
+    return tr("Network error, please check network connection or IP Settings");
+}
+
+QString VideoApi::errorText()
+{
+    const QString text = error();
+    return text.isEmpty() ? networkErrorText() : text;
+}
+
 VideoApi::NetWorkHttpErrorType VideoApi::errorCode()
 {
     return errorType;

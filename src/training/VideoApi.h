@@ -39,6 +39,10 @@ public:
     // The file-server address of one recorded file, each piece percent-encoded as one
     // path segment; empty when a piece is empty, "." or "..".
     static QString recordFileUrl(const QString &root, const QString &dir, const QString &name);
+    // What the pages show for a failure that set no code: the request did not reach the device.
+    static QString networkErrorText();
+    // The text of error(), or networkErrorText() when the last failure left no code.
+    QString errorText();
 
 public slots:
     bool startRecord();

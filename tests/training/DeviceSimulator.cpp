@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QTimer>
 
 bool DeviceSimulator::start(const QString &fileRoot, bool withRtsp)
 {
@@ -21,6 +22,33 @@ bool DeviceSimulator::start(const QString &fileRoot, bool withRtsp)
             return true;
     }
     return false;
+}
+
+QStringList DeviceSimulator::requests() const
+{
+    QStringList out;
+    for (const QJsonValue &v : m_process.requestLog()) {
+        const QJsonObject e = v.toObject();
+        QString line = e.value(QStringLiteral("path")).toString();
+        const QString query = e.value(QStringLiteral("query")).toString();
+        if (!query.isEmpty())
+            line += QLatin1Char('?') + query;
+        out << line + QLatin1Char(' ') + QString::fromUtf8(LocalServerProcess::body(e));
+    }
+    return out;
+}
+
+void DeviceSimulator::whenReceived(const QString &request, QObject *context, std::function<void()> act, int from) const
+{
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [this, poll, request, act, from] {
+        if (!requests().mid(from).contains(request))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start(20);
 }
 
 QJsonArray DeviceSimulator::fileLog() const

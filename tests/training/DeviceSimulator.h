@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // The device stand-in (tools/device) for one test, on a loopback address of its own with
 // the device's ports: control on 80, files on 9090, RTSP on 554 and 1554 + 1000 n.
 // The stand-in never shares a port, so when the preferred address is taken (another
@@ -28,6 +32,12 @@ public:
     // The file server (port 9090): its own log and fault rules.
     QJsonArray fileLog() const;
     bool setFileFault(const QJsonObject &fault) const;
+
+    // The control server's requests as "path[?query] body" lines, in the order they came.
+    QStringList requests() const;
+    // Runs act once, from context's event loop, as soon as the control server has received
+    // that request (as its request number from or later).
+    void whenReceived(const QString &request, QObject *context, std::function<void()> act, int from = 0) const;
 
     // Clears both logs and fault rules and puts the device back to idle.
     bool reset() const;

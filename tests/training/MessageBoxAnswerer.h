@@ -9,7 +9,8 @@
 #include <QTimer>
 
 // Answers the program's message boxes while it lives: notes "subject|message" of each
-// box and presses its OK button (or its cancel button when told to).
+// box (as written, without the line breaks the box wraps them with) and presses its OK
+// button (or its cancel button when told to).
 class MessageBoxAnswerer : public QObject
 {
 public:
@@ -23,7 +24,9 @@ public:
                     continue;
                 auto *subject = box->findChild<QLabel *>(QStringLiteral("label_subject"));
                 auto *info = box->findChild<QLabel *>(QStringLiteral("label_info"));
-                boxes << (subject ? subject->text() : QString()) + QLatin1Char('|') + (info ? info->text() : QString());
+                const QString text =
+                    (subject ? subject->text() : QString()) + QLatin1Char('|') + (info ? info->text() : QString());
+                boxes << QString(text).remove(QLatin1Char('\n'));
                 auto *button = box->findChild<QPushButton *>(m_pressCancel ? QStringLiteral("btn_cancel")
                                                                            : QStringLiteral("btn_ok"));
                 if (button)

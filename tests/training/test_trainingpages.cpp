@@ -1,9 +1,11 @@
 #include "AppResources.h"
 #include "DemosView.h"
+#include "DeviceCommandLine.h"
 #include "DeviceSimulator.h"
 #include "FfmpegStream.h"
 #include "FileListBar.h"
 #include "GroupingView.h"
+#include "MessageBoxAnswerer.h"
 #include "NetworkAccess.h"
 #include "Screenshots.h"
 #include "Settings.h"
@@ -22,13 +24,13 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The demonstration and group practice pages against the device stand-in: the commands
@@ -50,6 +52,9 @@ private slots:
     void deviceFailures_data();
     void deviceFailures();
     void leavingDuringStart();
+    void reopenedWhileACommandWaits_data();
+    void reopenedWhileACommandWaits();
+    void selectionsWhileACommandWaits();
     void noDeviceAddressSendsNothing();
     void doubleTapsSendOneCommand();
     void reviewAndFilePagesOpenFromTheBar();
@@ -59,6 +64,9 @@ private slots:
 private:
     // The device's request log as "path[?query] body" lines.
     QStringList commands() const;
+    // Runs act (from the event loop) once the device has received that command (as its
+    // request number from or later).
+    void whenDeviceGot(const QString &command, std::function<void()> act, int from = 0);
     QJsonObject deviceState() const { return m_device->state(); }
 
     std::unique_ptr<TestAppDir> m_dir;
@@ -112,36 +120,6 @@ bool playing(VLCGroupingPlayer *tile)
     return waitUntil([&] { return litShare(tile->videoWidget()->currentFrame()) > 0.01; }, 5000);
 }
 
-// Answers the next message box with the button of that name ("btn_ok" reads "Cancel",
-// "btn_cancel" reads "Stop Recording"); records the texts it showed.
-class BoxAnswer : public QObject
-{
-public:
-    explicit BoxAnswer(const QString &button)
-        : m_button(button)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (!box)
-                return;
-            for (QLabel *l : box->findChildren<QLabel *>())
-                texts << l->text();
-            if (auto *b = box->findChild<QPushButton *>(m_button)) {
-                shown = true;
-                m_poll.stop();
-                b->click();
-            }
-        });
-        m_poll.start(50);
-    }
-    bool shown = false;
-    QStringList texts;
-
-private:
-    QString m_button;
-    QTimer m_poll;
-};
-
 // One tick of a page's one-second clock, without waiting a second.
 void tick(QTimer *clock, int times)
 {
@@ -178,16 +156,12 @@ bool keepScreenArea(const QRect &r, const QString &name)
 
 QStringList TestTrainingPages::commands() const
 {
-    QStringList out;
-    for (const QJsonValue &v : m_device->control().requestLog()) {
-        const QJsonObject e = v.toObject();
-        QString line = e.value(QStringLiteral("path")).toString();
-        const QString query = e.value(QStringLiteral("query")).toString();
-        if (!query.isEmpty())
-            line += QLatin1Char('?') + query;
-        out << line + QLatin1Char(' ') + QString::fromUtf8(LocalServerProcess::body(e));
-    }
-    return out;
+    return m_device->requests();
+}
+
+void TestTrainingPages::whenDeviceGot(const QString &command, std::function<void()> act, int from)
+{
+    m_device->whenReceived(command, this, std::move(act), from);
 }
 
 void TestTrainingPages::initTestCase()
@@ -215,11 +189,11 @@ void TestTrainingPages::cleanup()
 {
     // Leave whatever page a case opened, without questions.
     if (m_bar->demosView()->isRecording()) {
-        BoxAnswer stop(QStringLiteral("btn_cancel"));
+        MessageBoxAnswerer stop(true);
         m_bar->demosView()->stop();
     }
     if (m_bar->groupingView()->isRecording()) {
-        BoxAnswer stop(QStringLiteral("btn_cancel"));
+        MessageBoxAnswerer stop(true);
         m_bar->groupingView()->stop();
     }
     const int current = m_bar->trainingWidget()->currentIndex();
@@ -435,10 +409,11 @@ void TestTrainingPages::leavingWhileRecordingAsks()
     QVERIFY(m_bar->isVisible());
     QCOMPARE(commands().size(), before);
     const int other = demos ? TrainingBar::GroupingPage : TrainingBar::DemosPage;
-    BoxAnswer answer(keep ? QStringLiteral("btn_ok") : QStringLiteral("btn_cancel"));
+    // The box's OK button reads "Cancel", its cancel button "Stop Recording".
+    MessageBoxAnswerer answer(!keep);
     m_bar->button(other)->click();
-    QVERIFY(answer.shown);
-    QVERIFY(answer.texts.contains(QStringLiteral("You are in recording now. Please end recording first")));
+    QCOMPARE(answer.boxes,
+             QStringList{"End of recording reminder|You are in recording now. Please end recording first"});
     if (keep) {
         QCOMPARE(m_bar->trainingWidget()->currentIndex(), page);
         QVERIFY(m_bar->trainingWidget()->isVisible());
@@ -485,7 +460,7 @@ void TestTrainingPages::deviceFailures_data()
         << int(TrainingBar::GroupingPage) << "status" << channel << 200 << "FAILED" << QString() << 4;
 }
 
-// A failing device: the Part's text on the tiles, no further command, a page that still quits.
+// A failing device: the reason on the tiles, no further command, a page that still quits.
 void TestTrainingPages::deviceFailures()
 {
     QFETCH(int, page);
@@ -537,13 +512,15 @@ void TestTrainingPages::leavingDuringStart()
                                                  {QStringLiteral("delayMs"), 1500},
                                                  {QStringLiteral("count"), 1}}));
     bool switched = false;
-    QTimer::singleShot(400, [&] {
+    whenDeviceGot(kDupRtsp, [&] {
         m_bar->showBar();
         m_bar->switchToGroupingView();
         switched = true;
     });
     m_bar->switchToDemosView();
     QVERIFY(switched);
+    // The second page's commands follow the first page's last one.
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
     QCOMPARE_LINES(commands(), (QStringList{kStartLive, kDupRtsp, kStopLive, kStartLive, kDupRtsp, mainChn(1),
                                             recorderMask(true, true, true)}));
     QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::GroupingPage));
@@ -555,6 +532,118 @@ void TestTrainingPages::leavingDuringStart()
     QVERIFY(playing(m_bar->groupingView()->teacherTile()));
     QTest::qWait(300);
     QCOMPARE(commands().size(), 7);
+}
+
+void TestTrainingPages::reopenedWhileACommandWaits_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
+    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+}
+
+// Live mode already runs (startLive answers "FAILED"); the teacher leaves while the page's
+// dupRtsp waits and opens the page again at once: the second opening sends its own
+// commands after the first one's stopLive, and plays once the device has them.
+void TestTrainingPages::reopenedWhileACommandWaits()
+{
+    QFETCH(int, page);
+    const bool demos = page == TrainingBar::DemosPage;
+    m_device->state(QJsonObject{{QStringLiteral("live"), true}});
+    QVERIFY(
+        m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                                                 {QStringLiteral("path"), QStringLiteral("/action/SetChannelTopic")},
+                                                 {QStringLiteral("delayMs"), 1500},
+                                                 {QStringLiteral("count"), 1}}));
+    VLCGroupingPlayer *tile = demos ? m_bar->demosView()->videoTile() : m_bar->groupingView()->teacherTile();
+    bool reopened = false;
+    whenDeviceGot(kDupRtsp, [&] {
+        m_bar->showBar();
+        demos ? m_bar->demosView()->onQuitTraining() : m_bar->groupingView()->onClose();
+        demos ? m_bar->switchToDemosView() : m_bar->switchToGroupingView();
+        reopened = true;
+    });
+    demos ? m_bar->switchToDemosView() : m_bar->switchToGroupingView();
+    QVERIFY(reopened);
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QCOMPARE_LINES(commands(), (QStringList{kStartLive, kDupRtsp, kStopLive, kStartLive, kDupRtsp, mainChn(1),
+                                            recorderMask(true, !demos, !demos)}));
+    QCOMPARE(deviceState().value(QStringLiteral("live")).toBool(), true);
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), page);
+    QVERIFY(demos ? m_bar->demosView()->isLiveOn() : m_bar->groupingView()->isLiveOn());
+    QVERIFY(playing(tile));
+    QVERIFY(tile->message() != QStringLiteral("Server exception, please check device"));
+    QVERIFY(tile->message() != QStringLiteral("Network error, please check network connection or IP Settings"));
+}
+
+// Selections and a full-screen press while setChannelTop waits for the device: each goes
+// out after it (a newer one in place of one not sent yet), and the large tile shows the
+// channel the device was told last, the one whose tile is framed.
+void TestTrainingPages::selectionsWhileACommandWaits()
+{
+    m_bar->switchToGroupingView();
+    GroupingView *view = m_bar->groupingView();
+    VLCGroupingPlayer *a = view->studentTile(0);
+    VLCGroupingPlayer *b = view->studentTile(1);
+    VLCGroupingPlayer *c = view->studentTile(2);
+    auto doublePress = [](VLCGroupingPlayer *tile) {
+        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::qWait(100);
+        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    };
+    auto delayNextChannel = [&] {
+        QVERIFY(m_device->control().setFault(
+            QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                        {QStringLiteral("path"), QStringLiteral("/action/SetFilmViewTopic")},
+                        {QStringLiteral("delayMs"), 1500},
+                        {QStringLiteral("count"), 1}}));
+    };
+
+    // B waits; C and then A are chosen meanwhile: A takes C's place, C is never sent.
+    delayNextChannel();
+    int before = commands().size();
+    bool chosen = false;
+    whenDeviceGot(
+        mainChn(2),
+        [&] {
+            doublePress(c);
+            QCOMPARE(view->teacherTile()->channel(), 1);
+            doublePress(a);
+            chosen = true;
+        },
+        before);
+    doublePress(b);
+    QVERIFY(chosen);
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QCOMPARE_LINES(commands().mid(before), (QStringList{mainChn(2), mainChn(1)}));
+    QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 1);
+    QVERIFY(a->isSelected() && !b->isSelected() && !c->isSelected());
+    QCOMPARE(view->teacherTile()->channel(), 1);
+    QCOMPARE(view->teacherTile()->overlay()->title(), view->channelTitle(1));
+
+    // Full screen on C while B's choice waits: C goes out after it, the page is full screen.
+    delayNextChannel();
+    before = commands().size();
+    bool pressed = false;
+    whenDeviceGot(
+        mainChn(2),
+        [&] {
+            c->overlay()->fullScreenButton()->click();
+            pressed = true;
+        },
+        before);
+    doublePress(b);
+    QVERIFY(pressed);
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QCOMPARE_LINES(commands().mid(before), (QStringList{mainChn(2), mainChn(3)}));
+    QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 3);
+    QVERIFY(c->isSelected() && !b->isSelected() && !a->isSelected());
+    QCOMPARE(view->teacherTile()->channel(), 3);
+    QCOMPARE(view->teacherTile()->overlay()->title(), view->channelTitle(3));
+    QVERIFY(view->playerList()->isHidden());
+    view->teacherTile()->overlay()->fullScreenButton()->click();
+    QVERIFY(!view->playerList()->isHidden());
 }
 
 // A TrainingIP that is no IPv4 address: no request leaves, the page says why.

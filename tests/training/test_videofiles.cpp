@@ -1,5 +1,6 @@
 #include "AppResources.h"
 #include "CustomCalendarWidget.h"
+#include "DeviceCommandLine.h"
 #include "DeviceSimulator.h"
 #include "DownLoadFileProcessView.h"
 #include "MessageBoxAnswerer.h"
@@ -45,6 +46,8 @@ private slots:
     void practiceFolders();
     void playTile();
     void unreachableOnOpen();
+    void dayPickedWhileAnotherLoads();
+    void reopenedDuringFirstLoad();
     void scaledToScreen();
     void stickChooser();
     void copyRefusals();
@@ -56,6 +59,10 @@ private:
     QStringList tileTexts(const VideoFileView &page) const;
     static QToolButton *hint(const VideoFileView &page);
     static QStringList filesUnder(const QString &folder);
+    // The listing request of a day (or month) as the device receives it.
+    static QString listing(const QString &key);
+    // The next listing request answers after 1.5 s.
+    bool delayNextListing() const;
 
     QString m_today;
     QTemporaryDir m_files;
@@ -138,6 +145,22 @@ QStringList TestVideoFiles::tileTexts(const VideoFileView &page) const
 QToolButton *TestVideoFiles::hint(const VideoFileView &page)
 {
     return page.findChild<QToolButton *>(QStringLiteral("contentBtn"));
+}
+
+QString TestVideoFiles::listing(const QString &key)
+{
+    return QStringLiteral("/action/SetFileListTopic?cmd=getFiles&userName=tavok&password=tavok&fingerId=123 "
+                          "{\"Key\":\"%1\",\"PageIndex\":\"1\",\"PageSize\":\"20\"}")
+        .arg(key);
+}
+
+bool TestVideoFiles::delayNextListing() const
+{
+    return m_device->control().setFault(
+        QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                    {QStringLiteral("path"), QStringLiteral("/action/SetFileListTopic")},
+                    {QStringLiteral("delayMs"), 1500},
+                    {QStringLiteral("count"), 1}});
 }
 
 QStringList TestVideoFiles::filesUnder(const QString &folder)
@@ -296,6 +319,56 @@ void TestVideoFiles::unreachableOnOpen()
     page.onClickedDateChange(QDate(2020, 3, 16));
     page.start();
     QCOMPARE(page.currentFilesPage(), 0);
+    page.stop();
+}
+
+// Today is picked while a day of student recordings still loads: today's folders show,
+// asked for after the first day's answer.
+void TestVideoFiles::dayPickedWhileAnotherLoads()
+{
+    VideoFileView page;
+    page.resize(1280, 800);
+    page.show();
+    page.start();
+    QCOMPARE(page.currentFilesPage(), 0);
+    QVERIFY(delayNextListing());
+    const int before = m_device->requests().size();
+    bool picked = false;
+    m_device->whenReceived(listing(QStringLiteral("20200316")), this, [&] {
+        page.onClickedDateChange(QDate::currentDate());
+        picked = true;
+    });
+    page.onClickedDateChange(QDate(2020, 3, 16));
+    QVERIFY(picked);
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QCOMPARE(m_device->requests().mid(before), (QStringList{listing(QStringLiteral("20200316")), listing(m_today)}));
+    QCOMPARE(page.currentFilesPage(), 0);
+    QVERIFY(!hint(page) || !hint(page)->isVisible());
+    page.onClickedSFJXBtn();
+    QCOMPARE(tileTexts(page), QStringList({"SF" + m_today + "_09_30_00.mp4", "SF" + m_today + "_10_15_00.mp4"}));
+    page.stop();
+}
+
+// The page is left and opened again while its first listing waits: the second opening
+// loads today and leaves the loading page.
+void TestVideoFiles::reopenedDuringFirstLoad()
+{
+    VideoFileView page;
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(delayNextListing());
+    bool reopened = false;
+    m_device->whenReceived(listing(m_today), this, [&] {
+        page.stop();
+        page.start();
+        reopened = true;
+    });
+    page.start();
+    QVERIFY(reopened);
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QCOMPARE(page.currentFilesPage(), 0);
+    QVERIFY(!page.findChild<QLabel *>(QStringLiteral("labelLoading"))->isVisible());
+    QCOMPARE(page.calendar()->selectedDate(), QDate::currentDate());
     page.stop();
 }
 

@@ -1,41 +1,20 @@
 #include "DemosView.h"
 
+#include "DeviceCommandLine.h"
 #include "MessageBoxCustom.h"
+#include "RecordControl.h"
 #include "ScreenGeometry.h"
 #include "VLCGroupingPlayer.h"
+#include "VideoApi.h"
 #include "ViewRecordBtnWidget.h"
 
-#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
-class DemosView::CommandScope
-{
-public:
-    explicit CommandScope(DemosView *view)
-        : m_view(view)
-        , m_wasBusy(view->m_busy)
-    {
-        view->m_busy = true;
-        view->m_toolBar->setEnabled(false);
-    }
-    ~CommandScope()
-    {
-        if (m_view) {
-            m_view->m_busy = m_wasBusy;
-            m_view->m_toolBar->setEnabled(!m_wasBusy);
-        }
-    }
-
-private:
-    QPointer<DemosView> m_view;
-    bool m_wasBusy;
-};
-
 DemosView::DemosView(QWidget *parent)
     : QWidget(parent)
-    , m_api(new VideoApi)
+    , m_control(new RecordControl(this))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("DemosView"));
@@ -57,8 +36,9 @@ DemosView::DemosView(QWidget *parent)
     connect(m_toolBar, &ViewRecordBtnWidget::pauseRecord, this, &DemosView::onPauseRecord);
     connect(m_toolBar, &ViewRecordBtnWidget::continueRecord, this, &DemosView::onContinueRecord);
     connect(m_toolBar, &ViewRecordBtnWidget::quitTraining, this, &DemosView::onQuitTraining);
-    m_recordTimer.setInterval(1000);
-    connect(&m_recordTimer, &QTimer::timeout, this, [this] { m_toolBar->setRecordTime(++m_recordSeconds); });
+    connect(m_control, &RecordControl::secondsChanged, m_toolBar, &ViewRecordBtnWidget::setRecordTime);
+    connect(m_control, &RecordControl::recordingStarted, m_toolBar, &ViewRecordBtnWidget::showRecordingPage);
+    connect(m_control, &RecordControl::recordingStopped, m_toolBar, &ViewRecordBtnWidget::showStartRecordPage);
     retranslateUI();
 }
 
@@ -70,190 +50,130 @@ void DemosView::retranslateUI()
     m_toolBar->retranslateUI();
 }
 
-bool DemosView::wait(int ms)
+bool DemosView::isLiveOn() const
 {
-    QPointer<DemosView> self(this);
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !self.isNull();
+    return m_control->isLiveOn();
 }
 
-void DemosView::showDeviceError()
+bool DemosView::isRecording() const
 {
-    QString text = m_api->error();
-    if (text.isEmpty())
-        text = tr("Network error, please check network connection or IP Settings");
-    m_tile->showMessage(text, false);
+    return m_control->isRecording();
+}
+
+bool DemosView::isPaused() const
+{
+    return m_control->isPaused();
+}
+
+qint64 DemosView::recordSeconds() const
+{
+    return m_control->recordSeconds();
+}
+
+QTimer *DemosView::recordTimer()
+{
+    return m_control->clock();
+}
+
+DeviceCommandLine *DemosView::commandLine() const
+{
+    return m_control->line();
 }
 
 void DemosView::start()
 {
-    const int generation = ++m_generation;
-    QPointer<DemosView> self(this);
     m_toolBar->showStartRecordPage();
     placeToolBar();
     m_toolBar->show();
     m_toolBar->raise();
     m_tile->showMessage(tr("Hard loading..."), true);
+    // A line of its own for this opening: what an earlier one still waits for never answers here.
+    DeviceCommandLine *line = m_control->begin();
     if (VideoApi::deviceAddress().isEmpty()) {
-        m_liveOn = false;
-        m_tile->showMessage(tr("Network error, please check network connection or IP Settings"), false);
+        m_tile->showMessage(VideoApi::networkErrorText(), false);
         return;
     }
-    // A fresh client, so that an earlier failure's code does not read as this one's.
-    if (!m_busy)
-        m_api.reset(new VideoApi);
-    CommandScope scope(this);
     // From here the device may be live for this page, whatever the page learns.
-    m_liveAsked = true;
-    // "FAILED" (live already runs) is no reason to stop; a time-out or transport error is.
-    if (!m_api->startLive() && (!self || !isCurrent(generation) || m_api->errorCode() != VideoApi::ServerError)) {
-        if (self && isCurrent(generation)) {
-            m_liveAsked = false;
-            m_liveOn = false;
-            showDeviceError();
-        }
+    m_control->setLiveAsked(true);
+    line->add([](VideoApi &api) { return api.startLive(); },
+              [this, line](bool ok, VideoApi &api) { onLiveStarted(line, ok, api); });
+}
+
+void DemosView::onLiveStarted(DeviceCommandLine *line, bool ok, VideoApi &api)
+{
+    // "FAILED" (live runs already) is no reason to stop; a time-out or transport error is.
+    if (!ok && api.errorCode() != VideoApi::ServerError) {
+        m_control->setLiveAsked(false);
+        failStart(api);
         return;
     }
-    if (!self || !isCurrent(generation))
-        return;
-    for (int step = 0; step < 2; ++step) {
-        const bool ok = step == 0 ? m_api->setStartRtspLive(true) : m_api->setChannelTop(1);
-        if (!self || !isCurrent(generation))
-            return;
-        if (!ok) {
-            m_liveOn = false;
-            showDeviceError();
-            return;
-        }
-    }
-    const QString url = m_api->getPlayLiveRtsp();
-    m_liveOn = true;
-    m_api->setRecorderEnable(1, 3);
-    if (!self || !isCurrent(generation))
-        return;
-    m_tile->open(url, false);
-    m_tile->play();
+    line->addNext([](VideoApi &api) { return api.setStartRtspLive(true); },
+                  [this, line](bool ok, VideoApi &api) {
+                      if (!ok) {
+                          failStart(api);
+                          return;
+                      }
+                      line->addNext([](VideoApi &api) { return api.setChannelTop(1); },
+                                    [this, line](bool ok, VideoApi &api) {
+                                        if (!ok) {
+                                            failStart(api);
+                                            return;
+                                        }
+                                        const QString url = api.getPlayLiveRtsp();
+                                        m_control->setLiveOn(true);
+                                        line->addNext([](VideoApi &api) { return api.setRecorderEnable(1, 3); },
+                                                      [this, url](bool, VideoApi &) {
+                                                          m_tile->open(url, false);
+                                                          m_tile->play();
+                                                      });
+                                    });
+                  });
+}
+
+void DemosView::failStart(VideoApi &api)
+{
+    m_control->setLiveOn(false);
+    m_tile->showMessage(api.errorText(), false);
 }
 
 void DemosView::onStartRecord()
 {
-    if (!m_liveOn || m_busy || m_recording)
-        return;
-    const int generation = m_generation;
-    QPointer<DemosView> self(this);
-    CommandScope scope(this);
-    // End whatever the device may still record; "FAILED" means nothing was running.
-    const bool stopped = m_api->stopRecord();
-    if (!self || !isCurrent(generation))
-        return;
-    if (!stopped && m_api->errorCode() != VideoApi::ServerError)
-        return;
-    if (!wait(200) || !isCurrent(generation) || !m_liveOn)
-        return;
-    const bool started = m_api->startRecord();
-    if (!self)
-        return;
-    if (!isCurrent(generation)) {
-        // The page was left meanwhile: do not leave a recording behind.
-        if (started)
-            m_api->stopRecord();
-        return;
-    }
-    if (!started)
-        return;
-    m_recordSeconds = 0;
-    m_toolBar->showRecordingPage();
-    m_recording = true;
-    m_paused = false;
-    m_recordTimer.start();
+    m_control->startRecording();
 }
 
 void DemosView::onPauseRecord()
 {
-    if (!m_recording || m_paused || m_busy)
-        return;
-    m_paused = true;
-    m_recordTimer.stop();
-    CommandScope scope(this);
-    m_api->pauseRecord();
+    m_control->pauseRecording();
 }
 
 void DemosView::onContinueRecord()
 {
-    if (!m_recording || !m_paused || m_busy)
-        return;
-    m_paused = false;
-    m_recordTimer.start();
-    CommandScope scope(this);
-    m_api->continueRecord();
-}
-
-void DemosView::endRecording()
-{
-    m_recordTimer.stop();
-    m_recording = false;
-    m_paused = false;
-    m_toolBar->showStartRecordPage();
+    m_control->continueRecording();
 }
 
 void DemosView::onStopRecord()
 {
-    if (!m_recording || m_busy)
-        return;
-    QPointer<DemosView> self(this);
-    {
-        CommandScope scope(this);
-        m_api->stopRecord();
-    }
-    if (self && m_recording)
-        endRecording();
+    m_control->stopRecording();
 }
 
 void DemosView::leave()
 {
-    ++m_generation;
     emit closeView();
     m_tile->stop();
     m_toolBar->close();
-    if (!m_liveOn && !m_liveAsked)
-        return;
-    m_liveAsked = false;
-    if (m_busy) {
-        // The page's client still waits for an earlier command.
-        VideoApi api;
-        api.stopLive();
-    } else {
-        CommandScope scope(this);
-        m_api->stopLive();
-    }
+    // A recording still running is stopped first, then live mode ends.
+    m_control->end();
 }
 
 bool DemosView::stop()
 {
-    QPointer<DemosView> self(this);
-    if (m_recording) {
+    if (isRecording()) {
+        QPointer<DemosView> self(this);
         const int answer = MessageBoxCustom::showSubjectMessage(
             nullptr, tr("Information"), tr("End of recording reminder"), Qt::AlignCenter,
             tr("You are in recording now. Please end recording first"), Qt::AlignHCenter | Qt::AlignTop, tr("Cancel"),
             tr("Stop Recording"), MessageBoxCustom::PrimaryCancel);
-        if (!self)
-            return false;
-        if (answer != MessageBoxCustom::ResultCancel)
-            return false;
-        if (m_recording) {
-            if (m_busy) {
-                VideoApi api;
-                api.stopRecord();
-                if (!self)
-                    return false;
-                endRecording();
-            } else {
-                onStopRecord();
-            }
-        }
-        if (!self || !wait(300))
+        if (!self || answer != MessageBoxCustom::ResultCancel)
             return false;
     }
     leave();
@@ -262,7 +182,7 @@ bool DemosView::stop()
 
 void DemosView::onQuitTraining()
 {
-    if (m_recording)
+    if (isRecording())
         return;
     leave();
 }

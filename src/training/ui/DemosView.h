@@ -1,12 +1,11 @@
 #pragma once
 
-#include "VideoApi.h"
-
-#include <QTimer>
 #include <QWidget>
 
-#include <memory>
-
+class DeviceCommandLine;
+class QTimer;
+class RecordControl;
+class VideoApi;
 class VLCGroupingPlayer;
 class ViewRecordBtnWidget;
 
@@ -23,14 +22,16 @@ public:
     bool stop();
     void retranslateUI();
 
-    bool isLiveOn() const { return m_liveOn; }
-    bool isRecording() const { return m_recording; }
-    bool isPaused() const { return m_paused; }
-    qint64 recordSeconds() const { return m_recordSeconds; }
+    bool isLiveOn() const;
+    bool isRecording() const;
+    bool isPaused() const;
+    qint64 recordSeconds() const;
     VLCGroupingPlayer *videoTile() const { return m_tile; }
     ViewRecordBtnWidget *toolBar() const { return m_toolBar; }
     // The one-second clock of the recording time.
-    QTimer *recordTimer() { return &m_recordTimer; }
+    QTimer *recordTimer();
+    // The device commands of the open page; null while the page is closed.
+    DeviceCommandLine *commandLine() const;
 
 signals:
     void closeView();
@@ -48,26 +49,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // While a command waits for the device, the tool bar takes no taps.
-    class CommandScope;
-    bool isCurrent(int generation) const { return generation == m_generation; }
-    bool wait(int ms);
-    void showDeviceError();
-    void endRecording();
+    void onLiveStarted(DeviceCommandLine *line, bool ok, VideoApi &api);
+    void failStart(VideoApi &api);
     void leave();
     void placeToolBar();
 
     VLCGroupingPlayer *m_tile = nullptr;
     ViewRecordBtnWidget *m_toolBar = nullptr;
-    std::unique_ptr<VideoApi> m_api;
-    bool m_liveOn = false;
-    qint64 m_recordSeconds = 0;
-    bool m_recording = false;
-    bool m_paused = false;
-    bool m_busy = false;
-    // A live start was sent and not yet undone: leaving sends stopLive.
-    bool m_liveAsked = false;
-    // Counts starts and leaves: a wait that returns to another generation ends its work.
-    int m_generation = 0;
-    QTimer m_recordTimer;
+    RecordControl *m_control = nullptr;
 };

@@ -1,44 +1,23 @@
 #include "GroupingView.h"
 
+#include "DeviceCommandLine.h"
 #include "FileListBar.h"
 #include "GroupingEmptyWidget.h"
 #include "MessageBoxCustom.h"
+#include "RecordControl.h"
 #include "ScreenGeometry.h"
 #include "VLCGroupingControl.h"
 #include "VLCGroupingPlayer.h"
+#include "VideoApi.h"
 #include "ViewRecordBtnWidget.h"
 
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
-class GroupingView::CommandScope
-{
-public:
-    explicit CommandScope(GroupingView *view)
-        : m_view(view)
-        , m_wasBusy(view->m_busy)
-    {
-        view->m_busy = true;
-        view->m_toolBar->setEnabled(false);
-    }
-    ~CommandScope()
-    {
-        if (m_view) {
-            m_view->m_busy = m_wasBusy;
-            m_view->m_toolBar->setEnabled(!m_wasBusy);
-        }
-    }
-
-private:
-    QPointer<GroupingView> m_view;
-    bool m_wasBusy;
-};
-
 GroupingView::GroupingView(QWidget *parent)
     : QWidget(parent)
-    , m_api(new VideoApi)
+    , m_control(new RecordControl(this))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("GroupingView"));
@@ -113,8 +92,9 @@ GroupingView::GroupingView(QWidget *parent)
     connect(m_toolBar, &ViewRecordBtnWidget::pauseRecord, this, &GroupingView::pauseRecord);
     connect(m_toolBar, &ViewRecordBtnWidget::continueRecord, this, &GroupingView::pauseRecord);
     connect(m_toolBar, &ViewRecordBtnWidget::quitTraining, this, &GroupingView::onClose);
-    m_recordTimer.setInterval(1000);
-    connect(&m_recordTimer, &QTimer::timeout, this, &GroupingView::updateLabelRecordTime);
+    connect(m_control, &RecordControl::secondsChanged, this, &GroupingView::updateLabelRecordTime);
+    connect(m_control, &RecordControl::recordingStarted, m_toolBar, &ViewRecordBtnWidget::showRecordingPage);
+    connect(m_control, &RecordControl::recordingStopped, m_toolBar, &ViewRecordBtnWidget::showStartRecordPage);
 }
 
 GroupingView::~GroupingView() = default;
@@ -147,13 +127,34 @@ void GroupingView::retranslateUI()
         empty->retranslateUI();
 }
 
-bool GroupingView::wait(int ms)
+bool GroupingView::isLiveOn() const
 {
-    QPointer<GroupingView> self(this);
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !self.isNull();
+    return m_control->isLiveOn();
+}
+
+bool GroupingView::isRecording() const
+{
+    return m_control->isRecording();
+}
+
+bool GroupingView::isPaused() const
+{
+    return m_control->isPaused();
+}
+
+int GroupingView::recordSeconds() const
+{
+    return int(m_control->recordSeconds());
+}
+
+QTimer *GroupingView::recordTimer()
+{
+    return m_control->clock();
+}
+
+DeviceCommandLine *GroupingView::commandLine() const
+{
+    return m_control->line();
 }
 
 void GroupingView::showOnAllTiles(const QString &text, bool autoHide)
@@ -165,8 +166,6 @@ void GroupingView::showOnAllTiles(const QString &text, bool autoHide)
 
 void GroupingView::start()
 {
-    const int generation = ++m_generation;
-    QPointer<GroupingView> self(this);
     m_toolBar->showStartRecordPage();
     placeToolBar();
     m_toolBar->show();
@@ -175,54 +174,48 @@ void GroupingView::start()
     for (int i = 0; i < 3; ++i)
         m_tiles[i]->setTitle(channelTitle(i + 1));
     showOnAllTiles(tr("Hard loading..."), true);
+    // A line of its own for this opening: what an earlier one still waits for never answers here.
+    DeviceCommandLine *line = m_control->begin();
     if (VideoApi::deviceAddress().isEmpty()) {
-        m_liveOn = false;
-        showOnAllTiles(tr("Network error, please check network connection or IP Settings"), false);
+        showOnAllTiles(VideoApi::networkErrorText(), false);
         return;
     }
-    // A fresh client, so that an earlier failure's code does not read as this one's.
-    if (!m_busy)
-        m_api.reset(new VideoApi);
-    CommandScope scope(this);
     // From here the device may be live for this page, whatever the page learns.
-    m_liveAsked = true;
-    if (!m_api->startLive() && (!self || !isCurrent(generation) || m_api->errorCode() != VideoApi::ServerError)) {
-        if (self && isCurrent(generation)) {
-            m_liveAsked = false;
-            m_liveOn = false;
-            QString text = m_api->error();
-            if (text.isEmpty())
-                text = tr("Network error, please check network connection or IP Settings");
-            showOnAllTiles(text, false);
-        }
-        return;
-    }
-    if (!self || !isCurrent(generation))
-        return;
-    m_api->setStartRtspLive(true);
-    if (!self || !isCurrent(generation))
-        return;
-    m_api->setChannelTop(1);
-    if (!self || !isCurrent(generation))
-        return;
-    m_api->setRecorderEnable(7, 3);
-    if (!self || !isCurrent(generation))
-        return;
-    const QString film = m_api->getPlayLiveRtsp();
-    m_liveOn = true;
-    m_large->setChannel(1);
-    for (int i = 0; i < 3; ++i) {
-        m_tiles[i]->setChannel(i + 1);
-        m_tiles[i]->setSelected(i == 0);
-    }
-    m_large->open(film, true);
-    m_tiles[0]->open(m_api->getPlayStream1(), true);
-    m_tiles[1]->open(m_api->getPlayStream2(), true);
-    m_tiles[2]->open(m_api->getPlayStream3(), true);
-    m_large->play();
-    for (VLCGroupingPlayer *tile : m_tiles)
-        tile->play();
-    raiseWindows();
+    m_control->setLiveAsked(true);
+    line->add([](VideoApi &api) { return api.startLive(); },
+              [this, line](bool ok, VideoApi &api) {
+                  // "FAILED" (live runs already) is no reason to stop; a time-out or transport error is.
+                  if (!ok && api.errorCode() != VideoApi::ServerError) {
+                      m_control->setLiveAsked(false);
+                      m_control->setLiveOn(false);
+                      showOnAllTiles(api.errorText(), false);
+                      return;
+                  }
+                  onLiveStarted(line);
+              });
+}
+
+void GroupingView::onLiveStarted(DeviceCommandLine *line)
+{
+    line->addNext([](VideoApi &api) { return api.setStartRtspLive(true); });
+    line->addNext([](VideoApi &api) { return api.setChannelTop(1); });
+    line->addNext([](VideoApi &api) { return api.setRecorderEnable(7, 3); },
+                  [this](bool, VideoApi &api) {
+                      m_control->setLiveOn(true);
+                      m_large->setChannel(1);
+                      for (int i = 0; i < 3; ++i) {
+                          m_tiles[i]->setChannel(i + 1);
+                          m_tiles[i]->setSelected(i == 0);
+                      }
+                      m_large->open(api.getPlayLiveRtsp(), true);
+                      m_tiles[0]->open(api.getPlayStream1(), true);
+                      m_tiles[1]->open(api.getPlayStream2(), true);
+                      m_tiles[2]->open(api.getPlayStream3(), true);
+                      m_large->play();
+                      for (VLCGroupingPlayer *tile : m_tiles)
+                          tile->play();
+                      raiseWindows();
+                  });
 }
 
 void GroupingView::raiseWindows()
@@ -240,6 +233,15 @@ void GroupingView::setTopChannel(int channel)
     m_large->setTitle(channelTitle(channel));
 }
 
+void GroupingView::putOnTop(int channel)
+{
+    DeviceCommandLine *line = m_control->line();
+    if (!line)
+        return;
+    line->add([channel](VideoApi &api) { return api.setChannelTop(channel); },
+              [this, channel](bool, VideoApi &) { setTopChannel(channel); }, QStringLiteral("mainChn"));
+}
+
 void GroupingView::onSelected(VLCGroupingPlayer *source)
 {
     if (!source)
@@ -250,14 +252,7 @@ void GroupingView::onSelected(VLCGroupingPlayer *source)
     const int channel = source->channel();
     if (channel == -1)
         return;
-    QPointer<GroupingView> self(this);
-    const int generation = m_generation;
-    {
-        CommandScope scope(this);
-        m_api->setChannelTop(channel);
-    }
-    if (self && isCurrent(generation))
-        setTopChannel(channel);
+    putOnTop(channel);
 }
 
 void GroupingView::onFullScreen(VLCGroupingPlayer *source)
@@ -268,17 +263,8 @@ void GroupingView::onFullScreen(VLCGroupingPlayer *source)
     const int channel = source->channel();
     if (top == -1 || channel == -1)
         return;
-    if (top != channel) {
-        QPointer<GroupingView> self(this);
-        const int generation = m_generation;
-        {
-            CommandScope scope(this);
-            m_api->setChannelTop(channel);
-        }
-        if (!self || !isCurrent(generation))
-            return;
-        setTopChannel(channel);
-    }
+    if (top != channel)
+        putOnTop(channel);
     if (isFullScreen()) {
         m_large->setFullScreenIcon(false);
         showNormal();
@@ -295,140 +281,69 @@ void GroupingView::onFullScreen(VLCGroupingPlayer *source)
 
 void GroupingView::startRecord()
 {
-    if (!m_liveOn || m_busy || m_recording)
-        return;
-    const int generation = m_generation;
-    QPointer<GroupingView> self(this);
-    CommandScope scope(this);
-    const bool stopped = m_api->stopRecord();
-    if (!self || !isCurrent(generation))
-        return;
-    if (!stopped && m_api->errorCode() != VideoApi::ServerError)
-        return;
-    if (!wait(200) || !isCurrent(generation) || !m_liveOn)
-        return;
-    const bool started = m_api->startRecord();
-    if (!self)
-        return;
-    if (!isCurrent(generation)) {
-        if (started)
-            m_api->stopRecord();
-        return;
-    }
-    if (!started)
-        return;
-    m_recordSeconds = 0;
-    m_toolBar->showRecordingPage();
-    m_recording = true;
-    m_paused = false;
-    m_recordTimer.start();
-}
-
-void GroupingView::endRecording()
-{
-    m_recording = false;
-    m_recordTimer.stop();
-    m_toolBar->showStartRecordPage();
-    m_paused = false;
+    m_control->startRecording();
 }
 
 void GroupingView::stopRecord()
 {
-    if (!m_recording || m_busy)
-        return;
-    QPointer<GroupingView> self(this);
-    {
-        CommandScope scope(this);
-        m_api->stopRecord();
-    }
-    if (self && m_recording)
-        endRecording();
+    m_control->stopRecording();
 }
 
 void GroupingView::pauseRecord()
 {
-    if (!m_recording || m_busy)
-        return;
-    const bool wasPaused = m_paused;
-    m_paused = !wasPaused;
-    if (wasPaused)
-        m_recordTimer.start();
-    else
-        m_recordTimer.stop();
-    CommandScope scope(this);
-    if (wasPaused)
-        m_api->continueRecord();
-    else
-        m_api->pauseRecord();
+    m_control->togglePause();
 }
 
 void GroupingView::updateLabelRecordTime()
 {
-    m_toolBar->setRecordTime(++m_recordSeconds);
+    m_toolBar->setRecordTime(m_control->recordSeconds());
+}
+
+void GroupingView::normalLayout()
+{
+    if (!isFullScreen())
+        return;
+    showNormal();
+    m_playerList->show();
+    m_large->setFullScreenIcon(false);
 }
 
 void GroupingView::leave()
 {
-    ++m_generation;
     m_toolBar->close();
     emit closeView();
     m_large->stop();
     for (VLCGroupingPlayer *tile : m_tiles)
         tile->stop();
-    if (!m_liveOn && !m_liveAsked)
-        return;
-    m_liveAsked = false;
-    if (m_busy) {
-        VideoApi api;
-        api.stopLive();
-    } else {
-        CommandScope scope(this);
-        m_api->stopLive();
-    }
+    // The next opening gives the channels again: a choice made before it is sent nowhere.
+    m_large->setChannel(-1);
+    for (VLCGroupingPlayer *tile : m_tiles)
+        tile->setChannel(-1);
+    // A recording still running is stopped first, then live mode ends.
+    m_control->end();
 }
 
 bool GroupingView::stop()
 {
-    QPointer<GroupingView> self(this);
-    if (m_recording) {
+    if (isRecording()) {
+        QPointer<GroupingView> self(this);
         const int answer = MessageBoxCustom::showSubjectMessage(
             nullptr, tr("Information"), tr("End of recording reminder"), Qt::AlignCenter,
             tr("You are in recording now. Please end recording first"), Qt::AlignHCenter | Qt::AlignTop, tr("Cancel"),
             tr("Stop Recording"), MessageBoxCustom::PrimaryCancel);
         if (!self || answer != MessageBoxCustom::ResultCancel)
             return false;
-        if (m_recording) {
-            if (m_busy) {
-                VideoApi api;
-                api.stopRecord();
-                if (!self)
-                    return false;
-                endRecording();
-            } else {
-                stopRecord();
-            }
-        }
-        if (!self || !wait(300))
-            return false;
     }
-    if (isFullScreen()) {
-        showNormal();
-        m_playerList->show();
-        m_large->setFullScreenIcon(false);
-    }
+    normalLayout();
     leave();
     return true;
 }
 
 void GroupingView::onClose()
 {
-    if (m_recording)
+    if (isRecording())
         return;
-    if (isFullScreen()) {
-        showNormal();
-        m_playerList->show();
-        m_large->setFullScreenIcon(false);
-    }
+    normalLayout();
     leave();
 }
 

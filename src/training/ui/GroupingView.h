@@ -1,14 +1,14 @@
 #pragma once
 
-#include "VideoApi.h"
-
-#include <QTimer>
+#include <QList>
 #include <QWidget>
 
-#include <memory>
-
+class DeviceCommandLine;
 class FileListBar;
 class GroupingEmptyWidget;
+class QTimer;
+class RecordControl;
+class VideoApi;
 class VLCGroupingPlayer;
 class ViewRecordBtnWidget;
 
@@ -30,10 +30,10 @@ public:
     void retranslateUI();
     QString channelTitle(int channel) const;
 
-    bool isLiveOn() const { return m_liveOn; }
-    bool isRecording() const { return m_recording; }
-    bool isPaused() const { return m_paused; }
-    int recordSeconds() const { return m_recordSeconds; }
+    bool isLiveOn() const;
+    bool isRecording() const;
+    bool isPaused() const;
+    int recordSeconds() const;
     VLCGroupingPlayer *teacherTile() const { return m_large; }
     // 0, 1, 2: the tiles A, B, C of the column.
     VLCGroupingPlayer *studentTile(int index) const;
@@ -41,7 +41,9 @@ public:
     QWidget *playerList() const { return m_playerList; }
     FileListBar *scrollArea() const { return m_scrollArea; }
     ViewRecordBtnWidget *toolBar() const { return m_toolBar; }
-    QTimer *recordTimer() { return &m_recordTimer; }
+    QTimer *recordTimer();
+    // The device commands of the open page; null while the page is closed.
+    DeviceCommandLine *commandLine() const;
 
 signals:
     void closeView();
@@ -60,15 +62,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    class CommandScope;
-    bool isCurrent(int generation) const { return generation == m_generation; }
-    bool wait(int ms);
+    void onLiveStarted(DeviceCommandLine *line);
     void showOnAllTiles(const QString &text, bool autoHide);
-    void endRecording();
     void leave();
     void placeToolBar();
     void raiseWindows();
+    // Puts a channel on top of the composed picture; the large tile shows it once the
+    // device was told. A newer choice takes the place of one not yet sent.
+    void putOnTop(int channel);
     void setTopChannel(int channel);
+    void normalLayout();
 
     VLCGroupingPlayer *m_large = nullptr;
     QWidget *m_playerList = nullptr;
@@ -77,14 +80,5 @@ private:
     VLCGroupingPlayer *m_tiles[3] = {};
     QList<GroupingEmptyWidget *> m_placeholders;
     ViewRecordBtnWidget *m_toolBar = nullptr;
-    std::unique_ptr<VideoApi> m_api;
-    bool m_recording = false;
-    bool m_paused = false;
-    bool m_liveOn = false;
-    bool m_busy = false;
-    // A live start was sent and not yet undone: leaving sends stopLive.
-    bool m_liveAsked = false;
-    int m_recordSeconds = 0;
-    int m_generation = 0;
-    QTimer m_recordTimer;
+    RecordControl *m_control = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "VideoFileView.h"
 
 #include "CustomCalendarWidget.h"
+#include "DeviceCommandLine.h"
 #include "DownLoadFileProcessView.h"
 #include "FileListBar.h"
 #include "MessageBoxCustom.h"
@@ -9,6 +10,7 @@
 #include "ScreenGeometry.h"
 #include "Settings.h"
 #include "UDiskInfoView.h"
+#include "VideoApi.h"
 #include "ViewRecordBtnWidget.h"
 
 #include <QGridLayout>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -286,9 +289,21 @@ QList<QToolButton *> VideoFileView::fileTiles() const
     return out;
 }
 
+DeviceCommandLine *VideoFileView::commandLine() const
+{
+    return mLine;
+}
+
+DeviceCommandLine *VideoFileView::line()
+{
+    if (!mLine)
+        mLine = new DeviceCommandLine(this);
+    return mLine;
+}
+
 void VideoFileView::start()
 {
-    ++mLoadGeneration;
+    const int generation = ++mLoadGeneration;
     mBtnWidget->showCopyPage();
     mBtnWidget->show();
     mStackedWidgetFiles->setCurrentIndex(3);
@@ -303,13 +318,32 @@ void VideoFileView::start()
     const QVariant students = Settings().isAppStudents();
     mToolButtonFZ->setVisible(students.isNull() ? true : students.toBool());
 
-    const int generation = mLoadGeneration;
-    QPointer<VideoFileView> self(this);
+    // A line of its own for this opening: a listing an earlier one still waits for is dropped.
+    if (mLine)
+        mLine->end();
+    mLine = new DeviceCommandLine(this);
     mRecordFilesInfo.dirs.clear();
     const QDate today = QDate::currentDate();
-    const bool ok = mVideoApi.getRecordFilesByDate(today.toString(QStringLiteral("yyyyMMdd")), mRecordFilesInfo);
-    if (!self || generation != mLoadGeneration || !ok)
-        return;
+    auto listing = std::make_shared<RecordFilesInfo>();
+    mLine->add(
+        [listing, today](VideoApi &api) {
+            return api.getRecordFilesByDate(today.toString(QStringLiteral("yyyyMMdd")), *listing);
+        },
+        [this, generation, listing, today](bool ok, VideoApi &) {
+            if (generation != mLoadGeneration)
+                return;
+            mRecordFilesInfo = *listing;
+            // A failure leaves the loading page until a day is picked.
+            if (ok)
+                onTodayLoaded(today);
+        },
+        QStringLiteral("listing"));
+}
+
+void VideoFileView::onTodayLoaded(const QDate &today)
+{
+    const int generation = mLoadGeneration;
+    QPointer<VideoFileView> self(this);
     mCalendar->loadRecordDays(today);
     if (!self || generation != mLoadGeneration)
         return;
@@ -325,26 +359,34 @@ bool VideoFileView::stop()
     if (mPlayVideoView->isVisible())
         mPlayVideoView->stop();
     mBtnWidget->close();
+    if (mLine)
+        mLine->end();
     return true;
-}
-
-bool VideoFileView::loadDay(const QString &day)
-{
-    mRecordFilesInfo.dirs.clear();
-    return mVideoApi.getRecordFilesByDate(day.left(8), mRecordFilesInfo);
 }
 
 void VideoFileView::onClickedDateChange(QDate date)
 {
-    // The list shown always belongs to the last day picked.
+    // The list shown always belongs to the last day picked: a day picked while another one
+    // loads is asked for after it, and only its answer is shown.
     const int generation = ++mLoadGeneration;
-    QPointer<VideoFileView> self(this);
     clearFileTiles();
     mDate = date.toString(QStringLiteral("yyyyMMdd"));
-    const bool ok = loadDay(mDate);
-    if (!self || generation != mLoadGeneration)
-        return;
-    if (!ok) {
+    mRecordFilesInfo.dirs.clear();
+    const QString day = mDate.left(8);
+    auto listing = std::make_shared<RecordFilesInfo>();
+    line()->add([listing, day](VideoApi &api) { return api.getRecordFilesByDate(day, *listing); },
+                [this, generation, listing](bool ok, VideoApi &) {
+                    if (generation != mLoadGeneration)
+                        return;
+                    mRecordFilesInfo = *listing;
+                    showDay(ok);
+                },
+                QStringLiteral("listing"));
+}
+
+void VideoFileView::showDay(bool loaded)
+{
+    if (!loaded) {
         mStackedWidgetFiles->setCurrentIndex(2);
         showNoFileHint(true);
         return;

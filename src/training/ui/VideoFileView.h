@@ -1,15 +1,16 @@
 #pragma once
 
 #include "RecordFilesInfo.h"
-#include "VideoApi.h"
 #include "VideoFileItemInfo.h"
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class CustomCalendarWidget;
+class DeviceCommandLine;
 class DownLoadFileProcessView;
 class FileListBar;
 class QGridLayout;
@@ -56,6 +57,8 @@ public:
     QList<QToolButton *> fileTiles() const;
     bool isSelecting() const { return mIsSelecting; }
     bool isCopying() const { return mIsCopying; }
+    // The listings of the open page; null while the page is closed.
+    DeviceCommandLine *commandLine() const;
 
 signals:
     void closeView();
@@ -89,7 +92,10 @@ private:
                     CilckedRecordFilesType type);
     void toggleFolder(QToolButton *button);
     void toggleTile(QToolButton *tile);
-    bool loadDay(const QString &day);
+    // The page's line of device requests, made when the page opens (or first needs one).
+    DeviceCommandLine *line();
+    void onTodayLoaded(const QDate &today);
+    void showDay(bool loaded);
     void applyScale();
 
     // Form
@@ -122,7 +128,7 @@ private:
     UDiskInfoView *mUDiskView = nullptr;
     QLabel *mLabelCopyTip = nullptr;
 
-    VideoApi mVideoApi;
+    QPointer<DeviceCommandLine> mLine;
     RecordFilesInfo mRecordFilesInfo;
     QString mDate;
     QList<VideoFileItemInfo> mFilterFiles;
