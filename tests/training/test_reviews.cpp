@@ -12,6 +12,7 @@
 #include "VideoFileListItem.h"
 #include "VideoFileListWidget.h"
 #include "ViewRecordBtnWidget.h"
+#include "VlcMediaPlayer.h"
 
 #include <QDate>
 #include <QLabel>
@@ -35,6 +36,7 @@ private slots:
     void otherDeviceDate();
     void failedRefreshKeepsList();
     void practiceReview();
+    void practiceRefreshWhileLeaving();
     void playWindowQuit();
     void listTiles();
     void dragScrolls();
@@ -173,6 +175,52 @@ void TestReviews::practiceReview()
     QSignalSpy closed(&page, &ReviewGroupingRecord::closeView);
     QVERIFY(page.stop());
     QCOMPARE(closed.count(), 1);
+}
+
+// A practice refresh still waiting for the device when the teacher leaves plays nothing on
+// the hidden page; a reopening during a refresh lists each recording once.
+void TestReviews::practiceRefreshWhileLeaving()
+{
+    const QString listing = QStringLiteral("/action/SetFileListTopic?cmd=getFiles&userName=tavok&password=tavok&"
+                                           "fingerId=123 {\"Key\":\"%1\",\"PageIndex\":\"1\",\"PageSize\":\"20\"}")
+                                .arg(m_today);
+    auto delayNextListing = [&] {
+        return m_device->control().setFault(
+            QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                        {QStringLiteral("path"), QStringLiteral("/action/SetFileListTopic")},
+                        {QStringLiteral("delayMs"), 1500},
+                        {QStringLiteral("count"), 1}});
+    };
+    ReviewGroupingRecord page;
+    page.resize(1280, 720);
+    page.show();
+    QVERIFY(delayNextListing());
+    bool left = false;
+    m_device->whenReceived(listing, this, [&] {
+        QVERIFY(page.stop());
+        left = true;
+    });
+    page.refresh();
+    QVERIFY(left);
+    QVERIFY(page.fileList()->items().isEmpty());
+    QVERIFY(page.player()->url().isEmpty());
+    QVERIFY(!page.player()->mediaPlayer() || page.player()->mediaPlayer()->state() != Vlc::Playing);
+
+    QVERIFY(m_device->reset());
+    QVERIFY(delayNextListing());
+    bool reopened = false;
+    m_device->whenReceived(listing, this, [&] {
+        page.stop();
+        page.showToolBar();
+        page.refresh();
+        reopened = true;
+    });
+    page.refresh();
+    QVERIFY(reopened);
+    QCOMPARE(names(page.fileList()),
+             QStringList({m_today + "_09_30_00_teacher.mp4/teacher", m_today + "_10_15_00_teacher.mp4/teacher"}));
+    QCOMPARE(page.player()->url(), page.fileList()->items().at(0)->playUrl());
+    page.stop();
 }
 
 void TestReviews::playWindowQuit()

@@ -104,19 +104,23 @@ void ReviewGroupingRecord::showToolBar()
 
 void ReviewGroupingRecord::refresh()
 {
-    mRecordFilesInfo.dirs.clear();
+    // A refresh started while this one waited for the device, or a closing, takes over; the
+    // listing fills a record of its own, never the one shown.
+    const int generation = ++mRefreshGeneration;
     QPointer<ReviewGroupingRecord> self(this);
     VideoApi api;
-    const bool ok =
-        api.getRecordFilesByDate(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), mRecordFilesInfo);
-    if (!self)
+    RecordFilesInfo info;
+    const bool ok = api.getRecordFilesByDate(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), info);
+    if (!self || generation != mRefreshGeneration)
         return;
+    // A failed listing keeps what it delivered before it failed.
+    mRecordFilesInfo = info;
     if (!ok) {
         mPlayer->showMessage(api.error());
         return;
     }
     const QString sysTime = api.getSysTime();
-    if (!self)
+    if (!self || generation != mRefreshGeneration)
         return;
     mSysTime = sysTime;
     emit mTeacherButton->clicked(false);
@@ -171,6 +175,7 @@ void ReviewGroupingRecord::onStartPlayRecord(QString url, QString name)
 
 void ReviewGroupingRecord::onCloseView()
 {
+    ++mRefreshGeneration;
     emit closeView();
     mPlayer->stop();
     mBtnWidget->close();

@@ -58,4 +58,6 @@ private:
     QToolButton *mGroup2Button = nullptr;
     QToolButton *mGroup3Button = nullptr;
     QToolButton *mBackButton = nullptr;
+    // Counts refreshes and closings: a refresh whose wait returns to another count ends there.
+    int mRefreshGeneration = 0;
 };
