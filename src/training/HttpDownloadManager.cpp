@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
@@ -221,7 +222,11 @@ void HttpDownloadManager::onFinished()
         return;
     }
 
+    const int job = mJob;
+    QPointer<HttpDownloadManager> self(this);
     emit signalReplyFinished(status, mBytesTotal);
+    if (!self || job != mJob)
+        return;
     releaseReply();
     ++mCurrentIndex;
     if (mCurrentIndex < mFileCount)
@@ -269,6 +274,7 @@ void HttpDownloadManager::releaseReply()
 
 void HttpDownloadManager::stopHttpFile()
 {
+    ++mJob;
     releaseReply();
     discardFile();
 }

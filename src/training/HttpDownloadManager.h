@@ -74,4 +74,7 @@ private:
     bool mStatusOk = false;
     bool mWriteFailed = false;
     int mStallTimeoutMs = kDefaultStallTimeoutMs;
+    // Counts starts and stops: a receiver of a finished file that stops the job (or starts
+    // another) ends this one there.
+    int mJob = 0;
 };

@@ -33,6 +33,7 @@ private slots:
     void stall();
     void noLength();
     void stopMidFile();
+    void stopWhenAFileFinished();
     void refusedPaths_data();
     void refusedPaths();
     void temporariesOutsideDayFolder();
@@ -351,6 +352,24 @@ void TestHttpDownload::stopMidFile()
     QCOMPARE(content(paths.at(0)), QByteArray("older recording"));
     QVERIFY(!QFile::exists(paths.at(1)));
     QCOMPARE(QDir(AppFolder::appDir().filePath(QStringLiteral("20200315/Demos"))).entryList(QDir::Files).size(), 1);
+}
+
+// The owner stops the job when it hears that the first file finished (a size it does not
+// accept): the next file is never asked for.
+void TestHttpDownload::stopWhenAFileFinished()
+{
+    HttpDownloadManager m;
+    Run run;
+    record(m, run);
+    connect(&m, &HttpDownloadManager::signalReplyFinished, &m, &HttpDownloadManager::stopHttpFile);
+    QList<QString> urls{url(kNames.at(0)), url(kNames.at(2))}, paths{local(kNames.at(0)), local(kNames.at(2))};
+    m.startHttpFile(urls, paths);
+    QVERIFY(waitUntil([&] { return !run.events.filter(QStringLiteral("finished")).isEmpty(); }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(withoutProgress(run.events),
+             (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("finished 200 123457")}));
+    QCOMPARE(m_device->fileLog().size(), 1);
+    QVERIFY(!QFile::exists(paths.at(1)));
 }
 
 void TestHttpDownload::refusedPaths_data()
