@@ -1,8 +1,6 @@
 #include "CHzRunWndEx.h"
 
-#include "ComModule.h"
 #include "DebugLog.h"
-#include "InstallerSignature.h"
 #include "ProcessSnapshot.h"
 #include "Registry.h"
 #include "ShellExecute.h"
@@ -19,8 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-const size_t kMaxSignature = 64 * 1024;
 
 void log(const std::u16string &text)
 {
@@ -69,42 +65,27 @@ std::u16string signatureUrl(const std::u16string &url)
     return url.substr(0, cut) + u".sig" + url.substr(cut);
 }
 
-bool readWhole(int fd, std::vector<char> *bytes)
-{
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    }
-}
-
 } // namespace
 
 CHzRunWndEx::CHzRunWndEx()
     : m_loop(ThreadMessageLoop::current())
-    , m_alive(std::make_shared<bool>(true))
-{}
+    , m_installer([this](bool started) { OnInstallOutcome(started); })
+{
+    // The dialog's WM_DESTROY.
+    m_dialog.SetDestroyHandler([this] { m_running = 0; });
+}
 
 CHzRunWndEx::~CHzRunWndEx()
 {
-    m_alive.reset();
     KillInstallTimer();
     for (const auto &entry : m_jobs) {
         RemoveAt(FindIndexById(entry.first));
         delete entry.second;
     }
     m_jobs.clear();
-    if (m_worker.joinable()) {
-        if (HINTERNET session = m_workerSession.exchange(nullptr))
-            InternetCloseHandle(session);
-        m_worker.join();
-    }
     while (GetCount() > 0)
         RemoveAt(0);
+    m_installer.Join();
     DeleteInstaller();
     if (!m_privateFolder.empty())
         rmdir(m_privateFolder.c_str());
@@ -112,16 +93,13 @@ CHzRunWndEx::~CHzRunWndEx()
 
 void CHzRunWndEx::Create()
 {
-    m_created = true;
-    m_visible = false;
-    m_status = u"静态";
-    m_progress = 0;
+    if (!m_dialog.Create())
+        log(u"CHzRunWndEx::Create: no X display, the run window is not shown.");
 }
 
 void CHzRunWndEx::DestroyWindow()
 {
-    m_created = false;
-    m_visible = false;
+    m_dialog.Destroy();
     m_running = 0;
 }
 
@@ -187,8 +165,12 @@ int CHzRunWndEx::Run()
     DeleteInstaller();
     m_installerPath = utf8ToWide(folder + name);
     auto *job = new ClientDownloadJob(m_url.c_str(), m_installerPath.c_str(), 80);
-    if (DownLoadFile(job, 0) < 0)
+    if (DownLoadFile(job, 0) < 0) {
+        // Nothing started: the page hears so, as when nothing can be downloaded.
         delete job;
+        DownloadFailed(-1);
+        return 0;
+    }
     ShowMessage(u"Download App...");
     Raise(1, 0);
     ShowWindow(true);
@@ -246,16 +228,20 @@ bool CHzRunWndEx::LaunchClient()
     if (FindProcessByName("Mevolan.exe")) {
         WindowSystem *windows = WindowSystem::current();
         HWND window = windows->FindWindowW(nullptr, u"Mevolan");
-        if (!window)
+        if (!window) {
+            log(u"LaunchClient: Mevolan.exe runs, but no window titled Mevolan was found.");
             return true;
+        }
         if (windows->IsIconic(window))
             windows->ShowWindow(window, SW_RESTORE);
         else if (!windows->IsWindowVisible(window))
             windows->ShowWindow(window, SW_SHOWNORMAL);
         windows->FlashWindow(window, FALSE);
-        windows->SetForegroundWindow(window);
-        windows->SetForegroundWindow(windows->GetLastActivePopup(window));
-        windows->BringWindowToTop(window);
+        bool forward = windows->SetForegroundWindow(window);
+        forward = windows->SetForegroundWindow(windows->GetLastActivePopup(window)) && forward;
+        forward = windows->BringWindowToTop(window) && forward;
+        if (!forward)
+            log(u"LaunchClient: the Mevolan window could not be brought forward.");
         return true;
     }
     const intptr_t result =
@@ -302,22 +288,49 @@ int CHzRunWndEx::DownLoadFile(ClientDownloadJob *job, int resumeOffset)
         return -1;
     }
     close(fd);
-    DownloadRequestInfo request;
-    request.url = job->m_url;
-    request.resumeOffset = resumeOffset;
-    request.extraHeaders = u"Accept: */*\r\n\r\n";
-    request.proxyPort = job->m_proxyPort;
-    request.trustAnchorFile = m_settings.trustAnchorFile;
-    request.httpsOnly = true;
-    const int id = AddTask(request);
+    const int id = AddTask(Request(job->m_url, resumeOffset, job->m_proxyPort));
     log(u"add download task to list.");
     if (id >= 0)
         m_jobs.emplace_back(id, job);
     return id;
 }
 
+// Over https only, every hop on the host list, no larger than the cap.
+DownloadRequestInfo CHzRunWndEx::Request(const std::u16string &url, int resumeOffset, int proxyPort) const
+{
+    DownloadRequestInfo request;
+    request.url = url;
+    request.resumeOffset = resumeOffset;
+    request.extraHeaders = u"Accept: */*\r\n\r\n";
+    request.proxyPort = proxyPort;
+    request.trustAnchorFile = m_settings.trustAnchorFile;
+    request.httpsOnly = true;
+    const QuenvaroSettings settings = m_settings;
+    request.allowUrl = [settings](const std::u16string &target) { return settings.allowsDownload(target); };
+    request.maxBytes = m_settings.maxInstallerBytes;
+    return request;
+}
+
+void CHzRunWndEx::OnConnected(HqHttpDownload *download)
+{
+    if (download->GetId() != m_signatureId)
+        OnAfterDownloadConnected(download);
+}
+
+void CHzRunWndEx::OnFinished(HqHttpDownload *download)
+{
+    if (download->GetId() == m_signatureId)
+        SignatureFinished(download);
+    else
+        FinishUpdateStatus(download);
+}
+
 void CHzRunWndEx::OnData(HqHttpDownload *download)
 {
+    if (download->GetId() == m_signatureId) {
+        SignatureData(download);
+        return;
+    }
     log(u"CHzRunWndEx::OnAfterDownloadFinish");
     log(u"CHzRunWndEx::UpdateDownLoadStatus");
     if (FindIndexById(download->GetId()) >= 0)
@@ -356,8 +369,17 @@ void CHzRunWndEx::OnAfterDownloadConnected(HqHttpDownload *download)
     log(u"CHzRunWndEx::OnAfterDownloadConnected");
     if (download->GetResponse().statusCode != 0)
         return;
-    RemoveAt(FindIndexById(download->GetId()));
+    // No response at all: after "download started" the page hears of the failure.
+    log(u"Download Error, no response.");
+    RemoveJob(download->GetId());
+    DownloadFailed(-1);
+}
+
+void CHzRunWndEx::DownloadFailed(int progress)
+{
     DeleteInstaller();
+    ShowMessage(u"Download App Fail.");
+    Raise(1, progress);
     m_running = 0;
 }
 
@@ -407,6 +429,8 @@ void CHzRunWndEx::FinishUpdateStatus(HqHttpDownload *download)
         result += " ( not support range )";
     logf("Download length : %d,nDownload : %d", response.contentLength, int(size));
     logf("%s", result.c_str());
+    if (!success && response.contentLength > m_settings.maxInstallerBytes - download->GetRequest().resumeOffset)
+        logf("Installer larger than %lld bytes, refused.", m_settings.maxInstallerBytes);
     if (success) {
         log(u"http down sucess.");
         RemoveJob(id);
@@ -416,89 +440,39 @@ void CHzRunWndEx::FinishUpdateStatus(HqHttpDownload *download)
         return;
     }
     RemoveJob(id);
-    DeleteInstaller();
-    ShowMessage(u"Download App Fail.");
-    Raise(1, -status);
-    m_running = 0;
+    DownloadFailed(-status);
 }
 
 void CHzRunWndEx::InstallFile()
 {
     log(u"CHzRunWndEx::InstallFile");
     Raise(2, 0);
-    if (m_worker.joinable())
-        m_worker.join();
-    if (ComModule *module = ComModule::current())
-        module->Lock();
-    m_worker = std::thread(&CHzRunWndEx::InstallWorker, this, m_installerPath, m_url, m_settings,
-                           std::weak_ptr<bool>(m_alive));
+    // The detached signature comes through the download engine like the installer (and ends with
+    // the page like it); the worker then checks the installer against it.
+    DownloadRequestInfo request = Request(signatureUrl(m_url), 0, 80);
+    request.maxBytes = kMaxSignatureBytes;
+    m_signature.clear();
+    m_signatureId = AddTask(request);
+    if (m_signatureId < 0) {
+        m_signatureId = 0;
+        m_installer.Start(m_installerPath, {}, m_settings.installerPublicKey);
+    }
 }
 
-// The installer worker: fetches the detached signature, checks the very bytes of the installer
-// against it and the configured key, and only then runs it. Its outcome goes to the window's thread.
-void CHzRunWndEx::InstallWorker(std::u16string installer, std::u16string url, QuenvaroSettings settings,
-                                std::weak_ptr<bool> alive)
+void CHzRunWndEx::SignatureData(HqHttpDownload *download)
 {
-    bool started = false;
-    std::vector<char> bytes;
-    const std::string path = wideToUtf8(installer);
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        readWhole(fd, &bytes)) {
-        std::vector<char> signature;
-        HINTERNET session = InternetOpenW(DownloadRequestInfo::browserUserAgent().c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
-                                          nullptr, nullptr, 0);
-        if (session) {
-            m_workerSession = session;
-            const DWORD httpsOnly = 1;
-            InternetSetOptionW(session, INTERNET_OPTION_HTTPS_ONLY, &httpsOnly, sizeof httpsOnly);
-            if (!settings.trustAnchorFile.empty())
-                InternetSetOptionW(session, INTERNET_OPTION_CA_FILE, settings.trustAnchorFile.c_str(),
-                                   DWORD(settings.trustAnchorFile.size()));
-            const std::u16string sigUrl = signatureUrl(url);
-            if (settings.allowsDownload(sigUrl)) {
-                if (HINTERNET request = InternetOpenUrlW(session, sigUrl.c_str(), nullptr, 0, 0x84000000u, 0)) {
-                    char16_t status[16] = {};
-                    DWORD length = sizeof status;
-                    const bool ok = HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, status, &length, nullptr) &&
-                                    std::u16string(status) == u"200";
-                    char chunk[8192];
-                    DWORD got = 0;
-                    while (ok && InternetReadFile(request, chunk, sizeof chunk, &got) && got > 0 &&
-                           signature.size() <= kMaxSignature)
-                        signature.insert(signature.end(), chunk, chunk + got);
-                    if (!ok || signature.size() > kMaxSignature)
-                        signature.clear();
-                    InternetCloseHandle(request);
-                }
-            }
-            if (HINTERNET own = m_workerSession.exchange(nullptr))
-                InternetCloseHandle(own);
-        }
-        if (verifyInstallerSignature(bytes, signature, settings.installerPublicKey) && fchmod(fd, 0700) == 0) {
-            SHELLEXECUTEINFOW execute = {};
-            execute.cbSize = sizeof execute;
-            execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-            execute.lpFile = installer.c_str();
-            execute.lpParameters = u"/silent /verysilent /norestart";
-            execute.nShow = SW_HIDE;
-            started = ShellExecuteExW(&execute) && execute.hProcess;
-            if (execute.hProcess)
-                CloseProcessHandle(execute.hProcess);
-        }
-    }
-    if (fd >= 0)
-        close(fd);
-    if (!started)
-        unlink(path.c_str());
-    log(started ? u"download success. run install app success." : u"download success. run install app faild.");
-    m_loop->post([this, alive, started] {
-        if (alive.lock())
-            OnInstallOutcome(started);
-    });
-    if (ComModule *module = ComModule::current())
-        module->Unlock();
+    const std::vector<char> bytes = download->TakeReceivedData();
+    m_signature.insert(m_signature.end(), bytes.begin(), bytes.end());
+}
+
+void CHzRunWndEx::SignatureFinished(HqHttpDownload *download)
+{
+    SignatureData(download);
+    m_signatureId = 0;
+    if (download->GetResponse().statusCode != 200 || download->GetReadResult() != 1)
+        m_signature.clear();
+    m_installer.Start(m_installerPath, std::move(m_signature), m_settings.installerPublicKey);
+    m_signature.clear();
 }
 
 void CHzRunWndEx::OnInstallOutcome(bool started)
@@ -552,13 +526,13 @@ void CHzRunWndEx::ShowMessage(const std::u16string &text)
 {
     log(u"CHzRunWndEx::ShowMessage");
     log(text);
-    m_status = text;
+    m_dialog.SetStatusText(text);
 }
 
 void CHzRunWndEx::SetProgress(int position)
 {
     logf("CHzRunWndEx::SetProgress:%d", position);
-    m_progress = position;
+    m_dialog.SetProgress(position);
 }
 
 ClientDownloadJob *CHzRunWndEx::FindJob(int id) const

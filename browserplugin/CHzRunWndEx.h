@@ -3,39 +3,38 @@
 #include "ClientDownloadJob.h"
 #include "HqHttpDownloadManager.h"
 #include "IRunEventCallback.h"
+#include "InstallerWorker.h"
 #include "QuenvaroSettings.h"
-#include "ThreadMessageLoop.h"
-#include "WinInet.h"
+#include "RunDialog.h"
 
-#include <atomic>
-#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 // The run window: finds the meeting client through the current user's registry and starts it or
-// brings it forward; otherwise downloads its installer into a private folder, checks the installer's
-// signature, runs it silently, polls each second until the client is registered, and starts it. Every
-// step is reported to the control as a (state, progress) pair. The window itself is a status text and
-// a progress position (this platform has no dialog), shown and hidden as the dialog would be.
+// brings it forward; otherwise downloads its installer into a private folder, fetches the installer's
+// detached signature, has the installer checked and run silently, polls each second until the client
+// is registered, and starts it. Every step is reported to the control as a (state, progress) pair.
+// Its window is the dialog with the status text and the progress bar.
 class CHzRunWndEx : public HqHttpDownloadManager
 {
 public:
     static constexpr size_t kMaxText = 259;
     static constexpr int kInstallTimer = 1000;
+    static constexpr long long kMaxSignatureBytes = 64 * 1024;
 
     CHzRunWndEx();
     ~CHzRunWndEx() override;
 
     void SetCallback(IRunEventCallback *callback) { m_callback = callback; }
+    // Makes the dialog, hidden; without an X display it lives as state only (one log line).
     void Create();
     void DestroyWindow();
-    bool IsWindow() const { return m_created; }
-    void ShowWindow(bool show) { m_visible = show; }
-    bool IsVisible() const { return m_visible; }
-    const std::u16string &StatusText() const { return m_status; }
-    int Progress() const { return m_progress; }
+    bool IsWindow() const { return m_dialog.IsWindow(); }
+    void ShowWindow(bool show) { m_dialog.Show(show); }
+    bool IsVisible() const { return m_dialog.IsVisible(); }
+    const std::u16string &StatusText() const { return m_dialog.StatusText(); }
+    int Progress() const { return m_dialog.Progress(); }
 
     int Start(LPCWSTR url, LPCWSTR group, LPCWSTR product, LPCWSTR cmdLine);
     int Run();
@@ -50,21 +49,23 @@ public:
     void StopAllDownloads();
     void OnTimer(int id);
 
-    void OnConnected(HqHttpDownload *download) override { OnAfterDownloadConnected(download); }
+    void OnConnected(HqHttpDownload *download) override;
     void OnData(HqHttpDownload *download) override;
-    void OnFinished(HqHttpDownload *download) override { FinishUpdateStatus(download); }
+    void OnFinished(HqHttpDownload *download) override;
 
 private:
     void OnAfterDownloadConnected(HqHttpDownload *download);
     void FinishUpdateStatus(HqHttpDownload *download);
     void AcceptReceivedData(HqHttpDownload *download);
+    void SignatureData(HqHttpDownload *download);
+    void SignatureFinished(HqHttpDownload *download);
+    void DownloadFailed(int progress);
+    DownloadRequestInfo Request(const std::u16string &url, int resumeOffset, int proxyPort) const;
     void Raise(int state, int progress);
     ClientDownloadJob *FindJob(int id) const;
     void RemoveJob(int id);
     std::string PrivateFolder();
     void DeleteInstaller();
-    void InstallWorker(std::u16string installer, std::u16string url, QuenvaroSettings settings,
-                       std::weak_ptr<bool> alive);
     void OnInstallOutcome(bool started);
     void KillInstallTimer();
 
@@ -74,15 +75,11 @@ private:
     std::vector<std::pair<int, ClientDownloadJob *>> m_jobs;
     QuenvaroSettings m_settings;
     std::string m_privateFolder;
+    int m_signatureId = 0;
+    std::vector<char> m_signature;
 
-    bool m_created = false;
-    bool m_visible = false;
-    std::u16string m_status;
-    int m_progress = 0;
-
+    RunDialog m_dialog;
     std::shared_ptr<ThreadMessageLoop> m_loop;
     ThreadMessageLoop::TimerId m_timer = 0;
-    std::shared_ptr<bool> m_alive;
-    std::thread m_worker;
-    std::atomic<HINTERNET> m_workerSession{nullptr};
+    InstallerWorker m_installer;
 };

@@ -3,6 +3,7 @@
 #include "Registry.h"
 #include "WideString.h"
 
+#include <cstdint>
 #include <curl/curl.h>
 
 namespace {
@@ -43,6 +44,21 @@ std::u16string readText(HKEY key, const char16_t *name)
     return std::u16string(chars.data());
 }
 
+// A positive byte count; the fallback otherwise.
+long long readSize(HKEY key, const char16_t *name, long long fallback)
+{
+    DWORD type = 0;
+    uint64_t value = 0;
+    DWORD size = sizeof value;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) != ERROR_SUCCESS)
+        return fallback;
+    if (type == REG_DWORD && size == 4)
+        value = uint32_t(value);
+    else if (type != REG_QWORD || size != 8)
+        return fallback;
+    return value > 0 && value <= uint64_t(INT64_MAX) ? (long long)value : fallback;
+}
+
 std::u16string lower(std::u16string text)
 {
     for (char16_t &c : text) {
@@ -65,6 +81,7 @@ QuenvaroSettings QuenvaroSettings::load()
     settings.allowedHosts = readList(key, u"AllowedDownloadHosts", {});
     settings.installerPublicKey = wideToUtf8(readText(key, u"InstallerPublicKey"));
     settings.trustAnchorFile = readText(key, u"TrustAnchorFile");
+    settings.maxInstallerBytes = readSize(key, u"MaxInstallerSize", kDefaultMaxInstallerBytes);
     RegCloseKey(key);
     return settings;
 }

@@ -5,8 +5,8 @@
 // (chunked), /slow (a byte every 100 ms), /half (a length of 100000, half of it at once, then a byte
 // every 100 ms), /hang (no answer until the server stops), /drop (a length of 100000, then the
 // connection closes after 1000 bytes), /redirect (302 to /ok), /away (302 to /ok on the host name
-// "localhost"), /loop (302 to itself), files added with serve() under /files/, and files added with
-// serveTrickle() under /trickle/ (one byte a second). Headers of every request are kept.
+// "localhost"), /loop (302 to itself), and under /files/ the files added with serve(), or with
+// serveTrickle() one byte a second. Headers of every request are kept.
 #include <atomic>
 #include <httplib.h>
 #include <map>
@@ -104,28 +104,20 @@ public:
             record(req);
             res.set_redirect("/loop");
         });
-        s.Get(R"(/trickle/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
-            record(req);
-            std::string bytes;
-            {
-                std::lock_guard<std::mutex> guard(m_mutex);
-                const auto it = m_trickled.find(req.matches[1]);
-                if (it == m_trickled.end()) {
-                    res.status = 404;
-                    return;
-                }
-                bytes = it->second;
-            }
-            res.set_content_provider(bytes.size(), "application/octet-stream",
-                                     [this, bytes](size_t offset, size_t, httplib::DataSink &sink) {
-                                         for (int i = 0; i < 50 && !m_stopping; ++i)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                         return !m_stopping && sink.write(bytes.data() + offset, 1);
-                                     });
-        });
         s.Get(R"(/files/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
             record(req);
             std::lock_guard<std::mutex> guard(m_mutex);
+            const auto trickled = m_trickled.find(req.matches[1]);
+            if (trickled != m_trickled.end()) {
+                const std::string bytes = trickled->second;
+                res.set_content_provider(bytes.size(), "application/octet-stream",
+                                         [this, bytes](size_t offset, size_t, httplib::DataSink &sink) {
+                                             for (int i = 0; i < 50 && !m_stopping; ++i)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                             return !m_stopping && sink.write(bytes.data() + offset, 1);
+                                         });
+                return;
+            }
             const auto it = m_files.find(req.matches[1]);
             if (it == m_files.end()) {
                 res.status = 404;

@@ -1,46 +1,33 @@
 #include "X11WindowSystem.h"
 
 #include "WideString.h"
+#include "X11Connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::mutex g_mutex;
 WindowSystem *g_current = nullptr;
 
-int ignoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-// One display connection per call, errors (a window gone meanwhile) ignored while it is open.
+// One connection per call, protocol errors (a window gone meanwhile) ignored while it is open.
 class Connection
 {
 public:
     Connection()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        if (m_display)
-            m_previous = XSetErrorHandler(ignoreErrors);
-    }
-    ~Connection()
-    {
-        if (!m_display)
-            return;
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
-        XCloseDisplay(m_display);
-    }
-    Display *display() const { return m_display; }
+        : m_trap(m_connection.display())
+    {}
+    Display *display() const { return m_connection.display(); }
 
 private:
-    Display *m_display;
-    int (*m_previous)(Display *, XErrorEvent *) = nullptr;
+    X11Connection m_connection;
+    X11Connection::ErrorTrap m_trap;
 };
 
 Window toWindow(HWND window)
@@ -53,17 +40,40 @@ HWND toHandle(Window window)
     return reinterpret_cast<HWND>(uintptr_t(window));
 }
 
+Atom atom(Display *display, const char *name)
+{
+    return XInternAtom(display, name, False);
+}
+
+// A property that holds a list of 32-bit values (windows, atoms, numbers).
+std::vector<unsigned long> listProperty(Display *display, Window window, Atom property, Atom type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 65536, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && actual == type && format == 32) {
+        const auto *items = reinterpret_cast<const unsigned long *>(data);
+        values.assign(items, items + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
 std::string titleOf(Display *display, Window window)
 {
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom utf8 = atom(display, "UTF8_STRING");
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, window, atom(display, "_NET_WM_NAME"), 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success &&
         data && type == utf8) {
         title.assign(reinterpret_cast<char *>(data), count);
     } else {
@@ -80,19 +90,87 @@ std::string titleOf(Display *display, Window window)
 
 long wmState(Display *display, Window window)
 {
-    const Atom state = XInternAtom(display, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && count >= 1 && format == 32)
-        value = reinterpret_cast<long *>(data)[0];
-    if (data)
-        XFree(data);
-    return value;
+    const Atom state = atom(display, "WM_STATE");
+    const std::vector<unsigned long> values = listProperty(display, window, state, state);
+    return values.empty() ? -1 : long(values[0]);
+}
+
+// The window manager's client window inside a top-level window: the top-level itself when it carries
+// WM_STATE, else the first window below it that does (a reparenting window manager's frame holds
+// the client); the top-level itself when none does (no window manager).
+Window clientOf(Display *display, Window top)
+{
+    if (wmState(display, top) >= 0)
+        return top;
+    std::vector<Window> pending{top};
+    for (size_t i = 0; i < pending.size() && i < 256; ++i) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, pending[i], &root, &parent, &children, &count))
+            continue;
+        for (unsigned int c = 0; c < count; ++c) {
+            if (wmState(display, children[c]) >= 0) {
+                const Window found = children[c];
+                XFree(children);
+                return found;
+            }
+            pending.push_back(children[c]);
+        }
+        if (children)
+            XFree(children);
+    }
+    return top;
+}
+
+// Every top-level client window, top of the stack first: the window manager's list
+// (_NET_CLIENT_LIST_STACKING, else _NET_CLIENT_LIST), then the clients found below the root's
+// children that the list lacks (withdrawn windows, or no window manager at all).
+std::vector<Window> clientWindows(Display *display)
+{
+    const Window root = DefaultRootWindow(display);
+    std::vector<unsigned long> listed =
+        listProperty(display, root, atom(display, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+    if (listed.empty())
+        listed = listProperty(display, root, atom(display, "_NET_CLIENT_LIST"), XA_WINDOW);
+    std::vector<Window> clients(listed.rbegin(), listed.rend());
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = count; i-- > 0;) {
+            const Window client = clientOf(display, children[i]);
+            if (std::find(clients.begin(), clients.end(), client) == clients.end())
+                clients.push_back(client);
+        }
+        if (children)
+            XFree(children);
+    }
+    return clients;
+}
+
+// True when a window manager runs that supports the EWMH request named.
+bool managerSupports(Display *display, const char *request)
+{
+    const Window root = DefaultRootWindow(display);
+    if (listProperty(display, root, atom(display, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW).empty())
+        return false;
+    const std::vector<unsigned long> supported =
+        listProperty(display, root, atom(display, "_NET_SUPPORTED"), XA_ATOM);
+    return std::find(supported.begin(), supported.end(), atom(display, request)) != supported.end();
+}
+
+// A request to the window manager, as a pager sends it (source indication 2: the user's wish).
+bool sendToManager(Display *display, Window window, const char *request, long data1, long data2)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, request);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = data1;
+    event.xclient.data.l[2] = data2;
+    return XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                      &event) != 0;
 }
 
 } // namespace
@@ -117,18 +195,11 @@ HWND X11WindowSystem::FindWindowW(LPCWSTR, LPCWSTR title)
     if (!display || !title)
         return nullptr;
     const std::string wanted = wideToUtf8(title);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    HWND found = nullptr;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            if (titleOf(display, children[i]) == wanted)
-                found = toHandle(children[i]);
-        }
-        if (children)
-            XFree(children);
+    for (const Window client : clientWindows(display)) {
+        if (titleOf(display, client) == wanted)
+            return toHandle(client);
     }
-    return found;
+    return nullptr;
 }
 
 BOOL X11WindowSystem::IsIconic(HWND window)
@@ -145,15 +216,17 @@ BOOL X11WindowSystem::IsWindowVisible(HWND window)
            attributes.map_state == IsViewable;
 }
 
+// Mapping asks a window manager to bring an iconic window back (ICCCM); withdrawing tells it the
+// window is gone from the screen.
 BOOL X11WindowSystem::ShowWindow(HWND window, int show)
 {
     Connection connection;
-    if (!connection.display())
+    Display *display = connection.display();
+    if (!display)
         return FALSE;
     if (show == SW_HIDE)
-        XUnmapWindow(connection.display(), toWindow(window));
-    else
-        XMapRaised(connection.display(), toWindow(window));
+        return XWithdrawWindow(display, toWindow(window), DefaultScreen(display)) ? TRUE : FALSE;
+    XMapRaised(display, toWindow(window));
     return TRUE;
 }
 
@@ -175,24 +248,27 @@ BOOL X11WindowSystem::FlashWindow(HWND window, BOOL invert)
     return TRUE;
 }
 
+// With a window manager the EWMH way (_NET_ACTIVE_WINDOW, which also raises and restores); without
+// one, the window is raised and given the input focus directly.
 BOOL X11WindowSystem::SetForegroundWindow(HWND window)
 {
     Connection connection;
     Display *display = connection.display();
-    if (!display)
+    if (!display || !window)
         return FALSE;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = toWindow(window);
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // from a pager: the request is the user's
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XRaiseWindow(display, toWindow(window));
+    if (managerSupports(display, "_NET_ACTIVE_WINDOW")) {
+        const std::vector<unsigned long> active =
+            listProperty(display, DefaultRootWindow(display), atom(display, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        return sendToManager(display, toWindow(window), "_NET_ACTIVE_WINDOW", CurrentTime,
+                             active.empty() ? 0 : long(active[0]))
+                   ? TRUE
+                   : FALSE;
+    }
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, toWindow(window), &attributes) && attributes.map_state == IsViewable)
-        XSetInputFocus(display, toWindow(window), RevertToParent, CurrentTime);
+    if (!XGetWindowAttributes(display, toWindow(window), &attributes) || attributes.map_state != IsViewable)
+        return FALSE;
+    XRaiseWindow(display, toWindow(window));
+    XSetInputFocus(display, toWindow(window), RevertToParent, CurrentTime);
     return TRUE;
 }
 
@@ -202,31 +278,26 @@ HWND X11WindowSystem::GetLastActivePopup(HWND window)
     Display *display = connection.display();
     if (!display)
         return window;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    HWND popup = window;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        // The topmost viewable window that is transient for this one.
-        for (unsigned int i = count; i-- > 0;) {
-            Window owner = 0;
-            XWindowAttributes attributes;
-            if (XGetTransientForHint(display, children[i], &owner) && owner == toWindow(window) &&
-                XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
-                popup = toHandle(children[i]);
-                break;
-            }
-        }
-        if (children)
-            XFree(children);
+    // The topmost viewable client that is transient for this one.
+    for (const Window client : clientWindows(display)) {
+        Window owner = 0;
+        XWindowAttributes attributes;
+        if (XGetTransientForHint(display, client, &owner) && owner == toWindow(window) &&
+            XGetWindowAttributes(display, client, &attributes) && attributes.map_state == IsViewable)
+            return toHandle(client);
     }
-    return popup;
+    return window;
 }
 
 BOOL X11WindowSystem::BringWindowToTop(HWND window)
 {
     Connection connection;
-    if (!connection.display())
+    Display *display = connection.display();
+    if (!display)
         return FALSE;
-    XRaiseWindow(connection.display(), toWindow(window));
+    // A window manager stacks its frames: ask it (sibling None, detail Above).
+    if (managerSupports(display, "_NET_RESTACK_WINDOW"))
+        return sendToManager(display, toWindow(window), "_NET_RESTACK_WINDOW", None, Above) ? TRUE : FALSE;
+    XRaiseWindow(display, toWindow(window));
     return TRUE;
 }

@@ -2,7 +2,9 @@
 
 #include "WindowSystem.h"
 
-// The window calls over Xlib on the display DISPLAY names; without a display nothing is found.
+// The window calls over Xlib on the display DISPLAY names; without a display nothing is found. Under
+// a reparenting window manager the clients are found through its client list and WM_STATE, and are
+// activated and raised through its EWMH requests.
 class X11WindowSystem : public WindowSystem
 {
 public:
