@@ -139,6 +139,24 @@ bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDi
     return true;
 }
 
+void UDiskCopier::onCopyLocalFileToUDisk(const QString &dayDir, const QStringList &localPaths, bool copyWholeDay)
+{
+    if (copyWholeDay) {
+        copyDirectoryFiles(dayDir, mStickRoot, true);
+    } else {
+        for (const QString &path : localPaths) {
+            if (mCancel || mFailed)
+                break;
+            const QString target = mStickRoot + QLatin1Char('/') + path.split(QLatin1Char('/')).last();
+            if (copyFile(path, target) && !mCancel) {
+                ++mCopiedCount;
+                emit updateCopyTotalInfo(QFileInfo(path).size());
+            }
+        }
+    }
+    deleteDirectory(dayDir);
+}
+
 bool UDiskCopier::isValidDay(const QString &day)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{8}")));

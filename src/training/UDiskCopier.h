@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -29,6 +30,9 @@ public:
 
     bool copyFile(const QString &fromPath, const QString &outPath);
     bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool coverFileIfExist);
+    // The copy of a job to the stick root: the day folder's tree with copyWholeDay, else
+    // each downloaded file to the root; then the day folder is removed, whatever happened.
+    void onCopyLocalFileToUDisk(const QString &dayDir, const QStringList &localPaths, bool copyWholeDay);
     // Removes a day folder (appdir/yyyyMMdd) with everything in it; refuses any other path.
     static bool deleteDirectory(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "AppFolder.h"
 #include "AppResources.h"
 #include "CircleProgressWidget.h"
+#include "CopyJob.h"
 #include "DeviceSimulator.h"
 #include "DownLoadFileProcessView.h"
 #include "MessageBoxAnswerer.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -40,6 +42,10 @@ private slots:
     void stickTooSmall();
     void downloadFailure();
     void cancelMidCopy();
+    void progressSplit();
+    void sizeDiffersFromListing();
+    void cancelDuringDownloads();
+    void nextJobWaitsForTheCancelledCopy();
     void stickPulledMidCopy();
     void deleteOnlyDayFolders();
     void timeAndUnitTexts();
@@ -49,6 +55,14 @@ private:
     // Runs a job and waits until the dialog reports its end.
     bool runJob(DownLoadFileProcessView &view, const QList<VideoFileItemInfo> &files, bool wholeDay);
     static QStringList filesUnder(const QString &folder);
+    static qint64 totalOf(const QList<VideoFileItemInfo> &files);
+    // Holds the copy thread before the second chunk of the job's first file until released.
+    struct ChunkHold
+    {
+        QSemaphore reached, release;
+        std::atomic<bool> held{false};
+    };
+    static void holdAfterFirstChunk(DownLoadFileProcessView &view, ChunkHold &hold);
 
     std::unique_ptr<TestAppDir> m_app;
     QTemporaryDir m_files;
@@ -107,13 +121,31 @@ QList<VideoFileItemInfo> TestCopyJob::records(const QString &include, const QStr
     return RecordSelection::select(info, include, exclude, category, kDay);
 }
 
-bool TestCopyJob::runJob(DownLoadFileProcessView &view, const QList<VideoFileItemInfo> &files, bool wholeDay)
+qint64 TestCopyJob::totalOf(const QList<VideoFileItemInfo> &files)
 {
     qint64 total = 0;
     for (const VideoFileItemInfo &f : files)
         total += RecordSelection::sizeOf(f);
+    return total;
+}
+
+void TestCopyJob::holdAfterFirstChunk(DownLoadFileProcessView &view, ChunkHold &hold)
+{
+    connect(
+        &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
+        [&hold](qlonglong cur, qlonglong, QString) {
+            if (cur > 0 && !hold.held.exchange(true)) {
+                hold.reached.release();
+                hold.release.tryAcquire(1, 20000);
+            }
+        },
+        Qt::DirectConnection);
+}
+
+bool TestCopyJob::runJob(DownLoadFileProcessView &view, const QList<VideoFileItemInfo> &files, bool wholeDay)
+{
     QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
-    view.downloadFilesToUDisk(files, m_stick->path(), total, kDay, wholeDay);
+    view.downloadFilesToUDisk(files, m_stick->path(), totalOf(files), kDay, wholeDay);
     return done.count() > 0 || done.wait(30000);
 }
 
@@ -138,7 +170,7 @@ void TestCopyJob::wholeDayJob()
     QSignalSpy stickInfo(&view, &DownLoadFileProcessView::updateUdiskInfo);
 
     QVERIFY(runJob(view, files, true));
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Finished);
+    QCOMPARE(view.jobState(), CopyJob::Finished);
     QCOMPARE(view.totalPercent(), 100);
     QCOMPARE(stickInfo.count(), 1);
     QCOMPARE(
@@ -160,7 +192,7 @@ void TestCopyJob::tileOnlyJob()
     QCOMPARE(files.size(), 2);
     files = {files.at(1)};
     QVERIFY(runJob(view, files, false));
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Finished);
+    QCOMPARE(view.jobState(), CopyJob::Finished);
     QCOMPARE(view.totalPercent(), 100);
     // One file at the stick's root under the name its tile showed.
     QCOMPARE(filesUnder(m_stick->path()), QStringList{QStringLiteral("T20200315_14_00_00.mp4")});
@@ -212,7 +244,7 @@ void TestCopyJob::refusedRecords()
     QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
     view.downloadFilesToUDisk({info}, m_stick->path(), 10, date, false);
     QCOMPARE(done.count(), 1);
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.jobState(), CopyJob::Failed);
     QVERIFY(!view.errorText().isEmpty());
     QVERIFY(m_device->fileLog().isEmpty());
     QCOMPARE(filesUnder(m_stick->path()), QStringList());
@@ -228,7 +260,7 @@ void TestCopyJob::stickTooSmall()
     VolumeWatcher::addTestVolume(m_stick->path(), kSizes.at(2), QStringLiteral("STICK"));
     DownLoadFileProcessView view;
     QVERIFY(runJob(view, files, false));
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("U disk is out of memory, please try again after cleaning"));
     QVERIFY(m_device->fileLog().isEmpty());
     QCOMPARE(filesUnder(m_stick->path()), QStringList());
@@ -245,7 +277,7 @@ void TestCopyJob::downloadFailure()
                                                {QStringLiteral("path"), QStringLiteral("/record/20200315140000")}}));
     DownLoadFileProcessView view;
     QVERIFY(runJob(view, files, false));
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("Download failed, please check the device"));
     QCOMPARE(filesUnder(m_stick->path()), QStringList());
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
@@ -258,26 +290,14 @@ void TestCopyJob::cancelMidCopy()
     DownLoadFileProcessView view;
     view.setStyleSheet(programStyleSheet());
     // The worker waits after the first chunk of the big file until the cancel is through.
-    QSemaphore midCopy, release;
-    std::atomic<bool> held{false};
-    connect(
-        &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
-        [&](qlonglong cur, qlonglong, QString) {
-            if (cur > 0 && !held.exchange(true)) {
-                midCopy.release();
-                release.tryAcquire(1, 20000);
-            }
-        },
-        Qt::DirectConnection);
+    ChunkHold hold;
+    holdAfterFirstChunk(view, hold);
     QSignalSpy cancelled(&view, &DownLoadFileProcessView::cancelCopyFile);
     QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
-    qint64 total = 0;
-    for (const VideoFileItemInfo &f : files)
-        total += RecordSelection::sizeOf(f);
-    view.downloadFilesToUDisk(files, m_stick->path(), total, kDay, false);
+    view.downloadFilesToUDisk(files, m_stick->path(), totalOf(files), kDay, false);
     view.show();
-    QVERIFY(waitUntil([&] { return midCopy.available() > 0; }, 30000));
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Copying);
+    QVERIFY(waitUntil([&] { return hold.reached.available() > 0; }, 30000));
+    QCOMPARE(view.jobState(), CopyJob::Copying);
     QTest::qWait(100);
     QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_copying")));
     // Escape sends a running job to the background and tells the page, like the hide button.
@@ -293,7 +313,7 @@ void TestCopyJob::cancelMidCopy()
         MessageBoxAnswerer keep(true);
         view.onCloseView();
         QCOMPARE(keep.boxes.size(), 1);
-        QCOMPARE(view.jobState(), DownLoadFileProcessView::Copying);
+        QCOMPARE(view.jobState(), CopyJob::Copying);
     }
     {
         MessageBoxAnswerer leave;
@@ -301,11 +321,132 @@ void TestCopyJob::cancelMidCopy()
         QCOMPARE(leave.boxes.size(), 1);
     }
     QCOMPARE(cancelled.count(), 1);
-    release.release();
+    hold.release.release();
     QVERIFY(done.count() > 0 || done.wait(20000));
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Cancelled);
+    QCOMPARE(view.jobState(), CopyJob::Cancelled);
     // The file in progress is gone from the stick; nothing else was started.
     QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+// Two demonstration recordings one by one: the downloads take the job to 80 %, each copy
+// adds its share of the last 20 %.
+void TestCopyJob::progressSplit()
+{
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    CopyJob job;
+    QList<int> downloading, copying;
+    connect(&job, &CopyJob::downloadProgress, this, [&] { downloading << job.totalPercent(); });
+    connect(&job, &CopyJob::copyStarted, this, [&] { copying << job.totalPercent(); });
+    connect(&job, &CopyJob::fileCopied, this, [&] { copying << job.totalPercent(); });
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, m_stick->path(), kDay, false));
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(job.state(), CopyJob::Finished);
+    QVERIFY(downloading.size() >= 2);
+    QVERIFY(std::is_sorted(downloading.cbegin(), downloading.cend()));
+    QVERIFY2(downloading.first() < 80, qPrintable(QString::number(downloading.first())));
+    QCOMPARE(downloading.last(), 80);
+    QCOMPARE(copying, (QList<int>{80, 90, 100}));
+    QCOMPARE(job.totalPercent(), 100);
+    QCOMPARE(job.copiedCount(), 2);
+    QCOMPARE(job.copiedBytes(), totalOf(files));
+    QCOMPARE(filesUnder(m_stick->path()),
+             QStringList({QStringLiteral("SF20200315_10_30_25.mp4"), QStringLiteral("SF20200315_14_00_00.mp4")}));
+}
+
+// The listing names a size the file server does not deliver: the job fails at that file,
+// asks for no further one and copies nothing.
+void TestCopyJob::sizeDiffersFromListing()
+{
+    QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    files[0].size = QString::number(kSizes.at(0) - 1);
+    CopyJob job;
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, m_stick->path(), kDay, false));
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(job.state(), CopyJob::Failed);
+    QCOMPARE(job.failure(), CopyJob::DownloadFailed);
+    QVERIFY(!job.isBusy());
+    QVERIFY(job.totalPercent() < 80);
+    QTest::qWait(300);
+    QCOMPARE(m_device->fileLog().size(), 1);
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+// Cancel while the first file arrives: the download stops at once, the next file is never
+// asked for, and nothing of the job is left on this computer or the stick.
+void TestCopyJob::cancelDuringDownloads()
+{
+    QVERIFY(m_device->setFileFault(
+        QJsonObject{{QStringLiteral("mode"), QStringLiteral("slow")}, {QStringLiteral("delayMs"), 20}}));
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    DownLoadFileProcessView view;
+    QSignalSpy cancelled(&view, &DownLoadFileProcessView::cancelCopyFile);
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    QSignalSpy ended(view.job(), &CopyJob::ended);
+    view.downloadFilesToUDisk(files, m_stick->path(), totalOf(files), kDay, false);
+    QVERIFY(waitUntil([&] { return view.job()->totalPercent() > 0; }, 10000));
+    {
+        MessageBoxAnswerer leave;
+        view.onCloseView();
+        QCOMPARE(leave.boxes, QStringList{"Exit copy|Exit will not be able to continue transferring files. Are you "
+                                          "sure you want to exit?"});
+    }
+    QCOMPARE(view.jobState(), CopyJob::Cancelled);
+    QVERIFY(!view.isBusy());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(done.count(), 0);
+    QTest::qWait(300);
+    QCOMPARE(m_device->fileLog().size(), 1);
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+    QCOMPARE(filesUnder(AppFolder::appDir().filePath(QStringLiteral(".partial"))), QStringList());
+}
+
+// After "Exit copy" the cancelled copy's thread still writes its last chunk: until it has
+// ended the dialog takes no new job; then the next job runs on its own and completes.
+void TestCopyJob::nextJobWaitsForTheCancelledCopy()
+{
+    const QList<VideoFileItemInfo> first =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    const QList<VideoFileItemInfo> next = {
+        records(QStringLiteral("student1"), QString(), QStringLiteral("student1")).value(0)};
+    DownLoadFileProcessView view;
+    ChunkHold hold;
+    holdAfterFirstChunk(view, hold);
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk(first, m_stick->path(), totalOf(first), kDay, false);
+    QVERIFY(waitUntil([&] { return hold.reached.available() > 0; }, 30000));
+    {
+        MessageBoxAnswerer leave;
+        view.onCloseView();
+    }
+    QVERIFY(view.isBusy());
+    const int requests = m_device->fileLog().size();
+    view.downloadFilesToUDisk(next, m_stick->path(), totalOf(next), kDay, false);
+    QCOMPARE(view.jobState(), CopyJob::Cancelled);
+    QCOMPARE(m_device->fileLog().size(), requests);
+    hold.release.release();
+    QVERIFY(done.count() > 0 || done.wait(20000));
+    QVERIFY(waitUntil([&] { return !view.isBusy(); }, 5000));
+    QCOMPARE(filesUnder(m_stick->path()), QStringList());
+
+    done.clear();
+    view.downloadFilesToUDisk(next, m_stick->path(), totalOf(next), kDay, false);
+    QVERIFY(done.count() > 0 || done.wait(20000));
+    QCOMPARE(view.jobState(), CopyJob::Finished);
+    QCOMPARE(view.totalPercent(), 100);
+    QCOMPARE(filesUnder(m_stick->path()), QStringList{QStringLiteral("S120200315_10_30_25.mp4")});
+    QCOMPARE(readFile(m_stick->filePath(QStringLiteral("S120200315_10_30_25.mp4"))),
+             m_content.value(QStringLiteral("20200315_10_30_25_student1.mp4")));
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
 }
 
@@ -325,7 +466,7 @@ void TestCopyJob::stickPulledMidCopy()
         Qt::DirectConnection);
     QVERIFY(runJob(view, files, true));
     QVERIFY(pulled);
-    QCOMPARE(view.jobState(), DownLoadFileProcessView::Failed);
+    QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("The USB stick was removed"));
     QVERIFY(!QFileInfo::exists(stick));
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));

@@ -481,6 +481,26 @@ void TestVideoFiles::copyRefusals()
     QCOMPARE(boxes.boxes.size(), 4);
     QVERIFY(boxes.boxes.at(3).endsWith(QStringLiteral("There are no files in the folder of your choice")));
     QVERIFY(m_device->fileLog().isEmpty());
+    page.onClickedCancelCopyBtn();
+
+    // A size that does not read is no lack of space: the copy fails for that file.
+    const QJsonObject file{{QStringLiteral("Name"), m_today + QStringLiteral("_09_30_00_teacher.mp4")},
+                           {QStringLiteral("Size"), QStringLiteral("12x")}};
+    const QJsonObject folder{{QStringLiteral("Dir"), m_today + QStringLiteral("093000")},
+                             {QStringLiteral("StartTime"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                                               QStringLiteral(" 09:30:00")},
+                             {QStringLiteral("EndTime"), QString()},
+                             {QStringLiteral("Files"), QJsonArray{file}}};
+    QVERIFY(m_device->setCatalog(
+        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), QJsonArray{folder}}}));
+    page.onClickedDateChange(QDate::currentDate());
+    QCOMPARE(page.currentFilesPage(), 0);
+    page.onClickedCopyBtn();
+    page.onClickedSFJXBtn();
+    page.onClickedSureCopyBtn();
+    QCOMPARE(boxes.boxes.size(), 5);
+    QCOMPARE(boxes.boxes.at(4), QStringLiteral("Copy failed|The device listed a file that cannot be copied"));
+    QVERIFY(m_device->fileLog().isEmpty());
     page.stop();
 }
 
@@ -502,7 +522,7 @@ void TestVideoFiles::copyFolders()
     page.onClickedSureCopyBtn();
     QCOMPARE(page.downloadView()->errorText(), QString());
     QCOMPARE(boxes.boxes, QStringList());
-    QCOMPARE(page.downloadView()->jobState(), DownLoadFileProcessView::Finished);
+    QCOMPARE(page.downloadView()->jobState(), CopyJob::Finished);
     QCOMPARE(page.downloadView()->totalPercent(), 100);
     const QString t = m_today;
     QCOMPARE(filesUnder(stick.path()),

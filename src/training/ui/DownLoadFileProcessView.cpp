@@ -1,47 +1,32 @@
 #include "DownLoadFileProcessView.h"
 
 #include "CircleProgressWidget.h"
-#include "HttpDownloadManager.h"
 #include "Logger.h"
 #include "MessageBoxCustom.h"
-#include "RecordFileInfo.h"
-#include "RecordSelection.h"
 #include "ScreenGeometry.h"
-#include "UDiskCopier.h"
-#include "VideoApi.h"
-#include "VolumeWatcher.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QStorageInfo>
 #include <QStyleOption>
-#include <QThread>
 #include <QToolButton>
-
-#include <cmath>
 
 DownLoadFileProcessView::DownLoadFileProcessView(QWidget *parent)
     : QDialog(parent)
 {
     buildForm();
     retranslateForm();
-    mCopier = new UDiskCopier(this);
+    mJob = new CopyJob(this);
     hide();
     initView();
 }
 
 DownLoadFileProcessView::~DownLoadFileProcessView()
 {
-    if (mWorker) {
-        mCopier->cancel();
-        mWorker->wait();
-    }
-    delete mDownloadManager;
+    // The job's thread reports to this dialog: it ends first.
+    delete mJob;
     delete mCircleWidget;
 }
 
@@ -127,14 +112,19 @@ void DownLoadFileProcessView::initView()
     });
     connect(mProgressBarTotal, &QProgressBar::valueChanged, mCircleWidget, &CircleProgressWidget::setValue);
 
-    // The worker's reports reach the GUI thread queued.
-    connect(this, &DownLoadFileProcessView::copyFileFinished, this, &DownLoadFileProcessView::onCopyFinished);
-    connect(this, &DownLoadFileProcessView::updateCopyTotalInfo, this, &DownLoadFileProcessView::onCopyTotalInfo);
+    // The copy thread's reports pass through this dialog's signals and reach its labels queued.
+    connect(mJob, &CopyJob::copyTotalInfo, this, &DownLoadFileProcessView::updateCopyTotalInfo, Qt::DirectConnection);
+    connect(mJob, &CopyJob::copySignalInfo, this, &DownLoadFileProcessView::updateCopySignalInfo, Qt::DirectConnection);
+    connect(mJob, &CopyJob::copyFinished, this, &DownLoadFileProcessView::copyFileFinished, Qt::DirectConnection);
     connect(this, &DownLoadFileProcessView::updateCopySignalInfo, this, &DownLoadFileProcessView::onCopySignalInfo);
-    connect(mCopier, &UDiskCopier::updateCopyTotalInfo, this, &DownLoadFileProcessView::updateCopyTotalInfo,
-            Qt::DirectConnection);
-    connect(mCopier, &UDiskCopier::updateCopySignalInfo, this, &DownLoadFileProcessView::updateCopySignalInfo,
-            Qt::DirectConnection);
+    connect(mJob, &CopyJob::fileCopied, this, &DownLoadFileProcessView::onCopyTotalInfo);
+    connect(mJob, &CopyJob::downloadFileName, this, &DownLoadFileProcessView::onSetCurDownloadFileName);
+    connect(mJob, &CopyJob::downloadProgress, this, &DownLoadFileProcessView::onDownloadProcess);
+    connect(mJob, &CopyJob::copyStarted, this, [this] {
+        mCopyPhase = true;
+        showTotalPercent();
+    });
+    connect(mJob, &CopyJob::ended, this, &DownLoadFileProcessView::onJobEnded);
 }
 
 void DownLoadFileProcessView::sendToBackground()
@@ -178,59 +168,6 @@ QString DownLoadFileProcessView::gib(qint64 bytes)
     return QString::number(double(bytes) / double(1LL << 30), 'f', 2);
 }
 
-QString DownLoadFileProcessView::localPathFor(const VideoFileItemInfo &info, const QString &dayFolder)
-{
-    if (!RecordFileInfo::isValidName(info.name) || dayFolder.isEmpty())
-        return QString();
-    struct Rule
-    {
-        const char *tag;
-        const char *category;
-        const char *prefix;
-    };
-    static const Rule rules[] = {{"teacher", "sf", "SF"},
-                                 {"teacher", "teacher", "T"},
-                                 {"student1", "student1", "S1"},
-                                 {"student2", "student2", "S2"},
-                                 {"student3", "student3", "S3"}};
-    const QString practice = dayFolder + QLatin1Char('/') + tr("Practice") + QLatin1Char('/');
-    for (int i = 0; i < 5; ++i) {
-        const Rule &r = rules[i];
-        if (!info.name.contains(QLatin1String(r.tag)) || info.category != QLatin1String(r.category))
-            continue;
-        QString folder;
-        switch (i) {
-        case 0:
-            folder = dayFolder + QLatin1Char('/') + tr("Demos");
-            break;
-        case 1:
-            folder = practice + tr("Teacher");
-            break;
-        case 2:
-            folder = practice + tr("Student group one");
-            break;
-        case 3:
-            folder = practice + tr("Student group two");
-            break;
-        default:
-            folder = practice + tr("Student group three");
-            break;
-        }
-        const QString path =
-            folder + QLatin1Char('/') + QLatin1String(r.prefix) + info.name.left(17) + QStringLiteral(".mp4");
-        // Never anything outside the day folder.
-        if (QDir::cleanPath(path) != path || !path.startsWith(dayFolder + QLatin1Char('/')))
-            return QString();
-        return path;
-    }
-    return QString();
-}
-
-bool DownLoadFileProcessView::createdFloder(QString &path)
-{
-    return QDir().mkpath(path);
-}
-
 void DownLoadFileProcessView::reset()
 {
     mProgressBarSignal->setValue(0);
@@ -242,121 +179,58 @@ void DownLoadFileProcessView::reset()
     mLabelSignalTitle->clear();
     mWindowBytes = 0;
     mLastBytesReceived = 0;
-    mDownloadedBytes = 0;
-    mCopiedBytes = 0;
-    mFinishedDownloads = 0;
-    mDownloadFailed = false;
-    mErrorText.clear();
     mFileTimeLeft.clear();
     mTotalTimeLeft.clear();
-    mCopier->reset();
+    mCopyPhase = false;
     mLabelTitle->setText(tr("正在拷贝"));
     mToolButtonHide->setEnabled(true);
-}
-
-void DownLoadFileProcessView::failJob(const QString &text)
-{
-    if (mDownloadManager)
-        mDownloadManager->stopHttpFile();
-    mState = Failed;
-    mErrorText = text;
-    Logger::s_add(QStringLiteral("Copy job failed: ") + text);
-    mLabelTitle->setText(tr("Copy failed"));
-    mLabelTotalInfo->setText(text);
-    mToolButtonHide->setEnabled(false);
-    // A failed job leaves nothing of itself in the application folder.
-    deleteDirectory(UDiskCopier::dayFolder(mDate));
-    if (!isVisible() && mCircleWidget->isVisible()) {
-        mCircleWidget->hide();
-        show();
-    }
-    emit updateUdiskInfo(mUDiskName);
-    emit allFileFinished();
 }
 
 void DownLoadFileProcessView::downloadFilesToUDisk(const QList<VideoFileItemInfo> &files, QString uDiskName,
                                                    qint64 totalSize, QString date, bool copyWholeDay)
 {
+    Q_UNUSED(totalSize)
     if (isBusy()) {
         qWarning("DownLoadFileProcessView: a job is running already");
         return;
     }
-    ++mJob;
-    mUDiskName = uDiskName;
-    mDate = date;
-    mCopyWholeDay = copyWholeDay;
-    mFiles = files;
-    mTotalBytes = totalSize;
-    mObjPathList.clear();
-    mLocalPathList.clear();
     reset();
-    mState = Downloading;
     mClock.start();
     mLastSampleMs = 0;
+    mJob->start(files, uDiskName, date, copyWholeDay);
+}
 
-    const QString dayDir = UDiskCopier::dayFolder(date);
-    mDemosDir = dayDir.isEmpty() ? QString() : dayDir + QLatin1Char('/') + tr("Demos");
-    mPracticeTeacherDir =
-        dayDir.isEmpty() ? QString() : dayDir + QLatin1Char('/') + tr("Practice") + QLatin1Char('/') + tr("Teacher");
-    if (dayDir.isEmpty()) {
-        failJob(tr("The recording day is not valid"));
-        return;
+QString DownLoadFileProcessView::errorText() const
+{
+    switch (mJob->failure()) {
+    case CopyJob::InvalidDay:
+        return tr("The recording day is not valid");
+    case CopyJob::RefusedFile:
+        return tr("The device listed a file that cannot be copied");
+    case CopyJob::NothingToCopy:
+        return tr("There is nothing to copy");
+    case CopyJob::NoStick:
+        return tr("No USB device found, please check if the USB is inserted");
+    case CopyJob::StickFull:
+        return tr("U disk is out of memory, please try again after cleaning");
+    case CopyJob::LocalFull:
+        return tr("There is not enough space on this computer");
+    case CopyJob::DownloadFailed:
+        return tr("Download failed, please check the device");
+    case CopyJob::StickRemoved:
+        return tr("The USB stick was removed");
+    case CopyJob::CopyFailed:
+        return tr("Copying to the USB stick failed");
+    case CopyJob::NoFailure:
+        break;
     }
-    // Everything is checked before anything is written.
-    qint64 sum = 0;
-    for (const VideoFileItemInfo &info : files) {
-        const qint64 size = RecordSelection::sizeOf(info);
-        const QString local = localPathFor(info, dayDir);
-        if (size < 0 || local.isEmpty() || VideoApi::recordFileUrl(info.root, info.dir, info.name).isEmpty()) {
-            Logger::s_add(QStringLiteral("Copy job: refused the device file \"%1\"").arg(info.name.left(64)));
-            failJob(tr("The device listed a file that cannot be copied"));
-            return;
-        }
-        sum += size;
-        mObjPathList.append(VideoApi::recordFileUrl(info.root, info.dir, info.name));
-        mLocalPathList.append(local);
-    }
-    mTotalBytes = sum;
-    if (mObjPathList.isEmpty()) {
-        failJob(tr("There is nothing to copy"));
-        return;
-    }
-    if (!VolumeWatcher::isPresent(mUDiskName)) {
-        failJob(tr("No USB device found, please check if the USB is inserted"));
-        return;
-    }
-    if (VolumeWatcher::volume(mUDiskName).freeBytes <= sum) {
-        failJob(tr("U disk is out of memory, please try again after cleaning"));
-        return;
-    }
-    // Leftovers of an earlier job are not copied again.
-    deleteDirectory(dayDir);
-    if (!QDir().mkpath(dayDir) || QStorageInfo(dayDir).bytesAvailable() <= sum) {
-        failJob(tr("There is not enough space on this computer"));
-        return;
-    }
-    for (int i = 0; i < mLocalPathList.size(); ++i) {
-        QString folder = QFileInfo(mLocalPathList.at(i)).path();
-        if (!createdFloder(folder)) {
-            failJob(tr("There is not enough space on this computer"));
-            return;
-        }
-        Logger::s_add(QStringLiteral("_____objPath_____: %1").arg(mObjPathList.at(i)));
-        Logger::s_add(QStringLiteral("_____localPath_____: %1").arg(mLocalPathList.at(i)));
-    }
+    return QString();
+}
 
-    if (!mDownloadManager) {
-        mDownloadManager = new HttpDownloadManager();
-        connect(mDownloadManager, &HttpDownloadManager::signalDownloadProcess, this,
-                &DownLoadFileProcessView::onDownloadProcess);
-        connect(mDownloadManager, &HttpDownloadManager::signalReplyFinished, this,
-                &DownLoadFileProcessView::onReplyFinished);
-        connect(mDownloadManager, &HttpDownloadManager::signalDownloadFileName, this,
-                &DownLoadFileProcessView::onSetCurDownloadFileName);
-        connect(mDownloadManager, &HttpDownloadManager::signalDownloadError, this, [this] { mDownloadFailed = true; });
-    }
-    mDownloadManager->setStallTimeout(mStallTimeoutMs);
-    mDownloadManager->startHttpFile(mObjPathList, mLocalPathList);
+void DownLoadFileProcessView::showTotalPercent()
+{
+    mProgressBarTotal->setValue(mJob->totalPercent());
+    mLabelTotalPercent->setText(QStringLiteral("%1%").arg(mProgressBarTotal->value()));
 }
 
 void DownLoadFileProcessView::onSetCurDownloadFileName(QString name)
@@ -366,18 +240,16 @@ void DownLoadFileProcessView::onSetCurDownloadFileName(QString name)
 
 void DownLoadFileProcessView::onDownloadProcess(qlonglong bytesReceived, qlonglong bytesTotal)
 {
-    if (mState != Downloading)
+    if (mJob->state() != CopyJob::Downloading)
         return;
     const int filePercent = percent(bytesReceived, bytesTotal);
     if (filePercent >= 0) {
         mProgressBarSignal->setValue(filePercent);
         mLabelSignalPercent->setText(QStringLiteral("%1%").arg(mProgressBarSignal->value()));
     }
-    const int jobPercent = percent(mDownloadedBytes + bytesReceived, mTotalBytes);
-    if (jobPercent >= 0) {
-        mProgressBarTotal->setValue(int(jobPercent * 0.8));
-        mLabelTotalPercent->setText(QStringLiteral("%1%").arg(mProgressBarTotal->value()));
-    }
+    showTotalPercent();
+    const qint64 totalBytes = mJob->totalBytes();
+    const qint64 jobLeft = totalBytes - bytesReceived - mJob->downloadedBytes();
     if (bytesReceived < mLastBytesReceived)
         mLastBytesReceived = 0; // a new file
     mWindowBytes += bytesReceived - mLastBytesReceived;
@@ -389,111 +261,35 @@ void DownLoadFileProcessView::onDownloadProcess(qlonglong bytesReceived, qlonglo
         // A window without data gives no speed: the texts keep their last values.
         if (speed > 0) {
             mFileTimeLeft = transformTime(bytesTotal > 0 ? (bytesTotal - bytesReceived) / speed : 0);
-            mTotalTimeLeft = transformTime((mTotalBytes - bytesReceived - mDownloadedBytes) / speed);
+            mTotalTimeLeft = transformTime(jobLeft / speed);
         }
         mWindowBytes = 0;
         mLastSampleMs = elapsed;
     }
     const qint64 fileLeft = bytesTotal > 0 ? bytesTotal - bytesReceived : 0;
-    mLabelSignalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mUDiskName) + tr("For the rest of") +
+    mLabelSignalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mJob->uDiskName()) + tr("For the rest of") +
                               QStringLiteral(" %1 ").arg(mFileTimeLeft) + tr("The remaining items") +
                               QStringLiteral(" %1G ").arg(gib(fileLeft)));
-    mLabelTotalInfo->setText(
-        tr("Copying to") + QStringLiteral(" %1 ").arg(mUDiskName) + tr("For the rest of") +
-        QStringLiteral(" %1 ").arg(mTotalTimeLeft) + tr("The remaining items") +
-        QStringLiteral(" %1G (%2G) ").arg(gib(mTotalBytes - bytesReceived - mDownloadedBytes), gib(mTotalBytes)) +
-        QStringLiteral(" ( %1 / %2 )").arg(mCopier->copiedCount()).arg(mFiles.size()));
+    mLabelTotalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mJob->uDiskName()) + tr("For the rest of") +
+                             QStringLiteral(" %1 ").arg(mTotalTimeLeft) + tr("The remaining items") +
+                             QStringLiteral(" %1G (%2G) ").arg(gib(jobLeft), gib(totalBytes)) +
+                             QStringLiteral(" ( %1 / %2 )").arg(mJob->copiedCount()).arg(mJob->fileCount()));
 }
 
-void DownLoadFileProcessView::onReplyFinished(int statusCode, qlonglong fileSize)
+void DownLoadFileProcessView::onCopyTotalInfo(int count, qlonglong copiedBytes)
 {
-    Q_UNUSED(fileSize)
-    if (mState != Downloading)
-        return;
-    const int index = mFinishedDownloads;
-    if (mDownloadFailed || statusCode < 200 || statusCode >= 300 || index >= mLocalPathList.size()) {
-        failJob(tr("Download failed, please check the device"));
-        return;
-    }
-    // The listed size is what arrived, or the file is not the one the listing named.
-    const qint64 size = QFileInfo(mLocalPathList.at(index)).size();
-    if (size != RecordSelection::sizeOf(mFiles.at(index))) {
-        failJob(tr("Download failed, please check the device"));
-        return;
-    }
-    mDownloadedBytes += size;
-    mLastBytesReceived = 0;
-    ++mFinishedDownloads;
-    if (mFinishedDownloads == mLocalPathList.size())
-        startCopyPhase();
-}
-
-void DownLoadFileProcessView::startCopyPhase()
-{
-    mState = Copying;
-    mProgressBarTotal->setValue(80);
-    mLabelTotalPercent->setText(QStringLiteral("80%"));
-    mCopier->setStickRoot(mUDiskName);
-    mWorker = QThread::create([this] {
-        onCopyLocalFileToUDisk();
-        emit copyFileFinished();
-    });
-    mWorker->setParent(this);
-    connect(mWorker, &QThread::finished, mWorker, &QObject::deleteLater);
-    mWorker->start();
-}
-
-void DownLoadFileProcessView::onCopyLocalFileToUDisk()
-{
-    const QString dayDir = UDiskCopier::dayFolder(mDate);
-    if (mCopyWholeDay) {
-        copyDirectoryFiles(dayDir, mUDiskName, true);
-    } else {
-        for (const QString &path : qAsConst(mLocalPathList)) {
-            if (mCopier->isCancelled() || !mCopier->failure().isEmpty())
-                break;
-            const QString target = mUDiskName + QLatin1Char('/') + path.split(QLatin1Char('/')).last();
-            if (copyFile(path, target) && !mCopier->isCancelled()) {
-                mCopier->countCopied();
-                emit updateCopyTotalInfo(QFileInfo(path).size());
-            }
-        }
-    }
-    deleteDirectory(dayDir);
-}
-
-bool DownLoadFileProcessView::copyDirectoryFiles(QString fromDir, QString toDir, bool coverFileIfExist)
-{
-    return mCopier->copyDirectoryFiles(fromDir, toDir, coverFileIfExist);
-}
-
-bool DownLoadFileProcessView::copyFile(QString fromPath, QString outPath)
-{
-    return mCopier->copyFile(fromPath, outPath);
-}
-
-bool DownLoadFileProcessView::deleteDirectory(QString path)
-{
-    return UDiskCopier::deleteDirectory(path);
-}
-
-void DownLoadFileProcessView::onCopyTotalInfo(qlonglong curFileSize)
-{
-    mCopiedBytes += curFileSize;
-    const int count = mCopier->copiedCount();
-    mLabelTotalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mUDiskName) + tr("The remaining items") +
-                             QStringLiteral(" %1G (%2G) ").arg(gib(mCopiedBytes), gib(mTotalBytes)) +
-                             QStringLiteral(" ( %1 / %2 )").arg(count).arg(mFiles.size()));
-    if (!mFiles.isEmpty()) {
-        mProgressBarTotal->setValue(qMin(100, int(count * (20.0 / mFiles.size()) + 80.0)));
-        mLabelTotalPercent->setText(QStringLiteral("%1%").arg(mProgressBarTotal->value()));
-    }
+    mLabelTotalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mJob->uDiskName()) +
+                             tr("The remaining items") +
+                             QStringLiteral(" %1G (%2G) ").arg(gib(copiedBytes), gib(mJob->totalBytes())) +
+                             QStringLiteral(" ( %1 / %2 )").arg(count).arg(mJob->fileCount()));
+    showTotalPercent();
 }
 
 void DownLoadFileProcessView::onCopySignalInfo(qlonglong curByte, qlonglong totalByte, QString fileName)
 {
     mLabelSignalTitle->setText(fileName);
-    mLabelSignalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mUDiskName) + tr("The remaining items") +
+    mLabelSignalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mJob->uDiskName()) +
+                              tr("The remaining items") +
                               QStringLiteral(" %1G (%2G)").arg(gib(totalByte - curByte), gib(totalByte)));
     const int p = percent(curByte, totalByte);
     if (p >= 0) {
@@ -502,30 +298,43 @@ void DownLoadFileProcessView::onCopySignalInfo(qlonglong curByte, qlonglong tota
     }
 }
 
-void DownLoadFileProcessView::onCopyFinished()
+void DownLoadFileProcessView::onJobEnded()
 {
-    // The routine has returned: the thread only has to end.
-    if (mWorker)
-        mWorker->wait();
-    mWorker = nullptr;
-    if (mState == Cancelled) {
-        emit updateUdiskInfo(mUDiskName);
+    switch (mJob->state()) {
+    case CopyJob::Finished:
+        showTotalPercent();
+        emit updateUdiskInfo(mJob->uDiskName());
         emit allFileFinished();
-        return;
+        close();
+        break;
+    case CopyJob::Failed:
+        showFailure();
+        break;
+    case CopyJob::Cancelled:
+        // A copy given up still ends as a job: the stick's space changed.
+        if (mCopyPhase) {
+            emit updateUdiskInfo(mJob->uDiskName());
+            emit allFileFinished();
+        }
+        break;
+    default:
+        break;
     }
-    const QString failure = mCopier->failure();
-    if (!failure.isEmpty()) {
-        Logger::s_add(QStringLiteral("Copy to the stick failed: ") + failure);
-        failJob(failure == QLatin1String("stick removed") ? tr("The USB stick was removed")
-                                                          : tr("Copying to the USB stick failed"));
-        return;
+}
+
+void DownLoadFileProcessView::showFailure()
+{
+    const QString text = errorText();
+    Logger::s_add(QStringLiteral("Copy job failed: ") + text);
+    mLabelTitle->setText(tr("Copy failed"));
+    mLabelTotalInfo->setText(text);
+    mToolButtonHide->setEnabled(false);
+    if (!isVisible() && mCircleWidget->isVisible()) {
+        mCircleWidget->hide();
+        show();
     }
-    mState = Finished;
-    mProgressBarTotal->setValue(100);
-    mLabelTotalPercent->setText(QStringLiteral("100%"));
-    emit updateUdiskInfo(mUDiskName);
+    emit updateUdiskInfo(mJob->uDiskName());
     emit allFileFinished();
-    close();
 }
 
 void DownLoadFileProcessView::onCloseView()
@@ -538,17 +347,11 @@ void DownLoadFileProcessView::onCloseView()
         nullptr, tr("Information"), tr("Exit copy"), Qt::AlignCenter,
         tr("Exit will not be able to continue transferring files. Are you sure you want to exit?"),
         Qt::AlignHCenter | Qt::AlignTop, tr("Determine"), tr("Cancel"), MessageBoxCustom::PrimaryCancel);
-    if (answer != MessageBoxCustom::ResultOk || !isBusy())
+    const CopyJob::State state = mJob->state();
+    if (answer != MessageBoxCustom::ResultOk || (state != CopyJob::Downloading && state != CopyJob::Copying))
         return;
-    const bool downloading = mState == Downloading;
-    if (mDownloadManager)
-        mDownloadManager->stopHttpFile();
-    mCopier->cancel();
-    mState = Cancelled;
+    mJob->cancel();
     close();
-    // Downloads stopped here leave nothing behind; a running copy removes the day folder itself.
-    if (downloading)
-        deleteDirectory(UDiskCopier::dayFolder(mDate));
     emit cancelCopyFile();
 }
 

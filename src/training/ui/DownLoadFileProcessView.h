@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyJob.h"
 #include "VideoFileItemInfo.h"
 
 #include <QDialog>
@@ -9,39 +10,36 @@
 #include <QString>
 
 class CircleProgressWidget;
-class HttpDownloadManager;
 class QLabel;
 class QProgressBar;
 class QToolButton;
-class UDiskCopier;
 
-// One copy job of the video files page: downloads the chosen recordings from the device
-// into the application folder's day folder, copies them to the USB stick on a worker
-// thread and removes the day folder again, showing the progress of the file and the job.
+// The copy dialog of the video files page: shows the progress of a copy job (the file in
+// progress and the whole job) and asks before a job is given up; the job itself, its
+// downloads, its copy thread and its checks, is a CopyJob.
 class DownLoadFileProcessView : public QDialog
 {
     Q_OBJECT
 public:
-    enum JobState { Idle, Downloading, Copying, Finished, Failed, Cancelled };
-
     explicit DownLoadFileProcessView(QWidget *parent = nullptr);
     ~DownLoadFileProcessView() override;
 
+    // Starts a job (nothing happens while the last one is busy); totalSize is the sum the
+    // page computed from the same records, which the job checks itself.
     void downloadFilesToUDisk(const QList<VideoFileItemInfo> &files, QString uDiskName, qint64 totalSize, QString date,
                               bool copyWholeDay);
 
-    JobState jobState() const { return mState; }
-    bool isBusy() const { return mState == Downloading || mState == Copying; }
-    QString errorText() const { return mErrorText; }
-    QStringList localPaths() const { return mLocalPathList; }
+    CopyJob *job() const { return mJob; }
+    CopyJob::State jobState() const { return mJob->state(); }
+    // Until the job's thread has ended, also after a cancel.
+    bool isBusy() const { return mJob->isBusy(); }
+    // Why the last job failed; empty when it did not.
+    QString errorText() const;
+    QStringList localPaths() const { return mJob->localPaths(); }
     CircleProgressWidget *circleWidget() const { return mCircleWidget; }
     int totalPercent() const;
     // Test seam: the downloader's stall time-out of the next jobs.
-    void setDownloadStallTimeout(int ms) { mStallTimeoutMs = ms; }
-
-    // The local file of a record in the job's folders, or empty when its name or
-    // category does not fit.
-    static QString localPathFor(const VideoFileItemInfo &info, const QString &dayFolder);
+    void setDownloadStallTimeout(int ms) { mJob->setStallTimeout(ms); }
 
     static QString transformUnit(qlonglong bytes, bool isSpeed);
     static QString transformUnit(qlonglong bytes);
@@ -60,15 +58,9 @@ public slots:
     void initView();
     void close();
     void reset();
-    bool createdFloder(QString &path);
     void onDownloadProcess(qlonglong bytesReceived, qlonglong bytesTotal);
-    void onReplyFinished(int statusCode, qlonglong fileSize);
     void onSetCurDownloadFileName(QString name);
     void onCloseView();
-    void onCopyLocalFileToUDisk();
-    bool copyDirectoryFiles(QString fromDir, QString toDir, bool coverFileIfExist);
-    bool copyFile(QString fromPath, QString outPath);
-    bool deleteDirectory(QString path);
     void reject() override;
 
 protected:
@@ -81,11 +73,11 @@ private:
     void buildForm();
     void retranslateForm();
     void sendToBackground();
-    void failJob(const QString &text);
-    void startCopyPhase();
-    void onCopyFinished();
-    void onCopyTotalInfo(qlonglong curFileSize);
+    void onJobEnded();
+    void showFailure();
+    void onCopyTotalInfo(int count, qlonglong copiedBytes);
     void onCopySignalInfo(qlonglong curByte, qlonglong totalByte, QString fileName);
+    void showTotalPercent();
     static int percent(qint64 part, qint64 whole);
     static QString gib(qint64 bytes);
 
@@ -104,34 +96,16 @@ private:
     QToolButton *mToolButtonCancel = nullptr;
     QToolButton *mToolButtonHide = nullptr;
 
-    QList<VideoFileItemInfo> mFiles;
-    qint64 mDownloadedBytes = 0;
-    qint64 mTotalBytes = 0;
-    QString mUDiskName;
-    QString mDate;
-    QString mDemosDir;
-    QString mPracticeTeacherDir;
+    CopyJob *mJob = nullptr;
     QElapsedTimer mClock;
     qint64 mLastSampleMs = 0;
     qint64 mLastBytesReceived = 0;
     qint64 mWindowBytes = 0;
     QString mFileTimeLeft;
     QString mTotalTimeLeft;
-    HttpDownloadManager *mDownloadManager = nullptr;
-    qint64 mCopiedBytes = 0;
     bool mDragging = false;
     QPoint mPressPos;
-    bool mCopyWholeDay = false;
-    QList<QString> mObjPathList;
-    QList<QString> mLocalPathList;
     CircleProgressWidget *mCircleWidget = nullptr;
-
-    UDiskCopier *mCopier = nullptr;
-    QThread *mWorker = nullptr;
-    JobState mState = Idle;
-    QString mErrorText;
-    int mFinishedDownloads = 0;
-    bool mDownloadFailed = false;
-    int mStallTimeoutMs = 30000;
-    int mJob = 0;
+    // The job reached its copy phase (a cancel then still reports the end of the job).
+    bool mCopyPhase = false;
 };

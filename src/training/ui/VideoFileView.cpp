@@ -728,7 +728,11 @@ void VideoFileView::onClickedSureCopyBtn()
         boxInformation(tr("No USB device"), tr("No USB device found, please check if the USB is inserted"));
         return;
     }
-    if (!sizesOk || total >= mUDiskView->currentFreeBytes()) {
+    if (!sizesOk) {
+        boxInformation(tr("Copy failed"), tr("The device listed a file that cannot be copied"));
+        return;
+    }
+    if (total >= mUDiskView->currentFreeBytes()) {
         boxInformation(tr("Copy failed"), tr("U disk is out of memory, please try again after cleaning"));
         return;
     }
