@@ -1,4 +1,5 @@
 #include "AppResources.h"
+#include "CheckUDisk.h"
 #include "CustomCalendarWidget.h"
 #include "DeviceCommandLine.h"
 #include "DeviceSimulator.h"
@@ -49,6 +50,7 @@ private slots:
     void dayPickedWhileAnotherLoads();
     void reopenedDuringFirstLoad();
     void scaledToScreen();
+    void stickWatch();
     void stickChooser();
     void copyRefusals();
     void copyFolders();
@@ -395,6 +397,25 @@ void TestVideoFiles::scaledToScreen()
         page.stop();
     }
     ScreenGeometry::setScreenGeometryOverride(QRect());
+}
+
+// The chooser's watch tells a stick's coming and going by its key.
+void TestVideoFiles::stickWatch()
+{
+    QTemporaryDir a;
+    CheckUDisk watch;
+    QStringList events;
+    connect(&watch, &CheckUDisk::sigUDiskCome, this, [&](QString &key) { events << QStringLiteral("come ") + key; });
+    connect(&watch, &CheckUDisk::sigUDiskRemove, this,
+            [&](QString &key) { events << QStringLiteral("remove ") + key; });
+    QVERIFY(!watch.uDisks().contains(a.path()));
+    m_sticks << a.path();
+    VolumeWatcher::addTestVolume(a.path(), 1000, QStringLiteral("DATA"));
+    QCOMPARE(events, QStringList{QStringLiteral("come ") + a.path()});
+    QVERIFY(watch.uDisks().contains(a.path()));
+    VolumeWatcher::removeTestVolume(a.path());
+    QCOMPARE(events, (QStringList{QStringLiteral("come ") + a.path(), QStringLiteral("remove ") + a.path()}));
+    QVERIFY(!watch.uDisks().contains(a.path()));
 }
 
 void TestVideoFiles::stickChooser()

@@ -1,5 +1,6 @@
 #include "UDiskInfoView.h"
 
+#include "CheckUDisk.h"
 #include "VolumeWatcher.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ UDiskInfoView::UDiskInfoView(QWidget *parent)
     column->addWidget(mProgressBar);
     column->addWidget(mLabelInfo);
     row->addLayout(column);
-    mCheckUDisk = new VolumeWatcher();
+    mCheckUDisk = new CheckUDisk();
 }
 
 UDiskInfoView::~UDiskInfoView()
@@ -70,11 +71,11 @@ void UDiskInfoView::initView()
     if (mInitialised)
         return;
     mInitialised = true;
-    connect(mCheckUDisk, &VolumeWatcher::volumeAdded, this, [this](const QString &key) {
+    connect(mCheckUDisk, &CheckUDisk::sigUDiskCome, this, [this](QString &key) {
         scanUDisk(key);
         updateUDiskList();
     });
-    connect(mCheckUDisk, &VolumeWatcher::volumeRemoved, this, [this](const QString &key) {
+    connect(mCheckUDisk, &CheckUDisk::sigUDiskRemove, this, [this](QString &key) {
         mUDiskMap.remove(key);
         updateUDiskList();
     });
@@ -85,9 +86,8 @@ void UDiskInfoView::initView()
 
 void UDiskInfoView::scanAllUDisks()
 {
-    const auto all = mCheckUDisk->volumes();
-    for (auto it = all.cbegin(); it != all.cend(); ++it)
-        scanUDisk(it.key());
+    for (const QString &key : mCheckUDisk->uDisks())
+        scanUDisk(key);
 }
 
 void UDiskInfoView::scanUDisk(const QString &key)

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+class CheckUDisk;
 class QComboBox;
 class QLabel;
 class QProgressBar;
-class VolumeWatcher;
 
 // The chooser of the USB sticks present: a combo box of the sticks, a bar of the used
 // share and a line with free and total space. Hidden while no stick is known.
@@ -46,7 +46,7 @@ private:
     void showUDiskInfo(int index);
     void showDisk(const QString &key);
 
-    VolumeWatcher *mCheckUDisk = nullptr;
+    CheckUDisk *mCheckUDisk = nullptr;
     QMap<QString, UDiskInfo> mUDiskMap;
     QString mCurrentUDiskName;
     qint64 mCurrentFreeBytes = 0;
