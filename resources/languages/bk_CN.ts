@@ -1495,4 +1495,23 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <translation>拷贝到U盘失败</translation>
     </message>
 </context>
+<context>
+    <name>RegistrarLauncher</name>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Screen recording is not available</source>
+        <translation>屏幕录制不可用</translation>
+    </message>
+    <message>
+        <source>The screen capture source is missing and could not be registered.</source>
+        <translation>屏幕采集源缺失且无法注册。</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+</context>
 </TS>

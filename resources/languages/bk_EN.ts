@@ -1496,4 +1496,23 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <translation>Copying to the USB stick failed</translation>
     </message>
 </context>
+<context>
+    <name>RegistrarLauncher</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Screen recording is not available</source>
+        <translation>Screen recording is not available</translation>
+    </message>
+    <message>
+        <source>The screen capture source is missing and could not be registered.</source>
+        <translation>The screen capture source is missing and could not be registered.</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>Sure</translation>
+    </message>
+</context>
 </TS>

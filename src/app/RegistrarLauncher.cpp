@@ -1,61 +1,92 @@
 #include "RegistrarLauncher.h"
 
+#include "FileTrust.h"
 #include "Globals.h"
 #include "Logger.h"
+#include "MessageBoxCustom.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
-#include <unistd.h>
-
 RegistrarLauncher::RegistrarLauncher()
-    : m_elevationTool(QStringLiteral("/usr/bin/pkexec"))
-    , m_root(geteuid() == 0)
+    : m_programFolder(QCoreApplication::applicationDirPath())
+    , m_elevationTool(QStringLiteral("/usr/bin/pkexec"))
+    , m_root(FileTrust::runningAsRoot())
+    , m_tellUser(&RegistrarLauncher::showSourceMissing)
 {}
 
-QString RegistrarLauncher::registrarPath()
+QString RegistrarLauncher::registrarPath() const
 {
-    return Globals::appDir().absoluteFilePath(QStringLiteral("Regmora"));
+    return QDir(m_programFolder).absoluteFilePath(QStringLiteral("Regmora"));
 }
 
 QStringList RegistrarLauncher::commandLine() const
 {
+    // The resolved path: what was checked is what runs.
+    const QString path = QFileInfo(registrarPath()).canonicalFilePath();
     if (m_root)
-        return {registrarPath()};
-    return {m_elevationTool, registrarPath()};
+        return {path};
+    return {m_elevationTool, path};
+}
+
+bool RegistrarLauncher::runAndWait(const QStringList &command, bool elevated)
+{
+    QProcess process;
+    process.setProgram(command.first());
+    process.setArguments(command.mid(1));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        Logger::s_add(QStringLiteral("Registrar not started: %1").arg(process.errorString()));
+        return false;
+    }
+    process.waitForFinished(-1);
+    const int code = process.exitCode();
+    if (process.exitStatus() != QProcess::NormalExit)
+        Logger::s_add(QStringLiteral("Registrar crashed"));
+    else if (elevated && (code == 126 || code == 127))
+        Logger::s_add(QStringLiteral("Registrar not run: elevation refused (%1)").arg(code));
+    else if (code != 0)
+        Logger::s_add(QStringLiteral("Registrar failed (exit code %1)").arg(code));
+    return process.exitStatus() == QProcess::NormalExit && code == 0;
 }
 
 bool RegistrarLauncher::run()
 {
     bool ok = false;
-    const QStringList command = commandLine();
-    if (!QFileInfo(registrarPath()).isExecutable()) {
-        Logger::s_add(QStringLiteral("Registrar not started: %1 is missing").arg(registrarPath()));
+    const QString path = registrarPath();
+    if (!QFileInfo(path).isExecutable()) {
+        Logger::s_add(QStringLiteral("Registrar not started: %1 is missing").arg(path));
     } else {
-        QProcess process;
-        process.setProgram(command.first());
-        process.setArguments(command.mid(1));
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start();
-        if (!process.waitForStarted(-1)) {
-            Logger::s_add(QStringLiteral("Registrar not started: %1").arg(process.errorString()));
-        } else {
-            process.waitForFinished(-1);
-            const int code = process.exitCode();
-            if (process.exitStatus() != QProcess::NormalExit)
-                Logger::s_add(QStringLiteral("Registrar crashed"));
-            else if (!m_root && (code == 126 || code == 127))
-                Logger::s_add(QStringLiteral("Registrar not run: elevation refused (%1)").arg(code));
-            else if (code != 0)
-                Logger::s_add(QStringLiteral("Registrar failed (exit code %1)").arg(code));
-            else
-                ok = true;
+        QString why;
+        const bool trusted = FileTrust::onlyRootMayChange(path, &why);
+        if (trusted)
+            ok = runAndWait(commandLine(), !m_root);
+        else
+            Logger::s_add(QStringLiteral("Registrar not run as root: %1").arg(why));
+        // Without root the user's own run registers the source for him alone.
+        if (!ok && !m_root) {
+            ok = runAndWait({path}, false);
+            if (ok)
+                Logger::s_add(
+                    QStringLiteral("Registrar run as the user: the screen source is registered for this user only"));
         }
     }
     QEventLoop loop;
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!Globals::hasScreenCaptureRecorder() && m_tellUser)
+        m_tellUser();
     return ok;
+}
+
+void RegistrarLauncher::showSourceMissing()
+{
+    MessageBoxCustom::showSubjectMessage(
+        nullptr, tr("Information"), tr("Screen recording is not available"), Qt::AlignLeft | Qt::AlignVCenter,
+        tr("The screen capture source is missing and could not be registered."), Qt::AlignLeft | Qt::AlignTop,
+        tr("Sure"), QString(), MessageBoxCustom::PrimaryOk);
 }

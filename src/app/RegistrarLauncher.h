@@ -1,26 +1,45 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
-// Starts the registrar program "<appDir>/Regmora" with administrator rights and waits for its end
-// without a time limit (the calling thread blocks), then pauses 500 ms with events processed. Not
-// root: through the elevation tool (pkexec); root: directly. A refusal or failure is logged and
-// changes nothing else; the caller looks for the screen source again.
+#include <functional>
+
+// Runs the registrar program "Regmora" from the program's own folder and waits for its end
+// without a time limit (the calling thread blocks), then pauses 500 ms with events processed.
+// It runs as root (directly when root, else through the elevation tool, pkexec) only when it
+// and its folders belong to root and nobody else may write them. Where that is not so, or the
+// elevation is unavailable or refused, it runs as the user himself and registers the screen
+// source for him alone (root does not run an untrusted one at all). When the screen source is
+// still missing afterwards, the user is told.
 class RegistrarLauncher
 {
+    Q_DECLARE_TR_FUNCTIONS(RegistrarLauncher)
 public:
     RegistrarLauncher();
 
-    static QString registrarPath();
+    QString registrarPath() const;
+    // The folder the registrar is taken from: the running program's own, unless a test sets it.
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
     void setElevationTool(const QString &absolutePath) { m_elevationTool = absolutePath; }
     void setRunningAsRoot(bool root) { m_root = root; }
-    // The program and arguments run() starts.
+    // How the user is told that the screen source is still missing (a message box by default).
+    void setTellUser(const std::function<void()> &tell) { m_tellUser = tell; }
+    // The program and arguments that run the registrar as root.
     QStringList commandLine() const;
-    // True when the registrar ran and ended with code 0.
+    // True when the registrar ran and ended with code 0 (as root, or else as the user).
     bool run();
 
+    // The box that says recording cannot start without the screen source.
+    static void showSourceMissing();
+
 private:
+    // Runs command and waits for its end; true when it ended with code 0.
+    bool runAndWait(const QStringList &command, bool elevated);
+
+    QString m_programFolder;
     QString m_elevationTool;
     bool m_root;
+    std::function<void()> m_tellUser;
 };

@@ -1,5 +1,7 @@
 #include "ScreenSourceRegistration.h"
 
+#include "FileTrust.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +39,8 @@ static bool writeRecord(const QString &path, const QString &modulePath)
 
 QString ScreenSourceRegistration::registerSource(const QString &modulePath)
 {
-    if (writeRecord(machinePath(), modulePath))
+    // Only root's record speaks for every user of the machine.
+    if (FileTrust::runningAsRoot() && writeRecord(machinePath(), modulePath))
         return machinePath();
     if (writeRecord(userPath(), modulePath))
         return userPath();

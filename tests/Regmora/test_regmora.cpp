@@ -1,11 +1,25 @@
+// The registrar and its launcher: root runs only a registrar that nobody else may change; where
+// root is not to be had the user's own run registers the screen source for him alone; a source
+// still missing is told.
 #include "Globals.h"
+#include "OtherUser.h"
 #include "RegistrarLauncher.h"
 #include "ScreenSourceRegistration.h"
+#include "Screenshots.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QTranslator>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestRegmora : public QObject
 {
@@ -14,25 +28,41 @@ class TestRegmora : public QObject
 private slots:
     void init();
     void cleanup();
+    void registrarComesFromTheProgramsFolder();
     void registersThroughElevation();
     void runsDirectlyAsRoot();
+    void untrustedRegistrarNeverRunsAsRoot_data();
+    void untrustedRegistrarNeverRunsAsRoot();
     void refusedOrFailing_data();
     void refusedOrFailing();
+    void userRunRegistersForHimAlone();
+    void missingSourceBoxInBothLanguages();
 
 private:
     // The stand-in for the elevation tool: records its arguments, then runs them (or refuses).
     QString writeTool(const QString &body);
+    QString program() const { return m_app->filePath(QStringLiteral("program")); }
+    QString registrar() const { return m_app->filePath(QStringLiteral("program/Regmora")); }
+    RegistrarLauncher launcher(bool root);
+    QString log() const { return QString::fromLocal8Bit(todaysLog(m_app->path())); }
 
     TestAppDir *m_app = nullptr;
+    int m_told = 0;
 };
 
 void TestRegmora::init()
 {
     m_app = new TestAppDir;
+    m_told = 0;
     QVERIFY(writeUnreachableDeployment(m_app->path()));
     qputenv("BRASKO_REGISTRY_DIR", m_app->filePath(QStringLiteral("machine")).toLocal8Bit());
-    QFile::remove(m_app->filePath(QStringLiteral("Regmora")));
-    QVERIFY(QFile::copy(binDir() + QStringLiteral("/Regmora"), m_app->filePath(QStringLiteral("Regmora"))));
+    // The program's folder as an installation leaves it: root's, written by nobody else.
+    QVERIFY(QDir().mkpath(program()));
+    QVERIFY(QFile::setPermissions(m_app->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther));
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/Regmora"), registrar()));
+    QVERIFY(chmod(QFile::encodeName(registrar()).constData(), 0755) == 0);
     QVERIFY(!ScreenSourceRegistration::isRegistered());
     QVERIFY(!Globals::hasScreenCaptureRecorder());
 }
@@ -53,35 +83,119 @@ QString TestRegmora::writeTool(const QString &body)
     return path;
 }
 
+RegistrarLauncher TestRegmora::launcher(bool root)
+{
+    RegistrarLauncher l;
+    l.setProgramFolder(program());
+    l.setRunningAsRoot(root);
+    l.setTellUser([this] { ++m_told; });
+    return l;
+}
+
+void TestRegmora::registrarComesFromTheProgramsFolder()
+{
+    // Not the application folder, which is the user's own whenever it is writable.
+    QVERIFY(QCoreApplication::applicationDirPath() != m_app->path());
+    QCOMPARE(RegistrarLauncher().registrarPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Regmora"));
+}
+
 void TestRegmora::registersThroughElevation()
 {
-    RegistrarLauncher launcher;
-    launcher.setRunningAsRoot(false);
+    RegistrarLauncher l = launcher(false);
     // The tool takes a second before the registrar runs: the launcher waits for both.
-    launcher.setElevationTool(writeTool(QStringLiteral("sleep 1\nexec \"$@\"")));
+    l.setElevationTool(writeTool(QStringLiteral("sleep 1\nexec \"$@\"")));
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(launcher.run());
+    QVERIFY(l.run());
     QVERIFY(timer.elapsed() >= 1500);
-    QCOMPARE(readFile(m_app->filePath(QStringLiteral("elevate.args"))),
-             (m_app->filePath(QStringLiteral("Regmora")) + QStringLiteral("\n")).toUtf8());
+    QCOMPARE(readFile(m_app->filePath(QStringLiteral("elevate.args"))), (registrar() + QStringLiteral("\n")).toUtf8());
     QVERIFY(Globals::hasScreenCaptureRecorder());
     QCOMPARE(readFile(ScreenSourceRegistration::machinePath()),
              QStringLiteral("name=screen-capture-recorder\nmodule=%1\n")
-                 .arg(m_app->filePath(QStringLiteral("screen-capture-recorder.dll")))
+                 .arg(m_app->filePath(QStringLiteral("program/screen-capture-recorder.dll")))
                  .toUtf8());
     QVERIFY(todaysLog(m_app->path()).isEmpty());
+    QCOMPARE(m_told, 0);
 }
 
 void TestRegmora::runsDirectlyAsRoot()
 {
-    RegistrarLauncher launcher;
-    launcher.setRunningAsRoot(true);
-    launcher.setElevationTool(writeTool(QStringLiteral("exit 1")));
-    QCOMPARE(launcher.commandLine(), QStringList({m_app->filePath(QStringLiteral("Regmora"))}));
-    QVERIFY(launcher.run());
+    RegistrarLauncher l = launcher(true);
+    l.setElevationTool(writeTool(QStringLiteral("exit 1")));
+    QCOMPARE(l.commandLine(), QStringList({registrar()}));
+    QVERIFY(l.run());
     QVERIFY(!QFile::exists(m_app->filePath(QStringLiteral("elevate.args"))));
     QVERIFY(Globals::hasScreenCaptureRecorder());
+}
+
+void TestRegmora::untrustedRegistrarNeverRunsAsRoot_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("registrar of another user") << "chown file"
+                                               << "does not belong to root";
+    QTest::newRow("registrar others may write") << "chmod file 0757"
+                                                << "others than root may write";
+    QTest::newRow("registrar its group may write") << "chmod file 0775"
+                                                   << "others than root may write";
+    QTest::newRow("folder of another user") << "chown folder"
+                                            << "folder %1 does not belong to root";
+    QTest::newRow("folder others may write") << "chmod folder 0777"
+                                             << "others than root may write folder %1";
+    QTest::newRow("folder others may write, sticky") << "chmod folder 01777"
+                                                     << "others than root may write folder %1";
+    QTest::newRow("folder above others may write") << "chmod above 0777"
+                                                   << "others than root may write folder %2";
+    QTest::newRow("a link into a folder others may write") << "link"
+                                                           << "others than root may write folder %3";
+}
+
+void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    const QString open = m_app->filePath(QStringLiteral("open"));
+    if (change == QLatin1String("chown file")) {
+        QVERIFY(chown(QFile::encodeName(registrar()).constData(), OtherUser::uid(), OtherUser::gid()) == 0);
+    } else if (change == QLatin1String("chown folder")) {
+        QVERIFY(chown(QFile::encodeName(program()).constData(), OtherUser::uid(), OtherUser::gid()) == 0);
+    } else if (change.startsWith(QLatin1String("chmod"))) {
+        const QStringList parts = change.split(QLatin1Char(' '));
+        const QString target = parts[1] == QLatin1String("file")     ? registrar()
+                               : parts[1] == QLatin1String("folder") ? program()
+                                                                     : m_app->path();
+        QVERIFY(chmod(QFile::encodeName(target).constData(), mode_t(parts[2].toUInt(nullptr, 8))) == 0);
+    } else if (change == QLatin1String("link")) {
+        // The registrar root owns, in a folder anyone may write, reached through a link in
+        // the program's folder.
+        QVERIFY(QDir().mkpath(open));
+        QVERIFY(chmod(QFile::encodeName(open).constData(), 0777) == 0);
+        QVERIFY(QFile::rename(registrar(), open + QStringLiteral("/Regmora")));
+        QVERIFY(QFile::link(open + QStringLiteral("/Regmora"), registrar()));
+    }
+    reason.replace(QLatin1String("%1"), program()).replace(QLatin1String("%2"), m_app->path());
+    reason.replace(QLatin1String("%3"), open);
+
+    for (const bool root : {false, true}) {
+        QVERIFY(ScreenSourceRegistration::unregisterSource());
+        QFile::remove(m_app->filePath(QStringLiteral("elevate.args")));
+        m_told = 0;
+        RegistrarLauncher l = launcher(root);
+        l.setElevationTool(writeTool(QStringLiteral("exec \"$@\"")));
+        const int linesBefore = log().count(QLatin1Char('\n'));
+        // As root nothing runs; as the user his own run registers the source.
+        QCOMPARE(l.run(), !root);
+        QVERIFY(!QFile::exists(m_app->filePath(QStringLiteral("elevate.args"))));
+        QCOMPARE(Globals::hasScreenCaptureRecorder(), !root);
+        QCOMPARE(m_told, root ? 1 : 0);
+        const QStringList lines = log().split(QLatin1Char('\n')).mid(linesBefore);
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(QStringLiteral("Registrar not run as root: ")) &&
+                     lines.join(QLatin1Char('\n')).contains(reason),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestRegmora::refusedOrFailing_data()
@@ -90,15 +204,18 @@ void TestRegmora::refusedOrFailing_data()
     QTest::addColumn<bool>("registrarPresent");
     QTest::addColumn<bool>("registryWritable");
     QTest::addColumn<QString>("logged");
+    // The user's own run registers the source where the elevation did not happen.
+    QTest::addColumn<bool>("registered");
     QTest::newRow("refused") << QStringLiteral("exit 126") << true << true
-                             << QStringLiteral("Registrar not run: elevation refused (126)");
+                             << QStringLiteral("Registrar not run: elevation refused (126)") << true;
     QTest::newRow("not authorised") << QStringLiteral("exit 127") << true << true
-                                    << QStringLiteral("Registrar not run: elevation refused (127)");
-    QTest::newRow("no elevation tool") << QString() << true << true << QStringLiteral("Registrar not started: ");
+                                    << QStringLiteral("Registrar not run: elevation refused (127)") << true;
+    QTest::newRow("no elevation tool") << QString() << true << true << QStringLiteral("Registrar not started: ")
+                                       << true;
     QTest::newRow("registrar missing") << QStringLiteral("exec \"$@\"") << false << true
-                                       << QStringLiteral("Registrar not started: ");
+                                       << QStringLiteral("Registrar not started: ") << false;
     QTest::newRow("registration fails") << QStringLiteral("exec \"$@\"") << true << false
-                                        << QStringLiteral("Registrar failed (exit code 1)");
+                                        << QStringLiteral("Registrar failed (exit code 1)") << false;
 }
 
 void TestRegmora::refusedOrFailing()
@@ -107,20 +224,102 @@ void TestRegmora::refusedOrFailing()
     QFETCH(bool, registrarPresent);
     QFETCH(bool, registryWritable);
     QFETCH(QString, logged);
+    QFETCH(bool, registered);
     if (!registrarPresent)
-        QVERIFY(QFile::remove(m_app->filePath(QStringLiteral("Regmora"))));
+        QVERIFY(QFile::remove(registrar()));
     if (!registryWritable) {
         // Below a plain file no folder can be made, for root neither.
         QVERIFY(writeFile(m_app->filePath(QStringLiteral("plain")), "x"));
         qputenv("BRASKO_REGISTRY_DIR", m_app->filePath(QStringLiteral("plain/machine")).toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", m_app->filePath(QStringLiteral("plain/config")).toLocal8Bit());
     }
-    RegistrarLauncher launcher;
-    launcher.setRunningAsRoot(false);
-    launcher.setElevationTool(tool.isEmpty() ? m_app->filePath(QStringLiteral("no-such-tool")) : writeTool(tool));
-    QVERIFY(!launcher.run());
-    QVERIFY(!Globals::hasScreenCaptureRecorder());
-    QVERIFY2(QString::fromLocal8Bit(todaysLog(m_app->path())).contains(logged), todaysLog(m_app->path()).constData());
+    RegistrarLauncher l = launcher(false);
+    l.setElevationTool(tool.isEmpty() ? m_app->filePath(QStringLiteral("no-such-tool")) : writeTool(tool));
+    QCOMPARE(l.run(), registered);
+    QCOMPARE(Globals::hasScreenCaptureRecorder(), registered);
+    QVERIFY2(log().contains(logged), qPrintable(log()));
+    QCOMPARE(
+        log().contains(QStringLiteral("Registrar run as the user: the screen source is registered for this user only")),
+        registered);
+    // Still missing: the user is told once.
+    QCOMPARE(m_told, registered ? 0 : 1);
+}
+
+void TestRegmora::userRunRegistersForHimAlone()
+{
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    // A machine-wide folder he could write: still his run speaks only for him.
+    const QString machine = m_app->filePath(QStringLiteral("machine"));
+    const QString home = m_app->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(machine));
+    QVERIFY(chmod(QFile::encodeName(machine).constData(), 0777) == 0);
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(OtherUser::give(home));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    OtherUser::prepare(p, registrar());
+    p.start();
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFile::exists(ScreenSourceRegistration::machinePath()));
+    const QString record = home + QStringLiteral("/.config/brasko/screen-capture-recorder.reg");
+    QCOMPARE(readFile(record), QStringLiteral("name=screen-capture-recorder\nmodule=%1\n")
+                                   .arg(program() + QStringLiteral("/screen-capture-recorder.dll"))
+                                   .toUtf8());
+    QCOMPARE(QFileInfo(record).ownerId(), OtherUser::uid());
+}
+
+void TestRegmora::missingSourceBoxInBothLanguages()
+{
+    Globals::initResources();
+    qApp->setStyleSheet(programStyleSheet());
+    QTranslator chinese;
+    QVERIFY(chinese.load(QStringLiteral(":/resources/languages/bk_CN.qm")));
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
+    const struct
+    {
+        QTranslator *translator;
+        QString suffix;
+        QString subject;
+        QString message;
+    } languages[] = {{&chinese, "zh", QStringLiteral("屏幕录制不可用"), QStringLiteral("屏幕采集源缺失且无法注册。")},
+                     {&english, "en", QStringLiteral("Screen recording is not available"),
+                      QStringLiteral("The screen capture source is missing and could not be registered.")}};
+    for (const auto &l : languages) {
+        QCoreApplication::installTranslator(l.translator);
+        // The registrar is missing: nothing registers, and the real box tells it.
+        QVERIFY(QFile::remove(registrar()));
+        RegistrarLauncher launcher;
+        launcher.setProgramFolder(program());
+        QStringList seen;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            QTest::qWait(100);
+            seen << box->findChild<QLabel *>(QStringLiteral("label_subject"))->text()
+                 << box->findChild<QLabel *>(QStringLiteral("label_info"))->text();
+            keepScreenshot(box, QStringLiteral("registrar_source_missing_") + l.suffix);
+            box->findChild<QAbstractButton *>(QStringLiteral("btn_ok"))->click();
+        });
+        poll.start();
+        QVERIFY(!launcher.run());
+        QCOMPARE(seen.value(0), l.subject);
+        QCOMPARE(seen.value(1).simplified(), l.message);
+        QCoreApplication::removeTranslator(l.translator);
+        QVERIFY(QFile::copy(binDir() + QStringLiteral("/Regmora"), registrar()));
+    }
 }
 
 QTEST_MAIN(TestRegmora)

@@ -1,0 +1,50 @@
+#include "OtherUser.h"
+
+#include <QStandardPaths>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+const passwd *nobody()
+{
+    return getpwnam("nobody");
+}
+} // namespace
+
+bool OtherUser::available(QString *why)
+{
+    if (geteuid() != 0)
+        *why = QStringLiteral("not root: the test cannot act as another user");
+    else if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        *why = QStringLiteral("setpriv is not installed");
+    else if (!nobody())
+        *why = QStringLiteral("the user nobody does not exist");
+    else
+        return true;
+    return false;
+}
+
+uint OtherUser::uid()
+{
+    return nobody() ? nobody()->pw_uid : 65534;
+}
+
+uint OtherUser::gid()
+{
+    return nobody() ? nobody()->pw_gid : 65534;
+}
+
+bool OtherUser::give(const QString &path)
+{
+    return QProcess::execute(QStringLiteral("chown"),
+                             {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(uid()).arg(gid()), path}) == 0;
+}
+
+void OtherUser::prepare(QProcess &p, const QString &program, const QStringList &args)
+{
+    p.setProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")));
+    p.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(uid()), QStringLiteral("--regid=%1").arg(gid()),
+                               QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                   << program << args);
+}

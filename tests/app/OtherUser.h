@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// An ordinary user for the tests that must not run as root: "nobody". The tests run as root;
+// they hand him his folders and start his processes through setpriv.
+class OtherUser
+{
+public:
+    // False, with the reason, when the test cannot act as him (not root, no setpriv, no user).
+    static bool available(QString *why);
+    static uint uid();
+    static uint gid();
+    // Gives path (and everything below it) to him.
+    static bool give(const QString &path);
+    // Sets p up to run program as him (environment as set on p, no supplementary groups).
+    static void prepare(QProcess &p, const QString &program, const QStringList &args = QStringList());
+};
