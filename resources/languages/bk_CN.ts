@@ -1514,4 +1514,19 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <translation>确定</translation>
     </message>
 </context>
+<context>
+    <name>FolderOpener</name>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>The folder could not be opened</source>
+        <translation>无法打开文件夹</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+</context>
 </TS>

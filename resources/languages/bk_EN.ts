@@ -1515,4 +1515,19 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <translation>Sure</translation>
     </message>
 </context>
+<context>
+    <name>FolderOpener</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>The folder could not be opened</source>
+        <translation>The folder could not be opened</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>Sure</translation>
+    </message>
+</context>
 </TS>

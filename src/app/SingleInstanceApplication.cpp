@@ -1,19 +1,65 @@
 #include "SingleInstanceApplication.h"
 
 #include "DownloadUpdaterThread.h"
+#include "FileTrust.h"
+#include "FolderOpener.h"
 #include "Globals.h"
 #include "Logger.h"
 #include "NetworkManager.h"
 #include "Settings.h"
 #include "UpdaterTooltip.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QStringList>
+
+namespace {
+const QString kChannel = QStringLiteral("Brasko_LocalServer");
+} // namespace
 
 SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{}
+{
+    (new FolderOpener(this))->install();
+}
+
+QString SingleInstanceApplication::channelPath()
+{
+    // Another user's socket in a shared folder can be neither removed nor trusted.
+    const QString temp = QDir::tempPath();
+    if (!FileTrust::isSharedFolder(temp))
+        return temp + QLatin1Char('/') + kChannel;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (FileTrust::isOwnPrivateFolder(runtime))
+        return runtime + QLatin1Char('/') + kChannel;
+    const QString own = temp + QStringLiteral("/Brasko-%1").arg(FileTrust::userId());
+    if (FileTrust::makeOwnPrivateFolder(own))
+        return own + QLatin1Char('/') + kChannel;
+    return QString();
+}
+
+bool SingleInstanceApplication::claimChannel(QLocalSocket &socket, QLocalServer &server)
+{
+    const QString channel = channelPath();
+    if (channel.isEmpty()) {
+        Logger::s_add(
+            QStringLiteral("Single-instance channel %1 not available: no folder of this user for it").arg(kChannel));
+        return true;
+    }
+    socket.connectToServer(channel, QIODevice::ReadOnly);
+    if (socket.waitForConnected(1000))
+        return false;
+    // Nobody answered: a socket file left by an instance that did not end cleanly
+    // would make the listen fail.
+    QLocalServer::removeServer(channel);
+    if (!server.listen(channel))
+        Logger::s_add(QStringLiteral("Single-instance channel %1 not available: %2 (%3)")
+                          .arg(kChannel, server.errorString(), channel));
+    return true;
+}
 
 bool SingleInstanceApplication::event(QEvent *e)
 {

@@ -3,13 +3,26 @@
 #include <QApplication>
 #include <QVariant>
 
-// The application object: turns language changes into languageChanged() and
-// runs the update check.
+class QLocalServer;
+class QLocalSocket;
+
+// The application object: turns language changes into languageChanged(), runs the update
+// check, keeps the single-instance channel of its user and opens folders through the
+// desktop's opener (a failure is told).
 class SingleInstanceApplication : public QApplication
 {
     Q_OBJECT
 public:
     SingleInstanceApplication(int &argc, char **argv);
+
+    // The user's single-instance channel "Brasko_LocalServer": in his temporary folder when
+    // nobody else writes there (TMPDIR), else in his runtime folder (XDG_RUNTIME_DIR), else in
+    // a folder of his own made in the shared temporary folder. Empty when none is his.
+    static QString channelPath();
+    // Probes the channel for 1000 ms: false when another instance of this user answered (this
+    // one ends). Otherwise listens on it, a stale socket removed first (a failure is logged),
+    // and returns true.
+    static bool claimChannel(QLocalSocket &socket, QLocalServer &server);
 
     bool event(QEvent *e) override;
 

@@ -18,8 +18,6 @@
 #include <cstdlib>
 
 namespace {
-const char *const kChannel = "Brasko_LocalServer";
-
 // Takes and closes the connections of later starts: nothing is read from them, and
 // left pending they would fill the queue until the channel stops reporting them.
 bool takePendingConnections(QLocalServer &server)
@@ -43,18 +41,10 @@ int main(int argc, char *argv[])
 
     QLocalSocket socket;
     QLocalServer server;
-    const QString channel = QString::fromLatin1(kChannel);
-    socket.connectToServer(channel, QIODevice::ReadOnly);
-    if (socket.waitForConnected(1000)) {
+    if (!SingleInstanceApplication::claimChannel(socket, server)) {
         ExitWatch::markOrderlyEnd();
         std::exit(0);
     }
-    // Nobody answered: a socket file left by an instance that did not end cleanly
-    // would make the listen fail.
-    QLocalServer::removeServer(channel);
-    if (!server.listen(channel))
-        Logger::s_add(
-            QStringLiteral("Single-instance channel %1 not available: %2").arg(channel, server.errorString()));
 
     VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     Globals::initGlobals();
