@@ -1,0 +1,124 @@
+// Recording as an ordinary user (nobody): the registrar cannot run as root (the elevation tool
+// refuses, or the program's folder is his own), so his own run registers the screen source for
+// him alone, and the take is made; its folder reaches the desktop's opener.
+#include "OtherUser.h"
+#include "TestSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+class TestUserRecording : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordsForHimself_data();
+    void recordsForHimself();
+};
+
+void TestUserRecording::recordsForHimself_data()
+{
+    QTest::addColumn<bool>("rootsFolder");
+    QTest::newRow("installed by root, elevation refused (127)") << true;
+    QTest::newRow("the program in a folder of his own") << false;
+}
+
+void TestUserRecording::recordsForHimself()
+{
+    QFETCH(bool, rootsFolder);
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString appDir = home + QStringLiteral("/app");
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    const QString machine = dir.filePath(QStringLiteral("machine"));
+    const QString tools = home + QStringLiteral("/bin");
+    for (const QString &folder : {program, appDir, runtime, machine, tools})
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(binDir() + QStringLiteral("/Regmora"), program + QStringLiteral("/Regmora")));
+    QVERIFY(chmod(QFile::encodeName(program + QStringLiteral("/Regmora")).constData(), 0755) == 0);
+    QVERIFY(chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    QVERIFY(writeUnreachableDeployment(appDir));
+    // The stand-ins: an elevation tool that no polkit answers, and the desktop's opener.
+    const QString elevate = tools + QStringLiteral("/pkexec");
+    QVERIFY(writeFile(
+        elevate,
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/elevate.args'\nexit 127\n").arg(home).toUtf8()));
+    QVERIFY(writeFile(tools + QStringLiteral("/xdg-open"),
+                      QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/opened'\n").arg(home).toUtf8()));
+    for (const QString &tool : {elevate, tools + QStringLiteral("/xdg-open")})
+        QVERIFY(chmod(QFile::encodeName(tool).constData(), 0755) == 0);
+    QVERIFY(OtherUser::give(home));
+    QVERIFY(OtherUser::give(runtime));
+    if (!rootsFolder)
+        QVERIFY(OtherUser::give(program));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
+    env.insert(QStringLiteral("BRASKO_REGISTRY_DIR"), machine);
+    env.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.remove(QStringLiteral("TMPDIR"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    OtherUser::prepare(child, binDir() + QStringLiteral("/user_recording_child"),
+                       {program, elevate, home + QStringLiteral("/opened")});
+    child.start();
+    QVERIFY(child.waitForFinished(90000));
+    const QString log = QString::fromLocal8Bit(todaysLog(appDir));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(log));
+
+    // Root was asked only for root's registrar, and refused.
+    QCOMPARE(QFile::exists(home + QStringLiteral("/elevate.args")), rootsFolder);
+    if (rootsFolder) {
+        QCOMPARE(readFile(home + QStringLiteral("/elevate.args")), (program + QStringLiteral("/Regmora\n")).toUtf8());
+        QVERIFY2(log.contains(QStringLiteral("Registrar not run: elevation refused (127)")), qPrintable(log));
+    } else {
+        QVERIFY2(
+            log.contains(QStringLiteral("Registrar not run as root: %1/Regmora does not belong to root").arg(program)),
+            qPrintable(log));
+    }
+    // Registered for him alone.
+    QVERIFY(QDir(machine).isEmpty());
+    const QString record = home + QStringLiteral("/.config/brasko/screen-capture-recorder.reg");
+    QCOMPARE(QFileInfo(record).ownerId(), OtherUser::uid());
+    QVERIFY2(log.contains(QStringLiteral("the screen source is registered for this user only")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("Screen capture source missing")), qPrintable(log));
+
+    // The take: one file of his with a picture stream of about two seconds.
+    const QString folder = appDir + QStringLiteral("/BraskoSaves/") +
+                           QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/RecordVideo");
+    const QStringList takes = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    QCOMPARE(takes.size(), 1);
+    const QString take = folder + QLatin1Char('/') + takes.first();
+    QCOMPARE(QFileInfo(take).ownerId(), OtherUser::uid());
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
+                 QStringLiteral("default=noprint_wrappers=1"), take});
+    QVERIFY(probe.waitForFinished(20000));
+    const QString info = QString::fromUtf8(probe.readAllStandardOutput());
+    QVERIFY2(info.contains(QStringLiteral("codec_type=video")), qPrintable(info));
+    const double seconds = info.section(QStringLiteral("duration="), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
+    QVERIFY2(seconds >= 1.5 && seconds < 10, qPrintable(info));
+
+    // "Open folder" in the box after the take reached the opener.
+    QCOMPARE(readFile(home + QStringLiteral("/opened")), QUrl::fromLocalFile(folder).toEncoded() + '\n');
+}
+
+QTEST_GUILESS_MAIN(TestUserRecording)
+#include "test_userrecording.moc"
