@@ -27,7 +27,7 @@ SANITIZE_TESTS=(
   test_resizeableitems test_boardinput test_basescene test_boardfiles test_boardlist test_multipen
   test_uploadqueue test_videoinfo
   test_videoapi test_recordlisting test_httpdownload test_copyjob
-  test_quenvaro test_quenvaro_run test_downloadengine test_commandline test_debuglog
+  test_quenvaro test_quenvaro_run test_downloadengine test_commandline test_debuglog test_quenvaro_window
 )
 SAN_BUILD=${BRASKO_SANITIZE_BUILD_DIR:-build/sanitize}
 SKIP_SANITIZE=${BRASKO_SKIP_SANITIZE:-${BRASKO_SKIP_ASAN:-}}
@@ -37,6 +37,16 @@ if [ -z "$SKIP_SANITIZE" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$SAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASKO_FUZZ=ON >/dev/null
   cmake --build "$SAN_BUILD" -j "$JOBS" --target "${SANITIZE_TESTS[@]}" test_markview \
     web-service object-storage device-simulator
+fi
+# The browser plug-in's download engine and control (their connect, read and installer threads)
+# under ThreadSanitizer, in a build of their own holding these tests only.
+TSAN_TESTS=(test_downloadengine test_quenvaro test_quenvaro_run test_debuglog test_quenvaro_window)
+TSAN_BUILD=${BRASKO_TSAN_BUILD_DIR:-build/tsan}
+if [ -z "$SKIP_SANITIZE" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
+  cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
 fi
 
 . scripts/test-env.sh
@@ -53,6 +63,26 @@ if [ -z "$SKIP_SANITIZE" ]; then
   echo "== Screen annotation opened and closed 50 times, leaks reported"
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     ctest --test-dir "$SAN_BUILD" --output-on-failure -R '^test_markview$'
+  echo "== The plug-in's engine and control under ThreadSanitizer"
+  # Started directly and side by side (they mostly wait): the connection guard CTest preloads
+  # would carry the sanitizer into the programs the tests start (openssl, nm). Qt is not
+  # instrumented: its own calls are left out.
+  TSAN_BIN=$(cd "$TSAN_BUILD" && pwd)/bin
+  tsan_pids=()
+  for t in "${TSAN_TESTS[@]}"; do
+    BRASKO_BIN_DIR="$TSAN_BIN" TSAN_OPTIONS=ignore_noninstrumented_modules=1 \
+      timeout 600 "$TSAN_BIN/$t" -silent >"$TSAN_BUILD/$t.log" 2>&1 &
+    tsan_pids+=($!)
+  done
+  tsan_failed=0
+  for i in "${!tsan_pids[@]}"; do
+    if wait "${tsan_pids[$i]}"; then
+      echo "${TSAN_TESTS[$i]}: passed"
+    else
+      echo "${TSAN_TESTS[$i]}: FAILED"; cat "$TSAN_BUILD/${TSAN_TESTS[$i]}.log"; tsan_failed=1
+    fi
+  done
+  [ "$tsan_failed" -eq 0 ]
   echo "== All tests"
 fi
 
