@@ -202,6 +202,8 @@ private slots:
     void onScreenWhileDownloading();
     void statusTextsAfterAFailedInstall();
     void withoutDisplayTheWorkGoesOn();
+    void endedByKeyOrWindowManager_data();
+    void endedByKeyOrWindowManager();
     void runningClientUnderAWindowManager_data();
     void runningClientUnderAWindowManager();
 
@@ -343,6 +345,50 @@ void TestQuenvaroWindow::withoutDisplayTheWorkGoesOn()
     const QStringList log = m_page.debugLog();
     QCOMPARE(log.count("CHzRunWndEx::Create: no X display, the run window is not shown."), 1);
     QVERIFY(log.contains("Download App Fail."));
+}
+
+void TestQuenvaroWindow::endedByKeyOrWindowManager_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("window manager's close") << "close";
+}
+
+void TestQuenvaroWindow::endedByKeyOrWindowManager()
+{
+    QFETCH(QString, how);
+    const QByteArray managed = qgetenv("BRASKO_WM_DISPLAY");
+    QVERIFY2(!managed.isEmpty(), "no display with a window manager: the test script starts one "
+                                 "(brasko_start_wm_display in scripts/test-env.sh)");
+    qputenv("DISPLAY", managed);
+    XDisplay display(managed);
+    QVERIFY(display.get());
+    QCOMPARE(m_page.run2(m_page.url("/slow"), "Mevolan", "Mevolan", ""), S_OK);
+    const Window dialog = display.byClass("Quenvaro");
+    QVERIFY(dialog);
+    QVERIFY(m_page.pumpUntil([&] { return display.viewable(dialog); }, 5000));
+    if (how == "close") {
+        // What a window manager sends when its close is chosen.
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = dialog;
+        event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+        XSendEvent(display.get(), dialog, False, NoEventMask, &event);
+        XFlush(display.get());
+    } else {
+        // A real key press through the X server, to the dialog holding the focus.
+        QVERIFY(runXdotool({"windowactivate", "--sync", QString::number(dialog)}));
+        QVERIFY(runXdotool({"key", how}));
+    }
+    QVERIFY(m_page.pumpUntil([&] { return !display.viewable(dialog); }, 5000));
+    // Ending the dialog only hides it: the download goes on, and the control stays busy.
+    QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "", true), S_OK);
+    m_page.pumpUntil(nullptr, 300);
+    QCOMPARE(m_page.events(), QStringList({"3,0", "1,0"}));
+    QVERIFY(!display.viewable(dialog));
 }
 
 void TestQuenvaroWindow::runningClientUnderAWindowManager_data()
