@@ -33,6 +33,10 @@
         <source>Server exception, please check device</source>
         <translation>服务器异常，请检查设备</translation>
     </message>
+    <message>
+        <source>Network error, please check network connection or IP Settings</source>
+        <translation>网络错误，请检查网络连接或IP设置</translation>
+    </message>
 </context>
 <context>
     <name>CaptureManager</name>
@@ -819,6 +823,32 @@
     </message>
 </context>
 <context>
+    <name>VideoWidget</name>
+    <message>
+        <source>Playing: </source>
+        <translation>正在播放：</translation>
+    </message>
+    <message>
+        <source>00:00</source>
+        <translation>00:00</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>The live URL is empty. Please check the device or network.</source>
+        <translation>直播地址为空，请检查设备或网络。</translation>
+    </message>
+</context>
+<context>
+    <name>DecodeThread</name>
+    <message>
+        <source>Hard loading...</source>
+        <translation>努力加载中...</translation>
+    </message>
+</context>
+<context>
     <name>StartBar</name>
     <message>
         <source>Open annotation</source>
@@ -1378,6 +1408,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     <message>
         <source>U disk is out of memory, please try again after cleaning</source>
         <translation>U盘内存不足，请清理后再试吧</translation>
+    </message>
+    <message>
+        <source>The device listed a file that cannot be copied</source>
+        <translation>设备列出的文件无法拷贝</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,10 @@
         <source>Server exception, please check device</source>
         <translation>Server exception, please check device</translation>
     </message>
+    <message>
+        <source>Network error, please check network connection or IP Settings</source>
+        <translation>Network error, please check network connection or IP Settings</translation>
+    </message>
 </context>
 <context>
     <name>CaptureManager</name>
@@ -819,6 +823,32 @@
     </message>
 </context>
 <context>
+    <name>VideoWidget</name>
+    <message>
+        <source>Playing: </source>
+        <translation>Playing: </translation>
+    </message>
+    <message>
+        <source>00:00</source>
+        <translation>00:00</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>The live URL is empty. Please check the device or network.</source>
+        <translation>The live URL is empty. Please check the device or network.</translation>
+    </message>
+</context>
+<context>
+    <name>DecodeThread</name>
+    <message>
+        <source>Hard loading...</source>
+        <translation>Hard loading...</translation>
+    </message>
+</context>
+<context>
     <name>StartBar</name>
     <message>
         <source>Open annotation</source>
@@ -1379,6 +1409,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     <message>
         <source>U disk is out of memory, please try again after cleaning</source>
         <translation>U disk is out of memory, please try again after cleaning</translation>
+    </message>
+    <message>
+        <source>The device listed a file that cannot be copied</source>
+        <translation>The device listed a file that cannot be copied</translation>
     </message>
 </context>
 <context>

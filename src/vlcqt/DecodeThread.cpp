@@ -1,47 +1,41 @@
 #include "DecodeThread.h"
 
+#include "Logger.h"
 #include "VideoParam.h"
 
-#include <QCoreApplication>
 #include <QDebug>
+#include <QUrl>
+
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/error.h>
 }
 
 namespace {
 
-std::atomic<int> g_running{0};
-
-QString avText(int code)
+// The address as the debug output shows it: without a user, password or query.
+QString shownUrl(const QString &url)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
+    return QUrl(url).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
 }
+
+// A file's reader holds back at these whatever the other queue holds (a stalled
+// consumer must not pull the whole file into memory).
+constexpr size_t kHoldVideoMax = 1000;
+constexpr size_t kHoldAudioMax = 2000;
+// Live pacing: the arrival offset is the least of the last two windows of this length.
+constexpr qint64 kArrivalWindowUs = 5000000;
+// A jump of the offset beyond this is a new time line: start over.
+constexpr qint64 kArrivalJumpUs = 10000000;
 
 } // namespace
 
-// Counted from construction until the thread object is gone: a thread object is deleted
-// only after its run() ended.
-DecodeThread::DecodeThread(std::shared_ptr<VideoParam> param)
-    : m_param(std::move(param))
-{
-    ++g_running;
-}
-
-DecodeThread::~DecodeThread()
-{
-    wait();
-    --g_running;
-}
-
-int DecodeThread::running()
-{
-    return g_running.load();
-}
+DecodeThread::DecodeThread(std::shared_ptr<VideoParam> param, QObject *parent)
+    : MediaThread(parent)
+    , m_param(std::move(param))
+{}
 
 void DecodeThread::run()
 {
@@ -50,30 +44,59 @@ void DecodeThread::run()
                  << "Video Param is empty...";
         return;
     }
-    qDebug() << "DecodeThread::run" << m_param->url;
-    QString error;
-    if (!open(&error)) {
-        if (!m_param->stop)
-            emit sig_error(error);
-        return;
+    qDebug() << "DecodeThread::run" << shownUrl(m_param->url);
+    if (open()) {
+        m_param->opened = true;
+        readLoop();
     }
-    readLoop();
-    // The decoder uses only the codec context; the input (and its RTSP session) ends here.
+    // The decoders use only their codec contexts; the input (and its RTSP session) ends here.
+    m_param->videoStream = m_param->audioStream = nullptr;
     avformat_close_input(&m_param->formatContext);
-    m_param->stopVideo = true;
-    m_param->videoPackets.wakeAll();
+    if (m_param->live && !m_param->stop) {
+        m_param->stop = true;
+        m_param->stopVideo = true;
+        m_param->wakeAll();
+        qDebug() << "DecodeThread::run"
+                 << "reconnect..........";
+        emit sig_reconnect();
+    }
     qDebug() << "DecodeThread::run"
              << "exit..........";
 }
 
-bool DecodeThread::open(QString *error)
+void DecodeThread::fail(const QString &logLine)
 {
-    avformat_network_init();
+    if (m_param->stop)
+        return;
+    if (m_param->logFailures)
+        Logger::s_add(logLine);
+    else
+        qDebug().noquote() << logLine;
+    m_param->setErrorDetail(logLine);
+    emit sig_error(tr("Hard loading..."));
+}
+
+bool DecodeThread::sleepUnlessStopped(int ms)
+{
+    for (int slept = 0; slept < ms && !m_param->stop; slept += 10)
+        msleep(qMin(10, ms - slept));
+    return !m_param->stop;
+}
+
+bool DecodeThread::open()
+{
+    static std::once_flag networkReady;
+    std::call_once(networkReady, [] { avformat_network_init(); });
     AVFormatContext *fmt = avformat_alloc_context();
     fmt->interrupt_callback.callback = &VideoParam::interrupted;
     fmt->interrupt_callback.opaque = m_param.get();
-    fmt->flags |= AVFMT_FLAG_NOBUFFER;
-    fmt->max_analyze_duration = AV_TIME_BASE / 2; // live: start at the first key frame
+    fmt->flags |= AVFMT_FLAG_NONBLOCK;
+    // A live source starts at what comes next: the packets read to find its streams are
+    // dropped. A file keeps them (they are its first second).
+    if (m_param->live) {
+        fmt->flags |= AVFMT_FLAG_NOBUFFER;
+        fmt->max_analyze_duration = AV_TIME_BASE / 2; // start at the first key frame
+    }
     AVDictionary *opts = nullptr;
     av_dict_set(&opts, "rtsp_transport", "tcp", 0);
     av_dict_set_int(&opts, "timeout", kSocketTimeoutUs, 0);
@@ -81,63 +104,143 @@ bool DecodeThread::open(QString *error)
     int rc = avformat_open_input(&fmt, url.constData(), nullptr, &opts);
     av_dict_free(&opts);
     if (rc < 0) {
-        qWarning() << "avformat_open_input:" << avText(rc);
-        *error = QStringLiteral("avformat_open_input: ") + avText(rc);
+        fail(QStringLiteral("avformat_open_input: ") + avErrorText(rc));
         return false;
     }
     m_param->formatContext = fmt;
     rc = avformat_find_stream_info(fmt, nullptr);
     if (rc < 0) {
-        *error = QStringLiteral("avformat_find_stream_info: ") + avText(rc);
+        fail(QStringLiteral("avformat_find_stream_info: ") + avErrorText(rc));
         return false;
     }
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+    // The last video stream (a cover picture is none) and the last sound stream.
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream *st = fmt->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
             m_param->videoIndex = int(i);
+        else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            m_param->audioIndex = int(i);
+    }
     if (m_param->videoIndex < 0) {
-        *error = QStringLiteral("no video stream");
+        fail(QStringLiteral("no video stream"));
         return false;
     }
-    m_param->timeBaseNum = fmt->streams[m_param->videoIndex]->time_base.num;
-    m_param->timeBaseDen = fmt->streams[m_param->videoIndex]->time_base.den;
-    const AVCodecParameters *par = fmt->streams[m_param->videoIndex]->codecpar;
+    AVStream *video = fmt->streams[m_param->videoIndex];
+    const AVCodecParameters *par = video->codecpar;
     if (par->width <= 0 || par->height <= 0 || par->format < 0) {
-        *error = QStringLiteral("video stream without size or pixel format");
+        fail(QStringLiteral("视频流宽度高度格式错误..."));
         return false;
     }
-    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
-    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!ctx) {
-        *error = QStringLiteral("no decoder for the video stream");
+    if (!openDecoder(m_param->videoIndex, &m_param->videoContext)) {
+        fail(QStringLiteral("no decoder for the video stream"));
         return false;
     }
-    m_param->videoContext = ctx;
-    avcodec_parameters_to_context(ctx, par);
-    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    ctx->thread_count = 2;
-    ctx->thread_type = FF_THREAD_SLICE; // frame threads would delay every picture
-    rc = avcodec_open2(ctx, codec, nullptr);
+    m_param->videoStream = video;
+    m_param->videoTimeBaseNum = video->time_base.num;
+    m_param->videoTimeBaseDen = qMax(1, video->time_base.den);
+    const bool knownStart = fmt->start_time != AV_NOPTS_VALUE;
+    if (knownStart)
+        m_param->videoStartPts = av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, video->time_base);
+    AVRational rate = m_param->videoContext->framerate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = av_guess_frame_rate(fmt, video, nullptr);
+    m_param->frameRate = rate.num > 0 && rate.den > 0 ? qBound(1, qRound(av_q2d(rate)), 120) : 25;
+    if (!m_param->live && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        m_param->duration = double(fmt->duration) / AV_TIME_BASE;
+
+    if (m_param->audioIndex >= 0 && m_param->playAudio &&
+        openDecoder(m_param->audioIndex, &m_param->audioContext) && m_param->audioContext->sample_rate > 0) {
+        AVStream *audio = fmt->streams[m_param->audioIndex];
+        m_param->audioStream = audio;
+        m_param->audioTimeBaseNum = audio->time_base.num;
+        m_param->audioTimeBaseDen = qMax(1, audio->time_base.den);
+        if (knownStart)
+            m_param->audioStartPts = av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, audio->time_base);
+        m_param->sampleRate = m_param->audioContext->sample_rate;
+        // Queued from the start; the player turns it off when the output cannot play it.
+        m_param->audioEnabled = true;
+    } else {
+        avcodec_free_context(&m_param->audioContext);
+        m_param->audioIndex = -1;
+    }
+    return true;
+}
+
+bool DecodeThread::openDecoder(int index, AVCodecContext **context)
+{
+    const AVStream *st = m_param->formatContext->streams[index];
+    const char *kind = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        Logger::s_add(QStringLiteral("avcodec_find_decoder: no %1 decoder for codec %2")
+                          .arg(QLatin1String(kind))
+                          .arg(int(st->codecpar->codec_id)));
+        return false;
+    }
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    *context = ctx;
+    if (!ctx)
+        return false;
+    int rc = avcodec_parameters_to_context(ctx, st->codecpar);
+    if (rc >= 0) {
+        ctx->pkt_timebase = st->time_base;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && m_param->live) {
+            ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            ctx->thread_count = 2;
+            ctx->thread_type = FF_THREAD_SLICE; // frame threads would delay every picture
+        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ctx->thread_count = 0; // as many as the machine has
+        }
+        rc = avcodec_open2(ctx, codec, nullptr);
+    }
     if (rc < 0) {
-        *error = QStringLiteral("avcodec_open2: ") + avText(rc);
+        Logger::s_add(QStringLiteral("avcodec_open2 (%1): ").arg(QLatin1String(kind)) + avErrorText(rc));
+        avcodec_free_context(context);
         return false;
     }
     return true;
+}
+
+bool DecodeThread::holdBack() const
+{
+    const size_t v = m_param->videoPackets.size();
+    const size_t a = m_param->audioPackets.size();
+    if (v > kHoldVideoMax || a > kHoldAudioMax)
+        return true;
+    if (m_param->audioIndex < 0 || !m_param->audioEnabled)
+        return v > size_t(kHoldVideo);
+    return (v > size_t(kHoldVideo) || a > size_t(kHoldAudio)) && v > size_t(kHoldFloor) && a > size_t(kHoldFloor);
 }
 
 void DecodeThread::readLoop()
 {
     AVPacket *packet = av_packet_alloc();
     int eofInRow = 0;
-    QString error;
     while (!m_param->stop) {
+        if (m_param->seekRequest || m_param->serial != m_param->demuxSerial) {
+            seek();
+            eofInRow = 0;
+            continue;
+        }
+        // Paused, the reader still brings a seek's picture.
+        if ((m_param->paused && !m_param->seekVideoRequest) || m_param->endOfFile) {
+            msleep(10);
+            continue;
+        }
+        if (!m_param->live && holdBack()) {
+            msleep(10);
+            continue;
+        }
         const int rc = av_read_frame(m_param->formatContext, packet);
         if (rc == AVERROR(EAGAIN)) {
             msleep(20);
             continue;
         }
         if (rc == AVERROR_EOF && m_param->live) {
+            if (eofInRow == 0)
+                emit sig_audio(0); // nothing comes: the sound stops with the picture
             if (++eofInRow > kMaxEofInRow) {
-                error = QStringLiteral("end of stream");
+                fail(QStringLiteral("end of stream"));
                 break;
             }
             msleep(kEofWaitMs);
@@ -145,26 +248,84 @@ void DecodeThread::readLoop()
         }
         if (rc == AVERROR_EOF) {
             m_param->endOfFile = true;
-            break;
+            m_param->wakeAll();
+            // So that a replay reads from the beginning.
+            av_seek_frame(m_param->formatContext, m_param->videoIndex, m_param->videoStartPts, AVSEEK_FLAG_BACKWARD);
+            continue;
         }
         if (rc < 0) {
-            if (!m_param->stop)
-                error = QStringLiteral("av_read_frame error: ") + avText(rc);
+            if (!m_param->stop) {
+                const QString line = QStringLiteral("av_read_frame error: ") + avErrorText(rc);
+                if (m_param->live) {
+                    if (m_param->logFailures)
+                        Logger::s_add(line);
+                    m_param->setErrorDetail(line);
+                } else {
+                    fail(line); // a file cut off halfway is an error, not an end
+                }
+            }
             break;
         }
+        if (eofInRow > 0)
+            emit sig_audio(1);
         eofInRow = 0;
-        if (m_param->sourceEpochUs == 0 && m_param->formatContext->start_time_realtime != AV_NOPTS_VALUE)
+        if (m_param->sourceEpochUs == 0 && m_param->formatContext->start_time_realtime != AV_NOPTS_VALUE &&
+            m_param->formatContext->start_time_realtime > 0)
             m_param->sourceEpochUs = m_param->formatContext->start_time_realtime;
         if (packet->stream_index == m_param->videoIndex) {
+            if (m_param->live && m_param->cachingMs >= 0 && packet->pts != AV_NOPTS_VALUE)
+                noteArrival(packet->pts);
             m_param->videoPackets.push(av_packet_clone(packet));
-            if (!m_readySent && m_param->videoPackets.size() > 0) {
+            if (!m_readySent && m_param->videoPackets.size() > 2) {
                 m_readySent = true;
-                emit sig_ready(true, false);
+                emit sig_ready(true, m_param->audioIndex >= 0);
             }
+        } else if (packet->stream_index == m_param->audioIndex && m_param->audioEnabled) {
+            m_param->audioPackets.push(av_packet_clone(packet));
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    if (!error.isEmpty() && !m_param->stop)
-        emit sig_error(error);
+}
+
+// Carries out the player's seek: the queues are emptied, the input moves to the key
+// frame at or before the target, and the decoders then empty their codecs (they wait
+// for demuxSerial) and skip what lies before the target.
+void DecodeThread::seek()
+{
+    m_param->seekRequest = false;
+    const int serial = m_param->serial;
+    m_param->clearQueues();
+    if (!sleepUnlessStopped(kSeekSettleMs))
+        return;
+    m_param->clearQueues();
+    const double target = qMax(0.0, m_param->seekTarget.load());
+    const double timeBase = double(m_param->videoTimeBaseNum) / m_param->videoTimeBaseDen;
+    const qint64 ts = m_param->videoStartPts + qint64(target / timeBase);
+    const int rc = av_seek_frame(m_param->formatContext, m_param->videoIndex, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0)
+        Logger::s_add(QStringLiteral("av_seek_frame: ") + avErrorText(rc));
+    else
+        m_param->resetClocks();
+    m_param->endOfFile = false;
+    m_param->demuxSerial = serial;
+    m_param->wakeAll();
+}
+
+void DecodeThread::noteArrival(qint64 pts)
+{
+    const qint64 now = VideoParam::steadyUs();
+    const qint64 offset = now - qint64(m_param->videoSeconds(pts) * 1e6);
+    if (!m_param->arrivalOffsetSet || qAbs(offset - m_param->arrivalOffsetUs) > kArrivalJumpUs) {
+        m_windowStartUs = now;
+        m_windowMin = m_previousMin = offset;
+    } else if (now - m_windowStartUs > kArrivalWindowUs) {
+        m_previousMin = m_windowMin;
+        m_windowMin = offset;
+        m_windowStartUs = now;
+    } else {
+        m_windowMin = qMin(m_windowMin, offset);
+    }
+    m_param->arrivalOffsetUs = qMin(m_previousMin, m_windowMin);
+    m_param->arrivalOffsetSet = true;
 }

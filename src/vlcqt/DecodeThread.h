@@ -1,39 +1,55 @@
 #pragma once
 
-#include <QThread>
+#include "MediaThread.h"
 
-#include <atomic>
 #include <memory>
 
 class VideoParam;
+struct AVCodecContext;
 
 // Demultiplexer of one stream: opens it (RTSP over TCP, with a socket time-out), opens
-// the video decoder and queues the video packets until the stream's stop flag is set.
-class DecodeThread : public QThread
+// the decoders of its last video and sound streams and queues their packets until the
+// stream's stop flag is set. It carries out the player's seeks, holds back while a
+// file's queues are full, and tells when a file has ended or a live source is lost.
+class DecodeThread : public MediaThread
 {
     Q_OBJECT
 public:
     static constexpr int kMaxEofInRow = 8;
     static constexpr int kEofWaitMs = 200;
     static constexpr int kSocketTimeoutUs = 1000000;
+    static constexpr int kSeekSettleMs = 300;
+    // A file's reader holds back while more than these wait and both queues hold more
+    // than kHoldFloor (or, without sound, while the video queue is full on its own).
+    static constexpr int kHoldVideo = 60;
+    static constexpr int kHoldAudio = 120;
+    static constexpr int kHoldFloor = 10;
 
-    explicit DecodeThread(std::shared_ptr<VideoParam> param);
-    ~DecodeThread() override;
-
-    // Threads of this class and DecodeVideoThread that have not ended yet.
-    static int running();
+    explicit DecodeThread(std::shared_ptr<VideoParam> param, QObject *parent = nullptr);
 
 signals:
     void sig_ready(bool video, bool audio);
     void sig_error(const QString &str);
+    void sig_audio(int type);
+    void sig_reconnect();
 
 protected:
     void run() override;
 
 private:
-    bool open(QString *error);
+    bool open();
+    bool openDecoder(int index, AVCodecContext **context);
     void readLoop();
+    void seek();
+    bool holdBack() const;
+    void noteArrival(qint64 pts);
+    void fail(const QString &logLine);
+    bool sleepUnlessStopped(int ms);
 
     std::shared_ptr<VideoParam> m_param;
     bool m_readySent = false;
+    // Live pacing: the least (arrival - time stamp) of this and the previous window.
+    qint64 m_windowStartUs = 0;
+    qint64 m_windowMin = 0;
+    qint64 m_previousMin = 0;
 };

@@ -24,13 +24,15 @@ FfmpegStream::~FfmpegStream()
 
 int FfmpegStream::runningThreads()
 {
-    return DecodeThread::running() + DecodeVideoThread::running();
+    return MediaThread::running();
 }
 
-void FfmpegStream::start(const QString &url)
+void FfmpegStream::start(const QString &url, int cachingMs)
 {
     stop();
     m_url = url;
+    m_cachingMs = cachingMs;
+    m_failuresInRow = 0;
     connectNow();
 }
 
@@ -59,15 +61,19 @@ void FfmpegStream::connectNow()
         return;
     releaseThreads();
     m_errorText.clear();
-    m_param = std::make_shared<VideoParam>(m_url, true);
+    m_param = std::make_shared<VideoParam>(m_url, true, false);
+    m_param->setCachingMs(m_cachingMs);
+    // A reconnection that fails again stays out of the day log.
+    m_param->logFailures = m_failuresInRow == 0;
     setOutputSize(m_outputSize);
     auto *demux = new DecodeThread(m_param);
     m_demux = demux;
     connect(demux, &QThread::finished, demux, &QObject::deleteLater);
     connect(demux, &DecodeThread::sig_ready, this, &FfmpegStream::onReady, Qt::QueuedConnection);
     connect(demux, &DecodeThread::sig_error, this, &FfmpegStream::onError, Qt::QueuedConnection);
+    connect(demux, &DecodeThread::sig_reconnect, this, &FfmpegStream::onLost, Qt::QueuedConnection);
     setState(Vlc::Opening);
-    demux->start(QThread::HighPriority);
+    demux->start(QThread::HighestPriority);
 }
 
 // Asks both threads of the current connection to end; waits only a moment for them.
@@ -77,7 +83,7 @@ void FfmpegStream::releaseThreads()
         return;
     m_param->stop = true;
     m_param->stopVideo = true;
-    m_param->videoPackets.wakeAll();
+    m_param->wakeAll();
     QElapsedTimer waited;
     waited.start();
     for (QThread *t : {static_cast<QThread *>(m_demux.data()), static_cast<QThread *>(m_decoder.data())}) {
@@ -100,31 +106,45 @@ void FfmpegStream::onReady()
     m_decoder = decoder;
     connect(decoder, &QThread::finished, decoder, &QObject::deleteLater);
     connect(decoder, &DecodeVideoThread::sig_sendFrame, this, &FfmpegStream::onFrame, Qt::QueuedConnection);
-    decoder->start(QThread::HighPriority);
+    decoder->start(QThread::HighestPriority);
 }
 
-void FfmpegStream::onFrame()
+void FfmpegStream::onFrame(const FrameParam &fp)
 {
     if (sender() != m_decoder || !m_param)
         return;
-    const QImage frame = m_param->frames.take(nullptr, &m_lastSourceUs);
-    if (frame.isNull())
+    --m_param->framesInFlight;
+    if (fp.image.isNull())
         return;
+    m_lastSourceUs = fp.sourceTimeUs;
+    m_failuresInRow = 0;
     if (m_state != Vlc::Playing)
         setState(Vlc::Playing);
-    emit frameReady(frame);
+    emit frameReady(fp.image);
 }
 
+// The demultiplexer could not open or read the stream (text: what the user sees).
 void FfmpegStream::onError(const QString &text)
 {
-    if (sender() != m_demux)
+    if (sender() != m_demux || !m_param)
         return;
-    qWarning().noquote() << "FfmpegStream:" << text;
-    m_errorText = text;
+    const QString detail = m_param->errorDetail();
+    qWarning().noquote() << "FfmpegStream:" << (detail.isEmpty() ? text : detail);
+    m_errorText = detail.isEmpty() ? text : detail;
+    ++m_failuresInRow;
     releaseThreads();
     setState(Vlc::Error);
     if (!m_url.isEmpty())
         m_reconnect.start();
+}
+
+// The connection ended without an error text of its own (the source went away).
+void FfmpegStream::onLost()
+{
+    if (sender() != m_demux || !m_param)
+        return;
+    const QString detail = m_param->errorDetail();
+    onError(detail.isEmpty() ? QStringLiteral("connection lost") : detail);
 }
 
 void FfmpegStream::setState(Vlc::State state)

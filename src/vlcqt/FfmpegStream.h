@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameParam.h"
 #include "Vlc.h"
 
 #include <QImage>
@@ -16,10 +17,11 @@ class DecodeThread;
 class DecodeVideoThread;
 
 // The FFmpeg back end of a player for live rtsp:// streams: a demultiplexer and a video
-// decoder thread per connection, pictures handed over through the stream's frame slot.
-// A live stream that fails reports Error and connects again after kReconnectMs until
-// stop(). stop() only asks the threads to end and waits a moment; a thread that needs
-// longer ends on its own (its network calls are interrupted) and deletes itself.
+// decoder thread per connection. Each picture is shown cachingMs after its arrival (the
+// media option ":network-caching"), which smooths an uneven network. A live stream that
+// fails or is lost reports Error and connects again after kReconnectMs until stop().
+// stop() only asks the threads to end and waits a moment; a thread that needs longer
+// ends on its own (its network calls are interrupted) and deletes itself.
 class FfmpegStream : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,8 @@ public:
     explicit FfmpegStream(QObject *parent = nullptr);
     ~FfmpegStream() override;
 
-    void start(const QString &url);
+    // cachingMs: 0 to 60000 (out of range is clamped).
+    void start(const QString &url, int cachingMs = 0);
     void stop();
     bool isActive() const { return !m_url.isEmpty(); }
     Vlc::State state() const { return m_state; }
@@ -50,11 +53,14 @@ private:
     void connectNow();
     void releaseThreads();
     void onReady();
-    void onFrame();
+    void onFrame(const FrameParam &fp);
     void onError(const QString &text);
+    void onLost();
     void setState(Vlc::State state);
 
     QString m_url;
+    int m_cachingMs = 0;
+    int m_failuresInRow = 0;
     QSize m_outputSize;
     std::shared_ptr<VideoParam> m_param;
     QPointer<DecodeThread> m_demux;

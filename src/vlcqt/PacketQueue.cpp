@@ -19,7 +19,7 @@ bool PacketQueue::push(AVPacket *packet)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
-    if (m_packets.size() >= m_capacity) {
+    if (m_capacity > 0 && m_packets.size() >= m_capacity) {
         m_dropped += m_packets.size();
         clearLocked();
         m_waitKey = true;
@@ -58,6 +58,12 @@ void PacketQueue::clearLocked()
     for (AVPacket *p : m_packets)
         av_packet_free(&p);
     m_packets.clear();
+}
+
+void PacketQueue::setCapacity(size_t capacity)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_capacity = capacity;
 }
 
 size_t PacketQueue::size() const

@@ -6,9 +6,10 @@
 
 struct AVPacket;
 
-// A bounded queue of demultiplexed packets between two threads. When a live source
-// outruns its decoder the queue is emptied and refills from the next key frame, so the
-// picture stays current instead of falling behind.
+// A queue of demultiplexed packets between two threads, under its own mutex. With a
+// capacity (live sources), a source that outruns its decoder empties the queue, which
+// refills from the next key frame, so the picture stays current instead of falling
+// behind. Capacity 0: unbounded (the reader of a file holds back instead).
 class PacketQueue
 {
 public:
@@ -22,6 +23,7 @@ public:
     // Waits up to timeoutMs; nullptr when nothing came. The caller frees the packet.
     AVPacket *pop(int timeoutMs);
     void clear();
+    void setCapacity(size_t capacity);
     size_t size() const;
     size_t dropped() const;
     void wakeAll();
@@ -29,7 +31,7 @@ public:
 private:
     void clearLocked();
 
-    const size_t m_capacity;
+    size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<AVPacket *> m_packets;

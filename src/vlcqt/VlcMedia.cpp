@@ -41,6 +41,19 @@ void VlcMedia::setOption(const QString &option)
         libvlc_media_add_option(m_core, option.toUtf8().constData());
 }
 
+int VlcMedia::networkCachingMs() const
+{
+    static const QString key = QStringLiteral(":network-caching=");
+    for (int i = m_options.size() - 1; i >= 0; --i) {
+        if (!m_options.at(i).startsWith(key))
+            continue;
+        bool ok = false;
+        const int ms = m_options.at(i).mid(key.size()).trimmed().toInt(&ok);
+        return ok && ms >= 0 ? qMin(ms, 60000) : -1;
+    }
+    return -1;
+}
+
 void VlcMedia::setStreamState(Vlc::State state)
 {
     updateState(state);

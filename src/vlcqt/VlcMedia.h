@@ -24,6 +24,9 @@ public:
     // ":name=value" options; also kept for the FFmpeg back end.
     void setOption(const QString &option);
     QStringList options() const { return m_options; }
+    // Milliseconds of the last ":network-caching=" option (0 to 60000); -1 without a
+    // valid one.
+    int networkCachingMs() const;
 
     bool isStream() const { return m_stream; }
     libvlc_media_t *core() const { return m_core; }

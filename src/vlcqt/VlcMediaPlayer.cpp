@@ -116,7 +116,7 @@ void VlcMediaPlayer::play()
         }
         videoSizeChanged();
         if (!m_stream->isActive())
-            m_stream->start(m_media->currentLocation());
+            m_stream->start(m_media->currentLocation(), qMax(0, m_media->networkCachingMs()));
         else if (m_state == Vlc::Paused)
             setState(Vlc::Playing);
         return;

@@ -4,20 +4,19 @@
 #include <QProcess>
 #include <QTcpServer>
 
-bool MediaFixture::writeTestFile(const QString &path, int seconds, QString *output, bool withSound)
+bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QString *output)
 {
-    QStringList args{
-        QStringLiteral("-nostdin"),  QStringLiteral("-y"),
-        QStringLiteral("-loglevel"), QStringLiteral("error"),
-        QStringLiteral("-f"),        QStringLiteral("lavfi"),
-        QStringLiteral("-i"),        QStringLiteral("testsrc=size=320x180:rate=25:duration=%1").arg(seconds)};
-    if (withSound)
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(file.size).arg(file.rate).arg(file.seconds)};
+    if (file.sound)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+             << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(file.toneHz).arg(file.seconds)
              << QStringLiteral("-c:a") << QStringLiteral("aac");
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("25") << QStringLiteral("-pix_fmt")
-         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << path;
+         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QString::number(file.rate)
+         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-movflags")
+         << QStringLiteral("+faststart") << path;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("ffmpeg"), args);
@@ -25,6 +24,14 @@ bool MediaFixture::writeTestFile(const QString &path, int seconds, QString *outp
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return ok;
+}
+
+bool MediaFixture::writeTestFile(const QString &path, int seconds, QString *output, bool withSound)
+{
+    TestFile file;
+    file.seconds = seconds;
+    file.sound = withSound;
+    return writeTestFile(path, file, output);
 }
 
 double MediaFixture::litShare(const QImage &image)

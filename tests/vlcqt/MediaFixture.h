@@ -6,8 +6,17 @@
 // Helpers of the media tests.
 namespace MediaFixture {
 
-// Writes a test-pattern MP4 (H.264, with an AAC sound track unless withSound is false) of
-// the given seconds with the ffmpeg command line.
+// What a test file holds: a moving test pattern (H.264) and, with sound, a sine (AAC).
+struct TestFile
+{
+    int seconds = 6;
+    bool sound = true;
+    int toneHz = 440;
+    QString size = QStringLiteral("320x180");
+    int rate = 25;
+};
+// Writes the MP4 with the ffmpeg command line.
+bool writeTestFile(const QString &path, const TestFile &file, QString *output);
 bool writeTestFile(const QString &path, int seconds, QString *output, bool withSound = true);
 // Share (0..1) of a picture's pixels that are not black; 0 for an empty picture.
 double litShare(const QImage &image);

@@ -9,6 +9,7 @@
 #include "VlcMediaPlayer.h"
 #include "VlcWidgetVideo.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -16,7 +17,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // The player against the device stand-in: live streams through the FFmpeg back end,
 // recorded files over HTTP through libvlc.
@@ -36,6 +39,9 @@ private slots:
     void repeatedFileOpenAndStopIsClean();
     void fileTimeFollowsPlayback_data();
     void fileTimeFollowsPlayback();
+    void networkCachingDelaysLivePictures_data();
+    void networkCachingDelaysLivePictures();
+    // Last: the device stand-in goes away.
     void stoppedStreamGivesError();
 
 private:
@@ -301,6 +307,44 @@ void TestVlcMediaPlayer::stoppedStreamGivesError()
     const_cast<LocalServerProcess &>(m_device->control()).stop();
     QVERIFY(waitUntil([&] { return r.media->state() == Vlc::Error; }, 5000));
     qInfo("error %lld ms after the device went", t.elapsed());
+    r.player->stop();
+}
+
+// The media option ":network-caching=<ms>" (the live tile passes the setting PlayDelay)
+// holds each live picture that long after it arrived: the delay from the moment the
+// device took a picture to the moment it is shown grows by it. A bad value counts as none.
+void TestVlcMediaPlayer::networkCachingDelaysLivePictures_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("extraMs");
+    QTest::newRow("no option") << QString() << 0;
+    QTest::newRow("1000 ms") << ":network-caching=1000" << 1000;
+    QTest::newRow("not a number") << ":network-caching=soon" << 0;
+}
+
+void TestVlcMediaPlayer::networkCachingDelaysLivePictures()
+{
+    QFETCH(QString, option);
+    QFETCH(int, extraMs);
+    Rig r = makeRig(QStringLiteral("rtsp://%1:1554/sd_stream0").arg(m_device->address()));
+    if (!option.isEmpty())
+        r.media->setOption(option);
+    std::vector<double> delays;
+    connect(r.player.get(), &VlcMediaPlayer::frameShown, this, [&] {
+        if (r.player->frameSourceTimeUs() > 0)
+            delays.push_back(double(QDateTime::currentMSecsSinceEpoch() * 1000 - r.player->frameSourceTimeUs()) / 1000);
+    });
+    QElapsedTimer t;
+    t.start();
+    r.player->open(r.media.get());
+    QVERIFY(waitUntil([&] { return !r.widget->currentFrame().isNull(); }, extraMs + 3000));
+    qInfo("first picture after %lld ms", t.elapsed());
+    // The sender tells the time of its pictures in its reports, every few seconds.
+    QVERIFY(waitUntil([&] { return delays.size() >= 20; }, 12000));
+    std::sort(delays.begin(), delays.end());
+    const double median = delays[delays.size() / 2];
+    qInfo("median delay %.0f ms over %zu pictures", median, delays.size());
+    QVERIFY2(median >= extraMs && median < extraMs + 400, qPrintable(QString::number(median)));
     r.player->stop();
 }
 

@@ -28,6 +28,11 @@ void VlcWidgetVideo::setMediaPlayer(VlcMediaPlayer *player)
         m_player->setVideoWidget(this);
 }
 
+VlcMediaPlayer *VlcWidgetVideo::mediaPlayer() const
+{
+    return m_player;
+}
+
 void VlcWidgetVideo::presentFrame(const QImage &frame)
 {
     m_frame = frame;

@@ -19,7 +19,7 @@ public:
     ~VlcWidgetVideo() override;
 
     void setMediaPlayer(VlcMediaPlayer *player);
-    VlcMediaPlayer *mediaPlayer() const { return m_player; }
+    VlcMediaPlayer *mediaPlayer() const;
 
     void presentFrame(const QImage &frame) override;
     QSize displaySize() const override;

@@ -1,0 +1,633 @@
+#include "VideoWidget.h"
+
+#include "AudioPlayback.h"
+#include "DecodeThread.h"
+#include "DecodeVideoThread.h"
+#include "JumpSliderStyle.h"
+#include "KrProgressIndicator.h"
+#include "VideoParam.h"
+#include "VlcWidgetVideo.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kVideo = QStringLiteral(":/resources/images/video/");
+const QString kOwn = QStringLiteral(":/resources/images/stream_player/");
+
+QToolButton *makeButton(QWidget *parent, const char *name, const QString &icon, int size, int iconSize)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFixedSize(size, size);
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setIcon(QIcon(icon));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QSlider *makeSlider(QWidget *parent, const char *name)
+{
+    auto *s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(QLatin1String(name));
+    s->setStyle(new JumpSliderStyle(s));
+    s->setFocusPolicy(Qt::NoFocus);
+    return s;
+}
+
+const char *kStyle = R"(
+#VideoWidget { background-color: #000000; }
+#widget_ctrl { background-color: #1F2329; }
+#widget_ctrl QToolButton, #widget_end QToolButton { border: none; background: transparent; }
+#widget_ctrl QToolButton:pressed { background: rgba(255, 255, 255, 40); border-radius: 6px; }
+#widget_ctrl QLabel { font-family: "Microsoft YaHei"; font-size: 18px; color: #FFFFFF; }
+#widget_ctrl QSlider::groove:horizontal { height: 6px; border-radius: 3px; background: rgba(255, 255, 255, 70); }
+#widget_ctrl QSlider::sub-page:horizontal { height: 6px; border-radius: 3px; background: #3296FA; }
+#widget_ctrl QSlider::handle:horizontal { width: 16px; height: 16px; margin: -5px 0; border-radius: 8px; background: #FFFFFF; }
+#label_message { color: white; background: rgb(0, 0, 0); font: 24px; }
+#widget_end { background: rgba(0, 0, 0, 150); }
+)";
+
+} // namespace
+
+VideoWidget::VideoWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    FrameParam::registerType();
+    buildForm();
+    m_audio = new AudioPlayback(this);
+    m_seekTimer.setSingleShot(true);
+    m_seekTimer.setInterval(kSeekLimitMs);
+    connect(&m_seekTimer, &QTimer::timeout, this, &VideoWidget::finishSeek);
+    m_reconnectTimer.setSingleShot(true);
+    m_reconnectTimer.setInterval(kReconnectMs);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::reconnectNow);
+    QMetaObject::connectSlotsByName(this);
+}
+
+VideoWidget::~VideoWidget()
+{
+    m_reconnectTimer.stop();
+    releaseThreads();
+}
+
+void VideoWidget::buildForm()
+{
+    setObjectName(QStringLiteral("VideoWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    resize(960, 600);
+    setStyleSheet(QLatin1String(kStyle));
+    auto *outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout"));
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_video = new VlcWidgetVideo(this);
+    m_video->setObjectName(QStringLiteral("widget_video"));
+    m_video->installEventFilter(this);
+    outer->addWidget(m_video, 1);
+
+    m_ctrl = new QWidget(this);
+    m_ctrl->setObjectName(QStringLiteral("widget_ctrl"));
+    m_ctrl->setAttribute(Qt::WA_StyledBackground);
+    outer->addWidget(m_ctrl);
+    auto *bar = new QVBoxLayout(m_ctrl);
+    bar->setSpacing(4);
+    bar->setContentsMargins(15, 8, 15, 8);
+    m_sliderPosition = makeSlider(m_ctrl, "slider_position");
+    m_sliderPosition->setMinimumHeight(20);
+    bar->addWidget(m_sliderPosition);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_btnPlay = makeButton(m_ctrl, "btn_play", kVideo + QStringLiteral("pause.png"), 40, 36);
+    row->addWidget(m_btnPlay);
+    m_labelPlaying = makeLabel(m_ctrl, "label_playing");
+    m_labelPlaying->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_labelPlaying->installEventFilter(this);
+    row->addWidget(m_labelPlaying, 1);
+    m_labelPosition = makeLabel(m_ctrl, "label_position");
+    m_labelSlash = makeLabel(m_ctrl, "label_slash");
+    m_labelDuration = makeLabel(m_ctrl, "label_duration");
+    row->addWidget(m_labelPosition);
+    row->addWidget(m_labelSlash);
+    row->addWidget(m_labelDuration);
+    row->addSpacing(16);
+    m_btnVolume = makeButton(m_ctrl, "btn_volume", kVideo + QStringLiteral("volume.png"), 40, 36);
+    row->addWidget(m_btnVolume);
+    m_sliderVolume = makeSlider(m_ctrl, "slider_volume");
+    m_sliderVolume->setFixedWidth(120);
+    m_sliderVolume->setRange(0, 100);
+    m_sliderVolume->setValue(100);
+    row->addWidget(m_sliderVolume);
+    m_btnFullScreen = makeButton(m_ctrl, "btn_fullScreen", kVideo + QStringLiteral("full_screen.png"), 40, 36);
+    row->addWidget(m_btnFullScreen);
+    m_btnUpward = makeButton(m_ctrl, "btn_upward", kOwn + QStringLiteral("upward.png"), 40, 36);
+    row->addWidget(m_btnUpward);
+    bar->addLayout(row);
+    connect(m_sliderPosition, &QSlider::sliderReleased, this, [this] { onSeekFrame(m_sliderPosition->value()); });
+    connect(m_sliderPosition, &QSlider::actionTriggered, this, &VideoWidget::onSliderAction);
+
+    // Over the picture: the message, the end overlay and the busy indicator.
+    m_labelMessage = makeLabel(m_video, "label_message");
+    m_labelMessage->setAlignment(Qt::AlignCenter);
+    m_labelMessage->setWordWrap(true);
+    m_labelMessage->hide();
+    m_end = new QWidget(m_video);
+    m_end->setObjectName(QStringLiteral("widget_end"));
+    m_end->setAttribute(Qt::WA_StyledBackground);
+    auto *endRow = new QHBoxLayout(m_end);
+    endRow->setSpacing(80);
+    endRow->addStretch(1);
+    m_btnReplay = makeButton(m_end, "btn_replay", kVideo + QStringLiteral("replay.png"), 100, 100);
+    m_btnNextPlay = makeButton(m_end, "btn_nextPlay", kOwn + QStringLiteral("next.png"), 100, 100);
+    endRow->addWidget(m_btnReplay);
+    endRow->addWidget(m_btnNextPlay);
+    endRow->addStretch(1);
+    m_end->hide();
+    m_busy = new KrProgressIndicator(m_video);
+    m_busy->hide();
+    retranslateUi();
+    resetPositionUi();
+}
+
+void VideoWidget::retranslateUi()
+{
+    m_labelSlash->setText(tr("/"));
+    if (m_lastSecond < 0)
+        m_labelPosition->setText(tr("00:00"));
+    if (!m_param || m_live || m_param->duration <= 0)
+        m_labelDuration->setText(tr("00:00"));
+    showTitle();
+}
+
+// "Playing: " and the source's name, shortened to the room there is.
+void VideoWidget::showTitle()
+{
+    if (m_url.isEmpty()) {
+        m_labelPlaying->clear();
+        return;
+    }
+    const QUrl url(m_url);
+    QString name = m_live ? url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) : QFileInfo(url.path()).fileName();
+    if (name.isEmpty())
+        name = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    m_titleText = tr("Playing: ") + name;
+    m_labelPlaying->setText(
+        m_labelPlaying->fontMetrics().elidedText(m_titleText, Qt::ElideMiddle, qMax(0, m_labelPlaying->width())));
+    m_labelPlaying->setToolTip(m_titleText);
+}
+
+QString VideoWidget::timeText(int seconds)
+{
+    seconds = qMax(0, seconds);
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QImage VideoWidget::currentFrame() const
+{
+    return m_video->currentFrame();
+}
+
+QAudioOutput *VideoWidget::audioOutput() const
+{
+    return m_audio->output();
+}
+
+QString VideoWidget::message() const
+{
+    return m_labelMessage->isVisible() ? m_labelMessage->text() : QString();
+}
+
+bool VideoWidget::play(const QString &url, bool live)
+{
+    stop();
+    m_url = url;
+    m_live = live;
+    m_closing = false;
+    m_failuresInRow = 0;
+    setPaused(false);
+    resetPositionUi();
+    m_sliderPosition->setVisible(!live);
+    m_labelPosition->setVisible(!live);
+    m_labelSlash->setVisible(!live);
+    m_labelDuration->setVisible(!live);
+    showTitle();
+    if (url.isEmpty()) {
+        m_btnPlay->setIcon(QIcon(kVideo + QStringLiteral("play.png")));
+        if (live)
+            showMessage(tr("The live URL is empty. Please check the device or network."));
+        return false;
+    }
+    startThreads();
+    return true;
+}
+
+void VideoWidget::stop()
+{
+    m_reconnectTimer.stop();
+    m_reconnectPending = false;
+    m_seekTimer.stop();
+    m_seeking = false;
+    if (m_busy->isAnimated())
+        m_busy->stopAnimation();
+    releaseThreads();
+    m_ended = false;
+    m_end->hide();
+    hideMessage();
+    m_video->presentFrame(QImage());
+}
+
+void VideoWidget::resetPositionUi()
+{
+    m_lastSecond = -1;
+    m_position = 0;
+    m_labelPosition->setText(tr("00:00"));
+    m_labelDuration->setText(tr("00:00"));
+    m_sliderPosition->setRange(0, 0);
+    m_sliderPosition->setValue(0);
+    m_end->hide();
+    m_ended = false;
+}
+
+// Both threads are the widget's children while they serve it; the video decoder and the
+// sound start once the demultiplexer has found its streams.
+void VideoWidget::startThreads()
+{
+    releaseThreads();
+    hideMessage();
+    m_param = std::make_shared<VideoParam>(m_url, m_live);
+    m_param->logFailures = m_failuresInRow == 0; // a retry that fails again stays out of the log
+    m_param->paused = m_paused;
+    updateOutputSize();
+    m_demux = new DecodeThread(m_param, this);
+    m_videoThread = new DecodeVideoThread(m_param, this);
+    for (QThread *t : {static_cast<QThread *>(m_demux.data()), static_cast<QThread *>(m_videoThread.data())})
+        connect(t, &QThread::finished, t, &QObject::deleteLater);
+    connect(m_videoThread, &DecodeVideoThread::sig_sendFrame, this, &VideoWidget::onRecvFrame);
+    connect(m_videoThread, &DecodeVideoThread::sig_endFile, this, &VideoWidget::onEndFile);
+    connect(m_demux, &DecodeThread::sig_ready, this, &VideoWidget::onStartDecodeAudioAndVideo);
+    connect(m_demux, &DecodeThread::sig_error, this, &VideoWidget::onError);
+    connect(m_demux, &DecodeThread::sig_audio, this, &VideoWidget::onAudioControl);
+    connect(m_demux, &DecodeThread::sig_reconnect, this, &VideoWidget::onReconnect);
+    m_demux->start(QThread::HighestPriority);
+}
+
+// Asks the threads to end and waits only a moment: one still in a network call ends on
+// its own (the call is interrupted) and frees itself; none touches the widget any more.
+void VideoWidget::releaseThreads()
+{
+    if (!m_param)
+        return;
+    m_param->stop = true;
+    m_param->stopVideo = true;
+    m_param->wakeAll();
+    m_audio->stop();
+    QElapsedTimer waited;
+    waited.start();
+    for (QThread *t : {static_cast<QThread *>(m_videoThread.data()), static_cast<QThread *>(m_demux.data())}) {
+        if (!t)
+            continue;
+        disconnect(t, nullptr, this, nullptr);
+        t->setParent(nullptr);
+        if (!t->isRunning() && !t->isFinished()) {
+            delete t; // never started
+            continue;
+        }
+        t->wait(qMax<qint64>(1, kStopWaitMs - waited.elapsed()));
+    }
+    m_demux.clear();
+    m_videoThread.clear();
+    m_param.reset();
+}
+
+void VideoWidget::updateOutputSize()
+{
+    if (!m_param)
+        return;
+    const QSize size = m_video->displaySize();
+    m_param->outputWidth = size.width();
+    m_param->outputHeight = size.height();
+}
+
+void VideoWidget::onRecvFrame(const FrameParam &fp)
+{
+    if (sender() != m_videoThread || !m_param)
+        return;
+    --m_param->framesInFlight;
+    // Pictures on their way when a pause or a seek began are dropped: the picture holds.
+    if (m_closing || (m_seeking && m_param->seekVideoRequest) || (m_paused && !m_seeking))
+        return;
+    m_failuresInRow = 0;
+    hideMessage();
+    m_video->presentFrame(fp.image);
+    m_position = fp.time;
+    if (!m_live) {
+        const int second = int(fp.time);
+        if (second != m_lastSecond) {
+            m_lastSecond = second;
+            m_labelPosition->setText(timeText(second));
+            if (!m_sliderPosition->isSliderDown())
+                m_sliderPosition->setValue(second);
+        }
+    }
+    if (m_seeking && !m_param->seekVideoRequest)
+        finishSeek();
+}
+
+// A seek to value seconds: the decoders hold while the demultiplexer moves, the busy
+// indicator turns, and playing goes on (or stays paused) once the target's picture is
+// shown, after kSeekLimitMs at the latest.
+void VideoWidget::onSeekFrame(int value)
+{
+    if (!m_param || m_live)
+        return;
+    restartAt(qBound(0, value, qMax(0, m_sliderPosition->maximum())), true);
+}
+
+void VideoWidget::restartAt(double seconds, bool busy)
+{
+    if (!m_seeking)
+        m_resumeAfterSeek = !m_paused;
+    m_seeking = true;
+    m_ended = false;
+    m_end->hide();
+    m_param->paused = true;
+    m_param->seekTarget = seconds;
+    m_param->seekVideoRequest = true;
+    m_param->endOfFile = false;
+    m_param->videoDrained = false;
+    m_param->audioDrained = false;
+    m_param->resetClocks();
+    ++m_param->serial;
+    m_param->seekRequest = true;
+    m_param->wakeAll();
+    m_audio->restart();
+    m_lastSecond = int(seconds);
+    m_position = seconds;
+    m_labelPosition->setText(timeText(int(seconds)));
+    m_sliderPosition->setValue(int(seconds));
+    if (busy) {
+        m_busy->setStopTime(kSeekLimitMs);
+        m_busy->startAnimation(false);
+    }
+    m_seekTimer.start();
+}
+
+void VideoWidget::finishSeek()
+{
+    if (!m_seeking)
+        return;
+    m_seeking = false;
+    m_seekTimer.stop();
+    if (m_busy->isAnimated())
+        m_busy->stopAnimation();
+    if (m_param)
+        m_param->seekVideoRequest = false;
+    setPaused(!m_resumeAfterSeek);
+}
+
+void VideoWidget::setPaused(bool paused)
+{
+    m_paused = paused;
+    m_btnPlay->setIcon(QIcon(kVideo + (paused ? QStringLiteral("play.png") : QStringLiteral("pause.png"))));
+    if (!m_param)
+        return;
+    m_param->paused = paused;
+    onAudioControl(paused ? 0 : 1);
+}
+
+void VideoWidget::onStartDecodeAudioAndVideo(bool video, bool audio)
+{
+    if (sender() != m_demux || !m_param)
+        return;
+    if (video && m_videoThread && !m_videoThread->isRunning() && !m_videoThread->isFinished()) {
+        m_videoThread->start(QThread::HighestPriority);
+        if (!m_live) {
+            const int duration = int(m_param->duration);
+            m_labelDuration->setText(timeText(duration));
+            m_sliderPosition->setRange(0, duration);
+        }
+    }
+    if (!audio || !m_audio->start(m_param, m_muted ? 0.0 : m_volume))
+        m_param->audioEnabled = false;
+}
+
+void VideoWidget::onAudioControl(int type)
+{
+    if (type == 0)
+        m_audio->suspend();
+    else if (!m_paused && !m_seeking)
+        m_audio->resume();
+}
+
+void VideoWidget::onError(const QString &text)
+{
+    if (sender() != m_demux)
+        return;
+    ++m_failuresInRow;
+    m_video->presentFrame(QImage());
+    showMessage(text);
+}
+
+void VideoWidget::showMessage(const QString &text)
+{
+    m_labelMessage->setText(text);
+    layoutOverPicture();
+    m_labelMessage->raise();
+    m_labelMessage->show();
+}
+
+void VideoWidget::hideMessage()
+{
+    m_labelMessage->hide();
+}
+
+void VideoWidget::onReconnect()
+{
+    if (sender() != m_demux || !m_live)
+        return;
+    releaseThreads();
+    if (isVisible())
+        m_reconnectTimer.start();
+    else
+        m_reconnectPending = true;
+}
+
+void VideoWidget::reconnectNow()
+{
+    if (m_url.isEmpty() || !m_live)
+        return;
+    if (!isVisible()) {
+        m_reconnectPending = true;
+        return;
+    }
+    startThreads();
+}
+
+void VideoWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutOverPicture();
+    if (m_reconnectPending) {
+        m_reconnectPending = false;
+        m_reconnectTimer.start();
+    }
+}
+
+void VideoWidget::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    stop();
+    QWidget::closeEvent(event);
+}
+
+void VideoWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}
+
+bool VideoWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_video) {
+            layoutOverPicture();
+            updateOutputSize();
+        } else if (watched == m_labelPlaying) {
+            showTitle();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoWidget::layoutOverPicture()
+{
+    m_labelMessage->setGeometry(m_video->rect());
+    m_end->setGeometry(m_video->rect());
+}
+
+void VideoWidget::on_btn_play_clicked()
+{
+    if (m_ended) {
+        on_btn_replay_clicked();
+        return;
+    }
+    if (!m_param)
+        return;
+    if (m_seeking)
+        m_resumeAfterSeek = !m_resumeAfterSeek; // applies when the seek ends
+    else
+        setPaused(!m_paused);
+}
+
+void VideoWidget::on_btn_replay_clicked()
+{
+    if (!m_param || m_live)
+        return;
+    m_param->clearQueues();
+    resetPositionUi();
+    m_labelDuration->setText(timeText(int(m_param->duration)));
+    m_sliderPosition->setRange(0, int(m_param->duration));
+    restartAt(0, false);
+}
+
+void VideoWidget::on_btn_volume_clicked()
+{
+    m_volumeFromButton = true;
+    if (m_muted) {
+        m_muted = false;
+        if (m_volume <= 0)
+            m_volume = 0.1;
+        m_sliderVolume->setValue(qRound(m_volume * 100));
+        m_btnVolume->setIcon(QIcon(kVideo + QStringLiteral("volume.png")));
+    } else {
+        m_muted = true;
+        m_sliderVolume->setValue(0);
+        m_btnVolume->setIcon(QIcon(kVideo + QStringLiteral("mute.png")));
+    }
+    m_volumeFromButton = false;
+    applyVolume();
+}
+
+void VideoWidget::on_slider_volume_valueChanged(int value)
+{
+    if (m_volumeFromButton)
+        return;
+    m_volume = value / 100.0;
+    m_muted = value == 0;
+    m_btnVolume->setIcon(QIcon(kVideo + (m_muted ? QStringLiteral("mute.png") : QStringLiteral("volume.png"))));
+    applyVolume();
+}
+
+void VideoWidget::applyVolume()
+{
+    m_audio->setVolume(m_muted ? 0.0 : m_volume);
+}
+
+void VideoWidget::on_btn_fullScreen_clicked()
+{
+    m_fullScreen = !m_fullScreen;
+    m_btnFullScreen->setIcon(
+        QIcon(kVideo + (m_fullScreen ? QStringLiteral("normal_screen.png") : QStringLiteral("full_screen.png"))));
+    m_btnFullScreen->setIconSize(QSize(36, 36));
+    // A window of its own covers its screen itself (a child's owner does it on the signal);
+    // the geometry is set too where no window manager acts on the state.
+    if (isWindow()) {
+        if (m_fullScreen) {
+            m_normalGeometry = geometry();
+            showFullScreen();
+            setGeometry(screen()->geometry());
+        } else {
+            showNormal();
+            setGeometry(m_normalGeometry);
+        }
+    }
+    emit sig_fullScreen(m_fullScreen);
+}
+
+void VideoWidget::on_btn_upward_clicked()
+{
+    emit sig_upward(m_url);
+}
+
+void VideoWidget::onEndFile()
+{
+    if (sender() != m_videoThread)
+        return;
+    m_ended = true;
+    finishSeek(); // a seek to the very end ends here
+    m_btnPlay->setIcon(QIcon(kVideo + QStringLiteral("play.png")));
+    layoutOverPicture();
+    m_end->raise();
+    m_end->show();
+}
+
+void VideoWidget::on_btn_nextPlay_clicked()
+{
+    m_end->hide();
+    emit sig_nextVideo();
+}
+
+// Clicks and the wheel on the position slider seek at once; a drag seeks when released.
+void VideoWidget::onSliderAction(int action)
+{
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+        return;
+    onSeekFrame(m_sliderPosition->sliderPosition());
+}
