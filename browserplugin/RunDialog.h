@@ -14,8 +14,6 @@
 class RunDialog
 {
 public:
-    static constexpr int kStatusText = 204;
-    static constexpr int kProgressBar = 203;
     static constexpr int kIdOk = 1;
     static constexpr int kIdCancel = 2;
 

@@ -37,6 +37,17 @@ public:
     {
         return m_handle && canUnloadNow && getClassObject && registerServer && unregisterServer && install;
     }
+    // A new control's interface, made by the class factory.
+    HRESULT createControl(REFIID riid, void **ppv)
+    {
+        IClassFactory *factory = nullptr;
+        const HRESULT hr = getClassObject(kClsid, IID_IClassFactory, reinterpret_cast<void **>(&factory));
+        if (FAILED(hr))
+            return hr;
+        const HRESULT created = factory->CreateInstance(nullptr, riid, ppv);
+        factory->Release();
+        return created;
+    }
     // True when the library really left the process.
     bool unload()
     {
@@ -481,11 +492,8 @@ void TestQuenvaro::connectionPoint()
 {
     Plugin plugin;
     QVERIFY(plugin.loaded());
-    IClassFactory *factory = nullptr;
-    QCOMPARE(plugin.getClassObject(kClsid, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
     IUnknown *control = nullptr;
-    QCOMPARE(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void **>(&control)), S_OK);
-    factory->Release();
+    QCOMPARE(plugin.createControl(IID_IUnknown, reinterpret_cast<void **>(&control)), S_OK);
     IConnectionPointContainer *container = nullptr;
     QCOMPARE(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container)), S_OK);
     IConnectionPoint *point = nullptr;
@@ -566,11 +574,8 @@ void TestQuenvaro::objectSafety()
     const IID iid = iids.value(interface);
     Plugin plugin;
     QVERIFY(plugin.loaded());
-    IClassFactory *factory = nullptr;
-    QCOMPARE(plugin.getClassObject(kClsid, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
     IObjectSafety *safety = nullptr;
-    QCOMPARE(factory->CreateInstance(nullptr, IID_IObjectSafety, reinterpret_cast<void **>(&safety)), S_OK);
-    factory->Release();
+    QCOMPARE(plugin.createControl(IID_IObjectSafety, reinterpret_cast<void **>(&safety)), S_OK);
     for (const QList<int> &set : sets)
         QCOMPARE(safety->SetInterfaceSafetyOptions(iid, DWORD(set[0]), DWORD(set[1])), HRESULT(set[2]));
     DWORD gotSupported = 7, gotEnabled = 7;
