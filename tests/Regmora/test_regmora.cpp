@@ -1,21 +1,19 @@
 // The registrar and its launcher: root runs only a registrar that nobody else may change; where
 // root is not to be had the user's own run registers the screen source for him alone; a source
 // still missing is told.
+#include "BothLanguages.h"
 #include "Globals.h"
+#include "ModalBoxReader.h"
 #include "OtherUser.h"
 #include "RegistrarLauncher.h"
 #include "ScreenSourceRegistration.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QTimer>
-#include <QTranslator>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -258,10 +256,7 @@ void TestRegmora::userRunRegistersForHimAlone()
     QVERIFY(QDir().mkpath(home));
     QVERIFY(OtherUser::give(home));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(OtherUser::session(home));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     OtherUser::prepare(p, registrar());
     p.start();
@@ -280,46 +275,23 @@ void TestRegmora::missingSourceBoxInBothLanguages()
 {
     Globals::initResources();
     qApp->setStyleSheet(programStyleSheet());
-    QTranslator chinese;
-    QVERIFY(chinese.load(QStringLiteral(":/resources/languages/bk_CN.qm")));
-    QTranslator english;
-    QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
-    const struct
-    {
-        QTranslator *translator;
-        QString suffix;
-        QString subject;
-        QString message;
-    } languages[] = {{&chinese, "zh", QStringLiteral("屏幕录制不可用"), QStringLiteral("屏幕采集源缺失且无法注册。")},
-                     {&english, "en", QStringLiteral("Screen recording is not available"),
-                      QStringLiteral("The screen capture source is missing and could not be registered.")}};
-    for (const auto &l : languages) {
-        QCoreApplication::installTranslator(l.translator);
-        // The registrar is missing: nothing registers, and the real box tells it.
-        QVERIFY(QFile::remove(registrar()));
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("zh"),
+         {QStringLiteral("信息"), QStringLiteral("屏幕录制不可用"), QStringLiteral("屏幕采集源缺失且无法注册。"),
+          QStringLiteral("确定")}},
+        {QStringLiteral("en"),
+         {QStringLiteral("Information"), QStringLiteral("Screen recording is not available"),
+          QStringLiteral("The screen capture source is missing and could not be registered."),
+          QStringLiteral("Sure")}}};
+    // The registrar is missing: nothing registers, and the real box tells it.
+    QVERIFY(QFile::remove(registrar()));
+    QVERIFY(BothLanguages::run([&](const QString &language) {
         RegistrarLauncher launcher;
         launcher.setProgramFolder(program());
-        QStringList seen;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (!box || !box->isVisible())
-                return;
-            poll.stop();
-            QTest::qWait(100);
-            seen << box->findChild<QLabel *>(QStringLiteral("label_subject"))->text()
-                 << box->findChild<QLabel *>(QStringLiteral("label_info"))->text();
-            keepScreenshot(box, QStringLiteral("registrar_source_missing_") + l.suffix);
-            box->findChild<QAbstractButton *>(QStringLiteral("btn_ok"))->click();
-        });
-        poll.start();
+        ModalBoxReader box(QStringLiteral("registrar_source_missing_") + language);
         QVERIFY(!launcher.run());
-        QCOMPARE(seen.value(0), l.subject);
-        QCOMPARE(seen.value(1).simplified(), l.message);
-        QCoreApplication::removeTranslator(l.translator);
-        QVERIFY(QFile::copy(binDir() + QStringLiteral("/Regmora"), registrar()));
-    }
+        QCOMPARE(box.texts(), expected.value(language));
+    }));
 }
 
 QTEST_MAIN(TestRegmora)

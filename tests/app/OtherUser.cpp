@@ -41,6 +41,18 @@ bool OtherUser::give(const QString &path)
                              {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(uid()).arg(gid()), path}) == 0;
 }
 
+QProcessEnvironment OtherUser::session(const QString &home, const QString &runtime, const QString &appDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    if (!runtime.isEmpty())
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (!appDir.isEmpty())
+        env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
+    return env;
+}
+
 void OtherUser::prepare(QProcess &p, const QString &program, const QStringList &args)
 {
     p.setProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")));

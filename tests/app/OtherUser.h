@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,10 @@ public:
     static uint gid();
     // Gives path (and everything below it) to him.
     static bool give(const QString &path);
+    // His session's environment: this process's with his home (HOME, XDG_CONFIG_HOME below it)
+    // and, when given, his runtime folder (XDG_RUNTIME_DIR) and the application folder.
+    static QProcessEnvironment session(const QString &home, const QString &runtime = QString(),
+                                       const QString &appDir = QString());
     // Sets p up to run program as him (environment as set on p, no supplementary groups).
     static void prepare(QProcess &p, const QString &program, const QStringList &args = QStringList());
 };

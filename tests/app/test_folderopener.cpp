@@ -2,21 +2,19 @@
 // the desk menu's entries reach it through clicks on the X server, and an opener that is
 // missing or fails is logged and told in a box, in both languages.
 #include "BaseScene.h"
+#include "BothLanguages.h"
 #include "DlbClickButton.h"
 #include "Globals.h"
 #include "MenuWidget.h"
+#include "ModalBoxReader.h"
 #include "Screenshots.h"
 #include "SingleInstanceApplication.h"
 #include "StartBar.h"
 #include "TestSupport.h"
 
-#include <QAbstractButton>
 #include <QDate>
 #include <QDesktopServices>
-#include <QLabel>
-#include <QTimer>
 #include <QToolButton>
-#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -35,31 +33,6 @@ bool xClick(const QPoint &p, const QString &button)
     return runXdotool({"click", button});
 }
 
-// Reads the next modal box (title, subject, message, OK text), keeps its picture when named,
-// and closes it with OK; a timer, since the box runs its own event loop.
-QStringList answerBox(int timeoutMs, const QString &screenshot = QString())
-{
-    QStringList texts;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        QTest::qWait(100);
-        auto *ok = box->findChild<QAbstractButton *>(QStringLiteral("btn_ok"));
-        texts << box->findChild<QLabel *>(QStringLiteral("label_title"))->text()
-              << box->findChild<QLabel *>(QStringLiteral("label_subject"))->text()
-              << box->findChild<QLabel *>(QStringLiteral("label_info"))->text() << ok->text();
-        if (!screenshot.isEmpty())
-            keepScreenshot(box, screenshot);
-        ok->click();
-    });
-    poll.start();
-    waitUntil([&] { return !texts.isEmpty(); }, timeoutMs);
-    return texts;
-}
 } // namespace
 
 class TestFolderOpener : public QObject
@@ -164,13 +137,11 @@ void TestFolderOpener::failureIsLoggedAndTold()
         writeOpener(opener);
     StartBar bar;
     const QString folder = BaseScene::getMarkDirByDate(QDate::currentDate()).absolutePath();
+    ModalBoxReader box;
     bar.onOpenMarkDir();
-    QStringList box = answerBox(5000);
-    QVERIFY(box.size() == 4);
-    // A long path is wrapped to fit the box.
-    box[2].remove(QLatin1Char('\n'));
-    QCOMPARE(box, (QStringList{QStringLiteral("Information"), QStringLiteral("The folder could not be opened"), folder,
-                               QStringLiteral("Sure")}));
+    QVERIFY(box.wait(5000));
+    QCOMPARE(box.texts(), (QStringList{QStringLiteral("Information"), QStringLiteral("The folder could not be opened"),
+                                       folder, QStringLiteral("Sure")}));
     const QString line =
         QStringLiteral("Folder %1 not opened: %2")
             .arg(folder, QString(reason).replace(QLatin1String("%1"), m_dir->filePath(QStringLiteral("bin/xdg-open"))));
@@ -180,30 +151,19 @@ void TestFolderOpener::failureIsLoggedAndTold()
 void TestFolderOpener::failureBoxInBothLanguages()
 {
     writeOpener(QStringLiteral("exit 3"));
-    QTranslator chinese;
-    QVERIFY(chinese.load(QStringLiteral(":/resources/languages/bk_CN.qm")));
-    QTranslator english;
-    QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
-    const struct
-    {
-        QTranslator *translator;
-        QString suffix;
-        QString title;
-        QString subject;
-        QString ok;
-    } languages[] = {{&chinese, "zh", QStringLiteral("信息"), QStringLiteral("无法打开文件夹"), QStringLiteral("确定")},
-                     {&english, "en", QStringLiteral("Information"), QStringLiteral("The folder could not be opened"),
-                      QStringLiteral("Sure")}};
     const QString folder = BaseScene::getMarkDirByDate(QDate::currentDate()).absolutePath();
-    for (const auto &l : languages) {
-        QCoreApplication::installTranslator(l.translator);
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("zh"),
+         {QStringLiteral("信息"), QStringLiteral("无法打开文件夹"), folder, QStringLiteral("确定")}},
+        {QStringLiteral("en"),
+         {QStringLiteral("Information"), QStringLiteral("The folder could not be opened"), folder,
+          QStringLiteral("Sure")}}};
+    QVERIFY(BothLanguages::run([&](const QString &language) {
+        ModalBoxReader box(QStringLiteral("folder_not_opened_") + language);
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        QStringList texts = answerBox(5000, QStringLiteral("folder_not_opened_") + l.suffix);
-        QVERIFY(texts.size() == 4);
-        texts[2].remove(QLatin1Char('\n'));
-        QCOMPARE(texts, (QStringList{l.title, l.subject, folder, l.ok}));
-        QCoreApplication::removeTranslator(l.translator);
-    }
+        QVERIFY(box.wait(5000));
+        QCOMPARE(box.texts(), expected.value(language));
+    }));
 }
 
 int main(int argc, char *argv[])

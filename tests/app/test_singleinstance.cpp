@@ -208,12 +208,8 @@ void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
     QVERIFY(OtherUser::give(home));
     QVERIFY(OtherUser::give(runtime));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcessEnvironment env = OtherUser::session(home, runtime, appDir);
     env.insert(QStringLiteral("TMPDIR"), shared);
-    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
     auto start = [&](QProcess &p) {
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);

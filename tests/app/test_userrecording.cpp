@@ -62,11 +62,7 @@ void TestUserRecording::recordsForHimself()
     if (!rootsFolder)
         QVERIFY(OtherUser::give(program));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
+    QProcessEnvironment env = OtherUser::session(home, runtime, appDir);
     env.insert(QStringLiteral("BRASKO_REGISTRY_DIR"), machine);
     env.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.remove(QStringLiteral("TMPDIR"));
