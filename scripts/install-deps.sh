@@ -13,19 +13,22 @@ PACKAGES=(
   libvlc-dev vlc-plugin-base
   libcurl4-openssl-dev libssl-dev openssl libtinyxml2-dev libjsoncpp-dev curl
   libpulse-dev pulseaudio pulseaudio-utils
-  libx11-dev libxext-dev libxfixes-dev
+  libx11-dev libxext-dev libxfixes-dev libxft-dev libxcomposite-dev
   libcpp-httplib-dev
   libgstreamer1.0-dev libgstrtspserver-1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   xvfb xauth x11-utils xdotool openbox fonts-wqy-microhei librsvg2-bin desktop-file-utils pkexec xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libcap2-bin
 )
 
+# One query for the whole list: a package it does not print as installed is missing.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[${name%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -13,18 +13,23 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 BUILD=${BRASKO_BUILD_DIR:-build/release}
-# An existing tree keeps its settings: passing them again changes nothing, and a build with
-# nothing new does no work.
-if [ -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD" >/dev/null
-else
+# An existing tree keeps its settings and re-configures itself when a build file changed, so
+# it is configured only when new.
+if [ ! -f "$BUILD/CMakeCache.txt" ] || [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-targets=(Brasko)
+# Every program of the system: Brasko, the registrar that makes screen recording possible,
+# the browser plug-in, and the local services.
+targets=(Brasko Regmora Quenvaro)
 [ -f tools/web-service/CMakeLists.txt ] && targets+=(web-service)
 [ -f tools/object-storage/CMakeLists.txt ] && targets+=(object-storage)
 [ -f tools/device/CMakeLists.txt ] && targets+=(device-simulator)
-cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
+if [ -f "$BUILD/build.ninja" ]; then
+  # (pipefail: a failed build ends the script)
+  ninja -C "$BUILD" -j "$(nproc)" "${targets[@]}" | { grep -v '^ninja: \(Entering directory\|no work to do\)' || true; }
+else
+  cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
+fi
 
 WEB_PORT=${BRASKO_WEB_PORT:-18080}
 OSS_PORT=${BRASKO_OSS_PORT:-18090}
@@ -36,9 +41,11 @@ mkdir -p "$SERVICES"
 
 pids=()
 stop_services() {
-  local p
+  local p i
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do
+    for i in $(seq 1 60); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+  done
 }
 trap stop_services EXIT
 trap 'exit 130' INT TERM
@@ -65,11 +72,13 @@ start_service() {
     return 1
   fi
   mkdir -p "$SERVICES/$name"
+  rm -f "$SERVICES/$name.started"
   "$program" --host "$host" --port "$port" --root "$SERVICES/$name" "$@" >"$SERVICES/$name.out" 2>&1 &
   local pid=$!
   for _ in $(seq 1 100); do
     if grep -q '^PORT ' "$SERVICES/$name.out" 2>/dev/null; then
       pids+=("$pid")
+      echo "$pid" >"$SERVICES/$name.started"
       echo "$name: listening on $host:$port"
       return 0
     fi
@@ -160,9 +169,56 @@ start_service_or_reuse_storage() {
   echo "object-storage: already running on 127.0.0.1:$OSS_PORT, used as it is with its key"
 }
 
-use_service web-service web-service 127.0.0.1 "$WEB_PORT" || true
-start_service_or_reuse_storage || true
-use_service device device-simulator "$DEVICE_HOST" 80 || true
+# The classroom device listens on ports 80 and 554 like the real one; an ordinary user needs
+# the right to bind them, given to the program once (with sudo, as the packages are installed).
+device_can_bind() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  [ -x "$BIN/device-simulator" ] || return 0
+  getcap "$BIN/device-simulator" 2>/dev/null | grep -q cap_net_bind_service && return 0
+  echo "device: granting the stand-in the right to listen on ports 80 and 554 (sudo setcap)"
+  sudo setcap cap_net_bind_service=+ep "$BIN/device-simulator" && return 0
+  echo "device: not started: it cannot listen on ports 80 and 554 without that right, so the" \
+    "training pages cannot be tried (run ./scripts/run.sh once with sudo rights, or as root)" >&2
+  return 1
+}
+
+# The three services start side by side; each is waited for on its own.
+use_service web-service web-service 127.0.0.1 "$WEB_PORT" >"$SERVICES/web-service.run" 2>&1 &
+web_start=$!
+if device_can_bind; then
+  use_service device device-simulator "$DEVICE_HOST" 80 >"$SERVICES/device.run" 2>&1 &
+  device_start=$!
+else
+  device_start=""
+fi
+# The storage's key reaches this shell through a file readable by this user only.
+(
+  umask 077
+  start_service_or_reuse_storage || true
+  printf 'KEY_ID=%s\nKEY_SECRET=%s\n' "${KEY_ID:-}" "${KEY_SECRET:-}" >"$SERVICES/storage.run.keys"
+) >"$SERVICES/object-storage.run" 2>&1 &
+storage_start=$!
+# started_by_this_run <name>: a service started in the background is stopped at the end too.
+started_by_this_run() {
+  [ -f "$SERVICES/$1.started" ] && pids+=("$(cat "$SERVICES/$1.started")")
+  return 0
+}
+storage_status=0
+wait "$storage_start" || storage_status=$?
+cat "$SERVICES/object-storage.run"
+started_by_this_run object-storage
+[ "$storage_status" -eq 0 ] || exit "$storage_status"
+KEY_ID=$(sed -n 's/^KEY_ID=//p' "$SERVICES/storage.run.keys")
+KEY_SECRET=$(sed -n 's/^KEY_SECRET=//p' "$SERVICES/storage.run.keys")
+rm -f "$SERVICES/storage.run.keys"
+wait "$web_start" || true
+cat "$SERVICES/web-service.run"
+started_by_this_run web-service
+if [ -n "$device_start" ]; then
+  wait "$device_start" || true
+  cat "$SERVICES/device.run"
+  started_by_this_run device
+fi
 
 umask 077
 cat >"$APP_DIR/deployment.ini.tmp" <<INI
