@@ -10,6 +10,7 @@
 #include "ViewRecordBtnWidget.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QTranslator>
@@ -74,6 +75,8 @@ private slots:
     void recordTime_data();
     void recordTime();
     void toolBarButtons();
+    void toolBarRows_data();
+    void toolBarRows();
     void screenshots_data();
     void screenshots();
 
@@ -416,6 +419,63 @@ void TestTrainingBar::toolBarButtons()
     QCOMPARE(bar->currentPage(), 3);
     tap("toolButtonSureCopy");
     QCOMPARE(sure.count(), 1);
+}
+
+void TestTrainingBar::toolBarRows_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
+                             << "en";
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
+                             << "cn";
+}
+
+// Every row keeps 20 px margins and 40 px between its items; the recording row gives up
+// spacing, never text, when its time and buttons need more of the bar's 401 px.
+void TestTrainingBar::toolBarRows()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, suffix);
+    QTranslator translator;
+    QVERIFY(translator.load(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    QWidget page;
+    auto *bar = new ViewRecordBtnWidget(&page);
+    bar->retranslateUI();
+    bar->setGeometry(100, 100, 401, 74);
+    bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    void (ViewRecordBtnWidget::*pages[])() = {
+        &ViewRecordBtnWidget::showStartRecordPage, &ViewRecordBtnWidget::showRecordingPage,
+        &ViewRecordBtnWidget::showCopyPage, &ViewRecordBtnWidget::showSureCopyPage, &ViewRecordBtnWidget::showQuitPage};
+    for (int i = 0; i < 5; ++i) {
+        (bar->*pages[i])();
+        if (i == 1) {
+            // The wider of the pause button's two texts.
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            bar->findChild<QToolButton *>(QStringLiteral("toolButtonPauseRecord"))->click();
+        }
+        QApplication::processEvents();
+        QWidget *box = bar->findChild<QWidget *>(QStringLiteral("widgetPage%1").arg(i + 1));
+        auto *row = qobject_cast<QBoxLayout *>(box->layout());
+        QCOMPARE(row->contentsMargins().left(), 20);
+        QCOMPARE(row->contentsMargins().right(), 20);
+        int used = 40;
+        for (QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+            QVERIFY2(box->mapTo(bar, w->geometry().topRight()).x() < 401, qPrintable(w->objectName()));
+            used += w->sizeHint().width();
+        }
+        if (i != 1)
+            QCOMPARE(row->spacing(), 40);
+        else
+            QVERIFY2(row->spacing() == 40 || (row->spacing() < 40 && used + 2 * row->spacing() > 401 - 2),
+                     qPrintable(QStringLiteral("%1 %2").arg(row->spacing()).arg(used)));
+        if (i == 1)
+            QVERIFY(keepScreenshot(box, QStringLiteral("toolbar_recording_paused_") + suffix));
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestTrainingBar::screenshots_data()

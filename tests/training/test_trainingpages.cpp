@@ -337,6 +337,16 @@ void TestTrainingPages::groupingStartsAndSelectsChannels()
     VLCGroupingPlayer *c = view->studentTile(2);
     QVERIFY(a->isSelected() && !b->isSelected() && !c->isSelected());
     QCOMPARE(view->teacherTile()->channel(), 1);
+    // The large tile sits at 16:9 in the middle of the height the layout gives it, and stays
+    // there when it is fitted again.
+    VLCGroupingPlayer *large = view->teacherTile();
+    const QRect place = large->geometry();
+    QCOMPARE(place.x(), 0);
+    QCOMPARE(place.width() * 9, place.height() * 16);
+    QCOMPARE(place.y(), (view->height() - place.height()) / 2);
+    large->hide();
+    large->show();
+    QCOMPARE(large->geometry(), place);
     QVERIFY(playing(view->teacherTile()));
     for (int i = 0; i < 3; ++i) {
         QVERIFY(playing(view->studentTile(i)));
@@ -375,11 +385,12 @@ void TestTrainingPages::groupingStartsAndSelectsChannels()
     QVERIFY(c->isSelected() && !b->isSelected());
     QVERIFY(view->playerList()->isHidden());
     QVERIFY(view->toolBar()->isHidden());
-    // And back from the large tile, without a request.
+    // And back from the large tile, without a request, to the same place.
     view->teacherTile()->overlay()->fullScreenButton()->click();
     QCOMPARE(commands().size(), before + 2);
     QVERIFY(!view->playerList()->isHidden());
     QVERIFY(view->toolBar()->isVisible());
+    QVERIFY(waitUntil([&] { return large->geometry() == place; }, 2000));
 }
 
 void TestTrainingPages::leavingWhileRecordingAsks_data()

@@ -35,6 +35,7 @@ private slots:
     void tileShowsLiveStreams();
     void tileOnDeadPortShowsPlayerError();
     void tileOpenStopCyclesAndCloseWhileConnecting();
+    void tileKeepsSixteenByNine();
     void recordPlayerPlaysFile();
     void timeTexts_data();
     void timeTexts();
@@ -156,6 +157,33 @@ void TestTrainingPlayers::tileOpenStopCyclesAndCloseWhileConnecting()
         QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
     }
     QVERIFY(waitUntil([] { return FfmpegStream::runningThreads() == 0; }, 3000));
+}
+
+// A selectable tile of 554x316 keeps its size; a plain tile given 1000x700 of a 1000x700
+// area becomes 992x558, moved down by half the spare height, and stays there whenever it
+// is fitted again (shown again, placed again).
+void TestTrainingPlayers::tileKeepsSixteenByNine()
+{
+    VLCGroupingPlayer selectable(554, 316);
+    selectable.setSelectable(true);
+    selectable.show();
+    QCOMPARE(selectable.size(), QSize(554, 316));
+
+    QWidget area;
+    area.resize(1000, 700);
+    auto *tile = new VLCGroupingPlayer(&area);
+    tile->setGeometry(0, 0, 1000, 700);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const QRect fitted(0, (700 - 558) / 2, 992, 558);
+    QCOMPARE(tile->geometry(), fitted);
+    for (int i = 0; i < 3; ++i) {
+        tile->hide();
+        tile->show();
+        QCOMPARE(tile->geometry(), fitted);
+    }
+    tile->setGeometry(0, 0, 1000, 700);
+    QCOMPARE(tile->geometry(), fitted);
 }
 
 void TestTrainingPlayers::recordPlayerPlaysFile()

@@ -228,8 +228,12 @@ void VLCGroupingPlayer::adjustVideoGeometry()
         resize(16 * u + 10, 9 * u + 10);
         overlaySize = QSize(16 * u + 5, 9 * u + 5);
     } else {
-        const int y = parentWidget() ? (parentWidget()->height() - 9 * u) / 2 : 0;
-        setGeometry(x(), pos().y() + y, 16 * u, 9 * u);
+        // Placed anew (by a layout or the page) unless it still has the last fit's geometry.
+        if (geometry() != m_fitted)
+            m_placeTop = y();
+        const int offset = parentWidget() ? (parentWidget()->height() - 9 * u) / 2 : 0;
+        m_fitted = QRect(x(), m_placeTop + offset, 16 * u, 9 * u);
+        setGeometry(m_fitted);
         overlaySize = QSize(16 * u - 5, 9 * u - 5);
     }
     m_overlay->setGeometry(QRect(m_video->mapToGlobal(QPoint(0, 0)), overlaySize));

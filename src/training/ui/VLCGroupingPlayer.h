@@ -74,6 +74,10 @@ private:
     VLCGroupingControl *m_overlay = nullptr;
     bool m_overlayWanted = false;
     bool m_fitting = false;
+    // The geometry the last fit gave a plain tile, and the top of the place it was given
+    // (the fit moves the tile down within that place, never further at each fit).
+    QRect m_fitted;
+    int m_placeTop = 0;
     bool m_selected = false;
     bool m_selectable = false;
     int m_channel = -1;

@@ -11,6 +11,10 @@
 
 namespace {
 
+constexpr int kBarWidth = 401;
+constexpr int kRowSpacing = 40;
+constexpr int kRowMargin = 20;
+
 QIcon toolIcon(const char *file)
 {
     return QIcon(QStringLiteral(":/resources/images/training_toolbar/btn/") + QLatin1String(file));
@@ -22,7 +26,7 @@ ViewRecordBtnWidget::ViewRecordBtnWidget(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ViewRecordBtnWidget"));
-    resize(401, 74);
+    resize(kBarWidth, 74);
     auto *outer = new QHBoxLayout(this);
     outer->setObjectName(QStringLiteral("horizontalLayout_9"));
     outer->setSpacing(0);
@@ -43,10 +47,6 @@ ViewRecordBtnWidget::ViewRecordBtnWidget(QWidget *parent)
     box2->layout()->addWidget(m_labelRecordTime);
     m_pauseRecord = addButton(box2, "toolButtonPauseRecord", "pause.png");
     m_stopRecord = addButton(box2, "toolButtonStopRecord", "stop.png");
-    // The recording row holds the time and two buttons in the bar's 401 px: " Continue"
-    // beside its 52 px icon needs closer spacing to stay readable.
-    box2->layout()->setSpacing(8);
-    box2->layout()->setContentsMargins(16, 0, 12, 0);
 
     QWidget *box3 = addPage("page3", "widgetPage3", 114);
     box3->setMinimumSize(300, 74);
@@ -136,9 +136,9 @@ QWidget *ViewRecordBtnWidget::addPage(const char *pageName, const char *boxName,
     box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     pageLayout->addWidget(box);
     auto *boxLayout = new QHBoxLayout(box);
-    boxLayout->setSpacing(40);
+    boxLayout->setSpacing(kRowSpacing);
     const QMargins styled = boxLayout->contentsMargins();
-    boxLayout->setContentsMargins(20, styled.top(), 20, styled.bottom());
+    boxLayout->setContentsMargins(kRowMargin, styled.top(), kRowMargin, styled.bottom());
     m_stack->addWidget(page);
     return box;
 }
@@ -262,7 +262,24 @@ void ViewRecordBtnWidget::retranslateUI()
         m_boxes[i]->setMinimumWidth(designed[i]);
         m_boxes[i]->setMinimumWidth(qMax(designed[i], m_boxes[i]->sizeHint().width()));
     }
+    fitRecordingRow();
     updateMask();
+}
+
+void ViewRecordBtnWidget::fitRecordingRow()
+{
+    // The time and both buttons share the bar's width: the row keeps its spacing while they
+    // fit, and a wider text (" continue" in English) takes from the spacing, never from a text.
+    const QString shown = m_pauseRecord->text();
+    int pause = 0;
+    for (const QString &text : {tr(" pause"), tr(" continue")}) {
+        m_pauseRecord->setText(text);
+        pause = qMax(pause, m_pauseRecord->sizeHint().width());
+    }
+    m_pauseRecord->setText(shown);
+    m_labelRecordTime->ensurePolished();
+    const int used = 2 * kRowMargin + m_labelRecordTime->sizeHint().width() + pause + m_stopRecord->sizeHint().width();
+    m_boxes[1]->layout()->setSpacing(qBound(0, (kBarWidth - used) / 2, kRowSpacing));
 }
 
 void ViewRecordBtnWidget::setPage(int index)

@@ -59,6 +59,7 @@ private:
     // Without a compositor a see-through window is drawn opaque: the window keeps only
     // the shown page's box.
     void updateMask();
+    void fitRecordingRow();
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_boxes[5] = {};
