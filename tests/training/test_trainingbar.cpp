@@ -180,6 +180,13 @@ void TestTrainingBar::layoutByStudentsSetting()
         QCOMPARE(bar->button(i)->isHidden(), xs[i] < 0);
         if (xs[i] >= 0)
             QCOMPARE(bar->button(i)->geometry(), QRect(xs[i], 13, 60, 60));
+        // A 50 px icon size; the picture and the text line under it fit the button.
+        TouchButton *b = bar->button(i);
+        QCOMPARE(b->iconSize(), QSize(50, 50));
+        b->ensurePolished();
+        const int picture = b->icon().actualSize(b->iconSize()).height();
+        QVERIFY2(picture + 4 + b->fontMetrics().height() <= b->height(),
+                 qPrintable(QStringLiteral("%1 + %2").arg(picture).arg(b->fontMetrics().height())));
     }
     // The highlight: the pressed button's cell only, rounded at the bar's ends.
     QTest::mousePress(bar->button(pressed), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "VideoFileView.h"
 #include "VlcCommon.h"
 #include "VlcInstance.h"
+#include "WindowLook.h"
 
 #include <QJsonObject>
 #include <QPainter>
@@ -61,13 +62,14 @@ TrainingBar::TrainingBar(QWidget *parent)
         b->setFixedSize(60, 60);
         b->move(kFirstX + kCellStep * i, kButtonY);
         b->setIcon(QIcon(QStringLiteral(":/resources/images/training_toolbar/") + QLatin1String(kButtons[i].icon)));
-        // 50 px icons leave no room for the text under them in a 60 px button.
-        b->setIconSize(QSize(40, 40));
+        // The pictures themselves are 40 px: with the text line under them they fill the
+        // 60 px button, which a 50 px picture would leave no room for.
+        b->setIconSize(QSize(50, 50));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         m_buttons[i] = b;
     }
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
 
     if (!g_barInstance) {
         g_barInstance = new VlcInstance(VlcCommon::args(), this);
