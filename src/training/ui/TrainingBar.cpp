@@ -11,7 +11,6 @@
 #include "VideoFileView.h"
 #include "VlcCommon.h"
 #include "VlcInstance.h"
-#include "WindowLook.h"
 
 #include <QJsonObject>
 #include <QPainter>
@@ -69,7 +68,7 @@ TrainingBar::TrainingBar(QWidget *parent)
         m_buttons[i] = b;
     }
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    WindowLook::setTranslucent(this);
+    setAttribute(Qt::WA_TranslucentBackground);
 
     if (!g_barInstance) {
         g_barInstance = new VlcInstance(VlcCommon::args(), this);
