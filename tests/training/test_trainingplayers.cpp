@@ -52,6 +52,12 @@ private:
 
 namespace {
 
+// An icon as the 36 px picture the player's buttons show.
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(36, 36).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 double litShare(const QImage &image)
 {
     if (image.isNull())
@@ -205,7 +211,10 @@ void TestTrainingPlayers::recordPlayerPlaysFile()
     const int pausedAt = player.mediaPlayer()->time();
     QTest::qWait(700);
     QVERIFY(qAbs(player.mediaPlayer()->time() - pausedAt) < 100);
-    QVERIFY(waitUntil([&] { return player.playButton()->icon().cacheKey() != 0; }, 500));
+    // The pause animation ends on the play picture.
+    const QImage playPicture = iconImage(QIcon(QStringLiteral(":/resources/images/video/animationList/play4.png")));
+    QVERIFY(playPicture != iconImage(QIcon(QStringLiteral(":/resources/images/video/animationList/pause4.png"))));
+    QVERIFY(waitUntil([&] { return iconImage(player.playButton()->icon()) == playPicture; }, 1000));
     player.on_btn_play_clicked(); // resume
     QVERIFY(waitUntil([&] { return !player.isPaused() && player.mediaPlayer()->time() > pausedAt + 300; }, 3000));
 
@@ -260,6 +269,7 @@ void TestTrainingPlayers::circleProgress_data()
     QTest::newRow("start") << 0 << 100 << 66 << 0.66;
     QTest::newRow("empty") << 0 << 100 << 0 << 0.0;
     QTest::newRow("full") << 0 << 100 << 100 << 1.0;
+    // The text is the raw value, not the share: 50%, not 25%.
     QTest::newRow("other range, raw text") << 0 << 200 << 50 << 0.25;
     QTest::newRow("zero range") << 50 << 50 << 50 << 0.0;
 }
@@ -287,6 +297,18 @@ void TestTrainingPlayers::circleProgress()
         QVERIFY2(bottom != QColor(47, 133, 218), qPrintable(bottom.name()));
     else
         QVERIFY2(bottom.blue() - bottom.red() > 120, qPrintable(bottom.name()));
+    // The text: a ball of the usual range with the same water looks the same only when it
+    // shows the same number, the value itself.
+    auto picture = [](int min, int max, int value) {
+        CircleProgressWidget ball;
+        ball.setGeometry(100, 100, 80, 80);
+        ball.setMinValue(min);
+        ball.setMaxValue(max);
+        ball.setValue(value);
+        return ball.grab().toImage();
+    };
+    const int usual = qRound(share * 100);
+    QCOMPARE(picture(min, max, value) == picture(0, 100, usual), value == usual);
     QSignalSpy clicks(&w, &CircleProgressWidget::onclicked);
     w.show();
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(40, 40));

@@ -77,12 +77,16 @@ private:
 class CellProbe : public CustomCalendarWidget
 {
 public:
-    QColor numberColour(const QDate &date) const
+    QImage cell(const QDate &date) const
     {
         QImage image(60, 40, QImage::Format_RGB32);
         QPainter p(&image);
         paintCell(&p, image.rect(), date);
-        p.end();
+        return image;
+    }
+    QColor numberColour(const QDate &date) const
+    {
+        const QImage image = cell(date);
         // The number's colour: the pixel farthest from the cell's background.
         QColor best(61, 61, 61);
         int bestDistance = 0;
@@ -188,11 +192,16 @@ void TestVideoFiles::calendarMarks()
     QCOMPARE(calendar.numberColour(QDate::currentDate().addDays(1)), QColor(127, 127, 127));
     calendar.setSelectedDate(QDate(2020, 3, 15));
     QCOMPARE(calendar.numberColour(QDate(2020, 3, 14)), QColor(255, 255, 255));
-    // The selected day: a white disc behind a dark number.
-    QImage image(60, 40, QImage::Format_RGB32);
-    QPainter p(&image);
-    calendar.numberColour(QDate(2020, 3, 15));
-    p.end();
+    // The selected day: a white disc behind a dark number, the cell's corners as before.
+    const QImage selected = calendar.cell(QDate(2020, 3, 15));
+    QCOMPARE(selected.pixelColor(1, 1), QColor(61, 61, 61));
+    QCOMPARE(selected.pixelColor(30, 2), QColor(255, 255, 255));
+    QCOMPARE(selected.pixelColor(13, 20), QColor(255, 255, 255));
+    int dark = 0;
+    for (int y = 8; y < 32; ++y)
+        for (int x = 18; x < 42; ++x)
+            dark += qGray(selected.pixel(x, y)) < 100;
+    QVERIFY2(dark > 10, qPrintable(QString::number(dark)));
 
     // Any of the three listings failing keeps the marks.
     QVERIFY(m_device->control().setFault(
@@ -248,9 +257,13 @@ void TestVideoFiles::browseDay()
         QVERIFY(hint(page) && hint(page)->isVisible());
         QCOMPARE(hint(page)->text(), QStringLiteral("There is no file at present"));
     }
+    // A day with a teacher recording: its folders, and no hint over them; its tiles hide the hint.
     page.onClickedDateChange(QDate(2020, 3, 15));
     QCOMPARE(page.currentFilesPage(), 0);
-    QVERIFY(hint(page)->isHidden() || !hint(page)->isVisible() || page.currentFilesPage() != 2);
+    QVERIFY(!hint(page)->isVisible());
+    page.onClickedSFJXBtn();
+    QCOMPARE(tileTexts(page), QStringList{QStringLiteral("SF20200315_08_00_00.mp4")});
+    QVERIFY(hint(page)->isHidden());
     // The device unreachable: a picked day shows the hint.
     QVERIFY(m_device->control().setFault(
         QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")}, {QStringLiteral("status"), 500}}));
@@ -382,6 +395,7 @@ void TestVideoFiles::scaledToScreen()
         page.show();
         page.start();
         page.onClickedSFJXBtn();
+        QVERIFY(!page.fileTiles().isEmpty());
         for (int i = 0; i < 3; ++i) {
             page.resize(1200 + i * 10, 700);
             QApplication::processEvents();
