@@ -16,7 +16,7 @@ class VideoApi;
 // request), otherwise when its turn comes.
 //
 // Ending the line drops the commands not yet sent and the results still due, sends the
-// closing commands and deletes the line once they are through. No line sends while a line
+// closing commands and deletes the line once they are through (so lines are made with new). No line sends while a line
 // ended before it still has closing commands to send: the device gets a page's last
 // commands before the next page's first.
 class DeviceCommandLine : public QObject

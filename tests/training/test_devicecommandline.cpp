@@ -1,0 +1,154 @@
+#include "DeviceCommandLine.h"
+#include "DeviceSimulator.h"
+#include "NetworkAccess.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "VideoApi.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+// The ordered line of device commands against the device stand-in, whose delay rule keeps
+// a command waiting while others are added.
+class TestDeviceCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void commandsGoOutInOrder();
+    void endingDropsWaitingAndSendsClosing();
+    void endedLineWithoutClosingHoldsNoOne();
+
+private:
+    // The next request to the path answers after ms.
+    bool delayNext(const QString &path, int ms) const;
+
+    std::unique_ptr<TestAppDir> m_dir;
+    std::unique_ptr<DeviceSimulator> m_device;
+};
+
+namespace {
+
+const QString kStartRecord = QStringLiteral("/action/SetRecordTopic cmd=startRecord");
+const QString kPauseRecord = QStringLiteral("/action/SetRecordTopic cmd=pauseRecord");
+const QString kContinueRecord = QStringLiteral("/action/SetRecordTopic cmd=continueRecord");
+const QString kStartLive = QStringLiteral("/action/SetLiveTopic cmd=startLive");
+const QString kStopLive = QStringLiteral("/action/SetLiveTopic cmd=stopLive");
+
+QString mainChn(int n)
+{
+    return QStringLiteral("/action/SetFilmViewTopic cmd=mainChn[%1]").arg(n);
+}
+
+DeviceCommandLine::Command channel(int n)
+{
+    return [n](VideoApi &api) { return api.setChannelTop(n); };
+}
+
+} // namespace
+
+void TestDeviceCommandLine::initTestCase()
+{
+    m_dir.reset(new TestAppDir);
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+}
+
+void TestDeviceCommandLine::init()
+{
+    QVERIFY(m_device->reset());
+}
+
+bool TestDeviceCommandLine::delayNext(const QString &path, int ms) const
+{
+    return m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
+                                                    {QStringLiteral("path"), path},
+                                                    {QStringLiteral("delayMs"), ms},
+                                                    {QStringLiteral("count"), 1}});
+}
+
+// A free line sends at once; what is added while a command waits goes after it, in order,
+// a newer command of a kind in place of one not yet sent; each result comes in that order.
+void TestDeviceCommandLine::commandsGoOutInOrder()
+{
+    QVERIFY(delayNext(QStringLiteral("/action/SetRecordTopic"), 1000));
+    DeviceCommandLine line;
+    QStringList results;
+    auto note = [&results](const QString &what) {
+        return [&results, what](bool ok, VideoApi &) { results << what + (ok ? " ok" : " failed"); };
+    };
+    m_device->whenReceived(kStartRecord, this, [&] {
+        QVERIFY(!line.isIdle());
+        line.add([](VideoApi &api) { return api.pauseRecord(); }, note(QStringLiteral("pause")));
+        line.add(channel(2), note(QStringLiteral("channel 2")), QStringLiteral("mainChn"));
+        line.add(channel(3), note(QStringLiteral("channel 3")), QStringLiteral("mainChn"));
+        line.add([](VideoApi &api) { return api.continueRecord(); }, note(QStringLiteral("continue")));
+        QVERIFY(results.isEmpty());
+    });
+    QElapsedTimer t;
+    t.start();
+    line.add([](VideoApi &api) { return api.startRecord(); }, note(QStringLiteral("start")));
+    QVERIFY(t.elapsed() >= 900);
+    QVERIFY(waitUntil([&] { return line.isIdle(); }, 8000));
+    QCOMPARE(m_device->requests(), (QStringList{kStartRecord, kPauseRecord, mainChn(3), kContinueRecord}));
+    QCOMPARE(results, (QStringList{"start ok", "pause ok", "channel 3 ok", "continue ok"}));
+    QCOMPARE(m_device->state().value(QStringLiteral("mainChn")).toInt(), 3);
+}
+
+// Ending a line while its command waits: the results still due are skipped, the commands
+// not sent are dropped, the closing ones go out, and a line opened meanwhile sends after
+// them. The ended line goes once they are through.
+void TestDeviceCommandLine::endingDropsWaitingAndSendsClosing()
+{
+    QVERIFY(delayNext(QStringLiteral("/action/SetFilmViewTopic"), 1000));
+    QPointer<DeviceCommandLine> first = new DeviceCommandLine;
+    DeviceCommandLine second;
+    QStringList results;
+    m_device->whenReceived(mainChn(1), this, [&] {
+        first->add(channel(2), [&results](bool, VideoApi &) { results << QStringLiteral("dropped"); });
+        first->end({[](VideoApi &api) { return api.stopLive(); }});
+        QVERIFY(first->hasEnded());
+        second.add([](VideoApi &api) { return api.startLive(); },
+                   [&results](bool ok, VideoApi &) { results << QStringLiteral("second ") + (ok ? "ok" : "failed"); });
+        QVERIFY(results.isEmpty());
+    });
+    first->add(channel(1), [&results](bool, VideoApi &) { results << QStringLiteral("skipped"); });
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(m_device->requests(), (QStringList{mainChn(1), kStopLive, kStartLive}));
+    QCOMPARE(results, QStringList{QStringLiteral("second ok")});
+    QCOMPARE(m_device->state().value(QStringLiteral("live")).toBool(), true);
+}
+
+// A line ended with nothing left to send holds no later line: its waiting command's
+// result is dropped while the next line's request goes out and is answered.
+void TestDeviceCommandLine::endedLineWithoutClosingHoldsNoOne()
+{
+    QVERIFY(delayNext(QStringLiteral("/action/SetFilmViewTopic"), 1500));
+    QPointer<DeviceCommandLine> first = new DeviceCommandLine;
+    DeviceCommandLine second;
+    QStringList results;
+    m_device->whenReceived(mainChn(1), this, [&] {
+        first->end();
+        second.add([](VideoApi &api) { return api.startLive(); },
+                   [&results](bool ok, VideoApi &) { results << QStringLiteral("second ") + (ok ? "ok" : "failed"); });
+        // Answered while the first line's command still waits.
+        QCOMPARE(results, QStringList{QStringLiteral("second ok")});
+    });
+    first->add(channel(1), [&results](bool, VideoApi &) { results << QStringLiteral("first"); });
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(m_device->requests(), (QStringList{mainChn(1), kStartLive}));
+    QCOMPARE(results, QStringList{QStringLiteral("second ok")});
+}
+
+QTEST_MAIN(TestDeviceCommandLine)
+#include "test_devicecommandline.moc"
