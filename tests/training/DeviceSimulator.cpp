@@ -1,6 +1,10 @@
 #include "DeviceSimulator.h"
 
+#include "NetworkAccess.h"
+#include "Settings.h"
+
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -22,6 +26,13 @@ bool DeviceSimulator::start(const QString &fileRoot, bool withRtsp)
             return true;
     }
     return false;
+}
+
+bool DeviceSimulator::startAsTheDevice(const QString &fileRoot, bool withRtsp)
+{
+    if (!NetworkAccess::networkAccessManager)
+        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    return start(fileRoot, withRtsp) && Settings().storeTrainingIP(m_address);
 }
 
 QStringList DeviceSimulator::requests() const

@@ -24,6 +24,9 @@ public:
 
     // fileRoot: folder served on :9090 and listed; withRtsp: also serve the streams.
     bool start(const QString &fileRoot = QString(), bool withRtsp = false);
+    // As start(), and the program's device from then on: TrainingIP names the stand-in's
+    // address, and requests have the program's network access manager.
+    bool startAsTheDevice(const QString &fileRoot = QString(), bool withRtsp = false);
     QString address() const { return m_address; }
     QString output() const { return m_process.output(); }
 
@@ -51,3 +54,18 @@ private:
     QString m_address;
     LocalServerProcess m_process;
 };
+
+// Control requests as DeviceSimulator::requests() shows them.
+namespace DeviceRequest {
+inline const QString kStartLive = QStringLiteral("/action/SetLiveTopic cmd=startLive");
+inline const QString kStopLive = QStringLiteral("/action/SetLiveTopic cmd=stopLive");
+inline const QString kDupRtsp = QStringLiteral("/action/SetChannelTopic chnId=0&cmd=dupRtsp[true]");
+inline const QString kStartRecord = QStringLiteral("/action/SetRecordTopic cmd=startRecord");
+inline const QString kStopRecord = QStringLiteral("/action/SetRecordTopic cmd=stopRecord");
+inline const QString kPauseRecord = QStringLiteral("/action/SetRecordTopic cmd=pauseRecord");
+inline const QString kContinueRecord = QStringLiteral("/action/SetRecordTopic cmd=continueRecord");
+inline QString mainChn(int n)
+{
+    return QStringLiteral("/action/SetFilmViewTopic cmd=mainChn[%1]").arg(n);
+}
+} // namespace DeviceRequest

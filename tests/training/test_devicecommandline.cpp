@@ -1,12 +1,9 @@
 #include "DeviceCommandLine.h"
 #include "DeviceSimulator.h"
-#include "NetworkAccess.h"
-#include "Settings.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QtTest>
 
@@ -34,16 +31,7 @@ private:
 
 namespace {
 
-const QString kStartRecord = QStringLiteral("/action/SetRecordTopic cmd=startRecord");
-const QString kPauseRecord = QStringLiteral("/action/SetRecordTopic cmd=pauseRecord");
-const QString kContinueRecord = QStringLiteral("/action/SetRecordTopic cmd=continueRecord");
-const QString kStartLive = QStringLiteral("/action/SetLiveTopic cmd=startLive");
-const QString kStopLive = QStringLiteral("/action/SetLiveTopic cmd=stopLive");
-
-QString mainChn(int n)
-{
-    return QStringLiteral("/action/SetFilmViewTopic cmd=mainChn[%1]").arg(n);
-}
+using namespace DeviceRequest;
 
 DeviceCommandLine::Command channel(int n)
 {
@@ -55,11 +43,8 @@ DeviceCommandLine::Command channel(int n)
 void TestDeviceCommandLine::initTestCase()
 {
     m_dir.reset(new TestAppDir);
-    if (!NetworkAccess::networkAccessManager)
-        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
-    QVERIFY2(m_device->start(), qPrintable(m_device->output()));
-    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+    QVERIFY2(m_device->startAsTheDevice(), qPrintable(m_device->output()));
 }
 
 void TestDeviceCommandLine::init()

@@ -430,12 +430,7 @@ void TestTrainingBar::toolBarButtons()
 
 void TestTrainingBar::toolBarRows_data()
 {
-    QTest::addColumn<QString>("catalogue");
-    QTest::addColumn<QString>("suffix");
-    QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
-                             << "en";
-    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
-                             << "cn";
+    screenshots_data();
 }
 
 // Every row keeps 20 px margins and 40 px between its items; the recording row gives up

@@ -79,18 +79,7 @@ private:
 
 namespace {
 
-const QString kStartLive = QStringLiteral("/action/SetLiveTopic cmd=startLive");
-const QString kStopLive = QStringLiteral("/action/SetLiveTopic cmd=stopLive");
-const QString kDupRtsp = QStringLiteral("/action/SetChannelTopic chnId=0&cmd=dupRtsp[true]");
-const QString kStartRecord = QStringLiteral("/action/SetRecordTopic cmd=startRecord");
-const QString kStopRecord = QStringLiteral("/action/SetRecordTopic cmd=stopRecord");
-const QString kPauseRecord = QStringLiteral("/action/SetRecordTopic cmd=pauseRecord");
-const QString kContinueRecord = QStringLiteral("/action/SetRecordTopic cmd=continueRecord");
-
-QString mainChn(int n)
-{
-    return QStringLiteral("/action/SetFilmViewTopic cmd=mainChn[%1]").arg(n);
-}
+using namespace DeviceRequest;
 
 QString recorderMask(bool first, bool second, bool third)
 {
@@ -611,47 +600,39 @@ void TestTrainingPages::selectionsWhileACommandWaits()
                         {QStringLiteral("count"), 1}}));
     };
 
-    // B waits; C and then A are chosen meanwhile: A takes C's place, C is never sent.
-    delayNextChannel();
-    int before = commands().size();
-    bool chosen = false;
-    whenDeviceGot(
-        mainChn(2),
+    // B is chosen and its command waits while meanwhile runs: then the device is told the
+    // last choice after B's, and the page shows that channel, framed and on top.
+    auto chooseBWhile = [&](const std::function<void()> &meanwhile, VLCGroupingPlayer *last) {
+        delayNextChannel();
+        const int before = commands().size();
+        bool done = false;
+        whenDeviceGot(
+            mainChn(2),
+            [&] {
+                meanwhile();
+                done = true;
+            },
+            before);
+        doublePress(b);
+        QVERIFY(done);
+        QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
+        QCOMPARE_LINES(commands().mid(before), (QStringList{mainChn(2), mainChn(last->channel())}));
+        QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), last->channel());
+        for (VLCGroupingPlayer *tile : {a, b, c})
+            QCOMPARE(tile->isSelected(), tile == last);
+        QCOMPARE(view->teacherTile()->channel(), last->channel());
+        QCOMPARE(view->teacherTile()->overlay()->title(), view->channelTitle(last->channel()));
+    };
+    // C and then A are chosen meanwhile: A takes C's place, C is never sent.
+    chooseBWhile(
         [&] {
             doublePress(c);
             QCOMPARE(view->teacherTile()->channel(), 1);
             doublePress(a);
-            chosen = true;
         },
-        before);
-    doublePress(b);
-    QVERIFY(chosen);
-    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
-    QCOMPARE_LINES(commands().mid(before), (QStringList{mainChn(2), mainChn(1)}));
-    QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 1);
-    QVERIFY(a->isSelected() && !b->isSelected() && !c->isSelected());
-    QCOMPARE(view->teacherTile()->channel(), 1);
-    QCOMPARE(view->teacherTile()->overlay()->title(), view->channelTitle(1));
-
-    // Full screen on C while B's choice waits: C goes out after it, the page is full screen.
-    delayNextChannel();
-    before = commands().size();
-    bool pressed = false;
-    whenDeviceGot(
-        mainChn(2),
-        [&] {
-            c->overlay()->fullScreenButton()->click();
-            pressed = true;
-        },
-        before);
-    doublePress(b);
-    QVERIFY(pressed);
-    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 8000));
-    QCOMPARE_LINES(commands().mid(before), (QStringList{mainChn(2), mainChn(3)}));
-    QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 3);
-    QVERIFY(c->isSelected() && !b->isSelected() && !a->isSelected());
-    QCOMPARE(view->teacherTile()->channel(), 3);
-    QCOMPARE(view->teacherTile()->overlay()->title(), view->channelTitle(3));
+        a);
+    // Full screen on C meanwhile: C goes out after B, the page is full screen.
+    chooseBWhile([&] { c->overlay()->fullScreenButton()->click(); }, c);
     QVERIFY(view->playerList()->isHidden());
     view->teacherTile()->overlay()->fullScreenButton()->click();
     QVERIFY(!view->playerList()->isHidden());

@@ -1,6 +1,5 @@
 #include "AppFolder.h"
 #include "DeviceSimulator.h"
-#include "NetworkAccess.h"
 #include "Settings.h"
 #include "TestSupport.h"
 #include "VideoApi.h"
@@ -9,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QtTest>
 
@@ -74,11 +72,8 @@ QJsonObject statusFault(const QString &path, int status, const QByteArray &body,
 void TestVideoApi::initTestCase()
 {
     m_dir.reset(new TestAppDir);
-    if (!NetworkAccess::networkAccessManager)
-        NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
-    QVERIFY2(m_device->start(), qPrintable(m_device->output()));
-    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+    QVERIFY2(m_device->startAsTheDevice(), qPrintable(m_device->output()));
 }
 
 void TestVideoApi::init()
