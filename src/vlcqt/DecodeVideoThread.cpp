@@ -95,6 +95,7 @@ bool DecodeVideoThread::restartIfSeeked()
     m_serial = serial;
     m_dropBefore = m_param->seekVideoRequest ? m_param->seekTarget.load() : -1;
     m_nextDueUs = 0;
+    m_started = false;
     return true;
 }
 
@@ -168,16 +169,20 @@ void DecodeVideoThread::handleFrame(AVFrame *frame)
             if (due - VideoParam::steadyUs() <= cachingUs + 1000000 && !waitUntilUs(due))
                 return;
         }
+    } else if (!m_started) {
+        // The first picture shows at once: the player starts the sound with it.
+        m_nextDueUs = VideoParam::steadyUs() + qint64(1000.0 / m_param->frameRate * 1000);
     } else {
         // The wait the previous picture asked for, then this picture at once; its own
         // distance to the sound decides the wait before the next one.
-        if (!waitUntilUs(m_nextDueUs))
+        if (!waitUntilUs(m_nextDueUs) || !waitForSoundClock())
             return;
         m_nextDueUs = VideoParam::steadyUs() + qint64(pacingDelayMs(time) * 1000);
     }
     if (m_param->live && m_param->framesInFlight >= kMaxInFlight)
         return; // the player is behind: a newer picture will do
     m_param->videoClock = clock;
+    m_started = true;
     if (landing) {
         m_dropBefore = -1;
         m_param->seekVideoRequest = false;
@@ -198,6 +203,26 @@ bool DecodeVideoThread::waitUntilUs(qint64 dueUs)
         if (left <= 0 && !m_param->paused)
             return true;
         msleep(m_param->paused ? 20 : qBound<qint64>(1, left / 1000, 10));
+    }
+}
+
+// A stream with sound starts its pictures with the sound (its output takes a moment to
+// start), but does not wait for a sound that does not come. False when the stream stopped
+// or moved meanwhile.
+bool DecodeVideoThread::waitForSoundClock()
+{
+    const int serial = m_serial;
+    qint64 waitedMs = 0;
+    for (;;) {
+        if (m_param->stop || m_param->stopVideo || m_param->serial != serial)
+            return false;
+        bool valid = false;
+        m_param->audioClockNow(&valid);
+        if (valid || !m_param->audioEnabled || m_param->audioDrained || waitedMs >= kSoundStartWaitMs)
+            return true;
+        msleep(10);
+        if (!m_param->paused)
+            waitedMs += 10;
     }
 }
 

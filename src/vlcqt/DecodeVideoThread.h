@@ -22,6 +22,8 @@ public:
     static constexpr int kMaxInFlight = 2;
     // The sound clock and a picture's time agree within this.
     static constexpr double kSyncThreshold = 0.010;
+    // The longest the pictures wait for the sound to start.
+    static constexpr int kSoundStartWaitMs = 1000;
 
     explicit DecodeVideoThread(std::shared_ptr<VideoParam> param, QObject *parent = nullptr);
     ~DecodeVideoThread() override;
@@ -38,6 +40,7 @@ private:
     bool held() const;
     void handleFrame(AVFrame *frame);
     bool waitUntilUs(qint64 dueUs);
+    bool waitForSoundClock();
     double pacingDelayMs(double frameTime) const;
 
     std::shared_ptr<VideoParam> m_param;
@@ -46,4 +49,5 @@ private:
     double m_dropBefore = -1; // a seek's target: earlier pictures are decoded, not shown
     double m_lastTime = 0;
     qint64 m_nextDueUs = 0; // steady clock: when the next picture may be shown
+    bool m_started = false; // a picture was shown since the start or the last seek
 };

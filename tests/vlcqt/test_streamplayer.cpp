@@ -12,12 +12,15 @@
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The FFmpeg stream player against the device stand-in (its files over HTTP and its RTSP
 // streams) and files with a tone, its sound heard at the sound server's sink.
@@ -40,6 +43,7 @@ private slots:
     void endAndReplay();
     void lostStreamReconnectsWhenVisible();
     void openCloseCyclesLeaveNoThread();
+    void deletedDuringSeek();
     void fileReaderHoldsBack_data();
     void fileReaderHoldsBack();
     void largePicturesKeepTheirSize();
@@ -74,6 +78,62 @@ struct StopOnExit
         param->stop = true;
         param->wakeAll();
     }
+};
+
+// Collects the debug output while it lives, with the time of each line.
+class DebugLines
+{
+public:
+    DebugLines()
+    {
+        s_current = this;
+        m_timer.start();
+        m_previous = qInstallMessageHandler(&DebugLines::handle);
+    }
+    ~DebugLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    int count(const QString &text) const
+    {
+        QMutexLocker lock(&m_mutex);
+        int n = 0;
+        for (const auto &line : m_lines)
+            n += line.second.contains(text);
+        return n;
+    }
+    // Milliseconds since the start of the first line holding text; -1 when none.
+    qint64 firstAt(const QString &text) const
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const auto &line : m_lines)
+            if (line.second.contains(text))
+                return line.first;
+        return -1;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (DebugLines *self = s_current) {
+            QMutexLocker lock(&self->m_mutex);
+            self->m_lines.emplace_back(self->m_timer.elapsed(), text);
+        }
+        if (s_current && s_current->m_previous)
+            s_current->m_previous(type, context, text);
+    }
+
+    static inline DebugLines *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QElapsedTimer m_timer;
+    mutable QMutex m_mutex;
+    std::vector<std::pair<qint64, QString>> m_lines;
 };
 
 } // namespace
@@ -361,13 +421,15 @@ void TestStreamPlayer::lostStreamReconnectsWhenVisible()
     VideoWidget w;
     QVERIFY(startPlaying(w, url, true));
 
+    // The demultiplexer's debug lines tell when the stream was lost and when it starts again.
+    DebugLines lines;
     const_cast<LocalServerProcess &>(device.control()).stop();
-    QVERIFY(waitUntil([] { return MediaThread::running() == 0; }, 6000));
-    QElapsedTimer lost;
-    lost.start();
-    QVERIFY(waitUntil([] { return MediaThread::running() > 0; }, 4000));
-    QVERIFY2(lost.elapsed() >= VideoWidget::kReconnectMs - 400 && lost.elapsed() < VideoWidget::kReconnectMs + 800,
-             qPrintable(QString::number(lost.elapsed())));
+    QVERIFY(waitUntil([&] { return lines.count(QStringLiteral("reconnect..........")) > 0; }, 6000));
+    QVERIFY(waitUntil([&] { return lines.count(QStringLiteral("DecodeThread::run \"rtsp")) > 0; }, 4000));
+    const qint64 gap = lines.firstAt(QStringLiteral("DecodeThread::run \"rtsp")) -
+                       lines.firstAt(QStringLiteral("reconnect.........."));
+    QVERIFY2(gap >= VideoWidget::kReconnectMs - 50 && gap < VideoWidget::kReconnectMs + 600,
+             qPrintable(QString::number(gap)));
     // It keeps trying while nothing is there, and shows the device once it is back.
     QVERIFY(waitUntil([&] { return w.message() == QStringLiteral("Hard loading..."); }, 4000));
     QVERIFY2(device.start(QString(), true), qPrintable(device.output()));
@@ -376,10 +438,11 @@ void TestStreamPlayer::lostStreamReconnectsWhenVisible()
 
     // Hidden, it waits.
     w.hide();
+    lines.clear();
     const_cast<LocalServerProcess &>(device.control()).stop();
-    QVERIFY(waitUntil([] { return MediaThread::running() == 0; }, 6000));
+    QVERIFY(waitUntil([&] { return lines.count(QStringLiteral("reconnect..........")) > 0; }, 6000));
     QTest::qWait(VideoWidget::kReconnectMs + 500);
-    QCOMPARE(MediaThread::running(), 0);
+    QCOMPARE(lines.count(QStringLiteral("DecodeThread::run \"rtsp")), 0);
     QVERIFY2(device.start(QString(), true), qPrintable(device.output()));
     w.show();
     QVERIFY(waitUntil([&] { return MediaFixture::litShare(w.currentFrame()) > 0.01 && w.message().isEmpty(); },
@@ -410,6 +473,21 @@ void TestStreamPlayer::openCloseCyclesLeaveNoThread()
     w.reset();
     QVERIFY2(waitUntil([] { return MediaThread::running() == 0; }, 4000),
              qPrintable(QString::number(MediaThread::running())));
+}
+
+// A seek returns at once: its owner may delete the widget while the seek runs.
+void TestStreamPlayer::deletedDuringSeek()
+{
+    auto *w = new VideoWidget;
+    QVERIFY(startPlaying(*w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    QTimer::singleShot(50, this, [&] {
+        delete w;
+        w = nullptr;
+    });
+    w->onSeekFrame(10);
+    QVERIFY(w->isSeeking());
+    QVERIFY(waitUntil([&] { return !w; }, 1000));
+    QVERIFY(waitUntil([] { return MediaThread::running() == 0; }, 3000));
 }
 
 // A file's reader stops reading ahead once enough waits, with and without a sound track

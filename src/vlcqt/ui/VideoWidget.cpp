@@ -75,6 +75,9 @@ VideoWidget::VideoWidget(QWidget *parent)
     m_seekTimer.setSingleShot(true);
     m_seekTimer.setInterval(kSeekLimitMs);
     connect(&m_seekTimer, &QTimer::timeout, this, &VideoWidget::finishSeek);
+    m_soundStartTimer.setSingleShot(true);
+    m_soundStartTimer.setInterval(kSoundStartMs);
+    connect(&m_soundStartTimer, &QTimer::timeout, this, &VideoWidget::startSound);
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(kReconnectMs);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::reconnectNow);
@@ -242,6 +245,7 @@ void VideoWidget::stop()
     m_reconnectTimer.stop();
     m_reconnectPending = false;
     m_seekTimer.stop();
+    m_soundStartTimer.stop();
     m_seeking = false;
     if (m_busy->isAnimated())
         m_busy->stopAnimation();
@@ -273,6 +277,7 @@ void VideoWidget::startThreads()
     m_param = std::make_shared<VideoParam>(m_url, m_live);
     m_param->logFailures = m_failuresInRow == 0; // a retry that fails again stays out of the log
     m_param->paused = m_paused;
+    m_waitingFirstPicture = true;
     updateOutputSize();
     m_demux = new DecodeThread(m_param, this);
     m_videoThread = new DecodeVideoThread(m_param, this);
@@ -335,6 +340,7 @@ void VideoWidget::onRecvFrame(const FrameParam &fp)
     m_failuresInRow = 0;
     hideMessage();
     m_video->presentFrame(fp.image);
+    startSound();
     m_position = fp.time;
     if (!m_live) {
         const int second = int(fp.time);
@@ -423,16 +429,31 @@ void VideoWidget::onStartDecodeAudioAndVideo(bool video, bool audio)
             m_sliderPosition->setRange(0, duration);
         }
     }
-    if (!audio || !m_audio->start(m_param, m_muted ? 0.0 : m_volume))
+    if (!audio || !m_audio->start(m_param, m_muted ? 0.0 : m_volume)) {
         m_param->audioEnabled = false;
+    } else if (m_waitingFirstPicture) {
+        // The sound starts with the first picture (its decoding takes a moment longer),
+        // or after kSoundStartMs without one.
+        m_audio->suspend();
+        m_soundStartTimer.start();
+    }
 }
 
 void VideoWidget::onAudioControl(int type)
 {
     if (type == 0)
         m_audio->suspend();
-    else if (!m_paused && !m_seeking)
+    else if (!m_paused && !m_seeking && !m_waitingFirstPicture)
         m_audio->resume();
+}
+
+void VideoWidget::startSound()
+{
+    if (!m_waitingFirstPicture)
+        return;
+    m_waitingFirstPicture = false;
+    m_soundStartTimer.stop();
+    onAudioControl(1);
 }
 
 void VideoWidget::onError(const QString &text)

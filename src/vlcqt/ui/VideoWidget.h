@@ -33,6 +33,7 @@ public:
     static constexpr int kReconnectMs = 2000;
     static constexpr int kSeekLimitMs = 2000;
     static constexpr int kStopWaitMs = 150;
+    static constexpr int kSoundStartMs = 1000;
 
     explicit VideoWidget(QWidget *parent = nullptr);
     ~VideoWidget() override;
@@ -100,6 +101,7 @@ private:
     void finishSeek();
     void setPaused(bool paused);
     void applyVolume();
+    void startSound();
     void onSliderAction(int action);
     void layoutOverPicture();
     void updateOutputSize();
@@ -141,6 +143,7 @@ private:
     bool m_seeking = false;
     bool m_resumeAfterSeek = false;
     bool m_reconnectPending = false;
+    bool m_waitingFirstPicture = false;
     bool m_muted = false;
     bool m_volumeFromButton = false;
     bool m_fullScreen = false;
@@ -150,5 +153,6 @@ private:
     QString m_titleText;
     QRect m_normalGeometry;
     QTimer m_seekTimer;
+    QTimer m_soundStartTimer;
     QTimer m_reconnectTimer;
 };
