@@ -369,8 +369,8 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath)
     return true;
 }
 
-// Appends the item's record unless a value is out of bounds; returns what was wrong, empty when
-// the item was taken or is of a kind that is not read.
+// Appends the item's record unless a value is out of bounds, its picture name leaves the page's
+// folder or its type is not one the page file holds; returns what was wrong, empty when taken.
 static QString readItem(const Attributes &at, const QString &filePath, SceneState *state)
 {
     const int type = at.integer("itemtype");
@@ -390,8 +390,10 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         PixmapItemState s;
         s.type = type;
         s.filePath = pictureCopyPath(filePath, at.text("filepath"));
-        if (s.filePath.isEmpty())
+        if (s.filePath.isEmpty()) {
+            at.fail("picture name outside the page's folder");
             break;
+        }
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
@@ -465,6 +467,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         break;
     }
     default:
+        at.fail("unknown item type");
         break;
     }
     return at.problem;

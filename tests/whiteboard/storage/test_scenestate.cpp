@@ -770,6 +770,9 @@ static QByteArray itemXml(int type, const QByteArray &changes = QByteArray())
     case 65544:
         base = identity + ";" + pen + ";pointX=77;pointY=88";
         break;
+    default:
+        base = "pointX=0;pointY=0";
+        break;
     }
     QList<QPair<QByteArray, QByteArray>> attributes;
     const QList<QByteArray> all = base.split(';') + (changes.isEmpty() ? QList<QByteArray>() : changes.split(';'));
@@ -834,6 +837,14 @@ void TestSceneState::absurdItemSkipped_data()
     QTest::newRow("sharp line of 15001 points") << 65545 << manyPoints(15001) << QStringLiteral("too many points");
     QTest::newRow("triangle corner -1e300") << 65548 << QByteArray("points=0 0,-1e300 0,50 80,") << coordinate;
     QTest::newRow("point at 1e20") << 65544 << QByteArray("pointX=1e20") << coordinate;
+    const QString outside = QStringLiteral("picture name outside the page's folder");
+    QTest::newRow("picture name climbs out") << 65538 << QByteArray("filepath=../x.png") << outside;
+    QTest::newRow("picture by full path") << 65538 << QByteArray("filepath=/etc/x.png") << outside;
+    QTest::newRow("picture without a name") << 65538 << QByteArray("filepath=") << outside;
+    const QString unknown = QStringLiteral("unknown item type");
+    QTest::newRow("type of no item") << 65541 << QByteArray() << unknown;
+    QTest::newRow("curve segment alone") << 65546 << QByteArray() << unknown;
+    QTest::newRow("type 0") << 0 << QByteArray() << unknown;
 }
 
 // The bad item is left out with one log line naming the file and the item; the page keeps the
