@@ -1,6 +1,7 @@
 // The cloud board list's answers: the days with pages (request type 9) and a day's pages
 // (type 10). Every local path a day's answer names is a page's state file inside the
-// board folders; the first byte picks the request type.
+// board folders, named as the state file's address ends; every id is none (0) or one a
+// double holds exactly. The first byte picks the request type.
 #include "BoardFolders.h"
 #include "CloudDayAnswer.h"
 #include "FuzzSupport.h"
@@ -37,11 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QString root = QDir::cleanPath(BoardFolders::getRootDir().absolutePath()) + QLatin1Char('/');
     for (const MyBoardInfo &info : CloudDayAnswer::read(result)) {
+        if (info.id < 0 || info.id >= (qint64(1) << 53))
+            abort();
         if (info.localXmlPath.isEmpty())
             continue;
         const QString path = QDir::cleanPath(QFileInfo(info.localXmlPath).absoluteFilePath());
         if (!path.startsWith(root) || path != QDir::cleanPath(info.localXmlPath) ||
-            !BoardFolders::isPageFileName(QFileInfo(path).fileName()))
+            !BoardFolders::isPageFileName(QFileInfo(path).fileName()) ||
+            QFileInfo(path).fileName() != BoardFolders::pageFileNameOf(info.xmlPath))
             abort();
     }
     return 0;

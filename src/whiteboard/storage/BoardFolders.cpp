@@ -110,8 +110,14 @@ QString BoardFolders::keyBeside(const QString &key, const QString &fileName)
 
 bool BoardFolders::isPageFileName(const QString &name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[0-9]{8}\\.(jpg|xml)$"));
-    return plain.match(name).hasMatch();
+    return (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".xml"))) &&
+           PageListFile::isPageName(name.left(name.size() - 4));
+}
+
+QString BoardFolders::pageFileNameOf(const QString &url)
+{
+    const QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    return isPageFileName(name) ? name : QString();
 }
 
 bool BoardFolders::isPictureCopyName(const QString &pageName, const QString &name)

@@ -33,8 +33,11 @@ public:
     // The key (or URL) of fileName in the folder of key: the picture copies lie in the
     // cloud beside the state file, as they do on disk.
     static QString keyBeside(const QString &key, const QString &fileName);
-    // A page file as named in the cloud: 8 digits and ".jpg" or ".xml".
+    // A page file: the page's name (the day "yyMMdd" and its id, two digits or more: 8 to 16
+    // digits) and ".jpg" or ".xml".
     static bool isPageFileName(const QString &name);
+    // The last part of a page file's address or key when it is a page file name, else empty.
+    static QString pageFileNameOf(const QString &url);
     // A picture copy of the page pageName: "<pageName>_picture_<n>.<ext>".
     static bool isPictureCopyName(const QString &pageName, const QString &name);
     // The picture copies that a page state file names (file names beside it), read with

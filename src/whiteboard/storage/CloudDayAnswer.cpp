@@ -19,9 +19,10 @@ QList<MyBoardInfo> CloudDayAnswer::read(const QVariant &data)
         const QJsonObject o = v.toObject();
         MyBoardInfo info;
         info.totalCount = totalCount;
-        // An id that is not a whole number a double holds exactly counts as none (0).
+        // Only a positive whole number below 2^53 is surely the service's id (a double holds no
+        // larger one exactly: it may stand for a neighbour); anything else counts as none (0).
         const double id = o.value(QStringLiteral("id")).toDouble();
-        info.id = std::isfinite(id) && std::fabs(id) <= 9007199254740992.0 && std::floor(id) == id ? qint64(id) : 0;
+        info.id = std::isfinite(id) && id > 0 && id < 9007199254740992.0 && std::floor(id) == id ? qint64(id) : 0;
         info.imgPath = o.value(QStringLiteral("img_path")).toString();
         info.xmlPath = MyBoardInfo::xmlPathFor(info.imgPath);
         info.time = o.value(QStringLiteral("time")).toString();
@@ -30,9 +31,9 @@ QList<MyBoardInfo> CloudDayAnswer::read(const QVariant &data)
     // Only a page's own file name forms a local path, and only in the day's folder.
     for (int i = 0; i < infos.size(); ++i) {
         MyBoardInfo &info = infos[i];
-        const QString stateName = info.xmlPath.right(12);
+        const QString stateName = BoardFolders::pageFileNameOf(info.xmlPath);
         const QString folder = DownloadBoardPageThread::localFolderOf(infos, i);
-        if (!folder.isEmpty() && BoardFolders::isPageFileName(stateName) && stateName.endsWith(QLatin1String(".xml")))
+        if (!folder.isEmpty() && stateName.endsWith(QLatin1String(".xml")))
             info.localXmlPath = QDir(folder).filePath(stateName);
         else
             Logger::s_add(QStringLiteral("cloud page %1: not a page's address or time").arg(info.id));

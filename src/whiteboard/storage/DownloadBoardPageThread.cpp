@@ -33,10 +33,10 @@ QString DownloadBoardPageThread::localFolderOf(const QList<MyBoardInfo> &list, i
     if (!time.isValid())
         return QString();
     const QDir dir = BoardFolders::getMyBlackBoardDirByDate(time.date());
-    const QString name = info.xmlPath.right(12);
+    const QString name = BoardFolders::pageFileNameOf(info.xmlPath);
     for (int i = 0; i < index; ++i) {
         const MyBoardInfo &earlier = list.at(i);
-        if (earlier.xmlPath.right(12) == name && earlier.time.left(8) == info.time.left(8)) {
+        if (BoardFolders::pageFileNameOf(earlier.xmlPath) == name && earlier.time.left(8) == info.time.left(8)) {
             const QString sub = dir.filePath(QString::number(info.id));
             QDir().mkpath(sub);
             return sub;
@@ -48,12 +48,11 @@ QString DownloadBoardPageThread::localFolderOf(const QList<MyBoardInfo> &list, i
 void DownloadBoardPageThread::downloadPage(MyBoardInfo &info, const QString &folder)
 {
     const QDateTime time = QDateTime::fromString(info.time, QStringLiteral("yyyyMMddhhmmss"));
-    // The last 12 characters name the local files: only plain page file names of one page.
-    const QString imageName = info.imgPath.right(12);
-    const QString stateName = info.xmlPath.right(12);
-    if (!time.isValid() || folder.isEmpty() || !BoardFolders::isPageFileName(imageName) ||
-        !BoardFolders::isPageFileName(stateName) || !imageName.endsWith(QLatin1String(".jpg")) ||
-        !stateName.endsWith(QLatin1String(".xml")) || imageName.left(8) != stateName.left(8)) {
+    // The addresses' last parts name the local files: only the page file names of one page.
+    const QString imageName = BoardFolders::pageFileNameOf(info.imgPath);
+    const QString stateName = BoardFolders::pageFileNameOf(info.xmlPath);
+    if (!time.isValid() || folder.isEmpty() || !imageName.endsWith(QLatin1String(".jpg")) ||
+        !stateName.endsWith(QLatin1String(".xml")) || imageName.chopped(4) != stateName.chopped(4)) {
         Logger::s_add(QStringLiteral("cloud page %1 refused: not a page's files").arg(info.id));
         return;
     }

@@ -12,7 +12,7 @@ class BoardScene;
 struct MyBoardInfo
 {
     int totalCount = 0;
-    qint64 id = 0;
+    qint64 id = 0;        // the service's id; 0 when the answer gave none that is usable
     QString imgPath;      // URL of the page picture (JPEG)
     QString xmlPath;      // URL of the page state file, beside the picture
     QString time;         // creation time, "yyyyMMddhhmmss"

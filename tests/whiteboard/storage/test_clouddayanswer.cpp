@@ -44,11 +44,29 @@ void TestCloudDayAnswer::pages_data()
                                                               "\", \"time\": \"20261215080000\"}, {\"id\": 1.5}, "
                                                               "{\"id\": \"12\"}]"
                                                        << QList<qint64>{0, 0, 0} << QStringList{"26121501.xml", "", ""};
+    // A double holds no whole number from 2^53 on exactly: such an id may be a neighbour's.
+    QTest::newRow("ids around 2^53, negative, zero")
+        << "[{\"id\": 9007199254740991, \"img_path\": \"" + page +
+               "\", \"time\": \"20261215080000\"},"
+               " {\"id\": 9007199254740992}, {\"id\": 9007199254740993}, {\"id\": 1e17}, {\"id\": -3},"
+               " {\"id\": 0}]"
+        << QList<qint64>{9007199254740991LL, 0, 0, 0, 0, 0} << QStringList{"26121501.xml", "", "", "", "", ""};
+    // Page ids from 100 on make names of 9 digits and more.
+    const QByteArray big = "http://h/braskosave/BraskoSaves/20261215/P-1/261215100/261215100.jpg";
+    const QByteArray biggest = "http://h/braskosave/BraskoSaves/20261215/P-1/2612152147483647/2612152147483647.jpg";
+    QTest::newRow("page ids 100 and 2147483647")
+        << "[{\"id\": 11, \"img_path\": \"" + big +
+               "\", \"time\": \"20261215080000\"}, {\"id\": 12, "
+               "\"img_path\": \"" +
+               biggest + "\", \"time\": \"20261215090000\"}]"
+        << QList<qint64>{11, 12} << QStringList{"261215100.xml", "2612152147483647.xml"};
     QTest::newRow("names that are no page file, a bad time")
         << QByteArray(
                "[{\"id\": 3, \"img_path\": \"http://h/x/../../../etc/passwd.jpg\", \"time\": \"20261215080000\"},"
-               " {\"id\": 4, \"img_path\": \"http://h/26121502.jpg\", \"time\": \"bad\"}]")
-        << QList<qint64>{3, 4} << QStringList{"", ""};
+               " {\"id\": 4, \"img_path\": \"http://h/26121502.jpg\", \"time\": \"bad\"},"
+               " {\"id\": 6, \"img_path\": \"http://h/x/12345678901234567.jpg\", \"time\": \"20261215080000\"},"
+               " {\"id\": 7, \"img_path\": \"http://h/x/2612150.jpg\", \"time\": \"20261215080000\"}]")
+        << QList<qint64>{3, 4, 6, 7} << QStringList{"", "", "", ""};
 }
 
 void TestCloudDayAnswer::pages()

@@ -33,6 +33,7 @@ private slots:
     void badNamesRefused_data();
     void badNamesRefused();
     void picturesBesideTheStateFile();
+    void pageWithPictureOpensOnAnotherInstallation_data();
     void pageWithPictureOpensOnAnotherInstallation();
 
 private:
@@ -321,8 +322,18 @@ void TestDownloadBoardPage::picturesBesideTheStateFile()
              (QStringList{"26030907.jpg", "26030907.xml", "26030907_picture_1.png", "26030907_picture_5.jpg"}));
 }
 
+void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation_data()
+{
+    QTest::addColumn<int>("pageId");
+    QTest::newRow("page 7") << 7;
+    // From 100 on a page's name has more than 8 digits.
+    QTest::newRow("page 100") << 100;
+    QTest::newRow("page 2147483647") << 2147483647;
+}
+
 void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
 {
+    QFETCH(int, pageId);
     QImage inserted(48, 32, QImage::Format_RGB32);
     for (int y = 0; y < inserted.height(); ++y) {
         for (int x = 0; x < inserted.width(); ++x)
@@ -336,7 +347,7 @@ void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
     QString imageKey;
     {
         BoardScene page;
-        page.setId(7);
+        page.setId(pageId);
         page.setCreateTime(created);
         page.setSceneRect(0, 0, 5760, 3240);
         auto *line = new SharpLineItem();
@@ -372,7 +383,9 @@ void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
     info.imgPath = url(imageKey);
     info.xmlPath = MyBoardInfo::xmlPathFor(info.imgPath);
     info.time = created.toString(QStringLiteral("yyyyMMddhhmmss"));
-    info.localXmlPath = cloudFolder() + QLatin1Char('/') + info.xmlPath.right(12);
+    const QString name = QStringLiteral("260309%1").arg(pageId, 2, 10, QLatin1Char('0'));
+    QVERIFY(info.xmlPath.endsWith(QLatin1Char('/') + name + QStringLiteral(".xml")));
+    info.localXmlPath = cloudFolder() + QLatin1Char('/') + name + QStringLiteral(".xml");
     QVERIFY(info.localXmlPath.startsWith(other.path()));
     DownloadBoardPageThread t;
     t.setBoardInfoList({info});
@@ -395,6 +408,7 @@ void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
     QVERIFY(shown->pixmapFilePath().startsWith(other.path()));
     QCOMPARE(shown->pixmap().toImage().convertToFormat(QImage::Format_RGB32), inserted);
     QCOMPARE(shown->pos(), QPointF(2000, 1000));
+    QVERIFY(QFileInfo::exists(cloudFolder() + QLatin1Char('/') + name + QStringLiteral("_picture_1.png")));
 }
 
 QTEST_MAIN(TestDownloadBoardPage)
