@@ -88,6 +88,11 @@ void BoardScene::saveBoardPage(bool b)
     t->setScene(this);
     trackSave(t);
     connect(t, &QThread::finished, t, &QObject::deleteLater);
+    ++m_savesRunning;
+    connect(t, &QThread::finished, this, [this] {
+        if (--m_savesRunning == 0 && m_released)
+            deleteLater();
+    });
     // Delivered through the thread object, so that the entry is posted even when the page
     // was closed meanwhile.
     const QDateTime created = m_createTime;
@@ -109,6 +114,14 @@ void BoardScene::saveBoardPage(bool b)
     });
     t->start();
     setModified(false);
+}
+
+void BoardScene::saveAndRelease()
+{
+    saveBoardPage(false);
+    m_released = true;
+    if (m_savesRunning == 0)
+        deleteLater();
 }
 
 void BoardScene::saveScreenMark(BoardScene *bs)

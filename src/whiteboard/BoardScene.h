@@ -46,6 +46,8 @@ public:
     // Starts a save thread when b is set or the page is modified; the page counts as saved
     // from then on. The thread works from a snapshot, so the page may change or go at once.
     void saveBoardPage(bool b) override;
+    // Saves the page when it is modified and deletes it (later) once no save of it runs.
+    void saveAndRelease();
     // The board view's transform, identity without one.
     QTransform pageViewTransform() override { return m_boardView ? m_boardView->transform() : QTransform(); }
     // Saves this mark scene (with the board page bs beside it, or none) in the background;
@@ -153,6 +155,9 @@ private:
     int m_multiPenMode = SingleBoard;
     QString m_currentPixmapFilePath;
     std::function<int(BoardScene *)> m_localIdForSave;
+    // Save threads of this page not finished yet; the page goes after the last when released.
+    int m_savesRunning = 0;
+    bool m_released = false;
 
     QList<QPointer<BasicResizeableItem>> m_selectable;
     std::function<qint64()> m_clock;

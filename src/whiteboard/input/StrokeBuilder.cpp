@@ -21,8 +21,9 @@ void StrokeBuilder::startStroke(const QPointF &p)
     if (m_stroke.anchor.isNull())
         m_stroke.anchor = p;
     m_stroke.control = QPointF();
+    m_stroke.pen = m_scene->toolPen();
     m_stroke.tail = new SharpLineItem();
-    m_stroke.tail->setPen(m_scene->toolPen());
+    m_stroke.tail->setPen(m_stroke.pen);
     m_scene->addItem(m_stroke.tail);
     m_startDot = m_scene->addPointItem(p);
 }
@@ -77,13 +78,13 @@ void StrokeBuilder::addSegment(StrokeState &stroke, const QPointF &control, cons
 {
     if (!stroke.group) {
         stroke.group = new PathItemGroup();
-        stroke.group->setPen(m_scene->toolPen());
+        stroke.group->setPen(stroke.pen);
         m_scene->addItem(stroke.group);
         if (stroke.tail)
             stroke.group->addToGroup(stroke.tail);
     }
     auto *segment = new SingleCurvePathItem(control, start, end);
-    segment->setPen(m_scene->toolPen());
+    segment->setPen(stroke.pen);
     stroke.group->addToGroup(segment);
     // The tail stays the last child, above the segments.
     if (stroke.tail && stroke.tail->parentItem() == stroke.group)
@@ -134,8 +135,9 @@ void StrokeBuilder::startStrokeById(int id, const QPointF &p)
     stroke.lastAcceptMs = m_scene->now();
     stroke.anchor = p;
     stroke.rawPoints = {p};
+    stroke.pen = m_scene->toolPen();
     stroke.tail = new SharpLineItem();
-    stroke.tail->setPen(m_scene->toolPen());
+    stroke.tail->setPen(stroke.pen);
     m_scene->addItem(stroke.tail);
     stroke.dot = m_scene->addPointItem(p);
     m_strokesById.insert(id, stroke);

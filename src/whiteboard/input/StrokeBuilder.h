@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPen>
 #include <QPointF>
 
 class BoardScene;
@@ -45,6 +46,8 @@ private:
         QPointF anchor;
         QPointF control;
         qint64 lastAcceptMs = 0;
+        // The page's pen when the stroke began: a finger keeps its pen to the end of its stroke.
+        QPen pen;
         SharpLineItem *tail = nullptr;
         QList<QGraphicsItem *> segments;
         // Made with the first segment; segments are born inside it, so that finishing a

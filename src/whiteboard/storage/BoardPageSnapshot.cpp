@@ -64,11 +64,33 @@ QImage BoardPageSnapshot::picture(QImage::Format format) const
     return image;
 }
 
+namespace {
+// The save mutexes of the page files that saves hold now, by picture path.
+struct SaveMutexRegistry
+{
+    QMutex lock;
+    QHash<QString, QWeakPointer<QMutex>> mutexes;
+};
+
+SaveMutexRegistry &saveMutexRegistry()
+{
+    static SaveMutexRegistry registry;
+    return registry;
+}
+} // namespace
+
+bool BoardPageSnapshot::savePending(const QString &imageFilePath)
+{
+    SaveMutexRegistry &r = saveMutexRegistry();
+    QMutexLocker lock(&r.lock);
+    return !r.mutexes.value(imageFilePath).isNull();
+}
+
 QSharedPointer<QMutex> BoardPageSnapshot::saveMutexFor(const QString &imageFilePath)
 {
-    static QMutex registryMutex;
-    static QHash<QString, QWeakPointer<QMutex>> registry;
-    QMutexLocker lock(&registryMutex);
+    SaveMutexRegistry &r = saveMutexRegistry();
+    QMutexLocker lock(&r.lock);
+    QHash<QString, QWeakPointer<QMutex>> &registry = r.mutexes;
     QSharedPointer<QMutex> mutex = registry.value(imageFilePath).toStrongRef();
     if (!mutex) {
         mutex = QSharedPointer<QMutex>::create();

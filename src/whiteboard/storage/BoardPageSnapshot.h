@@ -30,6 +30,9 @@ public:
     // The save mutex of the page whose picture is imageFilePath: shared by every save of
     // those files, whichever page object they come from, and alive while a save holds it.
     static QSharedPointer<QMutex> saveMutexFor(const QString &imageFilePath);
+    // True while a snapshot of the page whose picture is imageFilePath lives: a save of those
+    // files has yet to end (it may still wait for the cloud transfer lock).
+    static bool savePending(const QString &imageFilePath);
 
     // The object key of the state file beside the picture key (BoardFolders::stateKeyFor).
     static QString stateKeyFor(const QString &imageKey);

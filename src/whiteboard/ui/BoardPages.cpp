@@ -2,6 +2,7 @@
 
 #include "BoardFolders.h"
 #include "BoardListWidget.h"
+#include "BoardPageSnapshot.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "LoginUser.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 
 BoardPages::BoardPages(BoardView *view)
     : m_view(view)
@@ -29,6 +31,16 @@ BoardPages::~BoardPages()
     BoardScene::waitForSaves(3000);
 }
 
+namespace {
+// Ids are whole numbers in a page's name; a page file may hold the largest one there is.
+constexpr int kMaxPageId = std::numeric_limits<int>::max();
+
+int nextId(int id)
+{
+    return id < kMaxPageId ? id + 1 : id;
+}
+} // namespace
+
 int BoardPages::generateUniqueSceneId() const
 {
     int a = 0;
@@ -40,13 +52,17 @@ int BoardPages::generateUniqueSceneId() const
         if (c > a)
             return c;
     }
-    return a + 1;
+    return nextId(a);
 }
 
-bool BoardPages::idTaken(int id, const QList<BoardScene *> &others) const
+bool BoardPages::idTaken(int id, const QList<BoardScene *> &pages) const
 {
-    for (BoardScene *s : others) {
+    for (BoardScene *s : pages) {
         if (s->id() == id)
+            return true;
+    }
+    for (const QPointer<BoardScene> &s : m_multiPenPages) {
+        if (s && s->id() == id)
             return true;
     }
     return false;
@@ -54,16 +70,31 @@ bool BoardPages::idTaken(int id, const QList<BoardScene *> &others) const
 
 int BoardPages::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
 {
-    int id = generateUniqueSceneId();
+    int start = generateUniqueSceneId();
     for (BoardScene *s : others)
-        id = qMax(id, s->id() + 1);
-    // Files of a page that is not open (not listed, or not loaded) keep their name.
+        start = qMax(start, nextId(s->id()));
+    // Files of a page that is not open (not listed, or not loaded) keep their name, and so do
+    // the files a save has yet to write (it may wait for the cloud transfer lock).
+    QList<BoardScene *> pages = m_view->scenes + others;
+    if (m_view->boardList)
+        pages += m_view->boardList->myScenes();
     const QDir dir = BaseScene::getContentDirByDate(day);
     const QString prefix = day.toString(QStringLiteral("yyMMdd"));
-    for (;; ++id) {
+    auto isFree = [&](int id) {
         const QString name = prefix + QString::asprintf("%02d", id);
-        if (!QFileInfo::exists(dir.filePath(name + QStringLiteral(".xml"))) &&
-            !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))) && !idTaken(id, m_view->scenes + others))
+        const QString image = dir.filePath(name + QStringLiteral(".jpg"));
+        return !QFileInfo::exists(dir.filePath(name + QStringLiteral(".xml"))) && !QFileInfo::exists(image) &&
+               !BoardPageSnapshot::savePending(image) && !idTaken(id, pages);
+    };
+    for (int id = qMax(start, 1);; ++id) {
+        if (isFree(id))
+            return id;
+        if (id == kMaxPageId)
+            break;
+    }
+    // Nothing free above: the lowest free id. There are fewer pages than ids.
+    for (int id = 1;; ++id) {
+        if (isFree(id))
             return id;
     }
 }
@@ -126,8 +157,13 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
         if (!PageListFile::isPageName(name) || seen.contains(name))
             continue;
         seen.insert(name);
+        const QString statePath = dir.filePath(name + QStringLiteral(".xml"));
+        // A listed page without any file was never drawn on (the day's new empty page): not
+        // a missing file. A page with only its picture left is reported by the reader.
+        if (!QFileInfo::exists(statePath) && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))))
+            continue;
         SceneState state;
-        if (!readSceneStateFile(dir.filePath(name + QStringLiteral(".xml")), &state))
+        if (!readSceneStateFile(statePath, &state))
             continue;
         auto *page = new BoardScene(m_view);
         page->applySceneState(&state);
@@ -221,6 +257,14 @@ void BoardPages::remove(BoardScene *s)
     const PageListEntry removed = SaveBoardContentThread::entryOf(s);
     dropPage(s);
     m_contentWriter->rewrite(openPages(), {removed});
+}
+
+BoardScene *BoardPages::newMultiPenPage()
+{
+    BoardScene *p = newPage();
+    m_multiPenPages.removeAll(nullptr);
+    m_multiPenPages.append(p);
+    return p;
 }
 
 BoardScene *BoardPages::newPage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,10 +27,14 @@ public:
     SaveBoardContentThread *contentWriter() const { return m_contentWriter; }
 
     int generateUniqueSceneId() const;
-    // An id no open or cloud page has and no page file of that day uses.
+    // An id no open, multi-pen or cloud page has, no page file of that day uses and no running
+    // save is about to write.
     int freshPageId(const QDate &day) { return freeSceneId(day, {}); }
     // A page sized for the primary screen with a free id; not yet open.
     BoardScene *newPage();
+    // A page for the multi-pen mode: not in the page list, but its id stays reserved while it
+    // lives (it frees itself after its save).
+    BoardScene *newMultiPenPage();
     // Opens a new page after the current one, with its background when the view is set up.
     void addNewPage();
     void switchTo(BoardScene *s);
@@ -39,9 +44,11 @@ public:
     bool save(int doSomeThing);
 
 private:
-    // An id above the open ids whose page files do not exist yet on the page's day.
+    // An id above the open ids whose page files do not exist yet on the page's day and that no
+    // running save is about to write; the lowest such id when there is none above.
     int freeSceneId(const QDate &day, const QList<BoardScene *> &others);
-    bool idTaken(int id, const QList<BoardScene *> &others) const;
+    // Held by one of pages or by a multi-pen page.
+    bool idTaken(int id, const QList<BoardScene *> &pages) const;
     // Drops a page from the open pages: a cloud-and-local page stays alive, any other goes.
     void dropPage(BoardScene *s);
     // The open pages read from a day list; renumbered pages are saved at once.
@@ -51,4 +58,6 @@ private:
 
     BoardView *m_view;
     SaveBoardContentThread *m_contentWriter = nullptr;
+    // Multi-pen pages still alive.
+    QList<QPointer<BoardScene>> m_multiPenPages;
 };

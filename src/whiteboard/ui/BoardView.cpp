@@ -208,7 +208,7 @@ void BoardView::showBoardList()
 void BoardView::on10PointTouch()
 {
     saveCurrentBoardScene(false);
-    BoardScene *p = m_pages->newPage();
+    BoardScene *p = m_pages->newMultiPenPage();
     p->setToolPen(pen);
     p->setToolBrush(brush);
     p->setTool(BaseScene::PenTool);

@@ -35,7 +35,11 @@ void MultiPenWidget::show()
 void MultiPenWidget::setMultiPenScenes(BoardScene *s)
 {
     ui->stackedWidget->setCurrentWidget(ui->Touch10PaintPage);
+    BoardScene *previous = ui->view10Point->multiPenScene();
     ui->view10Point->setMultiPenScene(s);
+    // A page left without the close button (the board shown by another road) is kept too.
+    if (previous && previous != s)
+        previous->saveAndRelease();
 }
 
 void MultiPenWidget::saveBoardPages()
@@ -51,8 +55,12 @@ void MultiPenWidget::retranslateUI()
 
 void MultiPenWidget::onCloseButton()
 {
-    // The page is not in the board's page list: what was drawn is saved here or lost.
-    saveBoardPages();
+    // The page is not in the board's page list: what was drawn is saved here or lost. The
+    // page itself goes once its save has ended.
+    if (BoardScene *s = ui->view10Point->multiPenScene()) {
+        ui->view10Point->setMultiPenScene(nullptr);
+        s->saveAndRelease();
+    }
     emit closeButtonClicked();
 }
 

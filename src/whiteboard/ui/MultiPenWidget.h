@@ -26,7 +26,8 @@ signals:
 public slots:
     void show();
     void setMultiPenScenes(BoardScene *s);
-    // Saves the page when it was drawn on; closing the page does it first.
+    // Saves the page when it was drawn on. Closing the page (or giving another) saves it and
+    // lets it go once the save has ended.
     void saveBoardPages();
     void retranslateUI();
     void onCloseButton();

@@ -7,6 +7,7 @@
 #include "SaveBoardContentThread.h"
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
+#include "SharedMutexes.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ private slots:
     void cleanupTestCase();
 
     void pagesComeBackAfterRestart();
+    void neverSavedPageIsNoMissingFile();
     void markIndexEntry();
     void indexEntriesPerSave_data();
     void indexEntriesPerSave();
@@ -41,6 +43,8 @@ private slots:
     void loadedPagesKeepTheirNames();
     void badListsKeepTheBoard_data();
     void badListsKeepTheBoard();
+    void savingPageKeepsItsIdWhenDeleted();
+    void largestIdLeavesRoomForNewPages();
 
 private:
     void draw(BoardView *view, int y);
@@ -260,6 +264,43 @@ void TestBoardFiles::pagesComeBackAfterRestart()
     QCOMPARE(listedNames(list), (QStringList{nameA, nameC, nameD}));
 }
 
+// The new empty page of every start is listed but never saved: the next start does not
+// report it as a missing file, and the pages with files come back. A listed page whose state
+// file went while its picture stayed is still reported.
+void TestBoardFiles::neverSavedPageIsNoMissingFile()
+{
+    auto *view = new BoardView;
+    const QString empty = view->boardScene()->fileNameNoSuffix();
+    view->onNewBoard();
+    draw(view, 200);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString drawn = view->boardScene()->fileNameNoSuffix();
+    quit(view);
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    const QString list = BaseScene::getBoardContentFilePathByDate(QDate::currentDate());
+    QCOMPARE(listedNames(list), (QStringList{empty, drawn}));
+    QVERIFY(!QFileInfo::exists(dayDir() + "/" + empty + ".xml"));
+    QVERIFY(!QFileInfo::exists(dayDir() + "/" + empty + ".jpg"));
+
+    const QByteArray missing = "open file " + dayDir().toUtf8() + "/";
+    int logStart = todaysLog(m_app->path()).size();
+    view = new BoardView;
+    QCOMPARE(view->scenes.size(), 2);
+    QCOMPARE(view->scenes.at(0)->fileNameNoSuffix(), drawn);
+    QVERIFY(!view->scenes.at(0)->items().isEmpty());
+    QByteArray log = todaysLog(m_app->path()).mid(logStart);
+    QVERIFY2(!log.contains(missing), log.constData());
+    QVERIFY(listedNames(list).contains(drawn));
+    quit(view);
+
+    QVERIFY(QFile::remove(dayDir() + "/" + drawn + ".xml"));
+    logStart = todaysLog(m_app->path()).size();
+    m_view = new BoardView;
+    log = todaysLog(m_app->path()).mid(logStart);
+    QVERIFY2(log.contains(missing + drawn.toUtf8() + ".xml error: "), log.constData());
+    QVERIFY2(log.count(missing) == 1, log.constData());
+}
+
 void TestBoardFiles::markIndexEntry()
 {
     QPointer<BoardScene> mark = new BoardScene;
@@ -457,6 +498,78 @@ void TestBoardFiles::badListsKeepTheBoard()
     // A day that is no date does nothing.
     m_view->onBoardDateSelected(0, QStringLiteral("2026-03-09"));
     QCOMPARE(m_view->scenes, open);
+}
+
+// A page whose save waits for the cloud transfer lock still owns its name when the teacher
+// deletes it meanwhile: a new page takes another, and neither writes over the other's files.
+void TestBoardFiles::savingPageKeepsItsIdWhenDeleted()
+{
+    m_view = new BoardView;
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    BoardScene *first = m_view->boardScene();
+    m_view->onNewBoard();
+    BoardScene *drawn = m_view->boardScene();
+    draw(m_view, 200);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString name = drawn->fileNameNoSuffix();
+
+    cloudTransferMutex.lock();
+    m_view->onSceneSelected(first); // leaving it starts its save, which waits
+    answerNextBoxOk();
+    m_view->onSceneRemoved(drawn);
+    QCOMPARE(m_view->scenes, QList<BoardScene *>{first});
+    m_view->onNewBoard();
+    BoardScene *fresh = m_view->boardScene();
+    const QString freshName = fresh->fileNameNoSuffix();
+    QVERIFY2(freshName != name, qPrintable(name));
+    fresh->setModified(true);
+    m_view->saveCurrentBoardScene(false);
+    cloudTransferMutex.unlock();
+
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 2; }, 5000));
+    SceneState state;
+    QVERIFY(readSceneStateFile(dayDir() + "/" + name + ".xml", &state));
+    QCOMPARE(state.pathItemGroups.size(), 1);
+    SceneState empty;
+    QVERIFY(readSceneStateFile(dayDir() + "/" + freshName + ".xml", &empty));
+    QCOMPARE(empty.pathItemGroups.size(), 0);
+}
+
+// A stored page may carry the largest id there is: the next new page still gets an id of its
+// own and a page name, and both pages come back.
+void TestBoardFiles::largestIdLeavesRoomForNewPages()
+{
+    const QDate today = QDate::currentDate();
+    const QDir dir = BaseScene::getContentDirByDate(today);
+    const QString name = today.toString(QStringLiteral("yyMMdd")) + QStringLiteral("2147483647");
+    SceneState state;
+    state.id = 2147483647;
+    state.createTime = QDateTime(today, QTime(8, 0));
+    state.rect = QRectF(0, 0, 5760, 3240);
+    QVERIFY(writeSceneStateFile(&state, dir.filePath(name + ".xml")));
+    QVERIFY(writeFile(dir.filePath(name + ".jpg"), "\xff\xd8 picture"));
+    QVERIFY(writeFile(BaseScene::getBoardContentFilePathByDate(today), PageListFile::toXml({name})));
+
+    auto *view = new BoardView;
+    QCOMPARE(view->scenes.size(), 2);
+    QCOMPARE(view->scenes.at(0)->fileNameNoSuffix(), name);
+    BoardScene *added = view->scenes.at(1);
+    QVERIFY2(added->id() > 0 && added->id() < 2147483647, qPrintable(QString::number(added->id())));
+    QVERIFY(PageListFile::isPageName(added->fileNameNoSuffix()));
+    view->onNewBoard();
+    QVERIFY(view->boardScene()->id() > 0);
+    QCOMPARE(QSet<int>({view->scenes.at(0)->id(), view->scenes.at(1)->id(), view->scenes.at(2)->id()}).size(), 3);
+    added->saveBoardPage(true);
+    const QString addedName = added->fileNameNoSuffix();
+    quit(view);
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    QVERIFY(QFileInfo::exists(dir.filePath(addedName + ".xml")));
+
+    m_view = new BoardView;
+    QCOMPARE(m_view->scenes.at(0)->fileNameNoSuffix(), name);
+    QVERIFY(m_view->scenes.size() >= 2);
 }
 
 QTEST_MAIN(TestBoardFiles)

@@ -1,14 +1,20 @@
 #include "AppResources.h"
 #include "BoardItemType.h"
 #include "BoardScene.h"
+#include "BoardView.h"
 #include "BoardViewTestSupport.h"
 #include "MultiPenToolBar.h"
 #include "MultiPenView.h"
 #include "MultiPenWidget.h"
+#include "PathItemGroup.h"
 #include "PenSettingsBar.h"
+#include "SaveBoardContentThread.h"
+#include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "Screenshots.h"
+#include "SharedMutexes.h"
 #include "SharpLineItem.h"
+#include "SingleCurvePathItem.h"
 #include "TestSupport.h"
 #include "TouchButton.h"
 
@@ -17,8 +23,11 @@
 #include "ui_PenSettingsBar.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace boardviewtest;
 
@@ -40,17 +49,20 @@ private slots:
     void toolButtonsWaitForTheTouch();
     void penSettingsBarPlace();
     void closeSavesTheDrawnPage();
+    void pageOfTheBoardKeepsItsIdUntilSaved();
 
 private:
     QPoint inView(QWidget *w) const { return w->mapTo(m_widget, QPoint(w->width() / 2, w->height() / 2)); }
     MultiPenView *view() const { return m_widget->ui->view10Point; }
     MultiPenToolBar *bar() const { return view()->toolBar(); }
     static QList<QPen> tailPens(QGraphicsScene *scene);
+    void drawWithFinger(BoardScene *page);
+    BoardScene *newPage(int id);
 
     TestAppDir *m_app = nullptr;
     QTouchDevice *m_touch = nullptr;
     MultiPenWidget *m_widget = nullptr;
-    BoardScene *m_page = nullptr;
+    QPointer<BoardScene> m_page;
     qint64 m_clock = 1000;
 };
 
@@ -70,10 +82,7 @@ void TestMultiPen::init()
     m_widget = new MultiPenWidget;
     m_widget->setWindowFlags(Qt::FramelessWindowHint);
     m_widget->move(0, 0);
-    m_page = new BoardScene;
-    m_page->setSceneRect(0, 0, 5760, 3240);
-    m_page->setMultiPenMode(BoardScene::TenPointTouch);
-    m_page->setClock([this] { return m_clock; });
+    m_page = newPage(1);
     m_widget->setMultiPenScenes(m_page);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget));
@@ -92,6 +101,29 @@ void TestMultiPen::cleanup()
 void TestMultiPen::cleanupTestCase()
 {
     delete m_app;
+}
+
+BoardScene *TestMultiPen::newPage(int id)
+{
+    auto *page = new BoardScene;
+    page->setId(id);
+    page->setSceneRect(0, 0, 5760, 3240);
+    page->setMultiPenMode(BoardScene::TenPointTouch);
+    page->setClock([this] { return m_clock; });
+    return page;
+}
+
+void TestMultiPen::drawWithFinger(BoardScene *page)
+{
+    QWidget *vp = view()->viewport();
+    QTest::QTouchEventSequence seq = QTest::touchEvent(m_widget, m_touch, false);
+    seq.press(0, QPoint(300, 300), vp).commit();
+    for (int i = 1; i <= 8; ++i) {
+        m_clock += 30;
+        seq.move(0, QPoint(300 + 30 * i, 300 + 10 * i), vp).commit();
+    }
+    seq.release(0, QPoint(540, 380), vp).commit();
+    QVERIFY(page->isModified());
 }
 
 QList<QPen> TestMultiPen::tailPens(QGraphicsScene *scene)
@@ -164,14 +196,26 @@ void TestMultiPen::fiveFingersFiveStrokes()
         colours.insert(p.color().rgb());
     QCOMPARE(colours.size(), 4);
     QCOMPARE(expected.last().width(), 4);
-    int groups = 0;
+    // Each finished stroke, left to right as the fingers lay, carries its finger's pen in the
+    // group and in every segment of it, not the pen chosen last.
+    QList<PathItemGroup *> strokes;
     for (QGraphicsItem *item : m_page->items()) {
-        if (item->type() == PathItemGroupType) {
-            ++groups;
-            QVERIFY(item->childItems().size() >= 8);
+        if (item->type() == PathItemGroupType)
+            strokes << static_cast<PathItemGroup *>(item);
+    }
+    QCOMPARE(strokes.size(), 5);
+    std::sort(strokes.begin(), strokes.end(), [](PathItemGroup *a, PathItemGroup *b) {
+        return a->sceneBoundingRect().left() < b->sceneBoundingRect().left();
+    });
+    for (int f = 0; f < 5; ++f) {
+        QCOMPARE(strokes[f]->pen(), expected[f]);
+        const QList<QGraphicsItem *> parts = strokes[f]->childItems();
+        QVERIFY(parts.size() >= 8);
+        for (QGraphicsItem *part : parts) {
+            QVERIFY(part->type() == SingleCurvePathItemType || part->type() == SharpLineItemType);
+            QCOMPARE(static_cast<BasicDrawingItem *>(part)->pen(), expected[f]);
         }
     }
-    QCOMPARE(groups, 5);
     QVERIFY(keepScreenshot(m_widget, QStringLiteral("multipen")));
 }
 
@@ -258,21 +302,21 @@ void TestMultiPen::penSettingsBarPlace()
 void TestMultiPen::closeSavesTheDrawnPage()
 {
     QSignalSpy closed(m_widget, &MultiPenWidget::closeButtonClicked);
-    // Undrawn: closing writes nothing.
+    // Undrawn: closing writes nothing, and the page goes.
+    const QString undrawn = m_page->imageFilePath();
     QTest::mouseClick(m_widget->closeButton(), Qt::LeftButton);
     QCOMPARE(closed.size(), 1);
+    QCOMPARE(view()->multiPenScene(), static_cast<BoardScene *>(nullptr));
     QVERIFY(BoardScene::waitForSaves(20000));
-    QVERIFY(!QFileInfo::exists(m_page->imageFilePath()));
+    QVERIFY(waitUntil([this] { return flushDeletes(), m_page.isNull(); }, 5000));
+    QVERIFY(!QFileInfo::exists(undrawn));
 
-    QWidget *vp = view()->viewport();
-    QTest::QTouchEventSequence seq = QTest::touchEvent(m_widget, m_touch, false);
-    seq.press(0, QPoint(300, 300), vp).commit();
-    for (int i = 1; i <= 8; ++i) {
-        m_clock += 30;
-        seq.move(0, QPoint(300 + 30 * i, 300 + 10 * i), vp).commit();
-    }
-    seq.release(0, QPoint(540, 380), vp).commit();
-    QVERIFY(m_page->isModified());
+    // Drawn: saved, and let go once its save has ended.
+    m_page = newPage(2);
+    m_widget->setMultiPenScenes(m_page);
+    drawWithFinger(m_page);
+    const QString image = m_page->imageFilePath();
+    const QString state = m_page->stateFilePath();
     // A finger tap on the close button closes once.
     QTest::QTouchEventSequence tap = QTest::touchEvent(m_widget, m_touch, false);
     tap.press(3, inView(m_widget->closeButton()), m_widget).commit();
@@ -280,9 +324,65 @@ void TestMultiPen::closeSavesTheDrawnPage()
     m_widget->hide();
     QCOMPARE(closed.size(), 2);
     QVERIFY(BoardScene::waitForSaves(20000));
-    QVERIFY(!m_page->isModified());
-    QVERIFY(QFileInfo::exists(m_page->imageFilePath()));
-    QVERIFY(QFileInfo::exists(m_page->stateFilePath()));
+    QVERIFY(waitUntil([this] { return flushDeletes(), m_page.isNull(); }, 5000));
+    QVERIFY(QFileInfo::exists(image));
+    QVERIFY(QFileInfo::exists(state));
+
+    // A page still held when another is given (the board shown by another road) is saved too.
+    m_page = newPage(3);
+    m_widget->setMultiPenScenes(m_page);
+    m_widget->show();
+    drawWithFinger(m_page);
+    QPointer<BoardScene> held = m_page.data();
+    const QString heldImage = m_page->imageFilePath();
+    m_page = newPage(4);
+    m_widget->setMultiPenScenes(m_page);
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([&held] { return flushDeletes(), held.isNull(); }, 5000));
+    QVERIFY(QFileInfo::exists(heldImage));
+}
+
+// The board's multi-pen page is no page of its list, yet no board page takes its id: not while
+// it is drawn on, and not while its save waits for the cloud transfer lock (an updater download
+// holds it, say). It goes once saved; both pages keep their own files.
+void TestMultiPen::pageOfTheBoardKeepsItsIdUntilSaved()
+{
+    auto *board = new BoardView;
+    connect(board, &BoardView::switchToMultiPen, m_widget, &MultiPenWidget::setMultiPenScenes);
+    board->on10PointTouch();
+    QPointer<BoardScene> multi = view()->multiPenScene();
+    QVERIFY(multi && multi != m_page);
+    QVERIFY(!board->scenes.contains(multi.data()));
+    multi->setClock([this] { return m_clock; });
+    drawWithFinger(multi);
+    const QString name = multi->fileNameNoSuffix();
+    const QDir day = BaseScene::getContentDirByDate(multi->createTime().date());
+    board->onNewBoard();
+    QVERIFY(board->boardScene()->fileNameNoSuffix() != name);
+
+    cloudTransferMutex.lock();
+    m_widget->onCloseButton();
+    QTest::qWait(200);
+    flushDeletes();
+    QVERIFY(!multi.isNull()); // its save waits
+    board->onNewBoard();
+    BoardScene *page = board->boardScene();
+    QVERIFY2(page->fileNameNoSuffix() != name, qPrintable(name));
+    page->setModified(true);
+    const QString pageName = page->fileNameNoSuffix();
+    board->saveCurrentBoardScene(false);
+    cloudTransferMutex.unlock();
+
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([&multi] { return flushDeletes(), multi.isNull(); }, 5000));
+    SceneState drawn;
+    QVERIFY(readSceneStateFile(day.filePath(name + ".xml"), &drawn));
+    QCOMPARE(drawn.pathItemGroups.size(), 1);
+    SceneState empty;
+    QVERIFY(readSceneStateFile(day.filePath(pageName + ".xml"), &empty));
+    QCOMPARE(empty.pathItemGroups.size(), 0);
+    QVERIFY(board->contentWriter()->waitForIdle(5000));
+    delete board;
 }
 
 QTEST_MAIN(TestMultiPen)
