@@ -31,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -66,6 +67,8 @@ private slots:
     void shownPageSurvivesTheNextDay();
     void newPageIsCloudAndLocal();
     void deletingCloudPages();
+    void unusableIdIsNotDeleted_data();
+    void unusableIdIsNotDeleted();
     void newDayWhileAskingToDelete();
     void listAfterALoad();
     void dragScrollsWithoutChoosing();
@@ -346,6 +349,8 @@ void TestBoardList::cloudIds_data()
     QTest::newRow("none") << QList<int>{} << 1;
     QTest::newRow("3 and 7") << QList<int>{3, 7} << 8;
     QTest::newRow("up to 9") << QList<int>{9} << 10;
+    // A page file may hold the largest id: the next stays at it, and new pages still get an id.
+    QTest::newRow("up to the largest id") << QList<int>{5, 2147483647} << 2147483647;
 }
 
 void TestBoardList::cloudIds()
@@ -368,6 +373,12 @@ void TestBoardList::cloudIds()
     QCOMPARE(list()->getMaxMyCloudID(), most);
     // New page ids stay above the open and the cloud ids.
     QCOMPARE(m_view->generateUniqueSceneId(), qMax(most, 2));
+    // A new page takes an id no page has, within the ids there are.
+    m_view->onNewBoard();
+    const int fresh = m_view->boardScene()->id();
+    QVERIFY2(fresh > 0 && !cloud.contains(fresh), qPrintable(QString::number(fresh)));
+    for (BoardScene *s : m_view->scenes)
+        QVERIFY(s == m_view->boardScene() || s->id() != fresh);
 }
 
 void TestBoardList::requestBodies()
@@ -595,19 +606,23 @@ void TestBoardList::deletingCloudPages()
     BoardScene *second = list()->myScenes().at(1);
     const qint64 firstId = list()->myBoardInfos().at(0).id;
 
+    QPointer<BoardScene> firstPage = first;
+    QPointer<BoardScene> secondPage = second;
+
     // Deleting the first shows its neighbour and tells the service.
     QSignalSpy selected(list(), &BoardListWidget::sceneSelected);
     answerNextBoxOk();
     list()->myViews().at(0)->closeButton()->click();
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.first().first().value<BoardScene *>(), second);
+    QCOMPARE(m_view->boardScene(), second);
     QCOMPARE(list()->myScenes(), QList<BoardScene *>{second});
     QCOMPARE(list()->myViews().size(), 1);
     QVERIFY(list()->selectedView()->isSelected());
     QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 1; }, 5000));
     QCOMPARE(bodies("/blackboard/delQtBlackboard").first(), "id=" + QByteArray::number(firstId) + "&unionid=teacher-1");
-    // The deleted page object stays for whoever shows it.
-    QVERIFY(first->items().size() == 2);
+    // The deleted page, no longer shown, goes.
+    QVERIFY(firstPage.isNull());
 
     // Deleting the only page selects nothing and still asks the service.
     selected.clear();
@@ -616,11 +631,54 @@ void TestBoardList::deletingCloudPages()
     QCOMPARE(selected.count(), 0);
     QVERIFY(list()->myViews().isEmpty());
     QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 2; }, 5000));
+    // The view still shows it: it stays until the view has left it.
+    QVERIFY(!secondPage.isNull());
+    QCOMPARE(m_view->boardScene(), second);
     // Both are gone from the service's list.
     list()->onSetCheckDate(kDay1.date());
     QTest::qWait(1000);
     QVERIFY(list()->myBoardInfos().isEmpty());
-    delete first;
+    m_view->onSceneSelected(m_view->scenes.first());
+    m_view->onBoardList();
+    QVERIFY(secondPage.isNull());
+}
+
+// An id the answer cannot give exactly is no id: the page is not deleted (a guessed id would
+// delete another page), and nothing pretends it was.
+void TestBoardList::unusableIdIsNotDeleted_data()
+{
+    QTest::addColumn<double>("id");
+    QTest::newRow("1e17") << 1e17;
+    QTest::newRow("2^53, perhaps a neighbour") << 9007199254740992.0;
+    QTest::newRow("negative") << -4.0;
+}
+
+void TestBoardList::unusableIdIsNotDeleted()
+{
+    QFETCH(double, id);
+    const QString image = putCloudPage(3, kDay1, 2);
+    const QJsonObject record{{"id", id}, {"img_path", image}, {"time", kDay1.toString("yyyyMMddhhmmss")}};
+    const QJsonObject data{{"totalCount", 1}, {"data", QJsonArray{record}}};
+    QVERIFY(m_web.control("reply", {{"path", "/brasko/blackboard/getQTBlackboardList"},
+                                    {"json", QJsonObject{{"code", 0}, {"msg", "ok"}, {"data", data}}}}));
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 1));
+    const int logStart = todaysLog(m_app->path()).size();
+    // Were the question asked, it would be answered yes.
+    QTimer::singleShot(300, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            if (auto *ok = box->findChild<QPushButton *>(QStringLiteral("btn_ok")))
+                ok->click();
+        }
+    });
+    list()->myViews().at(0)->closeButton()->click();
+    QTest::qWait(600);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(bodies("/blackboard/delQtBlackboard").size(), 0);
+    QCOMPARE(list()->myViews().size(), 1);
+    QCOMPARE(list()->myScenes().size(), 1);
+    QVERIFY(
+        todaysLog(m_app->path()).mid(logStart).contains("delete cloud page refused: the service gave it no usable id"));
 }
 
 void TestBoardList::newDayWhileAskingToDelete()
@@ -685,8 +743,12 @@ void TestBoardList::dragScrollsWithoutChoosing()
     QScrollBar *bar = list()->ui->scrollArea_2->horizontalScrollBar();
     QCOMPARE(bar->value(), 0);
     QVERIFY(bar->maximum() > 300);
-    ThumbnailView *thumb = list()->localViews().last(); // the newest, leftmost
+    // The second from the left: not the page shown, so a click on it would choose it. The
+    // list scrolls it along under the pointer, so it ends where it was pressed.
+    ThumbnailView *thumb = list()->localViews().at(4);
     QVERIFY(thumb->isVisible());
+    QVERIFY(!thumb->isSelected());
+    const QPoint pressedAt = thumb->mapToGlobal(QPoint(0, 0));
     QSignalSpy selected(list(), &BoardListWidget::sceneSelected);
     const QPoint start = thumb->mapToGlobal(QPoint(140, 80));
     QVERIFY(runXdotool({"mousemove", "--sync", "5", "5"}));
@@ -698,7 +760,9 @@ void TestBoardList::dragScrollsWithoutChoosing()
     QVERIFY(runXdotool({"mouseup", "1"}));
     QVERIFY(waitUntil([bar] { return bar->value() >= 250; }, 3000));
     QTest::qWait(200);
+    QCOMPARE(thumb->mapToGlobal(QPoint(0, 0)).x(), pressedAt.x() - bar->value());
     QCOMPARE(selected.count(), 0);
+    QVERIFY(!thumb->isSelected());
     // A click on the thumbnail now in the middle of the list chooses its page.
     const QPoint middle(list()->width() / 2, 190);
     ThumbnailView *target = nullptr;

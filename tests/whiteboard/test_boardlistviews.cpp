@@ -138,18 +138,24 @@ void TestBoardListViews::clicksAndDrags_data()
 {
     QTest::addColumn<QList<QPoint>>("moves");
     QTest::addColumn<QPoint>("release");
+    QTest::addColumn<QPoint>("scroll"); // the thumbnail moves so far before each move event
     QTest::addColumn<int>("clicks");
     const QPoint at(100, 80);
-    QTest::newRow("press and release") << QList<QPoint>{} << at << 1;
-    QTest::newRow("release 1 px away") << QList<QPoint>{at + QPoint(1, 0)} << at + QPoint(1, 0) << 0;
-    QTest::newRow("drag far") << QList<QPoint>{at + QPoint(30, 0), at + QPoint(60, 0)} << at + QPoint(60, 0) << 0;
-    QTest::newRow("moved and back") << QList<QPoint>{at + QPoint(20, 0), at} << at << 1;
+    const QPoint still;
+    QTest::newRow("press and release") << QList<QPoint>{} << at << still << 1;
+    QTest::newRow("release 1 px away") << QList<QPoint>{at + QPoint(1, 0)} << at + QPoint(1, 0) << still << 0;
+    QTest::newRow("drag far") << QList<QPoint>{at + QPoint(30, 0), at + QPoint(60, 0)} << at + QPoint(60, 0) << still
+                              << 0;
+    QTest::newRow("moved and back") << QList<QPoint>{at + QPoint(20, 0), at} << at << still << 1;
+    // The list scrolled it along under the pointer: it ends where it was pressed, and is no click.
+    QTest::newRow("scrolled along") << QList<QPoint>{at, at} << at << QPoint(-30, 0) << 0;
 }
 
 void TestBoardListViews::clicksAndDrags()
 {
     QFETCH(QList<QPoint>, moves);
     QFETCH(QPoint, release);
+    QFETCH(QPoint, scroll);
     QFETCH(int, clicks);
     QWidget parent;
     parent.resize(400, 300);
@@ -160,6 +166,7 @@ void TestBoardListViews::clicksAndDrags()
     QSignalSpy clicked(thumb, &ThumbnailView::viewClicked);
     QTest::mousePress(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
     for (const QPoint &p : moves) {
+        thumb->move(thumb->pos() + scroll);
         QMouseEvent move(QEvent::MouseMove, p, thumb->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(thumb, &move);
     }

@@ -13,6 +13,7 @@
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "ThumbnailView.h"
+#include "WindowLook.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -26,6 +27,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <limits>
 
 namespace {
 const char *kTimeFormat = "yyyyMMddhhmmss";
@@ -43,7 +46,7 @@ BoardListWidget::BoardListWidget(BoardView *view, QWidget *parent)
     , m_view(view)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     ui->stackedWidget->setCurrentWidget(ui->pageLocalBoard);
     m_isDragging = false;
@@ -297,6 +300,14 @@ void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
 {
     if (!view)
         return;
+    // A cloud page whose id the answer could not give exactly cannot be deleted: a guessed id
+    // would delete another page.
+    for (const MyBoardInfo &info : qAsConst(m_myBoardInfos)) {
+        if (view->boardScene() && info.scene == view->boardScene() && info.id <= 0) {
+            Logger::s_add(QStringLiteral("delete cloud page refused: the service gave it no usable id"));
+            return;
+        }
+    }
     m_asking = true;
     const int answer = MessageBoxCustom::showSubjectMessage(
         nullptr, tr("Delete Board"), tr("Delete Board"), Qt::AlignCenter,
@@ -336,9 +347,10 @@ void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
             break;
         }
     }
-    // The page itself stays: the view may still show it.
     m_myScenes.removeOne(scene);
     deleteView(m_myViews, ui->scrollAreaMyBoard, view);
+    // The page goes once the view no longer shows it.
+    releaseScene(scene);
 }
 
 void BoardListWidget::retranslateUI()
@@ -385,7 +397,8 @@ int BoardListWidget::getMaxMyCloudID()
     int most = 0;
     for (BoardScene *s : qAsConst(m_myScenes))
         most = qMax(most, s->id());
-    return most + 1;
+    // A page file may hold the largest id there is: the next one stays at it.
+    return most < std::numeric_limits<int>::max() ? most + 1 : most;
 }
 
 void BoardListWidget::onClickedLoginBtn()

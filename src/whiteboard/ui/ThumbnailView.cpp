@@ -98,21 +98,33 @@ void ThumbnailView::onCloseButtonClicked()
 void ThumbnailView::mousePressEvent(QMouseEvent *event)
 {
     m_moved = false;
+    m_scrolled = false;
     m_pressPos = event->pos();
+    m_pressOrigin = mapToGlobal(QPoint(0, 0));
     QWidget::mousePressEvent(event);
 }
 
 void ThumbnailView::mouseMoveEvent(QMouseEvent *event)
 {
     m_moved = true;
+    noteScroll();
     QWidget::mouseMoveEvent(event);
 }
 
 void ThumbnailView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_moved || QLineF(m_pressPos, event->pos()).length() < 1.0)
+    noteScroll();
+    // The list scrolls the thumbnail along under the pointer: its own position stays, so a
+    // press that scrolled the list never counts as a click.
+    if (!m_scrolled && (!m_moved || QLineF(m_pressPos, event->pos()).length() < 1.0))
         emit viewClicked(this);
     QWidget::mouseReleaseEvent(event);
+}
+
+void ThumbnailView::noteScroll()
+{
+    if (mapToGlobal(QPoint(0, 0)) != m_pressOrigin)
+        m_scrolled = true;
 }
 
 void ThumbnailView::paintEvent(QPaintEvent *)

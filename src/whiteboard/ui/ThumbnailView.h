@@ -11,8 +11,9 @@ class QLabel;
 class TouchButton;
 
 // One board page as a small picture with its name: selectable, reports clicks (a press that
-// moves 1 px or more is not one) and carries a close button while selected. Presses and
-// moves go on to the parent, so that the list around it scrolls by dragging.
+// moves 1 px or more, or that scrolls the list around it, is not one) and carries a close
+// button while selected. Presses and moves go on to the parent, so that the list around it
+// scrolls by dragging.
 class ThumbnailView : public QWidget
 {
     Q_OBJECT
@@ -47,8 +48,13 @@ protected:
 private:
     QLabel *m_title = nullptr;
     bool m_selected = false;
+    // The thumbnail moved on the screen since the press: the press scrolled the list.
+    void noteScroll();
+
     bool m_moved = false;
+    bool m_scrolled = false;
     QPoint m_pressPos;
+    QPoint m_pressOrigin;
     TouchButton *m_closeButton = nullptr;
     // Not owned; a page that goes reads as none.
     QPointer<BoardScene> m_scene;
