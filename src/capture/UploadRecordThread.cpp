@@ -24,14 +24,20 @@ const int kMaxPauseFactor = 10;
 UploadRecordThread *s_processThread = nullptr;
 QMutex s_processLock;
 
-// The queue file's records: none when it is missing or cannot be opened, none and damaged set
-// when it cannot be read.
-QList<UploadRecordInfo> readQueue(bool *damaged)
+enum class QueueState { Read, Missing, Unopenable, Damaged };
+
+// The queue file's records: none when it is missing, cannot be opened or cannot be read.
+QList<UploadRecordInfo> readQueue(QueueState *state)
 {
-    *damaged = false;
     QFile file(UploadRecordThread::queueFilePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists()) {
+        *state = QueueState::Missing;
         return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *state = QueueState::Unopenable;
+        return {};
+    }
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_5_13);
     quint32 count = 0;
@@ -45,14 +51,15 @@ QList<UploadRecordInfo> readQueue(bool *damaged)
             records.append(info);
     }
     if (in.status() != QDataStream::Ok) {
-        *damaged = true;
+        *state = QueueState::Damaged;
         return {};
     }
+    *state = QueueState::Read;
     return records;
 }
 
 // Moves a damaged queue file aside so that the next write does not destroy what it held.
-void setDamagedQueueAside()
+bool setDamagedQueueAside()
 {
     const QString path = UploadRecordThread::queueFilePath();
     QString aside =
@@ -61,22 +68,34 @@ void setDamagedQueueAside()
         aside = path + QStringLiteral(".bad-%1-%2")
                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")))
                            .arg(n);
-    if (QFile::rename(path, aside))
+    if (QFile::rename(path, aside)) {
         Logger::s_add(QStringLiteral("upload queue unreadable, moved aside to %1").arg(QFileInfo(aside).fileName()));
-    else
-        Logger::s_add(QStringLiteral("upload queue unreadable and could not be moved aside"));
+        return true;
+    }
+    Logger::s_add(QStringLiteral("upload queue unreadable and could not be moved aside"));
+    return false;
 }
 
-QList<UploadRecordInfo> loadLocked()
+// The records; false when the file is there but could not be read (nor a damaged one moved
+// aside): a write now would destroy what it holds.
+bool loadLocked(QList<UploadRecordInfo> *records)
 {
-    bool damaged = false;
-    const QList<UploadRecordInfo> records = readQueue(&damaged);
-    if (damaged)
-        setDamagedQueueAside();
-    return records;
+    QueueState state = QueueState::Read;
+    *records = readQueue(&state);
+    switch (state) {
+    case QueueState::Read:
+    case QueueState::Missing:
+        return true;
+    case QueueState::Unopenable:
+        Logger::s_add(QStringLiteral("upload queue cannot be opened, left as it is"));
+        return false;
+    case QueueState::Damaged:
+        return setDamagedQueueAside();
+    }
+    return false;
 }
 
-void saveLocked(const QList<UploadRecordInfo> &records)
+bool saveLocked(const QList<UploadRecordInfo> &records)
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -87,50 +106,65 @@ void saveLocked(const QList<UploadRecordInfo> &records)
     for (const UploadRecordInfo &info : records)
         info.write(out);
     QString error;
-    if (!AtomicFile::write(UploadRecordThread::queueFilePath(), data, &error))
-        Logger::s_add(QStringLiteral("upload queue not written: %1").arg(error));
+    if (AtomicFile::write(UploadRecordThread::queueFilePath(), data, &error))
+        return true;
+    Logger::s_add(QStringLiteral("upload queue not written: %1").arg(error));
+    return false;
 }
 
-void removeQueueFileLocked()
+bool removeQueueFileLocked()
 {
     QFile file(UploadRecordThread::queueFilePath());
-    if (file.exists() && !file.remove())
-        Logger::s_add(QStringLiteral("upload queue not removed: %1").arg(file.errorString()));
+    if (!file.exists() || file.remove())
+        return true;
+    Logger::s_add(QStringLiteral("upload queue not removed: %1").arg(file.errorString()));
+    return false;
 }
 } // namespace
 
-QList<UploadRecordInfo> loadUploadRecords()
+QList<UploadRecordInfo> loadUploadRecords(bool *readable)
 {
     QMutexLocker locker(&uploadQueueMutex);
-    return loadLocked();
+    QList<UploadRecordInfo> records;
+    const bool ok = loadLocked(&records);
+    if (readable)
+        *readable = ok;
+    return records;
 }
 
-void saveUploadRecords(const QList<UploadRecordInfo> &records)
+bool saveUploadRecords(const QList<UploadRecordInfo> &records)
 {
     QMutexLocker locker(&uploadQueueMutex);
-    saveLocked(records);
+    return saveLocked(records);
 }
 
-void appendUploadRecord(const UploadRecordInfo &info)
+bool appendUploadRecord(const UploadRecordInfo &info)
 {
     QMutexLocker locker(&uploadQueueMutex);
-    QList<UploadRecordInfo> records = loadLocked();
-    records.append(info);
-    saveLocked(records);
+    QList<UploadRecordInfo> records;
+    bool queued = loadLocked(&records);
+    if (queued) {
+        records.append(info);
+        queued = saveLocked(records);
+    }
+    if (!queued)
+        Logger::s_add(QStringLiteral("recording not queued for upload: %1").arg(QFileInfo(info.videoPath).fileName()));
+    return queued;
 }
 
-void removeUploadRecord(const UploadRecordInfo &info)
+bool removeUploadRecord(const UploadRecordInfo &info)
 {
     QMutexLocker locker(&uploadQueueMutex);
-    QList<UploadRecordInfo> records = loadLocked();
+    QList<UploadRecordInfo> records;
+    if (!loadLocked(&records))
+        return false;
     const int index = indexOfUploadRecord(records, info);
     if (index < 0)
-        return;
+        return true;
     records.removeAt(index);
     if (records.isEmpty())
-        removeQueueFileLocked();
-    else
-        saveLocked(records);
+        return removeQueueFileLocked();
+    return saveLocked(records);
 }
 
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info)
@@ -211,6 +245,29 @@ bool UploadRecordThread::uploadOne(const UploadRecordInfo &info, bool *withImage
     return image && video;
 }
 
+void UploadRecordThread::pauseAfterFailure(int failures)
+{
+    const int base = std::max(1, m_retryPauseMs.load());
+    pause(std::min(base * (1 << std::min(failures - 1, 4)), base * kMaxPauseFactor));
+}
+
+bool UploadRecordThread::finishUpload(const UploadRecordInfo &info, bool withImage)
+{
+    // Told once the record has left the queue, so that a take is never indexed twice.
+    if (!removeUploadRecord(info))
+        return false;
+    UploadRecordInfo uploaded = info;
+    if (withImage) {
+        QFile::remove(info.imagePath);
+    } else {
+        uploaded.imagePath.clear();
+        uploaded.imageKey.clear();
+        uploaded.imageName.clear();
+    }
+    emit uploadFileSuccessed(uploaded, true);
+    return true;
+}
+
 void UploadRecordThread::run()
 {
     {
@@ -218,9 +275,23 @@ void UploadRecordThread::run()
         m_ending = false;
     }
     int failures = 0;
+    // Records of this run that went up but could not be taken out of the queue yet (a full
+    // disk): they are not sent again, only taken out.
+    struct Sent
+    {
+        UploadRecordInfo info;
+        bool withImage;
+    };
+    QList<Sent> sent;
     while (!m_stop.load()) {
-        const QList<UploadRecordInfo> records = loadUploadRecords();
+        bool readable = false;
+        const QList<UploadRecordInfo> records = loadUploadRecords(&readable);
         Logger::s_add(QStringLiteral("________upload video file size________: %1").arg(records.size()));
+        if (!readable) {
+            // Left as it is; read again after the pause.
+            pauseAfterFailure(++failures);
+            continue;
+        }
         if (records.isEmpty()) {
             queueFoundEmpty();
             QMutexLocker locker(&m_runLock);
@@ -230,34 +301,38 @@ void UploadRecordThread::run()
             return;
         }
         const UploadRecordInfo info = records.first();
+        const auto done = std::find_if(sent.begin(), sent.end(), [&info](const Sent &s) { return s.info == info; });
+        if (done != sent.end()) {
+            if (!finishUpload(done->info, done->withImage)) {
+                pauseAfterFailure(++failures);
+                continue;
+            }
+            sent.erase(done);
+            failures = 0;
+            continue;
+        }
         if (!QFileInfo(info.videoPath).isFile()) {
             // It can never be uploaded: it would block the records behind it.
             Logger::s_add(
                 QStringLiteral("upload record dropped, video is gone: %1").arg(QFileInfo(info.videoPath).fileName()));
-            removeUploadRecord(info);
+            if (!removeUploadRecord(info))
+                pauseAfterFailure(++failures);
             continue;
         }
         if (!info.imagePath.isEmpty() && !QFileInfo(info.imagePath).isFile())
             Logger::s_add(
                 QStringLiteral("upload record without its thumbnail: %1").arg(QFileInfo(info.imagePath).fileName()));
         bool withImage = false;
-        if (uploadOne(info, &withImage)) {
-            failures = 0;
-            removeUploadRecord(info);
-            UploadRecordInfo uploaded = info;
-            if (withImage) {
-                QFile::remove(info.imagePath);
-            } else {
-                uploaded.imagePath.clear();
-                uploaded.imageKey.clear();
-                uploaded.imageName.clear();
-            }
-            emit uploadFileSuccessed(uploaded, true);
+        if (!uploadOne(info, &withImage)) {
+            pauseAfterFailure(++failures);
             continue;
         }
-        ++failures;
-        const int base = std::max(1, m_retryPauseMs.load());
-        pause(std::min(base * (1 << std::min(failures - 1, 4)), base * kMaxPauseFactor));
+        if (!finishUpload(info, withImage)) {
+            sent.append(Sent{info, withImage});
+            pauseAfterFailure(++failures);
+            continue;
+        }
+        failures = 0;
     }
     QMutexLocker locker(&m_runLock);
     m_ending = true;

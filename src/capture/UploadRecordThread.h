@@ -11,11 +11,18 @@
 #include <atomic>
 
 // The recording upload queue "upload.bat" in the application folder. Every operation holds
-// uploadQueueMutex; append and remove hold it across their load and save.
-QList<UploadRecordInfo> loadUploadRecords();
-void saveUploadRecords(const QList<UploadRecordInfo> &records);
-void appendUploadRecord(const UploadRecordInfo &info);
-void removeUploadRecord(const UploadRecordInfo &info);
+// uploadQueueMutex; append and remove hold it across their load and save. A damaged queue is
+// moved aside; a queue that is there but cannot be read is never written over.
+// The records (none when the file is missing or not readable); readable is set false when the
+// file is there but could not be read.
+QList<UploadRecordInfo> loadUploadRecords(bool *readable = nullptr);
+// False when the file could not be written (it is left as it was).
+bool saveUploadRecords(const QList<UploadRecordInfo> &records);
+// False when the record could not be queued (the queue could not be read or written).
+bool appendUploadRecord(const UploadRecordInfo &info);
+// False when the record is still queued (the queue could not be read or written); a record
+// that is not queued counts as removed.
+bool removeUploadRecord(const UploadRecordInfo &info);
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info);
 
 // Uploads the queued recordings one after another through the storage client and ends when
@@ -47,7 +54,8 @@ public:
 
 signals:
     // Both files of the record were uploaded (the video alone when it has no thumbnail: the
-    // image fields are then empty) and the record left the queue; b is always true.
+    // image fields are then empty) and the record left the queue; b is always true. Once per
+    // record: a record uploaded whose removal from the queue fails is only taken out later.
     void uploadFileSuccessed(UploadRecordInfo info, bool b);
 
 protected:
@@ -57,7 +65,12 @@ protected:
 
 private:
     bool uploadOne(const UploadRecordInfo &info, bool *withImage);
+    // Takes an uploaded record out of the queue, then removes its thumbnail and tells it; false
+    // when the queue could not be rewritten.
+    bool finishUpload(const UploadRecordInfo &info, bool withImage);
     void pause(int ms);
+    // The pause after the failures-th failed pass in a row (doubling, at most ten times the base).
+    void pauseAfterFailure(int failures);
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_again{false};

@@ -15,7 +15,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 const char *kKeyId = "BRASKOTESTKEY001";
@@ -74,6 +81,64 @@ QStringList asideFiles(const QString &appDir)
 {
     return QDir(appDir).entryList({QStringLiteral("upload.bat.bad-*")}, QDir::Files);
 }
+
+// A file that is there but that nobody can open for reading, whoever runs the test (root
+// reads files of any permission): a socket's name in the folder.
+bool makeUnopenableFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.size() >= int(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+bool isSocket(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Every file this process writes stops at `bytes` while it lives, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_before) == 0;
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (m_ok)
+            ::setrlimit(RLIMIT_FSIZE, &m_before);
+        m_ok = false;
+    }
+    bool isSet() const { return m_ok; }
+
+private:
+    rlimit m_before{};
+    bool m_ok = false;
+};
+
+// CPU time of the whole process so far, in milliseconds.
+qint64 cpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
 } // namespace
 
 class TestUploadQueue : public QObject
@@ -90,6 +155,7 @@ private slots:
     void damagedFileIsMovedAside_data();
     void damagedFileIsMovedAside();
     void removeTakesTheFirstEqualRecord();
+    void unopenableQueueIsNeverWrittenOver();
     void concurrentWritersLoseNoRecord();
     void killedWriterNeverLosesAnEarlierRecord();
 
@@ -97,6 +163,8 @@ private slots:
     void emptyQueueEndsTheThread();
     void recordWithGoneFilesIsDropped();
     void failedUploadIsRetriedAfterThePause();
+    void failedRewriteEndsThePass_data();
+    void failedRewriteEndsThePass();
     void appendRacingTheEndIsUploaded();
 
 private:
@@ -260,6 +328,35 @@ void TestUploadQueue::removeTakesTheFirstEqualRecord()
     removeUploadRecord(b);
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
     QCOMPARE(indexOfUploadRecord(loadUploadRecords(), a), -1);
+}
+
+void TestUploadQueue::unopenableQueueIsNeverWrittenOver()
+{
+    const QString path = UploadRecordThread::queueFilePath();
+    QVERIFY(makeUnopenableFile(path));
+    bool readable = true;
+    QCOMPARE(loadUploadRecords(&readable).size(), 0);
+    QVERIFY(!readable);
+    // Neither an append nor a removal writes a new queue in its place.
+    QVERIFY(!appendUploadRecord(sampleRecord(1)));
+    QVERIFY(!removeUploadRecord(sampleRecord(2)));
+    QVERIFY(isSocket(path));
+    QVERIFY(asideFiles(m_app->path()).isEmpty());
+    const QString log = newLog();
+    QVERIFY2(log.contains(QLatin1String("upload queue cannot be opened, left as it is")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("recording not queued for upload: 20260309101501.mp4")), qPrintable(log));
+
+    // The upload thread waits for it instead of taking it for an empty queue.
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(100);
+    thread.startUpload();
+    QTest::qWait(600);
+    QVERIFY(thread.isRunning());
+    thread.stop();
+    QVERIFY(thread.wait(5000));
+    QVERIFY(isSocket(path));
+    QVERIFY(m_server.requestLog().isEmpty());
+    QFile::remove(path);
 }
 
 void TestUploadQueue::concurrentWritersLoseNoRecord()
@@ -426,6 +523,67 @@ void TestUploadQueue::failedUploadIsRetriedAfterThePause()
                                       "/braskosave/" + a.imageKey, "/braskosave/" + a.videoKey}));
     QCOMPARE(newLog().count(QLatin1String("________upload video file size________: 1")), 2);
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+void TestUploadQueue::failedRewriteEndsThePass_data()
+{
+    QTest::addColumn<bool>("goneFirst"); // the first take's video is gone, else it uploads
+    QTest::newRow("a take whose video is gone") << true;
+    QTest::newRow("a take just uploaded") << false;
+}
+
+// With a full disk the queue cannot be rewritten: the pass ends and the thread tries again
+// after its pause, neither spinning nor sending (and telling) a take twice. Once the disk has
+// room again the queue empties, each take told once.
+void TestUploadQueue::failedRewriteEndsThePass()
+{
+    QFETCH(bool, goneFirst);
+    const UploadRecordInfo first = makeUploadable(QStringLiteral("20260309130000"));
+    const UploadRecordInfo second = makeUploadable(QStringLiteral("20260309133000"));
+    if (goneFirst)
+        QVERIFY(QFile::remove(first.videoPath));
+    // Takes of another machine behind them, dropped in the end: a queue of some size.
+    QList<UploadRecordInfo> records{first, second};
+    for (int i = 0; i < 40; ++i)
+        records << sampleRecord(100 + i);
+    QVERIFY(saveUploadRecords(records));
+    const QByteArray queued = readFile(UploadRecordThread::queueFilePath());
+
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(300);
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    {
+        FileSizeLimit full(200); // a queue of one record does not fit
+        QVERIFY(full.isSet());
+        const qint64 cpuBefore = cpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        thread.startUpload();
+        QTest::qWait(1500);
+        const qint64 busy = cpuMs() - cpuBefore;
+        QVERIFY2(busy < clock.elapsed() / 3,
+                 qPrintable(QStringLiteral("%1 ms busy of %2").arg(busy).arg(clock.elapsed())));
+        QCOMPARE(done.size(), 0);
+        QStringList sentFirst;
+        if (!goneFirst)
+            sentFirst << "/braskosave/" + first.imageKey << "/braskosave/" + first.videoKey;
+        QCOMPARE(putPaths(), sentFirst);
+        QCOMPARE(readFile(UploadRecordThread::queueFilePath()), queued);
+    }
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), goneFirst ? 1 : 2);
+    QVERIFY(done.last().at(0).value<UploadRecordInfo>() == second);
+    if (!goneFirst)
+        QVERIFY(done.first().at(0).value<UploadRecordInfo>() == first);
+    QStringList expected;
+    if (!goneFirst)
+        expected << "/braskosave/" + first.imageKey << "/braskosave/" + first.videoKey;
+    expected << "/braskosave/" + second.imageKey << "/braskosave/" + second.videoKey;
+    QCOMPARE(putPaths(), expected);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    // An uploaded take's thumbnail goes with its record.
+    QCOMPARE(QFile::exists(first.imagePath), goneFirst);
+    QVERIFY(!QFile::exists(second.imagePath));
 }
 
 namespace {
