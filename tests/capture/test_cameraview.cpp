@@ -48,6 +48,7 @@ private slots:
     void firstPictureHidesTextAndFitsWidth();
     void failedOpenShowsFailureText();
     void stopAndImmediateStartReopen();
+    void startWhileCapturingEndsTheEarlierCapture();
     void touchSteps_data();
     void touchSteps();
     void pinchStopsAtLimits();
@@ -190,6 +191,23 @@ void TestCameraView::stopAndImmediateStartReopen()
         QCOMPARE(scene->mItem->pos(), QPointF(240, 0));
     }
     QCOMPARE(error.size(), 0);
+}
+
+// A second start while the camera runs (the view played again without a stop) ends the
+// capture of the first: no capture thread is left running with nobody to stop it.
+void TestCameraView::startWhileCapturingEndsTheEarlierCapture()
+{
+    openView();
+    CameraPlayerScene *scene = m_view->cameraScene();
+    QPointer<OpenCameraThread> first = scene->mItem->thread();
+    QVERIFY(first && first->isRunning());
+    QSignalSpy again(scene->mItem, &CameraPlayerItem::firstTimeUpdateFrame);
+    m_view->play();
+    QVERIFY(again.wait(5000));
+    QVERIFY(scene->mItem->thread() && scene->mItem->thread() != first.data());
+    // The first capture ends and frees itself.
+    QVERIFY(waitUntil([&first] { return first.isNull(); }, 5000));
+    QVERIFY(scene->mItem->thread()->isRunning());
 }
 
 void TestCameraView::touchSteps_data()

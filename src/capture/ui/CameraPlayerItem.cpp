@@ -46,6 +46,9 @@ void CameraPlayerItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 void CameraPlayerItem::startCamera()
 {
     mIsFirstFrame = true;
+    // A capture still running from an earlier start ends: it would hold the camera open.
+    if (mThread)
+        mThread->stop(true);
     mThread = nullptr;
     resetTransform();
     auto *thread = new OpenCameraThread(nullptr);
