@@ -19,6 +19,8 @@
 
 namespace {
 QAtomicInt s_restartRequested(0);
+// GUI thread only.
+std::function<void()> s_quitSequence;
 
 struct UpdateFile
 {
@@ -44,6 +46,11 @@ DownloadUpdaterThread::DownloadUpdaterThread(QObject *parent)
 bool DownloadUpdaterThread::restartRequested()
 {
     return s_restartRequested.loadAcquire() != 0;
+}
+
+void DownloadUpdaterThread::setQuitSequence(std::function<void()> quit)
+{
+    s_quitSequence = std::move(quit);
 }
 
 bool DownloadUpdaterThread::startRequestedRestart()
@@ -121,8 +128,17 @@ void DownloadUpdaterThread::run()
         emit downloadSuccess(ok);
     }
     if (ok && restartAfterDownload) {
-        // The quit runs on the GUI thread; the new process starts after the event loop ended.
+        // The quit runs on the GUI thread, as every other quit does; the new process starts
+        // after the event loop ended.
         s_restartRequested.storeRelease(1);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (s_quitSequence)
+                    s_quitSequence();
+                else
+                    QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <functional>
+
 // Downloads the updater program, its detached signature and the update package
 // into the application folder. They replace the previous files only when all of
 // them arrived and the signature verifies against the configured public key;
@@ -19,6 +21,10 @@ public:
     // its event loop has ended (called after exec() returns).
     static bool restartRequested();
     static bool startRequestedRestart();
+
+    // The program's quit sequence (the main window's: the open page is saved), run on the GUI
+    // thread for a restart; without one the event loop just ends. Empty clears it.
+    static void setQuitSequence(std::function<void()> quit);
 
 signals:
     void downloadSuccess(bool b);

@@ -6,6 +6,7 @@
 #include "CameraPlayerView.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
+#include "DownloadUpdaterThread.h"
 #include "ExpandBar.h"
 #include "Globals.h"
 #include "MarkView.h"
@@ -66,10 +67,13 @@ MainWidget::MainWidget(QWidget *parent)
 
     setCurrentWidget(boardView);
     boardView->show();
+    // A restart after an updater download quits as the menu does.
+    DownloadUpdaterThread::setQuitSequence([this] { onQuitApp(); });
 }
 
 MainWidget::~MainWidget()
 {
+    DownloadUpdaterThread::setQuitSequence(nullptr);
     delete cameraStack;
     delete markOverlay;
 }
@@ -209,6 +213,8 @@ void MainWidget::onQuitApp()
         return;
     m_quitting = true;
     boardView->saveCurrentBoardScene(false);
+    // The multi-pen page is not among the board's pages: it is saved on its own.
+    multiPenWidget->saveBoardPages();
     // A recording running now is finished into its file first.
     startBar->screenRecordWidget->finishBeforeQuit();
     QTimer::singleShot(500, this, [this] {

@@ -1,8 +1,14 @@
+#include "AppResources.h"
+#include "BoardScene.h"
+#include "BoardView.h"
 #include "DownloadUpdaterThread.h"
 #include "Globals.h"
+#include "MainWidget.h"
 #include "NetworkAccess.h"
 #include "Settings.h"
+#include "SharpLineItem.h"
 #include "SingleInstanceApplication.h"
+#include "StartBar.h"
 #include "TestSupport.h"
 #include "UpdateFileSet.h"
 
@@ -44,6 +50,7 @@ private slots:
     void interruptedReplacementIsUndone();
     void packageCueWhileDownloading_data();
     void packageCueWhileDownloading();
+    void restartRunsTheQuitSequence();
 
 private:
     bool openssl(const QStringList &args);
@@ -399,6 +406,50 @@ void TestUpdate::packageCueWhileDownloading()
         QCOMPARE(read(QStringLiteral("temp.zip")), "PK new package " + program);
     else
         QVERIFY(!QFileInfo::exists(m_app->filePath(QStringLiteral("temp.zip"))));
+}
+
+// "Check Update" with a restart quits as the menu does: the page on the board is saved and the
+// windows close before the event loop ends, half a second after the download.
+void TestUpdate::restartRunsTheQuitSequence()
+{
+    AppResources::initResources();
+    publishUpdate("#!/bin/sh\necho updater 5\n", true);
+    MainWidget main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    BoardScene *page = main.boardView->boardScene();
+    auto *line = new SharpLineItem();
+    line->setPen(QPen(Qt::white, 4));
+    line->setPoints({QPointF(200, 200), QPointF(900, 600), QPointF(1500, 300)});
+    page->addItem(line);
+    page->setModified(true);
+    const QString stateFile = page->stateFilePath();
+    QVERIFY(!QFileInfo::exists(stateFile));
+
+    QPointer<DownloadUpdaterThread> thread;
+    QTimer::singleShot(0, this, [&thread] {
+        thread = new DownloadUpdaterThread(nullptr);
+        thread->restartAfterDownload = true;
+        thread->start(QThread::InheritPriority);
+    });
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    guard.start(30000);
+    // The program's own event loop, as after start-up: the restart ends it.
+    QCoreApplication::exec();
+    QVERIFY(!timedOut);
+    QVERIFY(DownloadUpdaterThread::restartRequested());
+    QVERIFY(Settings().isUpdater());
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY2(QFileInfo::exists(stateFile), qPrintable(stateFile));
+    QVERIFY(!page->isModified());
+    QVERIFY(!main.isVisible());
+    QVERIFY(!main.startBar->isVisible());
 }
 
 int main(int argc, char **argv)
