@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -32,11 +33,37 @@ QString originOf(const QUrl &url)
 {
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
+
+// The page keeps its main frame on the cloud disk: any other address a link, a script, a
+// redirect or a load leads it to opens in the system browser instead (web addresses only).
+// Frames inside it go where they like; the bridge is never theirs.
+class CloudDiskPage : public QWebEnginePage
+{
+public:
+    explicit CloudDiskPage(QObject *parent)
+        : QWebEnginePage(parent)
+    {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame || WebView::isCloudDiskOrigin(url))
+            return true;
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+            Logger::s_add(QStringLiteral("CloudDisk >> opened in the browser: %1").arg(loggable(url)));
+            QDesktopServices::openUrl(url);
+        } else {
+            Logger::s_add(QStringLiteral("CloudDisk >> not opened: an address of %1").arg(url.scheme()));
+        }
+        return false;
+    }
+};
 } // namespace
 
 WebView::WebView(QWidget *parent)
     : QWebEngineView(parent)
 {
+    setPage(new CloudDiskPage(this));
     setContextMenuPolicy(Qt::NoContextMenu);
     setWindowFlags(Qt::FramelessWindowHint);
     connect(page(), &QWebEnginePage::urlChanged, this, &WebView::onUrlChanged);
@@ -140,7 +167,8 @@ void WebView::getJsRetWxID(QVariant str)
         return;
     }
     loginToken = o.value(QStringLiteral("token")).toString();
-    Logger::s_add(QStringLiteral("CloudDisk  <getJsRetWxID> >> %1").arg(unionid));
+    // The account is personal: the log tells only that someone logged in.
+    Logger::s_add(QStringLiteral("CloudDisk  <getJsRetWxID> >> logged in"));
     LoginUser::setUserLoginWXId(unionid);
     emit sig_loginSuccessed();
     getUserInfo(unionid);
@@ -256,8 +284,14 @@ void WebView::onGetUserInfoRequestFinished(int code, QString msg, QVariant data)
     const QString nickName = info.value(QStringLiteral("nickname")).toString();
     const QString headImgUrl = info.value(QStringLiteral("headimgurl")).toString();
     if (nickName.isEmpty() || headImgUrl.isEmpty()) {
+        // What is missing, never what the answer holds.
+        QStringList missing;
+        if (nickName.isEmpty())
+            missing << QStringLiteral("nickname");
+        if (headImgUrl.isEmpty())
+            missing << QStringLiteral("head image address");
         Logger::s_add(
-            QStringLiteral("GetUserInfoRequestFinished: %1 --- %2").arg(nickName, loggable(QUrl(headImgUrl))));
+            QStringLiteral("GetUserInfoRequestFinished: answer without %1").arg(missing.join(QStringLiteral(" and "))));
         return;
     }
     emit sig_loginUserInformation(nickName, headImgUrl);

@@ -12,8 +12,9 @@ class QWebChannel;
 class QWebEngineDownloadItem;
 
 // The embedded cloud-disk page. Its calls are published to the page's script as "Dialog"
-// (Qt WebChannel, through WebBridge) and answered only for pages of the configured cloud-disk
-// origin: the page reports a login, a logout, an address to open outside and full screen / normal.
+// (Qt WebChannel, through WebBridge) and answered only for the main frame of the configured
+// cloud-disk origin, which the page never leaves (other addresses open in the system browser):
+// the page reports a login, a logout, an address to open outside and full screen / normal.
 // It lives in the brasko_webengine module with the browser engine; brasko_createWebView makes one.
 class WebView : public QWebEngineView
 {

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadItem>
 #include <QWebEnginePage>
@@ -57,9 +58,16 @@ private slots:
     void loginThroughPage_data();
     void loginThroughPage();
     void lateUserInfoAfterLogoutIsIgnored();
+    void incompleteUserInfoStaysOutOfTheLog_data();
+    void incompleteUserInfoStaysOutOfTheLog();
     void loginWithoutUnionidRefused_data();
     void loginWithoutUnionidRefused();
-    void otherOriginGetsNoAnswer();
+    void callsWithoutACloudDiskPageRefused();
+    void framesGetNoAnswer_data();
+    void framesGetNoAnswer();
+    void leavingPageOfAnotherOriginGetsNoAnswer();
+    void pageStaysOnTheCloudDisk_data();
+    void pageStaysOnTheCloudDisk();
     void externalBrowserAddress();
     void signOutButton();
     void download_data();
@@ -76,6 +84,8 @@ private:
     int logCount(const QString &text) const;
     void scriptUserInfo(const QString &nickname, const QString &headimgurl, int delayMs = 0);
     int requestsTo(const QString &path) const;
+    // The number of a method of the page's bridge, as the page's script sends it.
+    static int bridgeMethod(WebEngineView *w, const char *signature);
 
     TestAppDir *m_app = nullptr;
     LocalServerProcess m_web;
@@ -205,6 +215,7 @@ void TestCloudDisk::initTestCase()
 void TestCloudDisk::init()
 {
     QVERIFY(m_web.reset());
+    QVERIFY(m_other.reset());
     scriptUserInfo(QStringLiteral("Ms Zhang Wei"), m_web.baseUrl() + QStringLiteral("/clouddisk/avatar.png"));
     LoginUser::setUserLoginWXId(QString());
     m_browser.urls.clear();
@@ -245,6 +256,15 @@ int TestCloudDisk::requestsTo(const QString &path) const
 int TestCloudDisk::logCount(const QString &text) const
 {
     return todaysLog(m_app->path()).mid(m_logBefore.size()).count(text.toUtf8());
+}
+
+int TestCloudDisk::bridgeMethod(WebEngineView *w, const char *signature)
+{
+    for (QObject *o : pageOf(w)->findChildren<QObject *>()) {
+        if (QLatin1String(o->metaObject()->className()) == QLatin1String("WebBridge"))
+            return o->metaObject()->indexOfMethod(signature);
+    }
+    return -1;
 }
 
 WebEngineView *TestCloudDisk::openWindow(int source)
@@ -332,7 +352,7 @@ void TestCloudDisk::loginThroughPage()
     QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("tok-1")));
     QCOMPARE(LoginUser::getUserLoginWXId(), QStringLiteral("u-1001"));
     QCOMPARE(tokenOf(w), QStringLiteral("tok-1"));
-    QCOMPARE(logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> u-1001")), 1);
+    QCOMPARE(logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> logged in")), 1);
     QCOMPARE(w->isVisible(), staysOpen);
     QCOMPARE(board.count(), byBoard);
     QCOMPARE(record.count(), byRecord);
@@ -353,6 +373,9 @@ void TestCloudDisk::loginThroughPage()
     QVERIFY(!child<QLabel>(w, "label_headPortrait")->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 1);
     QCOMPARE(requestsTo(QStringLiteral("/clouddisk/avatar.png")), 1);
+    // Neither the account nor the name reaches the log.
+    QCOMPARE(logCount(QStringLiteral("u-1001")), 0);
+    QCOMPARE(logCount(QStringLiteral("Zhang")), 0);
     for (const QJsonValue &v : m_web.requestLog()) {
         if (v.toObject().value(QStringLiteral("path")).toString() == QLatin1String(kUserInfoPath))
             QCOMPARE(LocalServerProcess::body(v.toObject()), QByteArray("unionid=u-1001"));
@@ -385,6 +408,38 @@ void TestCloudDisk::lateUserInfoAfterLogoutIsIgnored()
     QCOMPARE(info.count(), 1); // the logout only
     QCOMPARE(info.at(0).at(0).toBool(), false);
     QCOMPARE(child<QLabel>(w, "label_nickName")->text(), QString());
+}
+
+void TestCloudDisk::incompleteUserInfoStaysOutOfTheLog_data()
+{
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<bool>("headImage");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no head image") << "Ms Li Na" << false << "answer without head image address";
+    QTest::newRow("no nickname") << "" << true << "answer without nickname";
+    QTest::newRow("neither") << "" << false << "answer without nickname and head image address";
+}
+
+// An answer that cannot be shown is logged by what it lacks, never by what it holds.
+void TestCloudDisk::incompleteUserInfoStaysOutOfTheLog()
+{
+    QFETCH(QString, nickname);
+    QFETCH(bool, headImage);
+    QFETCH(QString, line);
+    const QString avatar = m_web.baseUrl() + QStringLiteral("/clouddisk/avatar.png");
+    QVERIFY(m_web.reset()); // drops the complete answer scripted for every test
+    scriptUserInfo(nickname, headImage ? avatar : QString());
+    WebEngineView *w = openWindow(1);
+    QVERIFY(w);
+    QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
+    QVERIFY(loginThroughPage(QStringLiteral("u-2002"), QStringLiteral("tok")));
+    QVERIFY(waitUntil([&] { return logCount(QStringLiteral("GetUserInfoRequestFinished: ")) == 1; }, 10000));
+    QCOMPARE(logCount(QStringLiteral("GetUserInfoRequestFinished: ") + line), 1);
+    QCOMPARE(logCount(QStringLiteral("u-2002")), 0);
+    QCOMPARE(logCount(QStringLiteral("Li Na")), 0);
+    QCOMPARE(logCount(QStringLiteral("avatar")), 0);
+    QCOMPARE(info.count(), 0);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QStringLiteral("u-2002"));
 }
 
 void TestCloudDisk::loginWithoutUnionidRefused_data()
@@ -422,52 +477,149 @@ void TestCloudDisk::loginWithoutUnionidRefused()
     QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 0);
 }
 
-void TestCloudDisk::otherOriginGetsNoAnswer()
+// Calls that reach the bridge while the page shown is not of the configured cloud disk (here:
+// the configuration names another one meanwhile) are refused, each with a line.
+void TestCloudDisk::callsWithoutACloudDiskPageRefused()
 {
     WebEngineView *w = openWindow(3);
     QVERIFY(w);
     QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
     QSignalSpy info(w, &WebEngineView::sig_loginUserInformation);
-    // The same page and script from a server on another port.
-    pageOf(w)->load(QUrl(m_other.baseUrl() + QStringLiteral("/clouddisk/embeddedLogin")));
-    QVERIFY(waitUntil(
-        [&] {
-            return pageOf(w)->url().port() == m_other.port() &&
-                   js(QStringLiteral("document.readyState === 'complete'")).toBool();
-        },
-        20000));
-    QTest::qWait(300);
-    js(QStringLiteral("document.getElementById('login').click();"));
-    QTest::qWait(500);
-    QCOMPARE(js(QStringLiteral("window.bridgeCalls")).toInt(), 0);
-    QCOMPARE(js(QStringLiteral("window.bridgeReady === true")).toBool(), false);
-    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
-    QCOMPARE(record.count(), 0);
-    QVERIFY(w->isVisible());
-    QCOMPARE(logCount(QStringLiteral("another origin")), 1);
-    QCOMPARE(logCount(QStringLiteral("CloudDisk >> no bridge for a page of another origin: ") + m_other.baseUrl()), 1);
-
-    // Calls that still reach the bridge while such a page shows are refused, each with a line.
-    const int before = logCount(QStringLiteral("another origin"));
+    const QString ini = m_app->filePath(QStringLiteral("deployment.ini"));
+    auto setCloudDisk = [&ini](const QString &base) {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Deployment/CloudDiskBaseUrl"), base);
+    };
+    setCloudDisk(m_other.baseUrl());
     QVERIFY(callPage(w, "getJsRetWxID", QStringLiteral("{\"unionid\":\"u-evil\",\"token\":\"t\"}")));
     QVERIFY(callPage(w, "recieveJsMessage", QStringLiteral("127.0.0.1:9/x")));
     QVERIFY(callPage(w, "recieveJsMessage", QStringLiteral("logout")));
     QVERIFY(callPage(w, "getShowNomalCommond", QStringLiteral("fullScreen")));
+    setCloudDisk(m_web.baseUrl());
+    QCOMPARE(
+        logCount(QStringLiteral("CloudDisk  <getJsRetWxID> >> refused a call from another origin: ") + m_web.baseUrl()),
+        1);
     QCOMPARE(logCount(QStringLiteral("refused a call from another origin")), 4);
-    QCOMPARE(logCount(QStringLiteral("another origin")), before + 4);
     QCOMPARE(LoginUser::getUserLoginWXId(), QString());
     QCOMPARE(tokenOf(w), QString());
+    QCOMPARE(record.count(), 0);
     QCOMPARE(m_browser.urls.size(), 0);
     QVERIFY(!w->isWebViewDetached());
     QCOMPARE(info.count(), 0);
-    QCOMPARE(m_other.requestLog().size() > 0, true);
     QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 0);
 
-    // Back on the cloud-disk origin the bridge answers again.
-    w->showCloudDisk();
-    QVERIFY(waitForPage(QStringLiteral("/clouddisk/embeddedLogin")));
+    // The cloud disk's own page is answered.
     QVERIFY(loginThroughPage(QStringLiteral("u-1001"), QStringLiteral("t")));
     QCOMPARE(record.count(), 1);
+}
+
+void TestCloudDisk::framesGetNoAnswer_data()
+{
+    QTest::addColumn<bool>("otherOrigin");
+    QTest::newRow("frame of another site") << true;
+    QTest::newRow("frame of the cloud disk") << false;
+}
+
+// A cloud-disk page holding a frame: the frame reaches no part of the bridge, neither straight
+// through a transport nor through the page around it. Only the page itself is answered.
+void TestCloudDisk::framesGetNoAnswer()
+{
+    QFETCH(bool, otherOrigin);
+    WebEngineView *w = openWindow(3);
+    QVERIFY(w);
+    QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
+    const int method = bridgeMethod(w, "getJsRetWxID(QVariant)");
+    QVERIFY(method >= 0);
+    const QString frame = (otherOrigin ? m_other.baseUrl() : m_web.baseUrl()) +
+                          QStringLiteral("/clouddisk/frameCaller?method=%1").arg(method);
+    QUrl framed(m_web.baseUrl() + QStringLiteral("/clouddisk/framed"));
+    framed.setQuery(QUrlQuery{{QStringLiteral("frame"), QString::fromLatin1(QUrl::toPercentEncoding(frame))}});
+    pageOf(w)->load(framed);
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/framed")));
+    QVERIFY(waitUntil([&] { return js(QStringLiteral("window.frameReports.length")).toInt() == 1; }, 10000));
+    QTest::qWait(500);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(record.count(), 0);
+    QCOMPARE(tokenOf(w), QString());
+    QCOMPARE(logCount(QStringLiteral("<getJsRetWxID>")), 0);
+    QCOMPARE(requestsTo(QString::fromLatin1(kUserInfoPath)), 0);
+    // The frame finds no transport of the bridge at all.
+    QCOMPARE(js(QStringLiteral("window.frameReports[0].transport")).toBool(), false);
+
+    // The page of the cloud disk around it is answered.
+    js(QStringLiteral("call('getJsRetWxID', JSON.stringify({unionid: 'u-page', token: 't'}));"));
+    QVERIFY(waitUntil([&] { return record.count() == 1; }, 10000));
+    QCOMPARE(LoginUser::getUserLoginWXId(), QStringLiteral("u-page"));
+}
+
+void TestCloudDisk::leavingPageOfAnotherOriginGetsNoAnswer()
+{
+    WebEngineView *w = openWindow(3);
+    QVERIFY(w);
+    QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
+    const int method = bridgeMethod(w, "getJsRetWxID(QVariant)");
+    QVERIFY(method >= 0);
+    // The cloud disk answers slowly: the page being left lives on meanwhile.
+    QVERIFY(m_web.setFault({{"mode", "delay"}, {"path", "/clouddisk/embeddedLogin"}, {"delayMs", 2000}}));
+    QUrl leaving(m_other.baseUrl() + QStringLiteral("/clouddisk/away"));
+    leaving.setQuery(QUrlQuery{
+        {QStringLiteral("to"),
+         QString::fromLatin1(QUrl::toPercentEncoding(m_web.baseUrl() + QStringLiteral("/clouddisk/embeddedLogin")))},
+        {QStringLiteral("method"), QString::number(method)}});
+    pageOf(w)->load(leaving);
+    const bool shown = waitUntil(
+        [&] {
+            return pageOf(w)->url().path() == QLatin1String("/clouddisk/away") &&
+                   js(QStringLiteral("document.readyState === 'complete'")).toBool();
+        },
+        5000);
+    if (shown)
+        js(QStringLiteral("document.getElementById('go').click();"));
+    QTest::qWait(3000);
+    QCOMPARE(LoginUser::getUserLoginWXId(), QString());
+    QCOMPARE(record.count(), 0);
+    QCOMPARE(logCount(QStringLiteral("<getJsRetWxID>")), 0);
+    QVERIFY(!shown);
+    QCOMPARE(m_browser.urls.value(0), leaving);
+}
+
+void TestCloudDisk::pageStaysOnTheCloudDisk_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("link") << "link";
+    QTest::newRow("script") << "script";
+    QTest::newRow("the program's own load") << "load";
+}
+
+// The main frame never leaves the cloud disk: another address goes to the system browser and
+// the page stays, its bridge still answering.
+void TestCloudDisk::pageStaysOnTheCloudDisk()
+{
+    QFETCH(QString, how);
+    WebEngineView *w = openWindow(3);
+    QVERIFY(w);
+    QSignalSpy record(w, &WebEngineView::sig_loginSuccessedByRecord);
+    const QString elsewhere = m_other.baseUrl() + QStringLiteral("/clouddisk/embeddedLogin");
+    QUrl away(m_web.baseUrl() + QStringLiteral("/clouddisk/away"));
+    away.setQuery(QUrlQuery{{QStringLiteral("to"), QString::fromLatin1(QUrl::toPercentEncoding(elsewhere))}});
+    pageOf(w)->load(away);
+    QVERIFY(waitForPage(QStringLiteral("/clouddisk/away")));
+    const QString pageId = js(QStringLiteral("window.pageId")).toString();
+    if (how == QLatin1String("link"))
+        js(QStringLiteral("document.getElementById('link').click();"));
+    else if (how == QLatin1String("script"))
+        js(QStringLiteral("document.getElementById('go').click();"));
+    else
+        pageOf(w)->load(QUrl(elsewhere));
+    QVERIFY(waitUntil([&] { return m_browser.urls.size() == 1; }, 10000));
+    QCOMPARE(m_browser.urls.at(0), QUrl(elsewhere));
+    QTest::qWait(500);
+    QCOMPARE(pageOf(w)->url().path(), QStringLiteral("/clouddisk/away"));
+    QCOMPARE(js(QStringLiteral("window.pageId")).toString(), pageId);
+    QCOMPARE(m_other.requestLog().size(), 0);
+    QCOMPARE(logCount(QStringLiteral("CloudDisk >> opened in the browser: ") + elsewhere), 1);
+    js(QStringLiteral("call('getJsRetWxID', JSON.stringify({unionid: 'u-away', token: 't'}));"));
+    QVERIFY(waitUntil([&] { return record.count() == 1; }, 10000));
 }
 
 void TestCloudDisk::externalBrowserAddress()

@@ -76,6 +76,79 @@ document.getElementById('logout').onclick = function() {
 };
 </script></body></html>)";
 
+// A cloud-disk page with a frame of whatever address "frame" names; what the frame reports
+// (see kFrameCaller) lands in window.frameReports.
+const char *const kFramedPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Cloud disk - shared</title>%STYLE%
+<script src="qwebchannel.js"></script></head>
+<body><div class="card"><h1>Shared with me</h1>
+<iframe id="frame" src="%FRAME%" style="width:100%;height:90px;border:1px solid #dfdfdf"></iframe>
+<div id="status">connecting...</div></div>
+%BRIDGE%
+<script>
+window.frameReports = [];
+window.addEventListener('message', function(e) {
+  if (e.data && e.data.frameReport)
+    window.frameReports.push(e.data.frameReport);
+});
+</script></body></html>)";
+
+// A page of another site inside a cloud-disk page: it tries to log someone in through the
+// program's bridge, straight through the transport (with the method's number, "method") and
+// by posting to the page around it, then reports to that page what it found.
+const char *const kFrameCaller = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><script src="qwebchannel.js"></script></head>
+<body>advertisement
+<script>
+var method = Number(new URLSearchParams(location.search).get('method'));
+var login = JSON.stringify({unionid: 'u-frame', token: 'frame-token'});
+var invoke = JSON.stringify({type: 6, object: 'Dialog', method: method, args: [login], id: 1});
+var report = {transport: false};
+function attempt() {
+  if (typeof qt !== 'undefined' && qt.webChannelTransport) {
+    report.transport = true;
+    qt.webChannelTransport.send(invoke);
+    new QWebChannel(qt.webChannelTransport, function(channel) { channel.objects.Dialog.getJsRetWxID(login); });
+  }
+  parent.postMessage({braskoBridge: 'call', data: invoke}, '*');
+}
+attempt();
+// Once more when the page has loaded, should the transport come late.
+window.addEventListener('load', function() {
+  setTimeout(function() {
+    attempt();
+    parent.postMessage({frameReport: report}, '*');
+  }, 300);
+});
+</script></body></html>)";
+
+// A page whose link and button lead the page itself to "to". With "method" (a method number of
+// the bridge) the button also keeps calling the bridge by itself while the page is left: as a
+// page of another site would, when the address changes before the page is gone.
+const char *const kAwayPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Cloud disk - links</title>%STYLE%
+<script src="qwebchannel.js"></script></head>
+<body><div class="card"><h1>Links</h1>
+<a class="button" id="link" href="%TO%">Elsewhere</a>
+<button id="go">Go there</button>
+<div id="status">connecting...</div></div>
+%BRIDGE%
+<script>
+window.pageId = Math.random().toString(36).slice(2);
+var method = new URLSearchParams(location.search).get('method');
+document.getElementById('go').onclick = function() {
+  if (method !== null) {
+    var login = JSON.stringify({unionid: 'u-leaving', token: 'leaving-token'});
+    var invoke = JSON.stringify({type: 6, object: 'Dialog', method: Number(method), args: [login], id: 1});
+    setInterval(function() {
+      if (typeof qt !== 'undefined' && qt.webChannelTransport)
+        qt.webChannelTransport.send(invoke);
+    }, 10);
+  }
+  location.href = document.getElementById('link').href;
+};
+</script></body></html>)";
+
 const char *const kBrowserPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Cloud disk</title>%STYLE%</head>
 <body><div class="card"><h1>Cloud disk</h1><div id="token">%TOKEN%</div></div></body></html>)";
@@ -136,6 +209,17 @@ CloudDiskPages::CloudDiskPages(LocalServer &server)
     route("/cloud-disk", [](const httplib::Request &req, httplib::Response &res) {
         const std::string token = LocalServer::escapeMarkup(req.get_param_value("t"));
         res.set_content(replaced(page(kBrowserPage), "%TOKEN%", token), "text/html; charset=utf-8");
+    });
+    route("/framed", [](const httplib::Request &req, httplib::Response &res) {
+        const std::string frame = LocalServer::escapeMarkup(req.get_param_value("frame"));
+        res.set_content(replaced(page(kFramedPage), "%FRAME%", frame), "text/html; charset=utf-8");
+    });
+    route("/frameCaller", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(kFrameCaller, "text/html; charset=utf-8");
+    });
+    route("/away", [](const httplib::Request &req, httplib::Response &res) {
+        const std::string to = LocalServer::escapeMarkup(req.get_param_value("to"));
+        res.set_content(replaced(page(kAwayPage), "%TO%", to), "text/html; charset=utf-8");
     });
     route("/qwebchannel.js", [this](const httplib::Request &, httplib::Response &res) {
         if (m_qwebchannelJs.empty()) {

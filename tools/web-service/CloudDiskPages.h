@@ -11,6 +11,10 @@
 //   GET /clouddisk/embeddedLogin?v=...   login form: unionid, token, "Log in"
 //   GET /clouddisk/disk                  log out, open an address, full screen / normal, download
 //   GET /clouddisk/cloud-disk?t=TOKEN    the disk in a browser (echoes the token it got)
+//   GET /clouddisk/framed?frame=URL      a page holding a frame of URL (reports in frameReports)
+//   GET /clouddisk/frameCaller?method=N  a frame that calls the bridge by itself and reports
+//   GET /clouddisk/away?to=URL[&method=N] a page whose link and button lead to URL (with N the
+//                                         button keeps calling the bridge while the page goes)
 //   GET /clouddisk/qwebchannel.js        Qt's own client script
 //   GET /clouddisk/files/lesson-notes.txt  an attachment of kDownloadSize bytes
 //   GET /clouddisk/avatar.png            a 132 x 132 PNG
