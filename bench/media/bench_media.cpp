@@ -8,6 +8,7 @@
 // Run under scripts/test-env.sh (Xvfb):  bench_media [seconds] [address] [WxH]
 // (default 10, 127.0.0.49, 1920x1080: the size of the device's film stream)
 #include "AppResources.h"
+#include "BenchStats.h"
 #include "TestSupport.h"
 #include "VLCGroupingPlayer.h"
 #include "VlcMediaPlayer.h"
@@ -27,12 +28,8 @@
 
 namespace {
 
-double cpuSeconds(int who)
-{
-    struct rusage u;
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using BenchStats::at;
+using BenchStats::cpuSeconds;
 
 // Notes the delay of every new picture when the video widget paints it.
 class PaintWatch : public QObject
@@ -61,13 +58,6 @@ private:
     qint64 m_last = 0;
 };
 
-double at(std::vector<double> v, double share)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(share * double(v.size())))];
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 // Run under scripts/test-env.sh (Xvfb and the sound server):
 //   bench_streamplayer [seconds] [WxH] [fps]      (default 60, 1920x1080, 25)
 #include "AppResources.h"
+#include "BenchStats.h"
 #include "MediaThread.h"
 #include "TestSupport.h"
 #include "VideoWidget.h"
@@ -34,17 +35,13 @@
 
 namespace {
 
+using BenchStats::at;
+using BenchStats::cpuSeconds;
+
 qint64 nowUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double cpuSeconds(int who)
-{
-    struct rusage u;
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Hears the default sink's monitor in 10 ms pieces and notes when each beep starts.
@@ -150,13 +147,6 @@ private:
     bool m_white = false;
 };
 
-double at(std::vector<double> v, double share)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(share * double(v.size())))];
-}
 
 // CPU seconds per second of a command line run to its end.
 double childCpuPerSecond(const QStringList &args, double *wall)

@@ -70,15 +70,14 @@ void DecodeAudioThread::run()
 
 bool DecodeAudioThread::restartIfSeeked()
 {
-    const int serial = m_param->serial;
-    if (serial == m_serial)
-        return true;
-    if (m_param->demuxSerial != serial)
+    bool moved = false;
+    if (!m_param->caughtUp(&m_serial, &moved))
         return false;
-    avcodec_flush_buffers(m_param->audioContext);
-    swr_free(&m_resampler); // its delayed samples belong to the old position
-    m_serial = serial;
-    m_dropBefore = m_param->seekTarget;
+    if (moved) {
+        avcodec_flush_buffers(m_param->audioContext);
+        swr_free(&m_resampler); // its delayed samples belong to the old position
+        m_dropBefore = m_param->seekTarget;
+    }
     return true;
 }
 

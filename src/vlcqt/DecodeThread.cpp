@@ -53,9 +53,7 @@ void DecodeThread::run()
     m_param->videoStream = m_param->audioStream = nullptr;
     avformat_close_input(&m_param->formatContext);
     if (m_param->live && !m_param->stop) {
-        m_param->stop = true;
-        m_param->stopVideo = true;
-        m_param->wakeAll();
+        m_param->stopAll();
         qDebug() << "DecodeThread::run"
                  << "reconnect..........";
         emit sig_reconnect();

@@ -86,16 +86,15 @@ void DecodeVideoThread::run()
 // moved; false while it has not yet.
 bool DecodeVideoThread::restartIfSeeked()
 {
-    const int serial = m_param->serial;
-    if (serial == m_serial)
-        return true;
-    if (m_param->demuxSerial != serial)
+    bool moved = false;
+    if (!m_param->caughtUp(&m_serial, &moved))
         return false;
-    avcodec_flush_buffers(m_param->videoContext);
-    m_serial = serial;
-    m_dropBefore = m_param->seekVideoRequest ? m_param->seekTarget.load() : -1;
-    m_nextDueUs = 0;
-    m_started = false;
+    if (moved) {
+        avcodec_flush_buffers(m_param->videoContext);
+        m_dropBefore = m_param->seekVideoRequest ? m_param->seekTarget.load() : -1;
+        m_nextDueUs = 0;
+        m_started = false;
+    }
     return true;
 }
 

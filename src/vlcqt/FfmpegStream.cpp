@@ -5,7 +5,6 @@
 #include "VideoParam.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 
 FfmpegStream::FfmpegStream(QObject *parent)
     : QObject(parent)
@@ -81,17 +80,8 @@ void FfmpegStream::releaseThreads()
 {
     if (!m_param)
         return;
-    m_param->stop = true;
-    m_param->stopVideo = true;
-    m_param->wakeAll();
-    QElapsedTimer waited;
-    waited.start();
-    for (QThread *t : {static_cast<QThread *>(m_demux.data()), static_cast<QThread *>(m_decoder.data())}) {
-        if (!t)
-            continue;
-        disconnect(t, nullptr, this, nullptr);
-        t->wait(qMax<qint64>(1, kStopWaitMs - waited.elapsed()));
-    }
+    m_param->stopAll();
+    MediaThread::release({m_demux.data(), m_decoder.data()}, this, kStopWaitMs);
     m_demux.clear();
     m_decoder.clear();
     m_param.reset();

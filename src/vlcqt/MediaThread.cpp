@@ -1,5 +1,7 @@
 #include "MediaThread.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 
 extern "C" {
@@ -25,6 +27,22 @@ MediaThread::~MediaThread()
 int MediaThread::running()
 {
     return g_running.load();
+}
+
+void MediaThread::release(const QList<MediaThread *> &threads, QObject *owner, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (MediaThread *t : threads) {
+        if (!t)
+            continue;
+        disconnect(t, nullptr, owner, nullptr);
+        t->setParent(nullptr);
+        if (!t->isRunning() && !t->isFinished())
+            delete t; // never started
+        else
+            t->wait(qMax<qint64>(1, waitMs - waited.elapsed()));
+    }
 }
 
 QString MediaThread::avErrorText(int code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -17,4 +18,9 @@ public:
     static int running();
     // FFmpeg's text for an error code.
     static QString avErrorText(int code);
+    // Lets go of the threads of a stream whose stop flags are set: they no longer signal
+    // owner nor belong to it; one that never started goes at once; the others get waitMs
+    // together to end, and one still in a network call ends on its own (the call is
+    // interrupted) and frees itself when its owner made it do so on finished().
+    static void release(const QList<MediaThread *> &threads, QObject *owner, int waitMs);
 };

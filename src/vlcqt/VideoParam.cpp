@@ -61,6 +61,25 @@ void VideoParam::wakeAll()
     audioPackets.wakeAll();
 }
 
+bool VideoParam::caughtUp(int *serial, bool *moved) const
+{
+    const int current = this->serial;
+    *moved = current != *serial;
+    if (!*moved)
+        return true;
+    if (demuxSerial != current)
+        return false;
+    *serial = current;
+    return true;
+}
+
+void VideoParam::stopAll()
+{
+    stop = true;
+    stopVideo = true;
+    wakeAll();
+}
+
 void VideoParam::clearQueues()
 {
     videoPackets.clear();

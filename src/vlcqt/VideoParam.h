@@ -29,8 +29,14 @@ public:
     static int interrupted(void *param);
     // Wakes every thread waiting on a queue.
     void wakeAll();
+    // Sets both stop flags and wakes the threads: everything of the stream ends.
+    void stopAll();
     // Empties both packet queues.
     void clearQueues();
+    // For a decoder last at generation *serial: false while a seek or replay is on its
+    // way (the demultiplexer has not moved yet); else true, with *serial brought to the
+    // current generation and moved telling whether it changed (the codec is emptied then).
+    bool caughtUp(int *serial, bool *moved) const;
 
     // Microseconds of a steady clock shared by the threads of every stream.
     static qint64 steadyUs();

@@ -9,7 +9,6 @@
 #include "VlcWidgetVideo.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -292,29 +291,14 @@ void VideoWidget::startThreads()
     m_demux->start(QThread::HighestPriority);
 }
 
-// Asks the threads to end and waits only a moment: one still in a network call ends on
-// its own (the call is interrupted) and frees itself; none touches the widget any more.
+// Asks the threads to end and waits only a moment; none touches the widget any more.
 void VideoWidget::releaseThreads()
 {
     if (!m_param)
         return;
-    m_param->stop = true;
-    m_param->stopVideo = true;
-    m_param->wakeAll();
+    m_param->stopAll();
     m_audio->stop();
-    QElapsedTimer waited;
-    waited.start();
-    for (QThread *t : {static_cast<QThread *>(m_videoThread.data()), static_cast<QThread *>(m_demux.data())}) {
-        if (!t)
-            continue;
-        disconnect(t, nullptr, this, nullptr);
-        t->setParent(nullptr);
-        if (!t->isRunning() && !t->isFinished()) {
-            delete t; // never started
-            continue;
-        }
-        t->wait(qMax<qint64>(1, kStopWaitMs - waited.elapsed()));
-    }
+    MediaThread::release({m_videoThread.data(), m_demux.data()}, this, kStopWaitMs);
     m_demux.clear();
     m_videoThread.clear();
     m_param.reset();
