@@ -22,8 +22,10 @@
 
 #include <QDir>
 #include <QGraphicsPixmapItem>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using namespace boardviewtest;
 
@@ -41,6 +43,7 @@ private slots:
     void annotationFromExpandBar();
     void annotationOverTheWhiteboard();
     void multiPenAndBack();
+    void quitFromTheMultiPenPage();
 
 private:
     static bool clickThroughX(QWidget *w);
@@ -251,14 +254,53 @@ void TestMarkMultiPen::multiPenAndBack()
     seq.commit();
     QCOMPARE(strokes(page), 5);
     QVERIFY(keepScreenshot(m_main, QStringLiteral("mainwindow_multipen")));
+    const QString image = page->imageFilePath();
+    QPointer<BoardScene> multi = page;
 
     QVERIFY(clickThroughX(m_main->multiPenWidget->closeButton()));
     QTRY_COMPARE(m_main->currentWidget(), board);
     QCOMPARE(board->boardScene(), current);
     QTRY_VERIFY(board->firstBar->isVisible());
-    // What the fingers drew was saved.
+    // What the fingers drew was saved, and the page went.
     QVERIFY(BoardScene::waitForSaves(20000));
-    QVERIFY(QFileInfo::exists(page->imageFilePath()));
+    QVERIFY(QFileInfo::exists(image));
+    QVERIFY(waitUntil([&multi] { return flushDeletes(), multi.isNull(); }, 5000));
+}
+
+// Quitting while the multi-pen page shows saves what the fingers drew on it: the quit sequence
+// runs in the program's event loop and ends it.
+void TestMarkMultiPen::quitFromTheMultiPenPage()
+{
+    m_main->switchToBoard();
+    m_main->boardView->onMultiPen();
+    MultiPenView *view = m_main->multiPenWidget->ui->view10Point;
+    BoardScene *page = view->multiPenScene();
+    QVERIFY(page);
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QTest::QTouchEventSequence seq = QTest::touchEvent(m_main, m_touch, false);
+    seq.press(0, QPoint(400, 300), view->viewport()).commit();
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(25);
+        seq.move(0, QPoint(400 + 30 * step, 300 + 20 * step), view->viewport()).commit();
+    }
+    seq.release(0, QPoint(700, 500), view->viewport()).commit();
+    QCOMPARE(strokes(page), 1);
+    const QString state = page->stateFilePath();
+
+    QTimer::singleShot(0, m_main, &MainWidget::onQuitApp);
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    guard.start(20000);
+    QCoreApplication::exec();
+    QVERIFY(!timedOut);
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY2(QFileInfo::exists(state), qPrintable(state));
+    QVERIFY(!m_main->isVisible());
 }
 
 int main(int argc, char **argv)
