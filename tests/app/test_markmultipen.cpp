@@ -10,6 +10,7 @@
 #include "MarkViewToolBar.h"
 #include "MultiPenView.h"
 #include "MultiPenWidget.h"
+#include "ProgramEventLoop.h"
 #include "ScreenGeometry.h"
 #include "Screenshots.h"
 #include "SingleInstanceApplication.h"
@@ -288,16 +289,7 @@ void TestMarkMultiPen::quitFromTheMultiPenPage()
     const QString state = page->stateFilePath();
 
     QTimer::singleShot(0, m_main, &MainWidget::onQuitApp);
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::quit();
-    });
-    guard.start(20000);
-    QCoreApplication::exec();
-    QVERIFY(!timedOut);
+    QVERIFY(runProgramEventLoop(20000));
     QVERIFY(BoardScene::waitForSaves(20000));
     QVERIFY2(QFileInfo::exists(state), qPrintable(state));
     QVERIFY(!m_main->isVisible());

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "MainWidget.h"
 #include "NetworkAccess.h"
+#include "ProgramEventLoop.h"
 #include "Settings.h"
 #include "SharpLineItem.h"
 #include "SingleInstanceApplication.h"
@@ -432,17 +433,8 @@ void TestUpdate::restartRunsTheQuitSequence()
         thread->restartAfterDownload = true;
         thread->start(QThread::InheritPriority);
     });
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [&timedOut] {
-        timedOut = true;
-        QCoreApplication::quit();
-    });
-    guard.start(30000);
     // The program's own event loop, as after start-up: the restart ends it.
-    QCoreApplication::exec();
-    QVERIFY(!timedOut);
+    QVERIFY(runProgramEventLoop(30000));
     QVERIFY(DownloadUpdaterThread::restartRequested());
     QVERIFY(Settings().isUpdater());
     QVERIFY(BoardScene::waitForSaves(20000));
