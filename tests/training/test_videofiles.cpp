@@ -26,6 +26,7 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
@@ -443,7 +444,19 @@ void TestVideoFiles::stickChooser()
                                  qint64(14.9 * (1LL << 30)));
     QVERIFY(!view.isHidden());
     QCOMPARE(view.comboBox()->count(), 1);
-    QCOMPARE(view.comboBox()->itemText(0), QStringLiteral("DATA(%1)").arg(b.path()));
+    // Label and mount folder; a folder too long for the box gives way in its middle.
+    const QString shown = view.comboBox()->itemText(0);
+    QVERIFY2(shown.startsWith(QStringLiteral("DATA(") + b.path().left(3)) &&
+                 shown.endsWith(b.path().right(2) + QLatin1Char(')')),
+             qPrintable(shown));
+    QStyleOptionComboBox option;
+    option.initFrom(view.comboBox());
+    QVERIFY(view.comboBox()->fontMetrics().horizontalAdvance(shown) <=
+            view.comboBox()
+                ->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, view.comboBox())
+                .width());
+    QCOMPARE(view.comboBox()->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("DATA(%1)").arg(b.path()));
     QCOMPARE(view.infoText(), QStringLiteral("12.3GBavailable, total14.9GB"));
     QCOMPARE(view.usedPercent(), 17);
     QCOMPARE(view.currentUDiskName(), b.path());

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 UDiskInfoView::UDiskInfoView(QWidget *parent)
@@ -114,13 +115,32 @@ void UDiskInfoView::updateUDiskList()
     mComboBox->blockSignals(true);
     mComboBox->clear();
     mLabelInfo->clear();
-    for (auto it = mUDiskMap.cbegin(); it != mUDiskMap.cend(); ++it)
-        mComboBox->addItem(QStringLiteral("%1(%2)").arg(it->volumeName, QDir::toNativeSeparators(it.key())), it.key());
+    for (auto it = mUDiskMap.cbegin(); it != mUDiskMap.cend(); ++it) {
+        const QString full = QStringLiteral("%1(%2)").arg(it->volumeName, QDir::toNativeSeparators(it.key()));
+        mComboBox->addItem(itemText(it->volumeName, it.key()), it.key());
+        mComboBox->setItemData(mComboBox->count() - 1, full, Qt::ToolTipRole);
+    }
     // The stick shown before stays shown while it is present.
     const int keep = mComboBox->findData(before);
     mComboBox->setCurrentIndex(keep >= 0 ? keep : 0);
     mComboBox->blockSignals(false);
     showDisk(mComboBox->currentData().toString());
+}
+
+QString UDiskInfoView::itemText(const QString &volumeName, const QString &key) const
+{
+    // A stick's key is its mount folder: the middle of a long one gives way, so that the
+    // name and both ends of the folder show in the box.
+    mComboBox->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(mComboBox);
+    const int field = mComboBox->style()
+                          ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, mComboBox)
+                          .width();
+    const QFontMetrics metrics(mComboBox->font());
+    const int room = field - metrics.horizontalAdvance(volumeName + QStringLiteral("()"));
+    return QStringLiteral("%1(%2)").arg(
+        volumeName, metrics.elidedText(QDir::toNativeSeparators(key), Qt::ElideMiddle, qMax(room, 0)));
 }
 
 void UDiskInfoView::showUDiskInfo(int index)

@@ -45,6 +45,8 @@ private:
     void updateUDiskList();
     void showUDiskInfo(int index);
     void showDisk(const QString &key);
+    // "name(key)" as the combo box shows it: the key shortened in its middle to fit.
+    QString itemText(const QString &volumeName, const QString &key) const;
 
     CheckUDisk *mCheckUDisk = nullptr;
     QMap<QString, UDiskInfo> mUDiskMap;
