@@ -21,6 +21,7 @@ public:
     explicit MessageBoxCustom(QWidget *parent = nullptr);
     ~MessageBoxCustom() override;
 
+    // Shows the whole message in the message label: wrapped, in a smaller font when needed.
     void setElidedMessage(const QString &text, Qt::Alignment alignment);
 
     static int showMessage(QWidget *parent, const QString &title, const QString &message, const QString &okText,
@@ -33,6 +34,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_btn_close_clicked();
@@ -42,10 +44,13 @@ private slots:
 private:
     void fitSubject();
     void setButtons(const QString &okText, const QString &cancelText, int primaryButton);
+    // exec() with the box kept above the program's other windows; returns the answer.
+    int runModal();
 
     Ui::MessageBoxCustom *ui;
     QString filledButtonStyle;
     QString outlinedButtonStyle;
     // Which button closed the box; a box closed any other way answers ResultClosed.
     int result = ResultClosed;
+    bool m_raisePending = false;
 };

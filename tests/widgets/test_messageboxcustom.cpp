@@ -1,15 +1,19 @@
 #include "AppResources.h"
 #include "MessageBoxCustom.h"
+#include "TestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTranslator>
 #include <QWindow>
 #include <QtTest>
+
+#include <X11/Xlib.h>
 
 namespace {
 enum class Ending { OkButton, CancelButton, CloseButton, CloseCall, WindowSystemClose };
@@ -57,6 +61,7 @@ struct BoxView
     QRect infoGeometry;
     QFont infoFont;
     int infoWidth = 0;
+    bool infoFits = false;
     int subjectPixelSize = 0;
     int subjectTextWidth = 0;
     int subjectWidth = 0;
@@ -92,6 +97,7 @@ void inspectAndAccept(BoxView *view)
         view->infoGeometry = info->geometry();
         view->infoFont = info->font();
         view->infoWidth = info->width();
+        view->infoFits = info->heightForWidth(info->width()) <= info->height();
         QTest::mouseClick(ok, Qt::LeftButton);
     });
 }
@@ -110,8 +116,10 @@ private slots:
     void keysDoNotEndTheBox();
     void buttonStyles_data();
     void buttonStyles();
-    void elision_data();
-    void elision();
+    void wholeMessage_data();
+    void wholeMessage();
+    void overlongMessageKeepsItsStart();
+    void staysAboveOtherWindows();
     void layoutOfTheTwoForms();
     void subjectFitsItsLine_data();
     void subjectFitsItsLine();
@@ -206,38 +214,109 @@ void TestMessageBoxCustom::buttonStyles()
     }
 }
 
-void TestMessageBoxCustom::elision_data()
+void TestMessageBoxCustom::wholeMessage_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("elided");
+    QTest::addColumn<bool>("smaller");
     QString longText;
     for (int i = 0; i < 60; ++i)
         longText += QStringLiteral("word%1 ").arg(i);
     longText += QStringLiteral("END");
     QTest::newRow("short") << QStringLiteral("The folder is empty.") << false;
     QTest::newRow("long") << longText << true;
-    QTest::newRow("long path") << QStringLiteral("/home/teacher/").repeated(40) + QStringLiteral("page.jpg") << true;
+    QTest::newRow("long path") << QStringLiteral("/home/teacher/").repeated(30) + QStringLiteral("page.jpg") << true;
+    QTest::newRow("lines of their own")
+        << QStringLiteral("The video file is saved in:\n\r\n/root/Brasko/BraskoSaves/20250314/RecordVideo/"
+                          "20250314093015.mp4")
+        << false;
 }
 
-void TestMessageBoxCustom::elision()
+// A message is shown whole from its start: wrapped (a path anywhere), in a smaller font when the
+// label's lines do not hold it at 25 px.
+void TestMessageBoxCustom::wholeMessage()
 {
     QFETCH(QString, message);
-    QFETCH(bool, elided);
+    QFETCH(bool, smaller);
     BoxView view;
     inspectAndAccept(&view);
     MessageBoxCustom::showMessage(nullptr, QStringLiteral("T"), message, QStringLiteral("Yes"), QString(), 0);
-    // The budget is two label widths measured in the label's own 25 px font.
-    QCOMPARE(view.infoFont.pixelSize(), 25);
+    QVERIFY2(!view.info.startsWith(QChar(0x2026)), qPrintable(view.info));
+    QString shown = view.info;
+    QString whole = message;
+    shown.remove(QRegularExpression(QStringLiteral("\\s")));
+    whole.remove(QRegularExpression(QStringLiteral("\\s")));
+    QCOMPARE(shown, whole);
+    if (smaller)
+        QVERIFY(view.infoFont.pixelSize() >= 12 && view.infoFont.pixelSize() < 25);
+    else
+        QCOMPARE(view.infoFont.pixelSize(), 25);
+    // Every line within the label's width, all lines within its height.
     const QFontMetrics fm(view.infoFont);
-    QCOMPARE(fm.horizontalAdvance(message) > 2 * 521, elided);
-    if (elided) {
-        QVERIFY2(view.info.startsWith(QChar(0x2026)), qPrintable(view.info));
-        QVERIFY(view.info.size() < message.size());
-        QVERIFY(message.endsWith(view.info.mid(1)));
-        QVERIFY(fm.horizontalAdvance(view.info) <= 2 * 521);
-    } else {
-        QCOMPARE(view.info, message);
+    for (const QString &line : view.info.split(QLatin1Char('\n')))
+        QVERIFY2(fm.horizontalAdvance(line.trimmed()) <= view.infoWidth, qPrintable(line));
+    QVERIFY2(view.infoFits, qPrintable(view.info));
+}
+
+// A message too long even for the smallest font keeps its start and loses its end.
+void TestMessageBoxCustom::overlongMessageKeepsItsStart()
+{
+    const QString message = QStringLiteral("START ") + QStringLiteral("many words in a row ").repeated(200);
+    BoxView view;
+    inspectAndAccept(&view);
+    MessageBoxCustom::showMessage(nullptr, QStringLiteral("T"), message, QStringLiteral("Yes"), QString(), 0);
+    QVERIFY2(view.info.startsWith(QStringLiteral("START many")), qPrintable(view.info.left(40)));
+    QVERIFY2(view.info.endsWith(QChar(0x2026)), qPrintable(view.info.right(40)));
+    QVERIFY(view.infoFits);
+}
+
+// Where window w stands among the screen's top windows, from the bottom (-1 when not there).
+static int stackingIndex(WId w)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == w)
+                index = int(i);
+        }
+        XFree(children);
     }
+    XCloseDisplay(display);
+    return index;
+}
+
+// While the box is open it stays above the program's other windows: a bar shown or raised
+// meanwhile (their keep-on-top timers) goes below it again.
+void TestMessageBoxCustom::staysAboveOtherWindows()
+{
+    QWidget bar(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    bar.resize(400, 100);
+    bool aboveAfterShow = false;
+    bool aboveAfterRaise = false;
+    bool bypassesWindowManager = false;
+    whenModal([&](QWidget *box) {
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        bypassesWindowManager = box->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+        bar.move(box->geometry().center() - QPoint(200, 50));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        aboveAfterShow = waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, 2000);
+        bar.raise();
+        QTest::qWait(50);
+        aboveAfterRaise = waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, 2000);
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("btn_ok")), Qt::LeftButton);
+    });
+    MessageBoxCustom::showMessage(nullptr, QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Yes"), QString(),
+                                  0);
+    // A managed window cannot rise above bars that bypass the window manager.
+    QVERIFY(bypassesWindowManager);
+    QVERIFY(aboveAfterShow);
+    QVERIFY(aboveAfterRaise);
 }
 
 void TestMessageBoxCustom::layoutOfTheTwoForms()
