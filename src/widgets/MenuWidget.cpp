@@ -1,5 +1,7 @@
 #include "MenuWidget.h"
 
+#include "WindowLook.h"
+
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -13,7 +15,7 @@ MenuWidget::MenuWidget(QWidget *parent)
     : QMenu(parent)
 {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("CustomMenu"));
     m_layout = new QVBoxLayout;

@@ -1,4 +1,5 @@
 #include "AppResources.h"
+#include "CompositingManager.h"
 #include "MenuWidget.h"
 #include "WidgetTestSupport.h"
 
@@ -71,7 +72,8 @@ void TestMenuWidget::construction()
 {
     MenuWidget menu;
     QCOMPARE(int(menu.windowFlags()), 0x809);
-    QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
+    // Translucent where a compositing manager blends it, else cut to its rounded face.
+    QCOMPARE(menu.testAttribute(Qt::WA_TranslucentBackground), CompositingManager::isRunning());
     QVERIFY(menu.testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(menu.objectName(), QStringLiteral("CustomMenu"));
     QVERIFY(qobject_cast<QVBoxLayout *>(menu.layout()));
@@ -148,10 +150,22 @@ void TestMenuWidget::styleSheetBorder()
     QPointer<MenuWidget> menu = openMenu(&receiver);
     menu->setStyleSheet(QString::fromUtf8(qss.readAll()));
     const QImage image = menu->grab().toImage();
-    // A 1 px #cccccc edge with rounded (transparent) corners.
+    // A 1 px #cccccc edge with rounded corners: transparent where a compositing manager blends
+    // the menu, else cut off by its shape.
     QVERIFY2(colourNear(image.pixelColor(0, image.height() / 2), QColor(0xcc, 0xcc, 0xcc), 20),
              qPrintable(image.pixelColor(0, image.height() / 2).name()));
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    if (CompositingManager::isRunning()) {
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    } else {
+        QTRY_VERIFY(!menu->mask().isEmpty() && !menu->mask().contains(QPoint(0, 0)));
+        QVERIFY(menu->mask().contains(menu->rect().center()));
+    }
+    // The entries are flat on the menu's light face (the base style's button frame painted
+    // them black).
+    for (QToolButton *entry : entries(menu)) {
+        const QColor face = image.pixelColor(entry->geometry().left() + 8, entry->geometry().center().y());
+        QVERIFY2(face.lightness() > 200, qPrintable(entry->text() + QStringLiteral(": ") + face.name()));
+    }
     menu->close();
 }
 
