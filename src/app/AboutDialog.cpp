@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "NetworkManager.h"
 #include "SingleInstanceApplication.h"
+#include "WindowLook.h"
 
 #include "ui_AboutDialog.h"
 
@@ -62,7 +63,7 @@ AboutDialog::AboutDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     init();
     connect(ui->toolButtonCheckUpdate, &QToolButton::clicked, this, &AboutDialog::onStartUpdate);
     connect(ui->toolButton, &QToolButton::clicked, this, &QWidget::close);

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "TouchButton.h"
+#include "WindowLook.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -37,7 +38,7 @@ ExpandBar::ExpandBar(QWidget *parent)
     toolButtonMark = makeButton(QStringLiteral("toolButtonMark"), QStringLiteral("btn_mark.png"), 68);
     retranslateUI();
 
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
     slideTimer = new QTimer(this);

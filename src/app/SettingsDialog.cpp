@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
 #include "VirtualKeyBoard.h"
+#include "WindowLook.h"
 
 #include "ui_SettingsDialog.h"
 
@@ -21,7 +22,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     // Every dialog is released when it closes: the menus make a new one at each "Settings".
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -158,7 +159,12 @@ void SettingsDialog::onButtonVirtualKeyboard()
     }
     m_keyboard->show();
     const QRect s = Globals::primaryScreenGeometry();
-    m_keyboard->move(s.width() / 2 - m_keyboard->width() / 2, geometry().bottom());
+    // Just below the dialog, wholly on the screen: the dialog makes room by moving up.
+    const int overflow = geometry().bottom() + m_keyboard->frameGeometry().height() - (s.bottom() + 1);
+    if (overflow > 0)
+        move(x(), qMax(s.top(), y() - overflow));
+    const int top = qMin(geometry().bottom(), s.bottom() + 1 - m_keyboard->frameGeometry().height());
+    m_keyboard->move(s.width() / 2 - m_keyboard->width() / 2, top);
 }
 
 void SettingsDialog::mousePressEvent(QMouseEvent *event)

@@ -16,6 +16,7 @@
 #include "TouchButton.h"
 #include "TrainingBar.h"
 #include "WebEngineView.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,7 +56,7 @@ StartBar::StartBar(QWidget *parent)
 {
     qRegisterMetaType<QHostInfo>("QHostInfo");
     buildForm();
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
 
     // The program's application object tells of language changes (not a bare one in tests).
@@ -157,8 +158,8 @@ void StartBar::buildForm()
     toolButtonDesktopStart->setGeometry(40, 0, 101, 101);
     toolButtonDesktopStart->setIcon(QIcon(QStringLiteral(":/resources/images/main_toolbar/btn_start.png")));
     toolButtonDesktopStart->setIconSize(QSize(96, 96));
-    // Only the start disc is the window: without a compositing manager the translucent rest
-    // would cover what lies below (the expand bar tucks under it) with black.
+    // Only the start disc is the window: the rest would cover the expand bar, which tucks under
+    // it, and take its clicks (without a compositing manager the shape follows the painting).
     setMask(QRegion(toolButtonDesktopStart->geometry().adjusted(4, 4, -4, -4), QRegion::Ellipse));
 
     toolButtonMark = new TouchButton(this);

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "Settings.h"
+#include "WindowLook.h"
 
 #include "ui_UpdaterTooltip.h"
 
@@ -20,6 +21,7 @@ UpdaterTooltip::UpdaterTooltip(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(tr("更新提示"));
     setFixedSize(1140, 342);
+    WindowLook::centreOnScreen(this);
 
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("toolButtonClose"));

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "Logger.h"
 #include "LoginUser.h"
+#include "WindowLook.h"
 
 #include "ui_WebEngineView.h"
 
@@ -50,7 +51,7 @@ WebEngineView::WebEngineView(QWidget *parent)
     , ui(new Ui::WebEngineView)
 {
     setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     ui->setupUi(this);
     ui->toolButton_cloudDisk->setStyleSheet(
         QStringLiteral("QToolButton{background: transparent; color: rgb(67,67,67); padding-left: 5px;"
@@ -66,6 +67,8 @@ WebEngineView::WebEngineView(QWidget *parent)
         "color: rgb(102, 102, 102); font-family: \"Microsoft YaHei\"; font-size: 16px; font-weight: 600;"));
     ui->widget_leftList->setStyleSheet(QStringLiteral("background: rgb(246, 246, 246);"));
     setLoginLayout(false);
+    // No place of its own: the middle of the screen, not the corner a bare X server gives it.
+    WindowLook::centreOnScreen(this);
 }
 
 WebEngineView::~WebEngineView()

@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 #include "AutoStartEntry.h"
 #include "BoardView.h"
+#include "CompositingManager.h"
 #include "CurrentPopup.h"
 #include "Globals.h"
 #include "IPAddrLineEdit.h"
@@ -192,7 +193,8 @@ void TestSettingsDialog::form()
     QCOMPARE(d->size(), QSize(756, 665));
     const Qt::WindowFlags flags(0x40800);
     QCOMPARE(d->windowFlags() & flags, flags);
-    QVERIFY(d->testAttribute(Qt::WA_TranslucentBackground));
+    // Translucent where a compositing manager blends it, else cut to its card.
+    QCOMPARE(d->testAttribute(Qt::WA_TranslucentBackground), CompositingManager::isRunning());
     QVERIFY(!d->isModal());
     auto *combo = child<QComboBox>(d, "comboBoxLanguages");
     QCOMPARE(combo->count(), 2);
@@ -650,9 +652,13 @@ void TestSettingsDialog::screenshots()
     const QImage shot = d->grab().toImage();
     QVERIFY(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
     QCOMPARE(shot.size(), QSize(756, 665));
-    // The background picture: a white card with transparent corners.
+    // The background picture: a white card with transparent corners (without a compositing
+    // manager cut off by the window's shape).
     QCOMPARE(shot.pixelColor(380, 90), QColor(Qt::white));
-    QCOMPARE(shot.pixelColor(0, 0).alpha(), 0);
+    if (CompositingManager::isRunning())
+        QCOMPARE(shot.pixelColor(0, 0).alpha(), 0);
+    else
+        QVERIFY(!d->mask().contains(QPoint(0, 0)) && d->mask().contains(QPoint(380, 90)));
     // The ticked boxes carry the blue check picture; the unticked one does not.
     const QColor ticked = shot.pixelColor(child<QWidget>(d, "checkBoxTraining")->geometry().topLeft() + QPoint(8, 27));
     const QColor unticked =

@@ -3,6 +3,7 @@
 #include "BaseScene.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "CompositingManager.h"
 #include "DlbClickButton.h"
 #include "ExpandBar.h"
 #include "Globals.h"
@@ -128,7 +129,8 @@ void TestStartBar::construction()
     QCOMPARE(bar.size(), QSize(180, 108));
     QCOMPARE(bar.windowFlags() & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint),
              Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint);
-    QVERIFY(bar.testAttribute(Qt::WA_TranslucentBackground));
+    // Translucent where a compositing manager blends it, else cut to its disc.
+    QCOMPARE(bar.testAttribute(Qt::WA_TranslucentBackground), CompositingManager::isRunning());
     QCOMPARE(bar.homePos, QPoint(870, 971)); // bottom centre of the available area
     QCOMPARE(bar.toolButtonDesktopStart->geometry(), QRect(40, 0, 101, 101));
     QVERIFY(bar.toolButtonMark->isHidden());
