@@ -1,5 +1,7 @@
 #include "EndRecordLoading.h"
 
+#include "WindowLook.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
@@ -14,8 +16,9 @@ EndRecordLoading::EndRecordLoading(QWidget *parent)
     setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setFixedSize(222, 299);
+    WindowLook::centreOnScreen(this);
     setStyleSheet(
         QStringLiteral("#EndRecordLoading{border-image: url(:/resources/images/recorder/countdown_bg.png);}"));
 

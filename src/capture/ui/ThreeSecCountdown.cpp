@@ -1,5 +1,7 @@
 #include "ThreeSecCountdown.h"
 
+#include "WindowLook.h"
+
 #include "ui_ThreeSecCountdown.h"
 
 #include <QCoreApplication>
@@ -16,8 +18,9 @@ ThreeSecCountdown::ThreeSecCountdown(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setFixedSize(222, 299);
+    WindowLook::centreOnScreen(this);
 
     QCoreApplication *app = QCoreApplication::instance();
     if (app && app->metaObject()->indexOfSignal("languageChanged()") >= 0)

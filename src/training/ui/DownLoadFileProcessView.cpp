@@ -4,6 +4,7 @@
 #include "Logger.h"
 #include "MessageBoxCustom.h"
 #include "ScreenGeometry.h"
+#include "WindowLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +98,7 @@ void DownLoadFileProcessView::retranslateForm()
 void DownLoadFileProcessView::initView()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     connect(mToolButtonClose, &QToolButton::clicked, this, &DownLoadFileProcessView::onCloseView);
     connect(mToolButtonCancel, &QToolButton::clicked, this, &DownLoadFileProcessView::onCloseView);
 

@@ -11,6 +11,7 @@
 #include "VideoFileView.h"
 #include "VlcCommon.h"
 #include "VlcInstance.h"
+#include "WindowLook.h"
 
 #include <QJsonObject>
 #include <QPainter>
@@ -68,7 +69,7 @@ TrainingBar::TrainingBar(QWidget *parent)
         m_buttons[i] = b;
     }
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
 
     if (!g_barInstance) {
         g_barInstance = new VlcInstance(VlcCommon::args(), this);

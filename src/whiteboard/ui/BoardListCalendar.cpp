@@ -5,6 +5,7 @@
 #include "QCustomStyle.h"
 #include "ScreenGeometry.h"
 #include "Settings.h"
+#include "WindowLook.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ BoardListCalendar::BoardListCalendar(QWidget *parent)
     : QCalendarWidget(parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setFixedSize(400, 400);
     setWindowOpacity(0.9);
     setStyleSheet(QStringLiteral("background-color: #1B242D; border-radius: 10px;"));

@@ -1,5 +1,7 @@
 #include "PenWidthBar.h"
 
+#include "WindowLook.h"
+
 #include "ui_PenWidthBar.h"
 
 PenWidthBar::PenWidthBar(QWidget *parent)
@@ -7,7 +9,7 @@ PenWidthBar::PenWidthBar(QWidget *parent)
     , ui(new Ui::PenWidthBar)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
 }
 
 PenWidthBar::~PenWidthBar()

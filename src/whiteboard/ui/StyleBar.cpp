@@ -1,5 +1,7 @@
 #include "StyleBar.h"
 
+#include "WindowLook.h"
+
 #include "ui_StyleBar.h"
 
 #include <QAbstractButton>
@@ -13,7 +15,7 @@ StyleBar::StyleBar(QWidget *parent)
     , m_group(nullptr)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setStyleSheet(QStringLiteral("background:rgba(70,81,92,1); border-radius:12px;"));
     m_group = new QButtonGroup(this);
