@@ -1,0 +1,795 @@
+// Every window and pop-up of the program as a user meets it on a plain X server: an X server of
+// the test's own, without a window manager or a compositing manager, its desktop one colour.
+// Each window is photographed from the screen (what the X server shows, not what Qt paints
+// offscreen) into <bin>/screenshots/look_*.png, and fails when it shows a black area where the
+// desktop (or the board below a board bar) should show through, when a text is cut at its
+// start, or when it sits at the screen's corner (nobody placed it) or reaches off the screen.
+#include "AboutDialog.h"
+#include "BoardListCalendar.h"
+#include "BoardListWidget.h"
+#include "BoardView.h"
+#include "BrowserSandbox.h"
+#include "CompositingManager.h"
+#include "DlbClickButton.h"
+#include "DownLoadFileProcessView.h"
+#include "EndRecordLoading.h"
+#include "ExpandBar.h"
+#include "FirstBar.h"
+#include "Globals.h"
+#include "MainWidget.h"
+#include "MenuWidget.h"
+#include "MessageBoxCustom.h"
+#include "PenSettingsBar.h"
+#include "PenWidthBar.h"
+#include "ScreenRecordWidget.h"
+#include "Screenshots.h"
+#include "SecBar.h"
+#include "Settings.h"
+#include "SettingsDialog.h"
+#include "SingleInstanceApplication.h"
+#include "StartBar.h"
+#include "StyleBar.h"
+#include "TestSupport.h"
+#include "ThreeSecCountdown.h"
+#include "TouchButton.h"
+#include "TrainingBar.h"
+#include "UpdaterTooltip.h"
+#include "VirtualKeyBoard.h"
+#include "WebEngineView.h"
+#include "WidgetTestSupport.h"
+#include "XvfbProcess.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QX11Info>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+namespace {
+// The desktop's colour: nothing of the program paints it.
+const QRgb kDesktop = qRgb(0x3c, 0x8d, 0x5a);
+// A black block of this size is an area, not a stroke of a letter.
+const int kBlock = 6;
+
+QString screenshotDir()
+{
+    return QDir(binDir()).filePath(QStringLiteral("screenshots"));
+}
+
+// As xsetroot does, on a connection of its own (Qt's connection is read by Qt's own thread).
+bool setDesktopColour(QRgb colour)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, colour & 0xffffff);
+    XClearWindow(display, root);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+QImage grabScreen(const QRect &r)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits until what the screen shows of r stops changing (animations: at most maxMs).
+QImage settledScreen(const QRect &r, int maxMs = 3000)
+{
+    QImage last = grabScreen(r);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < maxMs) {
+        QTest::qWait(80);
+        const QImage now = grabScreen(r);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+bool isBlack(QRgb p)
+{
+    return qRed(p) <= 8 && qGreen(p) <= 8 && qBlue(p) <= 8;
+}
+
+// Black blocks of shot where the background (the same area without the window) is not black.
+QList<QPoint> blackAreas(const QImage &shot, const QImage &background)
+{
+    QList<QPoint> found;
+    for (int y = 0; y + kBlock <= shot.height(); y += kBlock / 2) {
+        for (int x = 0; x + kBlock <= shot.width(); x += kBlock / 2) {
+            bool black = true;
+            bool backgroundBlack = true;
+            for (int dy = 0; dy < kBlock && black; ++dy) {
+                for (int dx = 0; dx < kBlock && black; ++dx) {
+                    black = isBlack(shot.pixel(x + dx, y + dy));
+                    backgroundBlack = backgroundBlack && isBlack(background.pixel(x + dx, y + dy));
+                }
+            }
+            if (black && !backgroundBlack)
+                found << QPoint(x, y);
+        }
+    }
+    return found;
+}
+
+// The text a widget shows (an icon-only tool button shows none).
+QString textOf(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *tool = qobject_cast<QToolButton *>(w)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            return QString();
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    return QString();
+}
+
+// Texts of the window's visible labels and buttons that begin with an ellipsis.
+QStringList cutAtStart(QWidget *window)
+{
+    QStringList cut;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        const QString text = textOf(w).trimmed();
+        if (text.startsWith(QChar(0x2026)) || text.startsWith(QLatin1String("...")))
+            cut << w->objectName() + QStringLiteral(": ") + text;
+    }
+    return cut;
+}
+
+struct Look
+{
+    // The picture of the screen under the windows before they were shown (else the desktop).
+    QImage background;
+};
+
+// What is wrong with how the windows look on the screen (empty when nothing is); keeps the
+// picture as look_<name>.png, with a margin of desktop around the windows.
+QString lookProblems(const QList<QWidget *> &windows, const QString &name, const Look &look = Look())
+{
+    QRect area;
+    for (QWidget *w : windows) {
+        if (!QTest::qWaitForWindowExposed(w))
+            return name + QStringLiteral(": window not shown");
+        area |= w->frameGeometry();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect shotArea = area.adjusted(-16, -16, 16, 16) & screen;
+    const QImage shot = settledScreen(shotArea);
+    QDir().mkpath(screenshotDir());
+    shot.save(QDir(screenshotDir()).filePath(QStringLiteral("look_%1.png").arg(name)));
+
+    QStringList problems;
+    QImage background(shotArea.size(), QImage::Format_RGB32);
+    if (look.background.isNull())
+        background.fill(kDesktop);
+    else
+        background = look.background.copy(shotArea);
+    const QList<QPoint> black = blackAreas(shot, background);
+    if (!black.isEmpty()) {
+        const QPoint at = black.first() + shotArea.topLeft();
+        problems << QStringLiteral("%1 black areas (first at %2,%3)").arg(black.size()).arg(at.x()).arg(at.y());
+    }
+    bool painted = false;
+    for (int y = 0; y < shot.height() && !painted; ++y) {
+        for (int x = 0; x < shot.width() && !painted; ++x)
+            painted = shot.pixel(x, y) != background.pixel(x, y);
+    }
+    if (!painted)
+        problems << QStringLiteral("nothing of it on the screen");
+    for (QWidget *w : windows) {
+        problems << cutAtStart(w);
+        if (w->frameGeometry().topLeft() == screen.topLeft() && w->size() != screen.size())
+            problems << QStringLiteral("%1 left at the screen's corner").arg(w->metaObject()->className());
+        if (!screen.contains(w->frameGeometry()))
+            problems << QStringLiteral("%1 reaches off the screen").arg(w->metaObject()->className());
+    }
+    return problems.isEmpty() ? QString() : name + QStringLiteral(": ") + problems.join(QStringLiteral("; "));
+}
+
+// The shown top-level window of class T, if any.
+template<typename T>
+T *shownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
+// The menu's entries whose face on the screen is not the menu's light face.
+QString darkEntries(QWidget *menu)
+{
+    QStringList dark;
+    for (QToolButton *entry : menu->findChildren<QToolButton *>()) {
+        const QRect r(entry->mapToGlobal(QPoint(0, 0)), entry->size());
+        const QColor face = grabScreen(r).pixelColor(8, r.height() / 2);
+        if (face.lightness() <= 200)
+            dark << entry->text().trimmed() + QStringLiteral(": ") + face.name();
+    }
+    return dark.join(QStringLiteral(", "));
+}
+
+// Runs open(), which shows a modal window, and checks that window's look from inside its loop.
+QString modalLook(const std::function<void()> &open, const QString &name,
+                  const std::function<void(QWidget *)> &inspect = nullptr)
+{
+    QString problems = QStringLiteral("%1: no modal window opened").arg(name);
+    whenModal([&](QWidget *w) {
+        problems = lookProblems({w}, name);
+        if (inspect)
+            inspect(w);
+        w->close();
+    });
+    open();
+    return problems;
+}
+
+QString languageSuffix(bool chinese)
+{
+    return chinese ? QStringLiteral("cn") : QStringLiteral("en");
+}
+
+// A message box as its caller opens it: translation context, title, subject (none for a plain
+// box), message, buttons and alignments.
+struct Box
+{
+    const char *name;
+    const char *context;
+    const char *title;
+    const char *subject;
+    const char *message;
+    const char *ok;
+    const char *cancel;
+    int primary;
+    bool left;
+    // Appended to the translated message (a path).
+    const char *tail;
+};
+
+// Every message box of the program.
+const Box kBoxes[] = {
+    {"login_before_recording", "StartBar", "Information", "You have not logged in yet",
+     "The video recorded after login does not need to be copied and automatically synchronized to \nyour cloud "
+     "disk account, you can enjoy online viewing and one-click sharing.",
+     "Start Record", "Log in", 1, true, nullptr},
+    {"no_microphone", "StartBar", "Information", "Microphone is not connected",
+     "Cannot record teaching audio when recording continues", "Continue", nullptr, 0, false, nullptr},
+    {"record_done", "ScreenRecordWidget", "Record", "Recording teaching completed", "The video file is saved in:\n",
+     "Open folder", "Sure", 1, true, "\r\n/root/Brasko/BraskoSaves/20250314/RecordVideo/20250314093015.mp4"},
+    {"record_done_syncing", "ScreenRecordWidget", "Record", "Recording teaching completed, Blackboard is syncing",
+     "The video file is saved in:\n", "Open folder", "Sure", 1, true,
+     "/root/Brasko/BraskoSaves/20250314/RecordVideo/20250314093015.mp4"},
+    {"record_two_hours", "ScreenRecordWidget", "Record", "Recording teaching completed, Please rest properly",
+     "The video file is saved in:\n", "Open folder", "Sure", 1, true,
+     "/root/Brasko/BraskoSaves/20250314/RecordVideo/20250314093015.mp4"},
+    {"microphone_lost", "ScreenRecordWidget", "Error", "Microphone disconnected",
+     "Recording video has ended, please check if microphone is connected", "Sure", nullptr, 0, true, nullptr},
+    {"delete_page", "BoardView", "Delete Board", "Delete Board", "Are you sure you want to delete this page?", "OK",
+     "Cancel", 1, false, nullptr},
+    {"keep_one_page", "BoardView", "Delete Board", "Remove board failed", "you must keep a blackboard", "Got it",
+     nullptr, 0, false, nullptr},
+    {"delete_cloud_page", "BoardListWidget", "Delete Board", "Delete Board",
+     "Are you sure you want to delete this page?", "OK", "Cancel", 1, false, nullptr},
+    {"end_training_recording", "DemosView", "Information", "End of recording reminder",
+     "You are in recording now. Please end recording first", "Cancel", "Stop Recording", 1, false, nullptr},
+    {"end_group_recording", "GroupingView", "Information", "End of recording reminder",
+     "You are in recording now. Please end recording first", "Cancel", "Stop Recording", 1, false, nullptr},
+    {"exit_copy", "DownLoadFileProcessView", "Information", "Exit copy",
+     "Exit will not be able to continue transferring files. Are you sure you want to exit?", "Determine", "Cancel", 1,
+     false, nullptr},
+    {"file_copying", "VideoFileView", "Information", "File copying",
+     "There are files being copied, please wait and try again", "Got it", nullptr, 0, false, nullptr},
+    {"no_usb", "VideoFileView", "Information", "No USB device",
+     "No USB device found, please check if the USB is inserted", "Got it", nullptr, 0, false, nullptr},
+    {"stick_full", "VideoFileView", "Information", "Copy failed",
+     "U disk is out of memory, please try again after cleaning", "Got it", nullptr, 0, false, nullptr},
+    {"nothing_selected", "VideoFileView", "Information", nullptr, "Please select a folder or file", "Got it", nullptr,
+     0, false, nullptr},
+    {"capture_error", "ScreenRecordWidget", "Error", nullptr,
+     "The screen could not be recorded: the X display :0 did not answer (connection refused)", "Sure", nullptr, 0, true,
+     nullptr},
+};
+
+QString translated(const char *context, const char *text)
+{
+    return text ? QCoreApplication::translate(context, text) : QString();
+}
+} // namespace
+
+class TestWindowLook : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void startBarWithExpandBar_data();
+    void startBarWithExpandBar();
+    void deskMenu_data();
+    void deskMenu();
+    void messageBoxes_data();
+    void messageBoxes();
+    void countdownAndSavingOverlay_data();
+    void countdownAndSavingOverlay();
+    void dialogs_data();
+    void dialogs();
+    void desktopBars_data();
+    void desktopBars();
+    void boardWindows_data();
+    void boardWindows();
+    void pictureChooser();
+    void compositorKeepsTranslucency();
+
+private:
+    void loadLanguage(bool chinese);
+    // Shows the start bar on the desk with its expand bar open.
+    StartBar *deskStartBar();
+
+    std::unique_ptr<TestAppDir> m_app;
+    LocalServerProcess m_web;
+    // One main window for the whole run, as the program has: its language changes as the
+    // settings dialog changes it.
+    std::unique_ptr<MainWidget> m_main;
+};
+
+void TestWindowLook::initTestCase()
+{
+    QVERIFY2(QX11Info::isPlatformX11(), "the test needs the X11 platform");
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\njs.debug=false"));
+    Globals::initGlobals();
+    qApp->setStyleSheet(programStyleSheet());
+    QVERIFY(setDesktopColour(kDesktop));
+    QVERIFY2(!CompositingManager::isRunning(), "a compositing manager runs on the test's own X server");
+    m_app.reset(new TestAppDir);
+    QVERIFY2(m_web.start(QStringLiteral("web-service")), qPrintable(m_web.output()));
+    QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/CloudDiskBaseUrl"), m_web.baseUrl());
+    ini.setValue(QStringLiteral("Deployment/OssEndpoint"), QStringLiteral("http://127.0.0.1:9"));
+    ini.sync();
+    // The training button shows on the expand bar.
+    Settings settings;
+    settings.setAppTraining(true);
+    settings.setTrainingIP(QStringLiteral("127.0.0.9"));
+    Globals::loadEnglish();
+    m_main.reset(new MainWidget);
+}
+
+void TestWindowLook::init()
+{
+    QVERIFY(setDesktopColour(kDesktop));
+}
+
+void TestWindowLook::cleanup()
+{
+    // Nothing of one case stays on the screen for the next.
+    m_main->startBar->expandBar->slideTimer->stop();
+    m_main->startBar->expandBar->isExpanded = false;
+    m_main->boardView->hideAllBars();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            w->hide();
+    }
+    QTest::qWait(50);
+}
+
+void TestWindowLook::cleanupTestCase()
+{
+    m_main.reset();
+    Globals::loadEnglish();
+    m_web.stop();
+}
+
+void TestWindowLook::loadLanguage(bool chinese)
+{
+    if (chinese)
+        Globals::loadChinese();
+    else
+        Globals::loadEnglish();
+    // The open windows follow (the application's language change runs through the queue).
+    QTest::qWait(50);
+}
+
+StartBar *TestWindowLook::deskStartBar()
+{
+    StartBar *bar = m_main->startBar;
+    bar->show();
+    if (!waitUntil([&] { return bar->expandBar->isVisible() && !bar->expandBar->slideTimer->isActive(); }, 5000))
+        return nullptr;
+    return bar;
+}
+
+void TestWindowLook::startBarWithExpandBar_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Chinese") << true;
+}
+
+void TestWindowLook::startBarWithExpandBar()
+{
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    StartBar *startBar = deskStartBar();
+    QVERIFY(startBar);
+    StartBar &bar = *startBar;
+    const QString problems =
+        lookProblems({&bar, bar.expandBar}, QStringLiteral("startbar_expanded_") + languageSuffix(chinese));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+    // The login button beside the start button is the expand bar's, not hidden under the start
+    // bar's window: the screen shows the same there as the expand bar paints.
+    QToolButton *login = bar.expandBar->toolButtonCloudDisk;
+    const QRect onScreen(login->mapToGlobal(QPoint(0, 0)), login->size());
+    const QRect covered = onScreen & bar.frameGeometry();
+    QVERIFY(!covered.isEmpty());
+    const QImage shown = grabScreen(onScreen);
+    const QImage painted = bar.expandBar->grab(QRect(login->mapTo(bar.expandBar, QPoint(0, 0)), login->size()))
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    const QRect start(bar.toolButtonDesktopStart->mapToGlobal(QPoint(0, 0)), bar.toolButtonDesktopStart->size());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QPoint global = onScreen.topLeft() + QPoint(x, y);
+            // Only where the start disc does not lie.
+            const QPoint c = start.center();
+            const int dx = global.x() - c.x(), dy = global.y() - c.y();
+            if (dx * dx + dy * dy <= (start.width() / 2 + 2) * (start.width() / 2 + 2))
+                continue;
+            if (!colourNear(shown.pixelColor(x, y), painted.pixelColor(x, y), 40))
+                ++differing;
+        }
+    }
+    QVERIFY2(differing < 20, qPrintable(QStringLiteral("%1 pixels of the login button hidden").arg(differing)));
+}
+
+void TestWindowLook::deskMenu_data()
+{
+    startBarWithExpandBar_data();
+}
+
+// The start bar's menu (the whiteboard's menu is seen with the board).
+void TestWindowLook::deskMenu()
+{
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    StartBar *bar = deskStartBar();
+    QVERIFY(bar);
+    bar->onDesktopStartRButton();
+    auto *menu = qobject_cast<MenuWidget *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const QString problems = lookProblems({menu}, QStringLiteral("menu_desk_") + languageSuffix(chinese));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const QString dark = darkEntries(menu);
+    QVERIFY2(dark.isEmpty(), qPrintable(dark));
+    menu->close();
+}
+
+void TestWindowLook::messageBoxes_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<bool>("chinese");
+    for (int i = 0; i < int(sizeof(kBoxes) / sizeof(kBoxes[0])); ++i) {
+        QTest::addRow("%s en", kBoxes[i].name) << i << false;
+        QTest::addRow("%s cn", kBoxes[i].name) << i << true;
+    }
+}
+
+// Every message box in both languages: whole, its message never cut at its start.
+void TestWindowLook::messageBoxes()
+{
+    QFETCH(int, box);
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    const Box &b = kBoxes[box];
+    const QString message = translated(b.context, b.message) + QString::fromUtf8(b.tail ? b.tail : "");
+    QString shownMessage;
+    bool fits = false;
+    const QString problems = modalLook(
+        [&] {
+            const Qt::Alignment subjectAlign = b.left ? Qt::AlignLeft : Qt::AlignCenter;
+            const Qt::Alignment messageAlign = b.left ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignHCenter | Qt::AlignTop;
+            if (b.subject)
+                MessageBoxCustom::showSubjectMessage(
+                    nullptr, translated(b.context, b.title), translated(b.context, b.subject), subjectAlign, message,
+                    messageAlign, translated(b.context, b.ok), translated(b.context, b.cancel), b.primary);
+            else
+                MessageBoxCustom::showMessage(nullptr, translated(b.context, b.title), message,
+                                              translated(b.context, b.ok), translated(b.context, b.cancel), b.primary);
+        },
+        QStringLiteral("box_%1_%2").arg(QLatin1String(b.name), languageSuffix(chinese)),
+        [&](QWidget *w) {
+            auto *label = w->findChild<QLabel *>(QStringLiteral("label_info"));
+            shownMessage = label->text();
+            fits = label->heightForWidth(label->width()) <= label->height();
+        });
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    // The whole message, only its line breaks moved.
+    auto letters = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    QCOMPARE(letters(shownMessage), letters(message));
+    QVERIFY2(fits, qPrintable(shownMessage));
+}
+
+void TestWindowLook::countdownAndSavingOverlay_data()
+{
+    startBarWithExpandBar_data();
+}
+
+void TestWindowLook::countdownAndSavingOverlay()
+{
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    QString problems = QStringLiteral("the countdown did not show");
+    QTimer::singleShot(300, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<ThreeSecCountdown *>(w) && w->isVisible())
+                problems = lookProblems({w}, QStringLiteral("countdown_") + languageSuffix(chinese));
+        }
+    });
+    auto *countdown = new ThreeSecCountdown(nullptr);
+    countdown->exec();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+    QPointer<EndRecordLoading> overlay = new EndRecordLoading(nullptr);
+    overlay->start();
+    problems = lookProblems({overlay.data()}, QStringLiteral("saving_") + languageSuffix(chinese));
+    overlay->stop();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestWindowLook::dialogs_data()
+{
+    startBarWithExpandBar_data();
+}
+
+// The settings dialog with its keyboard, the about dialog, the update notice, the copy dialog
+// and the cloud-disk window.
+void TestWindowLook::dialogs()
+{
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    const QString lang = languageSuffix(chinese);
+    {
+        SettingsDialog settings;
+        settings.show();
+        QString problems = lookProblems({&settings}, QStringLiteral("settings_") + lang);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        settings.onButtonVirtualKeyboard();
+        VirtualKeyBoard *keyboard = shownWindow<VirtualKeyBoard>();
+        QVERIFY(keyboard);
+        problems = lookProblems({&settings, keyboard}, QStringLiteral("settings_keyboard_") + lang);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+    AboutDialog about;
+    about.checkUpdateState();
+    UpdaterTooltip notice;
+    DownLoadFileProcessView copy;
+    copy.initView();
+    for (const auto &dialog : {std::make_pair(static_cast<QWidget *>(&about), "about_"),
+                               std::make_pair(static_cast<QWidget *>(&notice), "update_notice_"),
+                               std::make_pair(static_cast<QWidget *>(&copy), "copy_dialog_")}) {
+        dialog.first->show();
+        const QString problems = lookProblems({dialog.first}, QLatin1String(dialog.second) + lang);
+        dialog.first->hide();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+    {
+        WebEngineView cloudDisk;
+        cloudDisk.setLoginSource(1);
+        cloudDisk.showCloudDisk();
+        QVERIFY(QTest::qWaitForWindowExposed(&cloudDisk));
+        // The page has loaded and painted.
+        QTest::qWait(1500);
+        const QString problems = lookProblems({&cloudDisk}, QStringLiteral("clouddisk_") + lang);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+}
+
+void TestWindowLook::desktopBars_data()
+{
+    startBarWithExpandBar_data();
+}
+
+// The bars over the desktop: training and recording.
+void TestWindowLook::desktopBars()
+{
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    const QString lang = languageSuffix(chinese);
+    StartBar *bar = deskStartBar();
+    QVERIFY(bar);
+    bar->onShowTraining();
+    QString problems = lookProblems({bar->trainingBar}, QStringLiteral("trainingbar_") + lang);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    bar->trainingBar->closeBar();
+
+    // A recording of this server's screen: its bar, then the box that tells where the file is.
+    ScreenRecordWidget *recording = bar->screenRecordWidget;
+    recording->showAndStartRecorder();
+    problems = lookProblems({recording}, QStringLiteral("recordingbar_") + lang);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    QVERIFY(recording->isRecording());
+    QTest::qWait(1000);
+    QString boxProblems = QStringLiteral("no box after the recording");
+    QString shown;
+    bool answered = false;
+    whenModal([&](QWidget *box) {
+        boxProblems = lookProblems({box}, QStringLiteral("box_recorded_") + lang);
+        shown = box->findChild<QLabel *>(QStringLiteral("label_info"))->text();
+        box->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->click();
+        answered = true;
+    });
+    recording->stopRecorder();
+    QVERIFY(waitUntil([&] { return answered; }, 20000));
+    QVERIFY2(boxProblems.isEmpty(), qPrintable(boxProblems));
+    // The file's whole path, from its start.
+    shown.remove(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(m_app->path() + QStringLiteral("/BraskoSaves/")), qPrintable(shown));
+}
+
+void TestWindowLook::boardWindows_data()
+{
+    startBarWithExpandBar_data();
+}
+
+// The board's bars over the board: where a bar is see-through, the board shows.
+void TestWindowLook::boardWindows()
+{
+    QFETCH(bool, chinese);
+    loadLanguage(chinese);
+    const QString lang = languageSuffix(chinese);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    BoardView *board = m_main->boardView;
+    board->hideAllBars();
+    board->firstBar->hide();
+    const QImage boardOnly = settledScreen(QGuiApplication::primaryScreen()->geometry());
+    board->setUpFirstBarPos();
+    board->firstBar->show();
+    board->onStartLClicked();
+    QVERIFY(board->secBar->isVisible());
+    QString problems =
+        lookProblems({board->firstBar, board->secBar}, QStringLiteral("board_bars_") + lang, Look{boardOnly});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    // Each bar as its button opens it.
+    const std::tuple<std::function<void()>, QWidget *, const char *> bars[] = {
+        {[board] { board->onStyle(); }, board->styleBar, "board_stylebar_"},
+        {[board] { board->onPenSettings(); }, board->penSettingsBar, "board_pensettings_"},
+        {[board] { board->showBoardList(); }, board->boardList, "board_list_"},
+    };
+    for (const auto &bar : bars) {
+        std::get<0>(bar)();
+        QVERIFY(std::get<1>(bar)->isVisible());
+        problems = lookProblems({std::get<1>(bar)}, QLatin1String(std::get<2>(bar)) + lang, Look{boardOnly});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+    // The calendar of the local boards, and the width bar of the pen settings.
+    board->boardList->findChild<QToolButton *>(QStringLiteral("toolButtonLocal"))->click();
+    auto *calendarButton = board->boardList->findChild<QToolButton *>(QStringLiteral("toolButtonCalendar"));
+    QTRY_VERIFY(calendarButton->isVisible());
+    calendarButton->click();
+    QWidget *calendar = shownWindow<BoardListCalendar>();
+    QVERIFY(calendar);
+    problems = lookProblems({calendar}, QStringLiteral("board_calendar_") + lang, Look{boardOnly});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    board->hideAllBars();
+    board->onPenSettings();
+    board->penSettingsBar->findChild<QToolButton *>(QStringLiteral("toolButtonWidthMore"))->click();
+    QWidget *widthBar = shownWindow<PenWidthBar>();
+    QVERIFY(widthBar);
+    problems = lookProblems({widthBar}, QStringLiteral("board_penwidth_") + lang, Look{boardOnly});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    widthBar->close();
+    board->hideAllBars();
+
+    // The main menu: its entries are the menu's light face, not dark bars on the dark board.
+    board->onStartRClicked();
+    auto *menu = qobject_cast<MenuWidget *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    problems = lookProblems({menu}, QStringLiteral("menu_board_") + lang, Look{boardOnly});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const QString dark = darkEntries(menu);
+    QVERIFY2(dark.isEmpty(), qPrintable(dark));
+    menu->close();
+}
+
+// The picture chooser of the second bar: painted at once, not black.
+void TestWindowLook::pictureChooser()
+{
+    loadLanguage(false);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    m_main->boardView->hideAllBars();
+    const QImage board = settledScreen(QGuiApplication::primaryScreen()->geometry());
+    m_main->boardView->onStartLClicked();
+    QString problems = QStringLiteral("no chooser opened");
+    whenModal([&](QWidget *w) {
+        problems = lookProblems({w}, QStringLiteral("picture_chooser"), Look{board});
+        w->close();
+    });
+    m_main->boardView->onPixmap();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// With a compositing manager the windows keep their translucent look (no cut-out shape).
+void TestWindowLook::compositorKeepsTranslucency()
+{
+    Display *other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    const Window owner = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(other, "_NET_WM_CM_S0", False);
+    XSetSelectionOwner(other, selection, owner, CurrentTime);
+    XSync(other, False);
+    const bool seen = waitUntil([] { return CompositingManager::isRunning(); }, 5000);
+    ExpandBar composited;
+    XSetSelectionOwner(other, selection, None, CurrentTime);
+    XDestroyWindow(other, owner);
+    XCloseDisplay(other);
+    QVERIFY2(seen, "the compositing manager was not seen");
+    QVERIFY(composited.testAttribute(Qt::WA_TranslucentBackground));
+    composited.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&composited));
+    QVERIFY(composited.mask().isEmpty());
+
+    QVERIFY(waitUntil([] { return !CompositingManager::isRunning(); }, 5000));
+    ExpandBar plain;
+    QVERIFY(!plain.testAttribute(Qt::WA_TranslucentBackground));
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QVERIFY(!plain.mask().isEmpty());
+    QVERIFY(plain.mask() != QRegion(plain.rect()));
+}
+
+int main(int argc, char **argv)
+{
+    // An X server of the test's own: its desktop colour and windows are nobody else's.
+    XvfbProcess xvfb;
+    if (!xvfb.start(QStringLiteral("1920x1080x24"))) {
+        fprintf(stderr, "FAIL: no X server (Xvfb) started\n");
+        return 1;
+    }
+    qputenv("DISPLAY", xvfb.displayName().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
+    BrowserSandbox::switchOffForRoot();
+    QTemporaryDir engineData;
+    qputenv("XDG_DATA_HOME", engineData.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", engineData.filePath(QStringLiteral("cache")).toUtf8());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int status = 0;
+    {
+        SingleInstanceApplication app(argc, argv);
+        TestWindowLook test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
+#include "test_windowlook.moc"
