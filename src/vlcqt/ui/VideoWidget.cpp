@@ -77,6 +77,7 @@ VideoWidget::VideoWidget(QWidget *parent)
     m_soundStartTimer.setSingleShot(true);
     m_soundStartTimer.setInterval(kSoundStartMs);
     connect(&m_soundStartTimer, &QTimer::timeout, this, &VideoWidget::startSound);
+    connect(m_video, &VlcWidgetVideo::framePainted, this, &VideoWidget::startSound);
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(kReconnectMs);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::reconnectNow);
@@ -101,7 +102,6 @@ void VideoWidget::buildForm()
     outer->setContentsMargins(0, 0, 0, 0);
     m_video = new VlcWidgetVideo(this);
     m_video->setObjectName(QStringLiteral("widget_video"));
-    m_video->installEventFilter(this);
     outer->addWidget(m_video, 1);
 
     m_ctrl = new QWidget(this);
@@ -120,7 +120,6 @@ void VideoWidget::buildForm()
     row->addWidget(m_btnPlay);
     m_labelPlaying = makeLabel(m_ctrl, "label_playing");
     m_labelPlaying->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_labelPlaying->installEventFilter(this);
     row->addWidget(m_labelPlaying, 1);
     m_labelPosition = makeLabel(m_ctrl, "label_position");
     m_labelSlash = makeLabel(m_ctrl, "label_slash");
@@ -163,6 +162,8 @@ void VideoWidget::buildForm()
     m_end->hide();
     m_busy = new KrProgressIndicator(m_video);
     m_busy->hide();
+    m_video->installEventFilter(this);
+    m_labelPlaying->installEventFilter(this);
     retranslateUi();
     resetPositionUi();
 }
@@ -324,7 +325,6 @@ void VideoWidget::onRecvFrame(const FrameParam &fp)
     m_failuresInRow = 0;
     hideMessage();
     m_video->presentFrame(fp.image);
-    startSound();
     m_position = fp.time;
     if (!m_live) {
         const int second = int(fp.time);
@@ -416,8 +416,8 @@ void VideoWidget::onStartDecodeAudioAndVideo(bool video, bool audio)
     if (!audio || !m_audio->start(m_param, m_muted ? 0.0 : m_volume)) {
         m_param->audioEnabled = false;
     } else if (m_waitingFirstPicture) {
-        // The sound starts with the first picture (its decoding takes a moment longer),
-        // or after kSoundStartMs without one.
+        // The sound starts once the first picture is on the screen (its decoding takes a
+        // moment longer), or after kSoundStartMs without one.
         m_audio->suspend();
         m_soundStartTimer.start();
     }
