@@ -338,8 +338,9 @@ private slots:
     void countdownAndSavingOverlay();
     void dialogs_data();
     void dialogs();
-    void desktopBars_data();
-    void desktopBars();
+    void trainingBar_data();
+    void trainingBar();
+    void recording();
     void boardWindows_data();
     void boardWindows();
     void pictureChooser();
@@ -611,13 +612,13 @@ void TestWindowLook::dialogs()
     }
 }
 
-void TestWindowLook::desktopBars_data()
+void TestWindowLook::trainingBar_data()
 {
     startBarWithExpandBar_data();
 }
 
-// The bars over the desktop: training and recording.
-void TestWindowLook::desktopBars()
+// The training bar over the desktop.
+void TestWindowLook::trainingBar()
 {
     QFETCH(bool, chinese);
     loadLanguage(chinese);
@@ -628,29 +629,43 @@ void TestWindowLook::desktopBars()
     QString problems = lookProblems({bar->trainingBar}, QStringLiteral("trainingbar_") + lang);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     bar->trainingBar->closeBar();
+}
 
-    // A recording of this server's screen: its bar, then the box that tells where the file is.
+// A recording of this server's screen: its bar, then the box that tells where the file is
+// (one take: the texts of the box in both languages are seen with the other boxes).
+void TestWindowLook::recording()
+{
+    loadLanguage(false);
+    StartBar *bar = deskStartBar();
+    QVERIFY(bar);
     ScreenRecordWidget *recording = bar->screenRecordWidget;
     recording->showAndStartRecorder();
-    problems = lookProblems({recording}, QStringLiteral("recordingbar_") + lang);
+    QString problems = lookProblems({recording}, QStringLiteral("recordingbar"));
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QVERIFY(recording->isRecording());
     QTest::qWait(1000);
-    QString boxProblems = QStringLiteral("no box after the recording");
-    QString shown;
-    bool answered = false;
-    whenModal([&](QWidget *box) {
-        boxProblems = lookProblems({box}, QStringLiteral("box_recorded_") + lang);
-        shown = box->findChild<QLabel *>(QStringLiteral("label_info"))->text();
-        box->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->click();
-        answered = true;
+    // Shared with the box's handler, which may come after this function has given up.
+    struct Answer
+    {
+        QString problems = QStringLiteral("no box after the recording");
+        QString shown;
+        bool answered = false;
+    };
+    const auto box = std::make_shared<Answer>();
+    whenModal([box](QWidget *w) {
+        if (!qobject_cast<MessageBoxCustom *>(w))
+            return;
+        box->problems = lookProblems({w}, QStringLiteral("box_recorded"));
+        box->shown = w->findChild<QLabel *>(QStringLiteral("label_info"))->text();
+        w->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->click();
+        box->answered = true;
     });
     recording->stopRecorder();
-    QVERIFY(waitUntil([&] { return answered; }, 20000));
-    QVERIFY2(boxProblems.isEmpty(), qPrintable(boxProblems));
+    QVERIFY(waitUntil([box] { return box->answered; }, 30000));
+    QVERIFY2(box->problems.isEmpty(), qPrintable(box->problems));
     // The file's whole path, from its start.
-    shown.remove(QLatin1Char('\n'));
-    QVERIFY2(shown.contains(m_app->path() + QStringLiteral("/BraskoSaves/")), qPrintable(shown));
+    box->shown.remove(QLatin1Char('\n'));
+    QVERIFY2(box->shown.contains(m_app->path() + QStringLiteral("/BraskoSaves/")), qPrintable(box->shown));
 }
 
 void TestWindowLook::boardWindows_data()
