@@ -542,7 +542,8 @@ void TestUploadQueue::failedRewriteEndsThePass()
     const UploadRecordInfo second = makeUploadable(QStringLiteral("20260309133000"));
     if (goneFirst)
         QVERIFY(QFile::remove(first.videoPath));
-    // Takes of another machine behind them, dropped in the end: a queue of some size.
+    // Takes of another machine behind them (dropped in the end) make the queue larger than a
+    // file's write buffer: AtomicFile does not yet see a write that fails in its last flush.
     QList<UploadRecordInfo> records{first, second};
     for (int i = 0; i < 40; ++i)
         records << sampleRecord(100 + i);
