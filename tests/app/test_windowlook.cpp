@@ -10,6 +10,7 @@
 #include "BoardView.h"
 #include "BrowserSandbox.h"
 #include "CompositingManager.h"
+#include "CurrentPopup.h"
 #include "DlbClickButton.h"
 #include "DownLoadFileProcessView.h"
 #include "EndRecordLoading.h"
@@ -53,7 +54,6 @@
 #include <X11/Xlib.h>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -692,35 +692,48 @@ void TestWindowLook::boardWindows()
     QString problems =
         lookProblems({board->firstBar, board->secBar}, QStringLiteral("board_bars_") + lang, Look{boardOnly});
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    // Each bar as its button opens it.
-    const std::tuple<std::function<void()>, QWidget *, const char *> bars[] = {
-        {[board] { board->onStyle(); }, board->styleBar, "board_stylebar_"},
-        {[board] { board->onPenSettings(); }, board->penSettingsBar, "board_pensettings_"},
-        {[board] { board->showBoardList(); }, board->boardList, "board_list_"},
+    // Each bar as its button opens it; the calendar of the local boards, and the width bar of
+    // the pen settings.
+    const std::pair<std::function<QWidget *()>, const char *> bars[] = {
+        {[board] {
+             board->onStyle();
+             return board->styleBar;
+         },
+         "board_stylebar_"},
+        {[board] {
+             board->onPenSettings();
+             return board->penSettingsBar;
+         },
+         "board_pensettings_"},
+        {[board] {
+             board->showBoardList();
+             return board->boardList;
+         },
+         "board_list_"},
+        {[board]() -> QWidget * {
+             board->boardList->findChild<QToolButton *>(QStringLiteral("toolButtonLocal"))->click();
+             auto *button = board->boardList->findChild<QToolButton *>(QStringLiteral("toolButtonCalendar"));
+             if (!waitUntil([button] { return button->isVisible(); }, 5000))
+                 return nullptr;
+             button->click();
+             return shownWindow<BoardListCalendar>();
+         },
+         "board_calendar_"},
+        {[board]() -> QWidget * {
+             board->hideAllBars();
+             board->onPenSettings();
+             board->penSettingsBar->findChild<QToolButton *>(QStringLiteral("toolButtonWidthMore"))->click();
+             return shownWindow<PenWidthBar>();
+         },
+         "board_penwidth_"},
     };
     for (const auto &bar : bars) {
-        std::get<0>(bar)();
-        QVERIFY(std::get<1>(bar)->isVisible());
-        problems = lookProblems({std::get<1>(bar)}, QLatin1String(std::get<2>(bar)) + lang, Look{boardOnly});
+        QWidget *window = bar.first();
+        QVERIFY2(window && window->isVisible(), bar.second);
+        problems = lookProblems({window}, QLatin1String(bar.second) + lang, Look{boardOnly});
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
-    // The calendar of the local boards, and the width bar of the pen settings.
-    board->boardList->findChild<QToolButton *>(QStringLiteral("toolButtonLocal"))->click();
-    auto *calendarButton = board->boardList->findChild<QToolButton *>(QStringLiteral("toolButtonCalendar"));
-    QTRY_VERIFY(calendarButton->isVisible());
-    calendarButton->click();
-    QWidget *calendar = shownWindow<BoardListCalendar>();
-    QVERIFY(calendar);
-    problems = lookProblems({calendar}, QStringLiteral("board_calendar_") + lang, Look{boardOnly});
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    board->hideAllBars();
-    board->onPenSettings();
-    board->penSettingsBar->findChild<QToolButton *>(QStringLiteral("toolButtonWidthMore"))->click();
-    QWidget *widthBar = shownWindow<PenWidthBar>();
-    QVERIFY(widthBar);
-    problems = lookProblems({widthBar}, QStringLiteral("board_penwidth_") + lang, Look{boardOnly});
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    widthBar->close();
+    closeCurrentPopup();
     board->hideAllBars();
 
     // The main menu: its entries are the menu's light face, not dark bars on the dark board.
