@@ -21,7 +21,9 @@ bool AtomicFile::write(const QString &path, const QByteArray &data, QString *err
             *error = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
+    // commit() does not see an error of its own last flush: a small file that did not fit
+    // would replace the old one truncated. Flushed here, the failure is seen.
+    if (file.write(data) != data.size() || !file.flush()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

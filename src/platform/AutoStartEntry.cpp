@@ -89,7 +89,12 @@ bool AutoStartEntry::write(const QString &name, const QString &programPath)
     text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
-    out.write(text.toUtf8());
+    const QByteArray data = text.toUtf8();
+    // Flushed before commit(), which misses an error of its own last flush (a full disk).
+    if (out.write(data) != data.size() || !out.flush()) {
+        out.cancelWriting();
+        return false;
+    }
     return out.commit();
 }
 

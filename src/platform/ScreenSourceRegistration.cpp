@@ -33,7 +33,12 @@ static bool writeRecord(const QString &path, const QString &modulePath)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(QStringLiteral("name=screen-capture-recorder\nmodule=%1\n").arg(modulePath).toUtf8());
+    const QByteArray data = QStringLiteral("name=screen-capture-recorder\nmodule=%1\n").arg(modulePath).toUtf8();
+    // Flushed before commit(), which misses an error of its own last flush (a full disk).
+    if (f.write(data) != data.size() || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }
 
