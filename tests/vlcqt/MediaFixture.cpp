@@ -6,12 +6,20 @@
 
 bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QString *output)
 {
+    QString video = QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(file.size).arg(file.rate).arg(file.seconds);
+    QString sound = QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(file.toneHz).arg(file.seconds);
+    if (file.beeps) {
+        video += QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t\\,1)\\,%1)'")
+                     .arg(0.9 / file.rate);
+        sound = QStringLiteral("aevalsrc='0.5*sin(2*PI*%1*t)*lt(mod(t\\,1)\\,0.1)':s=48000:d=%2")
+                    .arg(file.toneHz)
+                    .arg(file.seconds);
+    }
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(file.size).arg(file.rate).arg(file.seconds)};
+                     video};
     if (file.sound)
-        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(file.toneHz).arg(file.seconds)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << sound
              << QStringLiteral("-c:a") << QStringLiteral("aac");
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
          << QStringLiteral("ultrafast") << QStringLiteral("-g") << QString::number(file.rate)

@@ -7,10 +7,13 @@
 namespace MediaFixture {
 
 // What a test file holds: a moving test pattern (H.264) and, with sound, a sine (AAC).
+// With beeps the sine sounds only for the first 100 ms of each second, and the first
+// picture of each second is white.
 struct TestFile
 {
     int seconds = 6;
     bool sound = true;
+    bool beeps = false;
     int toneHz = 440;
     QString size = QStringLiteral("320x180");
     int rate = 25;

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "VideoParam.h"
 #include "VideoWidget.h"
+#include "VlcWidgetVideo.h"
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,6 +38,7 @@ private slots:
     void emptyLiveUrlSaysSo();
     void soundReachesTheSinkAndPauseHoldsBoth();
     void muteAndVolumeChangeTheLevel();
+    void picturesKeepStepWithSound();
     void playsAtRealSpeed_data();
     void playsAtRealSpeed();
     void seekLandsOnTarget_data();
@@ -152,6 +155,13 @@ void TestStreamPlayer::initTestCase()
              qPrintable(out));
     tone.seconds = 3;
     QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/tone3.mp4")), tone, &out),
+             qPrintable(out));
+    MediaFixture::TestFile beeps;
+    beeps.seconds = 10;
+    beeps.beeps = true;
+    beeps.toneHz = kToneHz;
+    beeps.rate = 5;
+    QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/beeps5.mp4")), beeps, &out),
              qPrintable(out));
     MediaFixture::TestFile mute;
     mute.seconds = 8;
@@ -311,6 +321,43 @@ void TestStreamPlayer::muteAndVolumeChangeTheLevel()
     w.on_btn_volume_clicked();
     QCOMPARE(w.volume(), 0.1);
     QCOMPARE(w.findChild<QSlider *>(QStringLiteral("slider_volume"))->value(), 10);
+    w.stop();
+}
+
+// Each picture is shown when its sound is heard: a file whose first picture of every second
+// is white as its beep starts, at 5 pictures a second (a picture shown a frame late, as
+// once, is 200 ms off; the pacing's corrections swing single pictures by up to a frame).
+void TestStreamPlayer::picturesKeepStepWithSound()
+{
+    VideoWidget w;
+    auto *video = w.findChild<VlcWidgetVideo *>(QStringLiteral("widget_video"));
+    QVector<qint64> flashes;
+    bool white = false;
+    connect(video, &VlcWidgetVideo::framePainted, this, [&] {
+        const QImage frame = w.currentFrame();
+        const bool now = qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 230;
+        if (now && !white)
+            flashes.append(m_sink.now());
+        white = now;
+    });
+    m_sink.watchBeeps(kToneHz);
+    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("beeps5.mp4")), false));
+    QVERIFY(waitUntil([&] { return w.isEnded(); }, 14000));
+    std::vector<double> offsets;
+    // From the second second on: the sound output takes a moment to start.
+    for (qint64 flash : flashes.mid(1)) {
+        const QVector<qint64> starts = m_sink.beepStarts();
+        const auto nearest = std::min_element(starts.begin(), starts.end(), [&](qint64 a, qint64 b) {
+            return qAbs(a - flash) < qAbs(b - flash);
+        });
+        if (nearest != starts.end() && qAbs(*nearest - flash) < 500)
+            offsets.push_back(double(flash - *nearest));
+    }
+    QVERIFY2(offsets.size() >= 7, qPrintable(QStringLiteral("%1 flashes, %2 beeps").arg(flashes.size()).arg(m_sink.beepStarts().size())));
+    std::sort(offsets.begin(), offsets.end());
+    const double median = offsets[offsets.size() / 2];
+    qInfo("picture after sound: median %.0f ms over %zu seconds", median, offsets.size());
+    QVERIFY2(qAbs(median) < 100, qPrintable(QString::number(median)));
     w.stop();
 }
 
