@@ -48,8 +48,8 @@ void Globals::watchProgramEnd()
     CrashDumpHandler::install(appDir().filePath(QStringLiteral("dump")), &Globals::topLevelExceptionFilter);
     CrashDumpHandler::setLogDir(appDir().filePath(QStringLiteral("logs")));
     ExitWatch::install([](int status) {
-        Logger::s_add(
-            QStringLiteral("Program ended unexpectedly with exit status %1, not through the quit sequence").arg(status));
+        Logger::s_add(QStringLiteral("Program ended unexpectedly with exit status %1, not through the quit sequence")
+                          .arg(status));
     });
 }
 

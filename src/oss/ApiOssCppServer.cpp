@@ -9,6 +9,8 @@
 #include <QAtomicInteger>
 #include <QDebug>
 
+#include <utility>
+
 namespace {
 const qint64 kDefaultPartSize = 104857600;
 QAtomicInteger<qint64> s_partSize(kDefaultPartSize);
@@ -55,9 +57,16 @@ void ApiOssCppServer::setStallTimeoutSec(int seconds)
 
 void ApiOssCppServer::logOutcome(const QString &firstLine, const OssOutcome &o)
 {
-    const QString report = firstLine + QStringLiteral("code : %1 \n").arg(o.success ? QString() : o.code) +
-                           QStringLiteral("message : %1 \n").arg(o.success ? QString() : o.message) +
-                           QStringLiteral("requestId : %1 \n").arg(o.success ? QString() : o.requestId);
+    // Only what is known: a success has no code or message, a transfer that got no answer
+    // no request id.
+    QString report = firstLine;
+    const std::pair<const char *, QString> fields[] = {{"code", o.success ? QString() : o.code},
+                                                       {"message", o.success ? QString() : o.message},
+                                                       {"requestId", o.requestId}};
+    for (const auto &field : fields) {
+        if (!field.second.isEmpty())
+            report += QStringLiteral("%1 : %2 \n").arg(QLatin1String(field.first), field.second);
+    }
     Logger::s_add(QLatin1String(kSeparator));
     Logger::s_add(report);
     Logger::s_add(QLatin1String(kSeparator));

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 extern "C" {

@@ -126,7 +126,8 @@ void TestCrashDump::exitLeavesLogLine_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("exit from a library thread")
-        << "exit-thread" << 1 << QByteArray("Program ended unexpectedly with exit status 1, not through the quit sequence");
+        << "exit-thread" << 1
+        << QByteArray("Program ended unexpectedly with exit status 1, not through the quit sequence");
     QTest::newRow("orderly end") << "orderly" << 3 << QByteArray();
 }
 

@@ -1,5 +1,4 @@
 #include "AtomicFile.h"
-
 #include "TestSupport.h"
 
 #include <QTemporaryDir>

@@ -236,8 +236,14 @@ void TestOssClient::roundTrip()
                                     : QStringLiteral("UpLoadFileToOSS successed \n");
     const QString log = newLogText();
     QVERIFY2(log.contains(sep + QLatin1Char('\n')), qPrintable(log));
-    QVERIFY2(log.contains(first + QStringLiteral("code :  \nmessage :  \nrequestId :  \n")), qPrintable(log));
-    QVERIFY(log.contains(QStringLiteral("GetObjectToFile success %1 \ncode :  \n").arg(size)));
+    // A success logs what is known: no empty code and message, the storage's request id.
+    const QString requestId = QStringLiteral("requestId : [0-9A-F]{24} \n");
+    QVERIFY2(QRegularExpression(QRegularExpression::escape(first) + requestId).match(log).hasMatch(), qPrintable(log));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("GetObjectToFile success %1 \n").arg(size) + requestId).match(log).hasMatch(),
+        qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("code :  \n")) && !log.contains(QLatin1String("message :  \n")),
+             qPrintable(log));
 }
 
 void TestOssClient::publicBucketReadsWithoutKey()
