@@ -1,5 +1,6 @@
 #include "WebView.h"
 
+#include "CloudDiskPage.h"
 #include "Deployment.h"
 #include "Logger.h"
 #include "LoginUser.h"
@@ -21,44 +22,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-
-namespace {
-// Addresses go to the log without user info, query or fragment: those may carry tokens.
-QString loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
-QString originOf(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
-// The page keeps its main frame on the cloud disk: any other address a link, a script, a
-// redirect or a load leads it to opens in the system browser instead (web addresses only).
-// Frames inside it go where they like; the bridge is never theirs.
-class CloudDiskPage : public QWebEnginePage
-{
-public:
-    explicit CloudDiskPage(QObject *parent)
-        : QWebEnginePage(parent)
-    {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        if (!isMainFrame || WebView::isCloudDiskOrigin(url))
-            return true;
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-            Logger::s_add(QStringLiteral("CloudDisk >> opened in the browser: %1").arg(loggable(url)));
-            QDesktopServices::openUrl(url);
-        } else {
-            Logger::s_add(QStringLiteral("CloudDisk >> not opened: an address of %1").arg(url.scheme()));
-        }
-        return false;
-    }
-};
-} // namespace
 
 WebView::WebView(QWidget *parent)
     : QWebEngineView(parent)
@@ -119,8 +82,8 @@ bool WebView::callerTrusted(const QString &method)
     const QUrl url = page()->url();
     if (isCloudDiskOrigin(url))
         return true;
-    Logger::s_add(
-        QStringLiteral("CloudDisk  <%1> >> refused a call from another origin: %2").arg(method, originOf(url)));
+    Logger::s_add(QStringLiteral("CloudDisk  <%1> >> refused a call from another origin: %2")
+                      .arg(method, CloudDiskPage::originOf(url)));
     return false;
 }
 
@@ -132,7 +95,8 @@ void WebView::updateChannel(const QUrl &url)
     channelInstalled = trusted;
     page()->setWebChannel(trusted ? channel : nullptr);
     if (!trusted)
-        Logger::s_add(QStringLiteral("CloudDisk >> no bridge for a page of another origin: %1").arg(originOf(url)));
+        Logger::s_add(QStringLiteral("CloudDisk >> no bridge for a page of another origin: %1")
+                          .arg(CloudDiskPage::originOf(url)));
 }
 
 void WebView::recieveJsMessage(QVariant str)
@@ -141,9 +105,9 @@ void WebView::recieveJsMessage(QVariant str)
         return;
     const QString text = str.toString();
     const QUrl url(QStringLiteral("http://") + text, QUrl::StrictMode);
-    Logger::s_add(
-        QStringLiteral("CloudDisk recieveJsMessage >> from Js data: %1")
-            .arg(url.isValid() ? loggable(url) : QStringLiteral("http://") + text.section(QLatin1Char('?'), 0, 0)));
+    Logger::s_add(QStringLiteral("CloudDisk recieveJsMessage >> from Js data: %1")
+                      .arg(url.isValid() ? CloudDiskPage::loggable(url)
+                                         : QStringLiteral("http://") + text.section(QLatin1Char('?'), 0, 0)));
     if (text == QLatin1String("logout")) {
         LoginUser::setUserLoginWXId(QString());
         emit sig_loginOut();
@@ -185,7 +149,7 @@ void WebView::getShowNomalCommond(QVariant str)
 
 void WebView::onUrlChanged(QUrl url)
 {
-    Logger::s_add(QStringLiteral("CloudDisk >> url changed: %1").arg(loggable(url)));
+    Logger::s_add(QStringLiteral("CloudDisk >> url changed: %1").arg(CloudDiskPage::loggable(url)));
     updateChannel(url);
 }
 
