@@ -102,23 +102,27 @@ void CaptureAudio::clearPackets()
     m_packets.clear();
 }
 
-void CaptureAudio::queuePacket(const QByteArray &bytes)
+void CaptureAudio::queuePacket(const QByteArray &bytes, qint64 capturedAt)
 {
     QMutexLocker locker(&m_lock);
-    m_packets.append(AudioPacket{bytes, nowMs()});
+    m_packets.append(AudioPacket{bytes, capturedAt});
     if (m_mixFormat.blockAlign > 0)
         m_coveredFrames += bytes.size() / m_mixFormat.blockAlign;
 }
 
+// Silence for time no packet covered: it starts where the covered time ends.
 void CaptureAudio::queueSilence(int frames)
 {
-    int blockAlign = 0;
+    WaveFormat format;
+    qint64 from = 0;
     {
         QMutexLocker locker(&m_lock);
-        blockAlign = m_mixFormat.blockAlign;
+        format = m_mixFormat;
+        if (format.samplesPerSec > 0)
+            from = m_coverStartMs + m_coveredFrames * 1000 / format.samplesPerSec;
     }
-    if (frames > 0 && blockAlign > 0)
-        queuePacket(QByteArray(frames * blockAlign, '\0'));
+    if (frames > 0 && format.blockAlign > 0)
+        queuePacket(QByteArray(frames * format.blockAlign, '\0'), from);
 }
 
 // Takes every packet the device holds; keep false throws them away (paused sound). The
@@ -141,10 +145,14 @@ CaptureAudio::Pass CaptureAudio::drainDevice(bool keep, bool last)
             break;
         if (keep && frames > 0) {
             const int bytes = frames * m_mixFormat.blockAlign;
+            // A device that cannot tell: the packet's last frame was captured just now.
+            qint64 capturedAt = m_device->capturedAt();
+            if (capturedAt < 0)
+                capturedAt = nowMs() - qint64(frames) * 1000 / m_mixFormat.samplesPerSec;
             if (silent || !data)
-                queuePacket(QByteArray(bytes, '\0'));
+                queuePacket(QByteArray(bytes, '\0'), capturedAt);
             else
-                queuePacket(QByteArray(data, bytes));
+                queuePacket(QByteArray(data, bytes), capturedAt);
         }
         m_device->release(frames);
         n = m_device->size(&status);

@@ -12,8 +12,8 @@
 #include <memory>
 
 // One captured piece of sound: whole device frames in the device's format, stamped with
-// the wall-clock time at which they were taken from the device. The empty packet has no
-// bytes and the time -1.
+// the wall-clock time at which its first frame was captured. The empty packet has no bytes
+// and the time -1.
 struct AudioPacket
 {
     QByteArray bytes;
@@ -55,7 +55,7 @@ protected:
 
 private:
     enum Pass { PassOk, PassLost };
-    void queuePacket(const QByteArray &bytes);
+    void queuePacket(const QByteArray &bytes, qint64 capturedAt);
     void queueSilence(int frames);
     Pass drainDevice(bool keep, bool last = false);
     void fail(const QString &step);

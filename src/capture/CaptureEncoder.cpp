@@ -2,8 +2,10 @@
 
 #include "AvErrorText.h"
 #include "SampleConverter.h"
+#include "TakeRecovery.h"
 
 #include <QDebug>
+#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,14 +15,50 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cstdio>
+#include <cstring>
+
 bool CaptureEncoder::createOutput(const QByteArray &name)
 {
+    m_name = name;
     avformat_alloc_output_context2(avInOut(m_output), nullptr, nullptr, name.constData());
     if (!m_output) {
         qDebug() << "Could not deduce output format from file extension: using MPEG.\n";
         avformat_alloc_output_context2(avInOut(m_output), nullptr, "mpeg", name.constData());
     }
+    if (m_output && std::strcmp(m_output->oformat->name, "mp4") == 0) {
+        m_partialName = QFile::encodeName(TakeRecovery::partialPath(QFile::decodeName(name)));
+        avformat_alloc_output_context2(avInOut(m_ordinary), nullptr, "mp4", m_partialName.constData());
+        m_copy.reset(av_packet_alloc());
+        if (!m_ordinary || !m_copy)
+            return false;
+    }
     return m_output != nullptr;
+}
+
+// A stream of the file, and its twin in the partial file.
+AVStream *CaptureEncoder::addStream(AVRational timeBase)
+{
+    AVStream *stream = avformat_new_stream(m_output.get(), nullptr);
+    if (!stream)
+        return nullptr;
+    stream->id = int(m_output->nb_streams) - 1;
+    stream->time_base = timeBase;
+    if (m_ordinary) {
+        AVStream *twin = avformat_new_stream(m_ordinary.get(), nullptr);
+        if (!twin)
+            return nullptr;
+        twin->id = stream->id;
+        twin->time_base = timeBase;
+    }
+    return stream;
+}
+
+bool CaptureEncoder::copyParameters(const AVCodecContext *encoder, const AVStream *stream)
+{
+    if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+        return false;
+    return !m_ordinary || avcodec_parameters_from_context(m_ordinary->streams[stream->index]->codecpar, encoder) >= 0;
 }
 
 bool CaptureEncoder::hasVideoCodec() const
@@ -49,13 +87,12 @@ bool CaptureEncoder::addVideoStream(OutputStream *video, int width, int height)
                  << "Could not find video encoder";
         return false;
     }
-    AVStream *stream = avformat_new_stream(output, nullptr);
+    AVStream *stream = addStream(AVRational{1, 15});
     if (!stream) {
         qDebug() << "CaptureManager::addVideoStream"
                  << "avformat_new_stream video error";
         return false;
     }
-    stream->id = int(output->nb_streams) - 1;
     m_videoEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_videoEncoder.get();
     if (!c) {
@@ -75,7 +112,6 @@ bool CaptureEncoder::addVideoStream(OutputStream *video, int width, int height)
     c->framerate = AVRational{15, 1};
     c->gop_size = 12;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    stream->time_base = AVRational{1, 15};
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return true;
@@ -101,6 +137,12 @@ bool CaptureEncoder::openVideo(OutputStream *video)
 {
     AVCodecContext *c = video->encoder;
     AvDictionaryPtr options;
+    // The encoder holds few pictures back (slices in parallel instead of whole pictures, a
+    // short look-ahead, no pictures reordered): the file on disk trails the screen by about
+    // a second, the end of a take is written sooner, and the fragmented file's pictures
+    // start at time 0 without an edit list.
+    if (std::strcmp(c->codec->name, "libx264") == 0)
+        av_dict_set(avInOut(options), "x264-params", "sliced-threads=1:rc-lookahead=5:sync-lookahead=0:bframes=0", 0);
     const int ret = avcodec_open2(c, c->codec, avInOut(options));
     if (ret < 0) {
         qDebug() << "CaptureManager::openVideo"
@@ -113,7 +155,7 @@ bool CaptureEncoder::openVideo(OutputStream *video)
                  << "allocPicture error";
         return false;
     }
-    if (avcodec_parameters_from_context(video->stream->codecpar, c) < 0) {
+    if (!copyParameters(c, video->stream)) {
         qDebug() << "CaptureManager::openVideo"
                  << "avcodec_parameters_from_context error";
         return false;
@@ -132,13 +174,12 @@ bool CaptureEncoder::addAudioStream(OutputStream *mic, OutputStream *speaker)
                  << "Could not find audio encoder";
         return false;
     }
-    AVStream *stream = avformat_new_stream(output, nullptr);
+    AVStream *stream = addStream(AVRational{1, 44100});
     if (!stream) {
         qDebug() << "CaptureManager::addAudioStream"
                  << "avformat_new_stream audio error";
         return false;
     }
-    stream->id = int(output->nb_streams) - 1;
     mic->stream = speaker->stream = stream;
     m_audioEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_audioEncoder.get();
@@ -156,7 +197,6 @@ bool CaptureEncoder::addAudioStream(OutputStream *mic, OutputStream *speaker)
     av_channel_layout_uninit(&c->ch_layout);
     c->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
     c->time_base = AVRational{1, 44100};
-    stream->time_base = AVRational{1, 44100};
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return true;
@@ -205,7 +245,7 @@ bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
                  << "allocAudioFrame error";
         return false;
     }
-    if (avcodec_parameters_from_context(path->stream->codecpar, encoder) < 0) {
+    if (!copyParameters(encoder, path->stream)) {
         qDebug() << "CaptureManager::openAudio"
                  << "avcodec_parameters_from_context error";
         return false;
@@ -240,24 +280,82 @@ void CaptureEncoder::dumpFormat(const QByteArray &name) const
 
 bool CaptureEncoder::openFile(const QByteArray &name)
 {
-    return avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE) >= 0;
+    if (avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE) < 0)
+        return false;
+    return !m_ordinary || avio_open(&m_ordinary->pb, m_partialName.constData(), AVIO_FLAG_WRITE) >= 0;
 }
 
 bool CaptureEncoder::writeHeader()
 {
     AvDictionaryPtr options;
     av_dict_set(avInOut(options), "video_track_timescale", "15", 0);
-    return avformat_write_header(m_output.get(), avInOut(options)) >= 0;
+    if (m_ordinary) {
+        AvDictionaryPtr ordinary;
+        av_dict_copy(avInOut(ordinary), options.get(), 0);
+        if (avformat_write_header(m_ordinary.get(), avInOut(ordinary)) < 0)
+            return false;
+        // Fragments of at most a quarter of a second, each flushed as it is written.
+        av_dict_set(avInOut(options), "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(avInOut(options), "frag_duration", "250000", 0);
+        m_output->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        m_output->flush_packets = 1;
+    }
+    if (avformat_write_header(m_output.get(), avInOut(options)) < 0)
+        return false;
+    if (m_output->pb)
+        avio_flush(m_output->pb);
+    return true;
 }
 
-bool CaptureEncoder::writeTrailer()
+bool CaptureEncoder::writePacket(AVPacket *packet, const AVCodecContext *encoder, int streamIndex)
 {
-    return av_write_trailer(m_output.get()) >= 0;
+    if (m_ordinary) {
+        if (av_packet_ref(m_copy.get(), packet) < 0)
+            return false;
+        av_packet_rescale_ts(m_copy.get(), encoder->time_base, m_ordinary->streams[streamIndex]->time_base);
+        m_copy->stream_index = streamIndex;
+        const int ret = av_interleaved_write_frame(m_ordinary.get(), m_copy.get());
+        av_packet_unref(m_copy.get());
+        if (ret < 0) {
+            av_packet_unref(packet);
+            qDebug() << "CaptureEncoder::writePacket" << avErrorText(ret);
+            return false;
+        }
+    }
+    // The fragmented file has no edit list: the sound starts at 0 with the encoder's priming
+    // samples (23 ms of AAC) instead of before it, and every time stays as the encoder gave it
+    // (shifting all streams by the priming would move the pictures off their frames).
+    if (m_ordinary && encoder->codec_type == AVMEDIA_TYPE_AUDIO && encoder->initial_padding > 0) {
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += encoder->initial_padding;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += encoder->initial_padding;
+    }
+    av_packet_rescale_ts(packet, encoder->time_base, m_output->streams[streamIndex]->time_base);
+    packet->stream_index = streamIndex;
+    const int ret = av_interleaved_write_frame(m_output.get(), packet);
+    if (ret < 0)
+        qDebug() << "CaptureEncoder::writePacket" << avErrorText(ret);
+    return ret >= 0;
 }
 
-bool CaptureEncoder::closeFile()
+bool CaptureEncoder::finishFile()
 {
-    return avio_closep(&m_output->pb) >= 0;
+    bool complete = av_write_trailer(m_output.get()) >= 0;
+    if (writesFile())
+        complete = avio_closep(&m_output->pb) >= 0 && complete;
+    if (m_ordinary) {
+        bool ordinary = av_write_trailer(m_ordinary.get()) >= 0;
+        ordinary = avio_closep(&m_ordinary->pb) >= 0 && ordinary;
+        // The ordinary file takes the take's place in one step; failing that the fragmented
+        // file stays.
+        if (ordinary && std::rename(m_partialName.constData(), m_name.constData()) == 0)
+            complete = true;
+        else
+            QFile::remove(QFile::decodeName(m_partialName));
+        m_ordinary.reset();
+    }
+    return complete;
 }
 
 void CaptureEncoder::close()
@@ -265,4 +363,11 @@ void CaptureEncoder::close()
     m_videoEncoder.reset();
     m_audioEncoder.reset();
     m_output.reset();
+    if (m_ordinary) {
+        // A take that ended before its file was finished: no partial file stays behind.
+        m_ordinary.reset();
+        QFile::remove(QFile::decodeName(m_partialName));
+    }
+    m_partialName.clear();
+    m_copy.reset();
 }

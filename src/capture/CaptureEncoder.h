@@ -6,17 +6,26 @@
 
 #include <QByteArray>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVCodecContext;
 struct AVFormatContext;
+struct AVPacket;
+struct AVStream;
 
 // The encoders and the muxer of one recording: the output file with its H.264 stream and
-// the AAC stream the microphone and the speakers share. Owns the output context and the
+// the AAC stream the microphone and the speakers share. Owns the output contexts and the
 // encoders; the paths' frames, scalers and resamplers stay with the paths.
+// An MP4 take is written twice: as a fragmented MP4 at its path, flushed fragment by
+// fragment so that it plays up to the last second or so whatever ends the program, and as
+// the ordinary MP4 in a partial file beside it, which replaces it when the take finishes.
 class CaptureEncoder
 {
 public:
     // The output context for the file, its format deduced from the name (MPEG otherwise).
     bool createOutput(const QByteArray &name);
-    AVFormatContext *output() const { return m_output.get(); }
     bool hasVideoCodec() const;
     bool hasAudioCodec() const;
 
@@ -30,21 +39,32 @@ public:
     void dumpFormat(const QByteArray &name) const;
     // False for formats that write no file of their own (AVFMT_NOFILE).
     bool writesFile() const;
-    // Opens the file of a format that writes one.
+    // Opens the file (and the partial file) of a format that writes one.
     bool openFile(const QByteArray &name);
     bool writeHeader();
-    bool writeTrailer();
-    // Closes that file; false when closing failed.
-    bool closeFile();
+    // Writes one packet of a stream, its times in the encoder's time base; false when the
+    // file can no longer be written.
+    bool writePacket(AVPacket *packet, const AVCodecContext *encoder, int streamIndex);
+    // Writes the end of the file and closes it; the ordinary MP4 then replaces the take.
+    // False when the file at the take's path is not complete.
+    bool finishFile();
 
-    // Frees the encoders and the output context, the file closed if still open.
+    // Frees the encoders and the output contexts, the files closed if still open (a partial
+    // file not finished is removed).
     void close();
 
     static AvFramePtr allocPicture(int pixelFormat, int width, int height);
     static AvFramePtr allocAudioFrame(int sampleFormat, int sampleRate, int sampleCount);
 
 private:
+    AVStream *addStream(AVRational timeBase);
+    bool copyParameters(const AVCodecContext *encoder, const AVStream *stream);
+
+    QByteArray m_name;
     AvOutputContextPtr m_output;
+    AvOutputContextPtr m_ordinary; // the partial file of an MP4 take
+    QByteArray m_partialName;
+    AvPacketPtr m_copy;
     AvCodecContextPtr m_videoEncoder;
     AvCodecContextPtr m_audioEncoder;
     int m_audioFrameSize = 0;

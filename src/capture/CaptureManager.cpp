@@ -10,6 +10,8 @@
 #include "ThreadEndWait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 
@@ -23,6 +25,13 @@ extern "C" {
 #include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 }
+
+namespace {
+// The longest the start waits for the set-up.
+const int kStartWaitMs = 5000;
+// A picture grabbed this late after its frame's time no longer waits for.
+const int kLatePictureMs = 150;
+} // namespace
 
 CaptureManager::CaptureManager(QObject *parent)
     : QThread(parent)
@@ -79,7 +88,14 @@ bool CaptureManager::start()
         m_speaker->start();
     if (m_sourceFlags & VideoSource)
         m_video->start();
+    m_clockStart = -1;
+    QMutexLocker locker(&m_readyLock);
+    m_ready = false;
     QThread::start(QThread::HighestPriority);
+    // The set-up (sources, encoders, file) happens before the clock starts.
+    QDeadlineTimer deadline(kStartWaitMs);
+    while (!m_ready && !deadline.hasExpired())
+        m_readyCondition.wait(&m_readyLock, deadline);
     return true;
 }
 
@@ -106,6 +122,14 @@ void CaptureManager::pause(bool paused)
 {
     if (!m_running)
         return;
+    // Without sound the take's clock stands still while paused.
+    if (paused && !m_paused) {
+        m_pauseStartedMs = QDateTime::currentMSecsSinceEpoch();
+        m_paused = true;
+    } else if (!paused && m_paused) {
+        m_pausedMs += QDateTime::currentMSecsSinceEpoch() - m_pauseStartedMs;
+        m_paused = false;
+    }
     m_mic->setPaused(paused);
     m_speaker->setPaused(paused);
     m_video->setPaused(paused);
@@ -113,27 +137,22 @@ void CaptureManager::pause(bool paused)
 
 bool CaptureManager::waitForSource(CaptureAudio *source)
 {
-    while (!source->isRunning() && !m_stopRequested)
+    // A source whose thread has ended without running has failed.
+    while (!source->isRunning() && !source->isFinished() && !m_stopRequested)
         msleep(10);
     return source->isRunning();
 }
 
-void CaptureManager::run()
+void CaptureManager::markReady()
 {
-    m_running = true;
-    // The name is taken once: the owner may set the next one while this file is finished.
-    m_runFileName = m_fileName;
-    m_audioClock = -1;
-    m_audioOutPts = 0;
-    const QByteArray name = QFile::encodeName(m_runFileName);
+    QMutexLocker locker(&m_readyLock);
+    m_ready = true;
+    m_readyCondition.wakeAll();
+}
 
-    if (!m_encoder.createOutput(name)) {
-        Logger::s_add(QStringLiteral("CaptureManager::run avformat_alloc_output_context2 error"));
-        emit sig_error(tr("Error starting recording"));
-        m_running = false;
-        return;
-    }
-
+// Streams, encoders, the mix and the file with its header; false with the failure logged.
+bool CaptureManager::setUp(const QByteArray &name)
+{
     bool ok = true;
     if (m_encoder.hasVideoCodec()) {
         ok = m_encoder.addVideoStream(&m_videoOutput, m_width, m_height);
@@ -187,29 +206,84 @@ void CaptureManager::run()
         if (!ok)
             Logger::s_add(QStringLiteral("CaptureManager::run avformat_write_header error"));
     }
-    if (!ok) {
+    return ok;
+}
+
+// Time 0 of the file: the newest picture grabbed once everything is set up (older ones are
+// left out); the time of now when the screen source failed.
+void CaptureManager::startClock()
+{
+    while (!m_video->isRunning() && !m_video->isFinished() && !m_stopRequested)
+        msleep(10);
+    qint64 start = -1;
+    while (m_video->isRunning() && !m_stopRequested) {
+        start = m_video->newestTime();
+        if (start >= 0)
+            break;
+        msleep(5);
+    }
+    if (start >= 0) {
+        int older = 0;
+        m_video->releaseFrame(m_video->takeFrame(start, &older).bufferIndex);
+    } else {
+        start = QDateTime::currentMSecsSinceEpoch();
+    }
+    m_droppedBeforeClock = m_video->droppedFrames();
+    m_clock.start(start);
+    m_clockStart = start;
+    markReady();
+}
+
+void CaptureManager::run()
+{
+    m_running = true;
+    // The name is taken once: the owner may set the next one while this file is finished.
+    m_runFileName = m_fileName;
+    m_audioOutPts = 0;
+    m_pausedMs = 0;
+    m_lostFrames = 0;
+    m_droppedPictures = 0;
+    m_clock = TakeClock();
+    const QByteArray name = QFile::encodeName(m_runFileName);
+
+    if (!m_encoder.createOutput(name)) {
+        Logger::s_add(QStringLiteral("CaptureManager::run avformat_alloc_output_context2 error"));
+        emit sig_error(tr("Error starting recording"));
+        m_encoder.close();
+        m_running = false;
+        markReady();
+        return;
+    }
+    if (!setUp(name)) {
         emit sig_error(tr("Error starting recording"));
         closeStreams();
         m_running = false;
+        markReady();
         return;
     }
 
-    while (!m_video->isRunning() && !m_stopRequested)
-        msleep(10);
-
-    interleave();
+    startClock();
+    if (m_video->isRunning()) {
+        interleave();
+    } else {
+        // Without the screen nothing is encoded until the stop.
+        while (!m_stopRequested)
+            msleep(10);
+    }
     if (m_stopRequested && !m_encoderFailed)
         drain();
 
     // A file whose end could not be written is not playable: reported, not announced.
-    if (!m_encoder.writeTrailer() && !m_encoderFailed) {
+    if (!m_encoder.finishFile() && !m_encoderFailed) {
         Logger::s_add(QStringLiteral("CaptureManager::run av_write_trailer error"));
         m_encoderFailed = true;
     }
-    if (m_encoder.writesFile() && !m_encoder.closeFile() && !m_encoderFailed) {
-        Logger::s_add(QStringLiteral("CaptureManager::run avio_close error"));
-        m_encoderFailed = true;
-    }
+    m_droppedPictures += m_video->droppedFrames() - m_droppedBeforeClock;
+    Logger::s_add(QStringLiteral("CaptureManager::run %1 frames, %2 lost (the picture before repeated), "
+                                 "%3 pictures dropped")
+                      .arg(m_videoOutput.nextPts)
+                      .arg(m_lostFrames)
+                      .arg(m_droppedPictures));
     if (m_encoderFailed)
         emit sig_error(captureAbortText());
     else
@@ -233,7 +307,7 @@ void CaptureManager::interleave()
 {
     while (m_hasVideo || m_hasAudio) {
         if (videoFirst())
-            writeVideoFrame(false);
+            writeVideoFrame();
         else
             writeAudioFrame();
         if (m_stopRequested || m_encoderFailed)
@@ -249,36 +323,33 @@ bool CaptureManager::audioPending() const
            ((m_sourceFlags & SpeakerSource) && !pathFinished(m_speakerOutput));
 }
 
+// After the stop: the sound captured up to it, the pictures in step with it; the picture
+// ends with the sound (without sound, with the last picture grabbed); then the encoders'
+// flushes.
 void CaptureManager::drain()
 {
+    OutputStream &video = m_videoOutput;
     while (!m_encoderFailed) {
-        m_videoOutput.sourceDrained = m_video->frameCount() == 0;
-        m_micOutput.sourceDrained = !(m_sourceFlags & MicrophoneSource) || m_mic->packetCount() == 0;
-        m_speakerOutput.sourceDrained = !(m_sourceFlags & SpeakerSource) || m_speaker->packetCount() == 0;
-        const bool videoLeft = m_hasVideo && !m_videoOutput.encoderDone;
+        const bool videoLeft = m_hasVideo && !video.encoderDone;
         const bool audioLeft = m_hasAudio && !m_micOutput.encoderDone && !m_speakerOutput.encoderDone;
         if (!videoLeft && !audioLeft)
             break;
-        if (videoLeft && audioLeft && audioPending()) {
-            // While sound is left the picture keeps pace with it, so both streams end together.
-            if (videoFirst())
-                writeVideoFrame(true);
-            else
-                writeAudioFrame();
-        } else if (videoLeft && m_hasAudio) {
-            // The sound has ended: the picture ends with it.
-            if (videoFirst()) {
-                writeVideoFrame(true);
-            } else {
-                m_video->clearFrames();
-                m_videoOutput.sourceDrained = true;
-                writeVideoFrame(false);
+        if (videoLeft && !video.sourceDrained) {
+            const bool more = m_hasAudio ? videoFirst() : m_video->frameCount() > 0;
+            if (!video.hasFrame && m_video->frameCount() == 0) {
+                // The screen never gave a picture.
+                video.sourceDrained = true;
+            } else if (more) {
+                writeVideoFrame();
+                continue;
+            } else if (!audioPending()) {
+                video.sourceDrained = true;
             }
-        } else if (videoLeft) {
-            writeVideoFrame(false);
-        } else {
-            writeAudioFrame();
         }
+        if (audioLeft && (audioPending() || !videoLeft || video.sourceDrained))
+            writeAudioFrame();
+        else if (videoLeft)
+            writeVideoFrame();
     }
 }
 
@@ -311,13 +382,10 @@ bool CaptureManager::encodeAndWrite(OutputStream *path, AVFrame *frame, const ch
         // Every packet the encoder has ready is written.
         int got = 0;
         while ((got = avcodec_receive_packet(encoder, packet.get())) >= 0) {
-            av_packet_rescale_ts(packet.get(), encoder->time_base, path->stream->time_base);
-            packet->stream_index = path->stream->index;
-            const int w = av_interleaved_write_frame(m_encoder.output(), packet.get());
-            if (w < 0) {
+            if (!m_encoder.writePacket(packet.get(), encoder, path->stream->index)) {
                 // The file can no longer be written: the recording ends, reported.
-                qDebug() << who << "writeFrame error < 0..." << avErrorText(w);
-                Logger::s_add(QStringLiteral("CaptureManager writeFrame error ") + avErrorText(w));
+                qDebug() << who << "writeFrame error < 0...";
+                Logger::s_add(QStringLiteral("CaptureManager writeFrame error"));
                 m_encoderFailed = true;
                 return false;
             }
@@ -354,64 +422,74 @@ void CaptureManager::closeStreams()
 
 // ---- video side
 
-AVFrame *CaptureManager::getVideoFrame()
+AVFrame *CaptureManager::convertPicture(const CapturedFrame &captured)
 {
-    const qint64 clock = m_hasAudio ? m_audioClock : -1;
-    CapturedFrame captured;
-    for (;;) {
-        captured = m_video->takeFrame(clock);
-        if (!captured.isEmpty())
-            break;
-        // A stopped source with nothing queued has nothing more to give.
-        if (m_stopRequested && m_video->frameCount() == 0)
-            return nullptr;
-        msleep(20);
-        if (m_stopRequested && m_video->frameCount() == 0)
-            return nullptr;
-    }
     OutputStream &out = m_videoOutput;
-    if (captured.bufferIndex < 0 && out.hasFrame) {
-        // The repeat picture is the one the frame already holds.
-        out.frame->pts = out.nextPts++;
-        return out.frame.get();
-    }
-    AVFrame *frame = nullptr;
-    int ret = av_frame_make_writable(out.frame.get());
+    const int ret = av_frame_make_writable(out.frame.get());
     if (ret < 0) {
         qDebug() << "CaptureManager::getVideoFrame"
                  << "av_frame_make_writable error..." << avErrorText(ret);
-    } else {
-        // sws_getCachedContext frees or reuses the context it is given.
-        out.scaler.reset(sws_getCachedContext(out.scaler.release(), m_width, m_height,
-                                              AVPixelFormat(m_video->pixelFormat()), m_width, m_height,
-                                              AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!out.scaler || captured.size < m_width * m_height * 4) {
-            qDebug() << "CaptureManager::getVideoFrame"
-                     << "sws_getCachedContext error...";
-        } else {
-            const uint8_t *src[4] = {captured.data, nullptr, nullptr, nullptr};
-            const int srcLines[4] = {m_width * 4, 0, 0, 0};
-            sws_scale(out.scaler.get(), src, srcLines, 0, m_height, out.frame->data, out.frame->linesize);
-            out.frame->pts = out.nextPts++;
-            out.hasFrame = true;
-            frame = out.frame.get();
-        }
+        return nullptr;
     }
-    m_video->releaseFrame(captured.bufferIndex);
-    return frame;
+    // sws_getCachedContext frees or reuses the context it is given.
+    out.scaler.reset(sws_getCachedContext(out.scaler.release(), m_width, m_height,
+                                          AVPixelFormat(m_video->pixelFormat()), m_width, m_height, AV_PIX_FMT_YUV420P,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!out.scaler || captured.size < m_width * m_height * 4) {
+        qDebug() << "CaptureManager::getVideoFrame"
+                 << "sws_getCachedContext error...";
+        return nullptr;
+    }
+    const uint8_t *src[4] = {captured.data, nullptr, nullptr, nullptr};
+    const int srcLines[4] = {m_width * 4, 0, 0, 0};
+    sws_scale(out.scaler.get(), src, srcLines, 0, m_height, out.frame->data, out.frame->linesize);
+    out.hasFrame = true;
+    return out.frame.get();
 }
 
-void CaptureManager::writeVideoFrame(bool drainToAudio)
+// The next frame of the file: the newest picture grabbed for its time, else the picture
+// before once more (a lost frame). After the stop, with the source drained, the flush.
+void CaptureManager::writeVideoFrame()
 {
     OutputStream &out = m_videoOutput;
-    AVFrame *frame = getVideoFrame();
-    if (!frame && drainToAudio && out.hasFrame) {
-        // The last picture again, until the sound has ended.
-        frame = out.frame.get();
-        frame->pts = out.nextPts++;
-    }
-    if (!frame && !out.sourceDrained)
+    if (out.sourceDrained) {
+        encodeAndWrite(&out, nullptr, "CaptureManager::writeVideoFrame");
         return;
+    }
+    // Wait until every picture of the frame is in: a later one is queued, the grab is late,
+    // or the screen source has ended. Nothing is taken while paused.
+    qint64 end = 0;
+    for (;;) {
+        m_clock.setPausedTime(m_pausedMs);
+        end = m_clock.frameEnd(out.nextPts);
+        if (m_stopRequested || !m_video->isRunning())
+            break;
+        if (!m_paused && (m_video->newestTime() >= end || QDateTime::currentMSecsSinceEpoch() >= end + kLatePictureMs))
+            break;
+        msleep(10);
+    }
+    // The first frame shows the picture the clock started with.
+    if (!out.hasFrame)
+        end = qMax(end, m_clock.startTime() + 1);
+    int superseded = 0;
+    const CapturedFrame captured = m_video->takeFrame(end, &superseded);
+    m_droppedPictures += superseded;
+    AVFrame *frame = captured.isEmpty() ? nullptr : convertPicture(captured);
+    m_video->releaseFrame(captured.bufferIndex);
+    if (!frame) {
+        if (!out.hasFrame) {
+            // No picture yet to show.
+            msleep(10);
+            return;
+        }
+        frame = out.frame.get();
+        // After the stop the picture stays until the sound ends: nothing is lost there.
+        if (!m_stopRequested || m_video->frameCount() > 0)
+            ++m_lostFrames;
+    } else {
+        m_clock.placed(out.nextPts, captured.msecsSinceEpoch);
+    }
+    frame->pts = out.nextPts++;
     encodeAndWrite(&out, frame, "CaptureManager::writeVideoFrame");
 }
 
@@ -436,10 +514,41 @@ bool CaptureManager::pathFinished(const OutputStream &path) const
     return path.inputEnded && (!path.fifo || av_audio_fifo_size(path.fifo.get()) == 0);
 }
 
+// Converts a packet into the path's samples. The first sound of a take starts at time 0:
+// what was captured before it is left out, silence fills the time before sound captured
+// after it. The clock source's packets anchor the take's clock.
+void CaptureManager::takeSound(OutputStream *path, const AudioPacket &packet, bool clockSource)
+{
+    const int blockAlign = path->inputFormat.blockAlign;
+    const int rate = path->inputFormat.samplesPerSec;
+    const QByteArray bytes = path->leftover.isEmpty() ? packet.bytes : path->leftover + packet.bytes;
+    const int frames = bytes.size() / blockAlign;
+    path->leftover = bytes.mid(frames * blockAlign);
+    qint64 capturedAt = packet.msecsSinceEpoch;
+    int skip = 0;
+    if (!path->started) {
+        const TakeClock::Lead lead = m_clock.lead(capturedAt, rate);
+        if (lead.skipFrames >= frames)
+            return;
+        skip = int(lead.skipFrames);
+        capturedAt += qint64(skip) * 1000 / rate;
+        path->startSilence = lead.silence;
+        SampleConverter::appendSilence(path, lead.silence);
+        path->started = true;
+    }
+    if (clockSource)
+        m_clock.anchor(capturedAt, path->startSilence + path->framesTaken * TakeClock::kSampleRate / rate);
+    if (frames > skip) {
+        SampleConverter::appendConverted(
+            path, reinterpret_cast<const uint8_t *>(bytes.constData()) + qint64(skip) * blockAlign, frames - skip);
+        path->framesTaken += frames - skip;
+    }
+}
+
 AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *source)
 {
-    qint64 stamp = -1;
     const int frameSize = m_encoder.audioFrameSize();
+    const bool clockSource = (m_sourceFlags & SpeakerSource) ? source == m_speaker : source == m_mic;
     while (av_audio_fifo_size(path->fifo.get()) < frameSize && !path->inputEnded) {
         const AudioPacket packet = source->takePacket();
         if (packet.isEmpty()) {
@@ -452,13 +561,7 @@ AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *sourc
             msleep(10);
             continue;
         }
-        stamp = packet.msecsSinceEpoch;
-        const int blockAlign = path->inputFormat.blockAlign;
-        QByteArray bytes = path->leftover.isEmpty() ? packet.bytes : path->leftover + packet.bytes;
-        const int frames = bytes.size() / blockAlign;
-        path->leftover = bytes.mid(frames * blockAlign);
-        if (frames > 0)
-            SampleConverter::appendConverted(path, reinterpret_cast<const uint8_t *>(bytes.constData()), frames);
+        takeSound(path, packet, clockSource);
     }
     const int available = av_audio_fifo_size(path->fifo.get());
     if (available == 0 || (available < frameSize && !path->inputEnded))
@@ -470,9 +573,6 @@ AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *sourc
     av_audio_fifo_read(path->fifo.get(), reinterpret_cast<void **>(frame->data), frame->nb_samples);
     frame->pts = path->nextPts;
     path->nextPts += frame->nb_samples;
-    const bool clockSource = (m_sourceFlags & SpeakerSource) ? source == m_speaker : source == m_mic;
-    if (clockSource && stamp != -1 && stamp >= m_audioClock)
-        m_audioClock = stamp;
     return frame;
 }
 

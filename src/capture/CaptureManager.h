@@ -4,18 +4,25 @@
 #include "AvPointers.h"
 #include "CaptureEncoder.h"
 #include "OutputStream.h"
+#include "TakeClock.h"
 
+#include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
 class CaptureAudio;
 class CaptureVideo;
 struct AVFrame;
+struct AudioPacket;
+struct CapturedFrame;
 
 // The screen-recording engine: one worker thread that encodes the screen source and the
-// sound of the microphone and the speakers into one MP4 file.
+// sound of the microphone and the speakers into one MP4 file. The take's clock starts once
+// the encoders, the file and the sources are ready; every picture goes to the frame of the
+// time it was grabbed (TakeClock), a frame without a new picture in time repeats the last one.
 class CaptureManager : public QThread
 {
     Q_OBJECT
@@ -28,6 +35,8 @@ public:
     void setFileName(const QString &name) { m_fileName = name; }
     QString fileName() const { return m_fileName; }
 
+    // Returns once the take's clock has started (or the start has failed): what the screen
+    // shows and the sources hear from then on is in the file.
     bool start();
     bool stop();
     void pause(bool paused);
@@ -35,6 +44,13 @@ public:
     // Sources that opened at the last start (SourceFlag bits).
     int sourceFlags() const { return m_sourceFlags; }
     CaptureVideo *screenSource() const { return m_video; }
+    // The wall-clock time (ms since the epoch) of time 0 of the last take's file; -1 before.
+    qint64 clockStart() const { return m_clockStart; }
+    // Of the last take: frames that repeated the picture before (no new one grabbed in
+    // time), and pictures grabbed but left out (a newer one for the same frame, or no free
+    // buffer while the engine was behind).
+    int lostFrames() const { return m_lostFrames; }
+    int droppedPictures() const { return m_droppedPictures; }
 
 signals:
     void sig_captureFinished(QString videoName);
@@ -46,17 +62,21 @@ protected:
 
 private:
     // Set-up (the encoders and the file are CaptureEncoder's).
+    bool setUp(const QByteArray &name);
     bool initFilter(const char *description);
     bool waitForSource(CaptureAudio *source);
+    void startClock();
+    void markReady();
 
     // Steps.
     void interleave();
     void drain();
     bool videoFirst() const;
     bool audioPending() const;
-    void writeVideoFrame(bool drainToAudio);
-    AVFrame *getVideoFrame();
+    void writeVideoFrame();
+    AVFrame *convertPicture(const CapturedFrame &captured);
     AvFramePtr getAudioFrame(OutputStream *path, CaptureAudio *source);
+    void takeSound(OutputStream *path, const AudioPacket &packet, bool clockSource);
     bool writeAudioFrame();
     bool encodeAudio(AVFrame *frame);
     bool encodeAndWrite(OutputStream *path, AVFrame *frame, const char *who);
@@ -81,7 +101,17 @@ private:
     OutputStream m_videoOutput;
     int m_width = 0;
     int m_height = 0;
-    qint64 m_audioClock = -1;
+    TakeClock m_clock;
+    std::atomic<qint64> m_clockStart{-1};
+    std::atomic<bool> m_paused{false};
+    std::atomic<qint64> m_pausedMs{0}; // paused time of the take so far
+    qint64 m_pauseStartedMs = 0;
+    std::atomic<int> m_lostFrames{0};
+    std::atomic<int> m_droppedPictures{0};
+    int m_droppedBeforeClock = 0;
+    QMutex m_readyLock;
+    QWaitCondition m_readyCondition;
+    bool m_ready = false;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     qint64 m_audioOutPts = 0;

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 extern "C" {
@@ -19,7 +20,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <utility>
+namespace {
+const qint64 kGrabIntervalNs = 1000000000LL / 15;
+} // namespace
 
 CaptureVideo::CaptureVideo(QObject *parent)
     : QThread(parent)
@@ -95,7 +98,6 @@ void CaptureVideo::buildPool(int bytes)
         av_free(b.data);
     m_pool.clear();
     m_queue.clear();
-    m_lastHanded = -1;
     for (int i = 0; i < kPoolSize; ++i) {
         FrameBuffer b;
         // Every picture overwrites a whole buffer before it is read, so the pool needs no
@@ -104,10 +106,16 @@ void CaptureVideo::buildPool(int bytes)
         b.size = bytes;
         m_pool.append(b);
     }
-    av_free(m_repeatFrame.data);
-    m_repeatFrame = CapturedFrame();
-    m_repeatFrame.data = static_cast<uchar *>(av_mallocz(size_t(bytes)));
-    m_repeatFrame.size = bytes;
+}
+
+bool CaptureVideo::hasFreeBuffer() const
+{
+    QMutexLocker locker(&m_lock);
+    for (const FrameBuffer &b : m_pool) {
+        if (!b.inUse)
+            return true;
+    }
+    return false;
 }
 
 int CaptureVideo::takeFreeBuffer(uchar **data)
@@ -125,14 +133,14 @@ int CaptureVideo::takeFreeBuffer(uchar **data)
     return -1;
 }
 
-void CaptureVideo::queueFrame(int index)
+void CaptureVideo::queueFrame(int index, qint64 grabbedAt)
 {
     QMutexLocker locker(&m_lock);
     CapturedFrame f;
     f.data = m_pool[index].data;
     f.size = m_pool[index].size;
     f.bufferIndex = index;
-    f.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    f.msecsSinceEpoch = grabbedAt;
     m_queue.append(f);
 }
 
@@ -142,7 +150,8 @@ bool CaptureVideo::openInput(AvInputContextPtr *input, AvCodecContextPtr *decode
     AvDictionaryPtr options;
     av_dict_set(avInOut(options), "video_size",
                 QStringLiteral("%1x%2").arg(m_width).arg(m_height).toLatin1().constData(), 0);
-    av_dict_set(avInOut(options), "framerate", "15", 0);
+    // The grab's own schedule is left out (the capture thread keeps one): it grabs at once.
+    av_dict_set(avInOut(options), "framerate", "1000", 0);
     // The grab describes itself: one picture is enough to read the stream information, and
     // pictures read for it would reach the queue late, all at once.
     av_dict_set(avInOut(options), "probesize", "32", 0);
@@ -211,23 +220,47 @@ void CaptureVideo::run()
     m_pixelFormat = AV_PIX_FMT_BGRA;
     buildPool(lineBytes * m_height);
 
+    // The grabs keep a steady schedule of 15 a second from the first one on: a grab that
+    // comes late is not made up for by a burst, the next one keeps its time.
+    QElapsedTimer schedule;
+    schedule.start();
+    qint64 nextGrabNs = 0;
     m_running = true;
     while (!m_stopRequested) {
         if (m_paused) {
-            // The grab keeps a schedule of its own and would catch up after a pause with a
-            // burst of the same picture; it is closed while paused and opened again after.
+            // The grab is closed while paused and opened again after.
             if (input) {
                 decoder.reset();
                 input.reset();
             }
             msleep(20);
+            nextGrabNs = schedule.nsecsElapsed();
             continue;
         }
+        const qint64 waitNs = nextGrabNs - schedule.nsecsElapsed();
+        if (waitNs > 0) {
+            usleep(quint64(qMin<qint64>(waitNs / 1000, 10000)));
+            continue;
+        }
+        // The grab stands for the time of the schedule nearest to it; the times it missed get
+        // no picture.
+        const qint64 nowNs = schedule.nsecsElapsed();
+        const qint64 dueNs =
+            nextGrabNs + (nowNs - nextGrabNs + kGrabIntervalNs / 2) / kGrabIntervalNs * kGrabIntervalNs;
+        nextGrabNs = dueNs + kGrabIntervalNs;
         if (!input && !openInput(&input, &decoder, &streamIndex)) {
             if (!m_stopRequested)
                 emit sig_error(captureAbortText());
             break;
         }
+        // While the engine holds every buffer, the screen is not grabbed at all.
+        if (!hasFreeBuffer()) {
+            ++m_dropped;
+            continue;
+        }
+        // A picture is stamped with that time: a grab a little late (the machine is busy)
+        // still stands for its own frame.
+        const qint64 grabbedAt = QDateTime::currentMSecsSinceEpoch() - (schedule.nsecsElapsed() - dueNs) / 1000000;
         int ret = av_read_frame(input.get(), packet.get());
         if (ret == AVERROR(EAGAIN)) {
             msleep(10);
@@ -277,7 +310,7 @@ void CaptureVideo::run()
                 QMutexLocker locker(&m_lock);
                 m_pool[index].inUse = false;
             } else {
-                queueFrame(index);
+                queueFrame(index, grabbedAt);
             }
             av_frame_unref(decoded.get());
         }
@@ -294,26 +327,18 @@ void CaptureVideo::run()
              << "exit ...";
 }
 
-CapturedFrame CaptureVideo::takeFrame(qint64 audioClock)
+CapturedFrame CaptureVideo::takeFrame(qint64 grabbedBefore, int *superseded)
 {
     QMutexLocker locker(&m_lock);
-    if (m_queue.isEmpty())
-        return CapturedFrame();
-    // Draining after stop: oldest first, whatever the clock.
-    if (m_stopRequested)
-        return m_queue.takeFirst();
-    const CapturedFrame &oldest = m_queue.first();
-    if (audioClock == -1 || oldest.msecsSinceEpoch <= audioClock) {
-        // The newest picture stays queued while capturing.
-        if (m_queue.size() == 1)
-            return CapturedFrame();
-        // The picture becomes the repeat picture when the engine gives its buffer back.
-        m_lastHanded = oldest.bufferIndex;
-        m_repeatFrame.msecsSinceEpoch = oldest.msecsSinceEpoch;
-        return m_queue.takeFirst();
+    CapturedFrame taken;
+    while (!m_queue.isEmpty() && m_queue.first().msecsSinceEpoch < grabbedBefore) {
+        if (!taken.isEmpty()) {
+            m_pool[taken.bufferIndex].inUse = false;
+            ++*superseded;
+        }
+        taken = m_queue.takeFirst();
     }
-    // The sound has not reached the oldest picture: the last one again.
-    return m_repeatFrame;
+    return taken;
 }
 
 void CaptureVideo::releaseFrame(int bufferIndex)
@@ -321,12 +346,13 @@ void CaptureVideo::releaseFrame(int bufferIndex)
     QMutexLocker locker(&m_lock);
     if (bufferIndex < 0 || bufferIndex >= m_pool.size())
         return;
-    // The last picture handed out trades its memory with the repeat buffer instead of being
-    // copied; every picture overwrites a whole buffer, so the slot needs no clearing.
-    if (bufferIndex == m_lastHanded && m_repeatFrame.data && m_pool[bufferIndex].size == m_repeatFrame.size)
-        std::swap(m_pool[bufferIndex].data, m_repeatFrame.data);
-    m_lastHanded = -1;
     m_pool[bufferIndex].inUse = false;
+}
+
+qint64 CaptureVideo::newestTime() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_queue.isEmpty() ? -1 : m_queue.last().msecsSinceEpoch;
 }
 
 int CaptureVideo::frameCount() const
@@ -338,6 +364,10 @@ int CaptureVideo::frameCount() const
 void CaptureVideo::clearFrames()
 {
     QMutexLocker locker(&m_lock);
+    for (const CapturedFrame &f : qAsConst(m_queue)) {
+        if (f.bufferIndex >= 0 && f.bufferIndex < m_pool.size())
+            m_pool[f.bufferIndex].inUse = false;
+    }
     m_queue.clear();
 }
 
@@ -347,6 +377,4 @@ void CaptureVideo::releaseBuffers()
     for (FrameBuffer &b : m_pool)
         av_free(b.data);
     m_pool.clear();
-    av_free(m_repeatFrame.data);
-    m_repeatFrame = CapturedFrame();
 }

@@ -16,7 +16,7 @@ struct FrameBuffer
     bool inUse = false;
 };
 
-// One captured picture: a pool buffer (bufferIndex >= 0) or the repeat buffer (-1).
+// One captured picture in a pool buffer, stamped with the wall-clock time of its grab.
 struct CapturedFrame
 {
     uchar *data = nullptr;
@@ -26,9 +26,9 @@ struct CapturedFrame
     bool isEmpty() const { return data == nullptr; }
 };
 
-// The screen source of the recording engine: reads the screen on a thread of its own,
-// converts each picture to BGRA into a fixed pool of buffers and hands the pictures out
-// in step with the engine's audio clock.
+// The screen source of the recording engine: reads the screen on a thread of its own and
+// converts each picture to BGRA into a fixed pool of buffers, stamped with the time of its
+// grab; the engine places each picture in its file by that time.
 class CaptureVideo : public QThread
 {
     Q_OBJECT
@@ -46,11 +46,14 @@ public:
     bool isRunning() const { return m_running; }
     int pixelFormat() const { return m_pixelFormat; }
 
-    // A pool picture stays valid until releaseFrame; the repeat picture (bufferIndex -1, the
-    // last picture given back) until the next takeFrame.
-    CapturedFrame takeFrame(qint64 audioClock);
+    // The newest picture grabbed before the given time (empty when there is none); the older
+    // ones are given back and counted in *superseded. It stays valid until releaseFrame.
+    CapturedFrame takeFrame(qint64 grabbedBefore, int *superseded);
     void releaseFrame(int bufferIndex);
+    // The grab time of the newest queued picture; -1 when none is queued.
+    qint64 newestTime() const;
     int frameCount() const;
+    // Empties the queue and gives its buffers back.
     void clearFrames();
     void releaseBuffers();
 
@@ -67,8 +70,9 @@ private:
     static int interruptCallback(void *opaque);
     bool openInput(AvInputContextPtr *input, AvCodecContextPtr *decoder, int *streamIndex);
     void buildPool(int bytes);
+    bool hasFreeBuffer() const;
     int takeFreeBuffer(uchar **data);
-    void queueFrame(int index);
+    void queueFrame(int index, qint64 grabbedAt);
 
     std::atomic<bool> m_stopRequested{false};
     bool m_opened = false;
@@ -76,8 +80,6 @@ private:
     std::atomic<bool> m_paused{false};
     QList<FrameBuffer> m_pool;
     QList<CapturedFrame> m_queue;
-    CapturedFrame m_repeatFrame;
-    int m_lastHanded = -1;
     mutable QMutex m_lock;
     int m_width = 0;
     int m_height = 0;

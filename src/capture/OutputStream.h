@@ -25,6 +25,9 @@ struct OutputStream
     WaveFormat inputFormat;              // audio: the source's format
     QByteArray leftover;                 // audio: bytes of an incomplete device frame
     bool inputEnded = false;             // audio: the source is done and the resampler flushed
+    bool started = false;                // audio: the sound reached time 0 of the take
+    qint64 startSilence = 0;             // audio: samples of silence before the first sound
+    qint64 framesTaken = 0;              // audio: device frames converted since time 0
     AVFilterContext *mixInput = nullptr; // audio: this path's input of the mix (owned by the graph)
     bool mixEnded = false;               // audio: the end was sent to the mix
     bool encoderDone = false;

@@ -57,3 +57,16 @@ void SampleConverter::appendConverted(OutputStream *path, const uint8_t *data, i
     av_freep(&out[0]);
     av_freep(&out);
 }
+
+void SampleConverter::appendSilence(OutputStream *path, qint64 samples)
+{
+    const int chunk = 4096;
+    uint8_t **zeros = nullptr;
+    if (samples <= 0 || av_samples_alloc_array_and_samples(&zeros, nullptr, 2, chunk, AV_SAMPLE_FMT_FLTP, 0) < 0)
+        return;
+    av_samples_set_silence(zeros, 0, chunk, 2, AV_SAMPLE_FMT_FLTP);
+    for (qint64 left = samples; left > 0; left -= chunk)
+        av_audio_fifo_write(path->fifo.get(), reinterpret_cast<void **>(zeros), int(qMin<qint64>(chunk, left)));
+    av_freep(&zeros[0]);
+    av_freep(&zeros);
+}

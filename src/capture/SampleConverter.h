@@ -12,4 +12,6 @@ public:
     static int inputFormat(const WaveFormat &format);
     // Converts device frames (null: the resampler's tail) and appends them to the path's FIFO.
     static void appendConverted(OutputStream *path, const uint8_t *data, int frames);
+    // Appends samples of silence to the path's FIFO.
+    static void appendSilence(OutputStream *path, qint64 samples);
 };

@@ -44,6 +44,9 @@ public:
     virtual const char *read(int *frames, bool *silent, Status *status) = 0;
     // Gives back the packet of the last read.
     virtual void release(int frames) = 0;
+    // The wall-clock time in milliseconds at which the first frame of the packet of the last
+    // read was captured; -1 when the device cannot tell.
+    virtual qint64 capturedAt() const = 0;
     virtual bool lost() const = 0;
     // True when the device delivers silence itself while nothing is heard, so that an empty
     // answer only means the data is not there yet; false when it delivers nothing then.

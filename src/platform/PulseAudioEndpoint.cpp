@@ -1,5 +1,6 @@
 #include "PulseAudioEndpoint.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -198,9 +199,9 @@ bool PulseAudioEndpoint::start(bool loopback, QString *error)
     m_format.samplesPerSec = int(spec.rate);
     m_format.bitsPerSample = 32;
     m_format.blockAlign = int(pa_frame_size(&spec));
-    // A fifth of a second: the capture polls every half buffer, so sound arrives in 100 ms
+    // A tenth of a second: the capture polls every half buffer, so sound arrives in 50 ms
     // steps (the server itself holds several seconds).
-    m_bufferFrames = m_format.samplesPerSec / 5;
+    m_bufferFrames = m_format.samplesPerSec / 10;
 
     pa_threaded_mainloop_lock(m_loop);
     m_stream = pa_stream_new(m_context, "Brasko recording", &spec, nullptr);
@@ -213,7 +214,9 @@ bool PulseAudioEndpoint::start(bool loopback, QString *error)
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * 1000, &spec));
-        const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+        // The server's timing tells how long ago the data to read was captured.
+        const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         ok = pa_stream_connect_record(m_stream, m_source.constData(), &attr, flags) >= 0;
         ok = ok && waitLocked(m_loop, m_context, [this] {
                  const pa_stream_state_t st = pa_stream_get_state(m_stream);
@@ -268,6 +271,15 @@ bool PulseAudioEndpoint::peek(Status *status)
     m_peekData = data;
     m_peekBytes = bytes;
     m_peeked = true;
+    // The latency of a record stream is the age of the next byte to read: the first one peeked.
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &latency, &negative) == 0) {
+        const qint64 age = qint64(latency / 1000);
+        m_peekCapturedAt = QDateTime::currentMSecsSinceEpoch() - (negative ? -age : age);
+    } else {
+        m_peekCapturedAt = -1;
+    }
     return true;
 }
 
@@ -314,6 +326,7 @@ void PulseAudioEndpoint::release(int frames)
     m_peeked = false;
     m_peekData = nullptr;
     m_peekBytes = 0;
+    m_peekCapturedAt = -1;
     pa_threaded_mainloop_unlock(m_loop);
 }
 

@@ -27,6 +27,7 @@ public:
     int size(Status *status) override;
     const char *read(int *frames, bool *silent, Status *status) override;
     void release(int frames) override;
+    qint64 capturedAt() const override { return m_peekCapturedAt; }
     bool lost() const override;
     bool deliversSilence() const override { return true; }
     void close() override;
@@ -52,4 +53,5 @@ private:
     const void *m_peekData = nullptr;
     size_t m_peekBytes = 0;
     bool m_peeked = false;
+    qint64 m_peekCapturedAt = -1;
 };

@@ -3,6 +3,7 @@
 #include "AudioEndpoint.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QtMath>
 
 #include <atomic>
@@ -10,7 +11,8 @@
 
 // A scripted audio endpoint: float stereo at 48 kHz, a sine of the given frequency, as
 // fast as it is polled, up to a total number of frames; then nothing. It can be made to
-// deliver nothing at all, or to be lost.
+// deliver nothing at all, or to be lost, and held back until told to go. Each packet is
+// stamped with the time it was read.
 class FakeAudioEndpoint : public AudioEndpoint
 {
 public:
@@ -19,6 +21,8 @@ public:
         std::atomic<qint64> delivered{0};
         std::atomic<bool> lose{false};
         std::atomic<bool> exhausted{false};
+        std::atomic<bool> go{true};
+        std::atomic<qint64> firstReadAt{-1}; // wall-clock ms of the first packet read
     };
 
     FakeAudioEndpoint(Shared *shared, qint64 totalFrames, double frequency, int bufferFrames = 480,
@@ -50,6 +54,8 @@ public:
         }
         *status = Ok;
         const qint64 left = m_total - m_position;
+        if (!m_shared->go)
+            return 0;
         if (left <= 0) {
             m_shared->exhausted = true;
             return 0;
@@ -66,6 +72,9 @@ public:
     {
         *silent = false;
         *frames = size(status);
+        m_readAt = QDateTime::currentMSecsSinceEpoch();
+        qint64 none = -1;
+        m_shared->firstReadAt.compare_exchange_strong(none, m_readAt);
         float *out = reinterpret_cast<float *>(m_packet.data());
         for (int i = 0; i < *frames; ++i) {
             const float v = float(0.3 * qSin(2 * M_PI * m_frequency * double(m_position + i) / 48000.0));
@@ -82,6 +91,7 @@ public:
         ++m_inPass;
     }
 
+    qint64 capturedAt() const override { return m_readAt; }
     bool lost() const override { return m_shared->lose; }
     bool deliversSilence() const override { return m_deliversSilence; }
     void setDeliversSilence(bool on) { m_deliversSilence = on; }
@@ -96,6 +106,7 @@ private:
     WaveFormat m_format;
     QByteArray m_packet;
     qint64 m_position = 0;
+    qint64 m_readAt = -1;
     int m_inPass = 0;
     bool m_deliversSilence = true;
 };

@@ -10,7 +10,20 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-MediaProbe MediaProbe::read(const QString &path, bool decodeAudio)
+namespace {
+AVCodecContext *openDecoder(const AVStream *stream)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext *decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    decoder->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder, codec, nullptr) < 0)
+        avcodec_free_context(&decoder);
+    return decoder;
+}
+} // namespace
+
+MediaProbe MediaProbe::read(const QString &path, bool decodeAudio, const QVector<QPoint> &points)
 {
     MediaProbe p;
     AVFormatContext *ctx = nullptr;
@@ -53,19 +66,27 @@ MediaProbe MediaProbe::read(const QString &path, bool decodeAudio)
             }
         }
     }
-    AVCodecContext *decoder = nullptr;
-    if (decodeAudio && audioIndex >= 0) {
-        const AVCodec *codec = avcodec_find_decoder(ctx->streams[audioIndex]->codecpar->codec_id);
-        decoder = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoder, ctx->streams[audioIndex]->codecpar);
-        if (avcodec_open2(decoder, codec, nullptr) < 0)
-            avcodec_free_context(&decoder);
-    }
+    AVCodecContext *decoder = decodeAudio && audioIndex >= 0 ? openDecoder(ctx->streams[audioIndex]) : nullptr;
+    AVCodecContext *pictures = !points.isEmpty() && videoIndex >= 0 ? openDecoder(ctx->streams[videoIndex]) : nullptr;
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     int sinceKey = -1;
+    auto takePictures = [&] {
+        while (avcodec_receive_frame(pictures, frame) >= 0) {
+            p.frameTimes << double(frame->best_effort_timestamp) * av_q2d(ctx->streams[videoIndex]->time_base);
+            QVector<int> values;
+            for (const QPoint &at : points) {
+                const bool inside = at.x() >= 0 && at.y() >= 0 && at.x() < frame->width && at.y() < frame->height;
+                values << (inside ? int(frame->data[0][at.y() * frame->linesize[0] + at.x()]) : -1);
+            }
+            p.luma << values;
+            av_frame_unref(frame);
+        }
+    };
     auto takeFrames = [&] {
         while (avcodec_receive_frame(decoder, frame) >= 0) {
+            if (p.mono.isEmpty())
+                p.audioStart = double(frame->best_effort_timestamp) * av_q2d(ctx->streams[audioIndex]->time_base);
             const int ch = frame->ch_layout.nb_channels;
             for (int i = 0; i < frame->nb_samples; ++i) {
                 float sum = 0;
@@ -79,6 +100,12 @@ MediaProbe MediaProbe::read(const QString &path, bool decodeAudio)
     while (av_read_frame(ctx, pkt) >= 0) {
         if (pkt->stream_index == videoIndex) {
             ++p.videoFrames;
+            if (pictures) {
+                if (avcodec_send_packet(pictures, pkt) < 0)
+                    ++p.decodeErrors;
+                else
+                    takePictures();
+            }
             if (pkt->flags & AV_PKT_FLAG_KEY) {
                 if (sinceKey >= 0)
                     p.maxKeyDistance = qMax(p.maxKeyDistance, sinceKey + 1);
@@ -89,6 +116,8 @@ MediaProbe MediaProbe::read(const QString &path, bool decodeAudio)
         } else if (pkt->stream_index == audioIndex && decoder) {
             if (avcodec_send_packet(decoder, pkt) >= 0)
                 takeFrames();
+            else
+                ++p.decodeErrors;
         }
         av_packet_unref(pkt);
     }
@@ -97,6 +126,11 @@ MediaProbe MediaProbe::read(const QString &path, bool decodeAudio)
     if (decoder) {
         avcodec_send_packet(decoder, nullptr);
         takeFrames();
+    }
+    if (pictures) {
+        avcodec_send_packet(pictures, nullptr);
+        takePictures();
+        avcodec_free_context(&pictures);
     }
     av_frame_free(&frame);
     av_packet_free(&pkt);

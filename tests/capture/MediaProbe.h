@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QVector>
 
@@ -29,8 +30,13 @@ struct MediaProbe
     double audioSeconds = 0;
     qint64 audioSamples = 0; // the stream's duration in samples
     QVector<float> mono;     // decoded sound, channels averaged (when asked)
+    double audioStart = 0;   // time of mono[0]
+    // Decoded pictures (when points are given): their times and their luma at the points.
+    QVector<double> frameTimes;
+    QVector<QVector<int>> luma;
+    int decodeErrors = 0;
 
-    static MediaProbe read(const QString &path, bool decodeAudio = false);
+    static MediaProbe read(const QString &path, bool decodeAudio = false, const QVector<QPoint> &points = {});
     // Amplitude of a sine of the given frequency in mono[from, to) (Goertzel).
     double toneAmplitude(double frequency, qint64 from = 0, qint64 to = -1) const;
 };

@@ -40,6 +40,30 @@ QString pactl(const QStringList &args)
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
+QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent)
+{
+    QList<QProcess *> listeners;
+    for (const QString &monitor : monitors) {
+        auto *p = new QProcess(parent);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QStringLiteral("parec"), {QStringLiteral("--device=") + monitor, QStringLiteral("--latency-msec=20")});
+        listeners << p;
+        if (!p->waitForStarted(3000)) {
+            endProcesses(listeners);
+            return {};
+        }
+    }
+    return listeners;
+}
+
+void endProcesses(const QList<QProcess *> &processes)
+{
+    for (QProcess *p : processes) {
+        p->kill();
+        p->waitForFinished(3000);
+    }
+}
+
 QString missingTestServers()
 {
     const QString how = QStringLiteral(": run the tests through scripts/test.sh, which starts them");

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class CaptureManager;
+class QProcess;
 
 // What the engine reported during one take.
 struct Take
@@ -26,6 +27,13 @@ void useRealEndpoints(bool mic, bool speaker);
 
 // Runs pactl; its output.
 QString pactl(const QStringList &args);
+
+// Low-latency listeners on sinks' monitors ("spk.monitor"): an idle null sink answers a new
+// listener only after its current two-second block; a listener keeps it answering at once,
+// as a sound card does. They run when this returns (none when one did not start).
+QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent);
+// Ends processes a test started.
+void endProcesses(const QList<QProcess *> &processes);
 
 // What is missing of the X display and the sound server (with its null sinks "spk" and
 // "mic") that scripts/test-env.sh starts; empty when both answer.

@@ -21,6 +21,8 @@ extern "C" {
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 class TestCaptureFake : public QObject
 {
     Q_OBJECT
@@ -158,12 +160,14 @@ void TestCaptureFake::silenceOnlyForUncoveredTime()
     QVERIFY(source.start());
     QVERIFY(waitUntil([&] { return source.isRunning(); }, 2000));
     const qint64 running = QDateTime::currentMSecsSinceEpoch();
-    QList<AudioPacket> packets;
+    // Each packet with the time it was seen to be queued (at the latest).
+    QList<QPair<AudioPacket, qint64>> packets;
     qint64 frames = 0;
     auto take = [&] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (AudioPacket p = source.takePacket(); !p.isEmpty(); p = source.takePacket()) {
             frames += p.bytes.size() / 8;
-            packets << p;
+            packets << qMakePair(p, now);
         }
     };
     if (deliversSilence) {
@@ -181,19 +185,27 @@ void TestCaptureFake::silenceOnlyForUncoveredTime()
         },
         10000));
     QVERIFY(source.stop());
-    // Half-buffer packets of zeros (50 ms). Each packet's stamp is the time it was queued: up
-    // to it the silence never covers more than the time that had passed, and covers all of
-    // it but the last half buffer (and one more of leeway).
+    // Half-buffer packets of zeros (50 ms), each stamped with the time its first frame stands
+    // for: the silence follows on without a gap or an overlap from the source's reference
+    // time, and never covers time that had not passed when it was queued.
+    const qint64 first = packets.first().first.msecsSinceEpoch;
+    QVERIFY2(first >= started && first <= running,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(started).arg(first).arg(running)));
     qint64 covered = 0;
-    for (const AudioPacket &p : qAsConst(packets)) {
+    for (const auto &entry : qAsConst(packets)) {
+        const AudioPacket &p = entry.first;
         QCOMPARE(p.bytes.size(), 2400 * 8);
         QCOMPARE(p.bytes.count('\0'), p.bytes.size());
+        QVERIFY2(qAbs(p.msecsSinceEpoch - (first + covered / 48)) <= 1,
+                 qPrintable(
+                     QStringLiteral("%1 frames before a packet at %2 ms").arg(covered).arg(p.msecsSinceEpoch - first)));
         covered += p.bytes.size() / 8;
-        const qint64 most = (p.msecsSinceEpoch - started + 1) * 48;
-        QVERIFY2(covered <= most,
-                 qPrintable(QStringLiteral("%1 frames by %2 ms").arg(covered).arg(p.msecsSinceEpoch - started)));
+        QVERIFY2(p.msecsSinceEpoch + 50 <= entry.second + 1,
+                 qPrintable(QStringLiteral("a packet up to %1 ms taken at %2 ms")
+                                .arg(p.msecsSinceEpoch + 50 - started)
+                                .arg(entry.second - started)));
     }
-    const qint64 least = (packets.last().msecsSinceEpoch - running) * 48 - 2 * 2400;
+    const qint64 least = (packets.last().second - running) * 48 - 2 * 2400;
     QVERIFY2(covered >= least, qPrintable(QStringLiteral("%1 frames, at least %2").arg(covered).arg(least)));
 }
 
@@ -273,10 +285,10 @@ void TestCaptureFake::stopBeforeOpen()
 
 void TestCaptureFake::screenSourceHandsOutPictures()
 {
-    // A picture source that never waits (each picture brighter than the last) fills the pool at once.
+    // A picture source of 60 pictures a second, which the engine does not take: the pool is
+    // full within a quarter of a second and drops the pictures after.
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"),
-                                 QStringLiteral("nullsrc=s=64x48:r=15,geq=lum=40+N*20:cb=128:cr=128"));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=60,realtime"));
     CaptureVideo video;
     video.releaseBuffers(); // nothing built yet: nothing to free
     QVERIFY(video.open());
@@ -289,40 +301,41 @@ void TestCaptureFake::screenSourceHandsOutPictures()
     QCOMPARE(video.pixelFormat(), 28); // BGRA
     const int bytes = 64 * 48 * 4;
 
-    // Sound behind every picture: the last picture again, black before any was handed out.
-    CapturedFrame f = video.takeFrame(1);
-    QCOMPARE(f.bufferIndex, -1);
+    // Nothing grabbed before the time asked for: nothing, and nothing given back.
+    int superseded = 0;
+    QVERIFY(video.takeFrame(0, &superseded).isEmpty());
+    QCOMPARE(superseded, 0);
+    QCOMPARE(video.frameCount(), CaptureVideo::kPoolSize);
+
+    // The newest picture grabbed before the time asked for; the older ones are given back.
+    const qint64 newest = video.newestTime();
+    CapturedFrame f = video.takeFrame(newest, &superseded);
+    QVERIFY(f.bufferIndex >= 0);
     QCOMPARE(f.size, bytes);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.data), f.size).count('\0'), bytes);
-
-    // No sound at all, or sound past the pictures: the oldest picture.
-    f = video.takeFrame(-1);
-    QVERIFY(f.bufferIndex >= 0);
-    const QByteArray first(reinterpret_cast<const char *>(f.data), f.size);
+    QVERIFY(f.msecsSinceEpoch < newest);
+    QCOMPARE(superseded, CaptureVideo::kPoolSize - 2);
     video.releaseFrame(f.bufferIndex);
-    video.releaseFrame(-1); // a repeat picture: nothing to give back
-    video.releaseFrame(99); // not a pool slot: ignored
-    f = video.takeFrame(1);
-    QCOMPARE(f.bufferIndex, -1);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.data), f.size), first);
-    f = video.takeFrame(QDateTime::currentMSecsSinceEpoch());
-    QVERIFY(f.bufferIndex >= 0);
-    QVERIFY(QByteArray(reinterpret_cast<const char *>(f.data), f.size) != first);
-    video.releaseFrame(f.bufferIndex);
+    video.releaseFrame(-1); // not a pool slot: ignored
+    video.releaseFrame(99);
+    // The buffers given back take new pictures, grabbed later.
+    QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
+    QVERIFY(video.newestTime() > newest);
+    // Cleared, the queue gives its buffers back too.
+    video.clearFrames();
+    QCOMPARE(video.frameCount(), 0);
+    QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
 
-    // After the stop every queued picture comes out, oldest first, down to none.
+    // After the stop the queued pictures stay to be taken.
     QVERIFY(video.stop());
     const int queued = video.frameCount();
     QVERIFY(queued > 1);
-    qint64 last = 0;
-    for (int i = 0; i < queued; ++i) {
-        f = video.takeFrame(1);
-        QVERIFY(f.bufferIndex >= 0);
-        QVERIFY(f.msecsSinceEpoch >= last);
-        last = f.msecsSinceEpoch;
-        video.releaseFrame(f.bufferIndex);
-    }
-    QVERIFY(video.takeFrame(-1).isEmpty());
+    superseded = 0;
+    f = video.takeFrame(std::numeric_limits<qint64>::max(), &superseded);
+    QVERIFY(f.bufferIndex >= 0);
+    QCOMPARE(superseded, queued - 1);
+    video.releaseFrame(f.bufferIndex);
+    QVERIFY(video.takeFrame(std::numeric_limits<qint64>::max(), &superseded).isEmpty());
+    QCOMPARE(video.newestTime(), -1);
     video.releaseBuffers();
 }
 
@@ -380,19 +393,31 @@ void TestCaptureFake::tenMinutesStayInStep()
     connect(&engine, &CaptureManager::sig_captureFinished, this, [&](const QString &n) { finished << n; });
     connect(&engine, &CaptureManager::sig_error, this, [&](const QString &e) { errors << e; });
     engine.setFileName(path);
+    // The sound starts after the take's clock.
+    mic.go = false;
+    speaker.go = false;
     QVERIFY(engine.start());
+    QVERIFY(engine.clockStart() > 0);
+    mic.go = true;
+    speaker.go = true;
     QVERIFY(waitUntil([&] { return mic.exhausted && speaker.exhausted; }, 120000));
     QVERIFY(engine.stop());
     QCOMPARE(errors, QStringList());
     QCOMPARE(finished, QStringList{path});
     QCOMPARE(qint64(mic.delivered), frames);
 
+    // All the sound is there, after the silence of the time before it came; the picture
+    // lasts as long.
     const MediaProbe p = MediaProbe::read(path);
     QVERIFY(p.opened);
-    const qint64 expected = 44100LL * 600;
+    const qint64 before = qMin(mic.firstReadAt.load(), speaker.firstReadAt.load()) - engine.clockStart();
+    QVERIFY2(before >= 0 && before < 5000, qPrintable(QString::number(before)));
+    const qint64 expected = 44100LL * 600 + before * 441 / 10;
     qDebug() << "audio samples" << p.audioSamples << "of" << expected << "video frames" << p.videoFrames;
     QVERIFY2(qAbs(p.audioSamples - expected) <= 1024, qPrintable(QString::number(p.audioSamples)));
-    QVERIFY2(qAbs(p.videoFrames - 9000) <= 1, qPrintable(QString::number(p.videoFrames)));
+    const int expectedFrames = int(qRound(double(expected) / 2940));
+    QVERIFY2(qAbs(p.videoFrames - expectedFrames) <= 1,
+             qPrintable(QStringLiteral("%1 of %2").arg(p.videoFrames).arg(expectedFrames)));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFake)

@@ -65,24 +65,13 @@ void TestCaptureManager::initTestCase()
     // The microphone and the speakers play their tones for the whole run.
     m_players << play(QStringLiteral("mic"), m_dir.filePath("mic.wav"));
     m_players << play(QStringLiteral("spk"), m_dir.filePath("spk.wav"));
-    // An idle null sink answers a new listener only after its current two-second block;
-    // low-latency listeners keep both sinks answering at once, as sound cards do.
-    for (const QString &source : {QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}) {
-        auto *p = new QProcess(this);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(QStringLiteral("parec"), {QStringLiteral("--device=") + source, QStringLiteral("--latency-msec=20")});
-        p->waitForStarted(3000);
-        m_players << p;
-    }
+    m_players << listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
     QTest::qWait(2500);
 }
 
 void TestCaptureManager::cleanupTestCase()
 {
-    for (QProcess *p : m_players) {
-        p->kill();
-        p->waitForFinished(2000);
-    }
+    endProcesses(m_players);
 }
 
 void TestCaptureManager::init()

@@ -5,6 +5,7 @@
 #include "AppResources.h"
 #include "CaptureManager.h"
 #include "EndRecordLoading.h"
+#include "GetVideoInfoThread.h"
 #include "LoginUser.h"
 #include "MediaProbe.h"
 #include "NetworkAccess.h"
@@ -12,6 +13,7 @@
 #include "ScreenGrabInput.h"
 #include "ScreenRecordWidget.h"
 #include "Screenshots.h"
+#include "TakeRecovery.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
 #include "UploadRecordThread.h"
@@ -25,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -151,6 +154,7 @@ private slots:
     void uploadReportsWithoutAUserPostNothing();
     void takeWithoutThumbnailIsStillUploaded();
     void dragStaysOnTheScreen();
+    void unfinishedTakeIsHandedOverAtTheNextStart();
 
 private:
     QList<QJsonObject> indexEntries() const;
@@ -186,23 +190,13 @@ void TestRecordBar::initTestCase()
     // The process's upload thread, made before any bar as at start-up.
     m_uploader = new UploadRecordThread();
     QCOMPARE(UploadRecordThread::processThread(), m_uploader);
-    // Idle null sinks answer a new listener late; listeners keep them answering at once.
-    for (const QString &source : {QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}) {
-        auto *p = new QProcess(this);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(QStringLiteral("parec"), {QStringLiteral("--device=") + source, QStringLiteral("--latency-msec=20")});
-        p->waitForStarted(3000);
-        m_listeners << p;
-    }
+    m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
     QTest::qWait(2500);
 }
 
 void TestRecordBar::cleanupTestCase()
 {
-    for (QProcess *p : m_listeners) {
-        p->kill();
-        p->waitForFinished(2000);
-    }
+    endProcesses(m_listeners);
     delete m_uploader;
     m_storage.stop();
     m_web.stop();
@@ -514,7 +508,8 @@ void TestRecordBar::failuresShowOneBoxAndFinish()
     const Box error = boxes.boxes.at(boxes.boxes.first().title == QLatin1String("Error") ? 0 : 1);
     QCOMPARE(error.title, QStringLiteral("Error"));
     QCOMPARE(error.subject, subject);
-    QCOMPARE(error.message, message);
+    // (The box breaks a long message into lines.)
+    QCOMPARE(QString(error.message).remove(QLatin1Char('\n')), message);
     QCOMPARE(error.ok, QStringLiteral("Sure"));
     QCOMPARE(error.cancel, QString());
     QCOMPARE(closed.size(), 1);
@@ -610,6 +605,65 @@ void TestRecordBar::dragStaysOnTheScreen()
     QVERIFY(drag(-inside.x() - 5, 0));
     QTest::qWait(300);
     QCOMPARE(bar.pos(), inside);
+}
+
+void TestRecordBar::unfinishedTakeIsHandedOverAtTheNextStart()
+{
+    // A take of an earlier run of the program that was killed in the middle of it.
+    LoginUser::setUserLoginWXId(QStringLiteral("oUnionTeacher"));
+    QVERIFY(QDir().mkpath(todayFolder()));
+    const QString name = QStringLiteral("20240102030405.mp4");
+    const QString video = todayFolder() + name;
+    auto remove = qScopeGuard([&] {
+        QFile::remove(video);
+        QFile::remove(TakeRecovery::partialPath(video));
+        QFile::remove(GetVideoInfoThread::thumbnailPath(video));
+    });
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRASKO_APP_DIR"), m_app->path());
+    driver.setProcessEnvironment(env);
+    driver.setStandardErrorFile(QProcess::nullDevice());
+    driver.start(QStringLiteral(TAKE_DRIVER), {video});
+    QVERIFY(driver.waitForStarted(5000));
+    QVERIFY(waitUntil([&] { return driver.canReadLine() || driver.state() != QProcess::Running; }, 20000));
+    QVERIFY(driver.readLine().startsWith("clock"));
+    QTest::qWait(3000);
+    driver.kill();
+    QVERIFY(driver.waitForFinished(5000));
+    QVERIFY(QFile::exists(TakeRecovery::partialPath(video)));
+
+    // The next start: the bar finds it, and it goes the way of a finished take.
+    QSignalSpy uploaded(m_uploader, &UploadRecordThread::uploadFileSuccessed);
+    BoxWatcher boxes(300);
+    QList<UploadRecordInfo> queued;
+    boxes.onOpen = [&](const Box &, QDialog *) { queued = loadUploadRecords(); };
+    QVERIFY(
+        m_storage.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 1500}, {"path", "/braskosave/"}, {"count", 1}}));
+    ScreenRecordWidget bar;
+    QVERIFY(waitUntil([&] { return boxes.boxes.size() == 1 && !QApplication::activeModalWidget(); }, 30000));
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Record"));
+    QCOMPARE(boxes.boxes.first().subject, QStringLiteral("Recording teaching completed, Blackboard is syncing"));
+    QVERIFY(boxes.boxes.first().message.endsWith(name));
+    QVERIFY(!QFile::exists(TakeRecovery::partialPath(video)));
+    QCOMPARE(queued.size(), 1);
+    const UploadRecordInfo r = queued.first();
+    const QString prefix = QStringLiteral("BraskoSaves/%1/%2/RecordVideo/")
+                               .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), AppFolder::deviceId());
+    QCOMPARE(r.videoPath, video);
+    QCOMPARE(r.videoKey, prefix + name);
+    QCOMPARE(r.imagePath, GetVideoInfoThread::thumbnailPath(video));
+    QCOMPARE(r.fileSize, QFileInfo(video).size());
+    QVERIFY2(r.videoTime.toInt() >= 1, qPrintable(r.videoTime));
+    // An ordinary MP4 of the take's parameters.
+    const MediaProbe p = MediaProbe::read(video);
+    QVERIFY(p.opened && p.hasVideo && p.hasAudio);
+    QCOMPARE(p.timeBaseDen, 15);
+    QCOMPARE(p.frameRate, 15.0);
+    QVERIFY(p.videoSeconds >= 1);
+    QVERIFY(waitUntil([&] { return uploaded.size() == 1; }, 30000));
+    QVERIFY(waitUntil([&] { return indexEntries().size() == 1; }, 10000));
+    QCOMPARE(readFile(m_store.filePath(QStringLiteral("braskosave/") + r.videoKey)), readFile(video));
 }
 
 QTEST_MAIN(TestRecordBar)

@@ -9,7 +9,9 @@
 #include "MessageBoxCustom.h"
 #include "NetworkManager.h"
 #include "ScreenGeometry.h"
+#include "TakeRecovery.h"
 #include "UploadRecordThread.h"
+#include "WindowLook.h"
 
 #include "ui_ScreenRecordWidget.h"
 
@@ -24,8 +26,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 const int kMaxSeconds = 7199;
@@ -50,7 +55,7 @@ ScreenRecordWidget::ScreenRecordWidget(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     const QRect screen = ScreenGeometry::primaryScreenGeometry();
     mHomePos = QPoint(int(screen.width() * 0.044270833333333336), int(screen.height() * 0.8685185185185185));
 
@@ -70,11 +75,43 @@ ScreenRecordWidget::ScreenRecordWidget(QWidget *parent)
     QCoreApplication *app = QCoreApplication::instance();
     if (app && app->metaObject()->indexOfSignal("languageChanged()") >= 0)
         connect(app, SIGNAL(languageChanged()), this, SLOT(retranslateUI()));
+
+    recoverUnfinishedTakes();
 }
 
 ScreenRecordWidget::~ScreenRecordWidget()
 {
+    if (mRecoveryThread) {
+        mRecoveryThread->wait();
+        delete mRecoveryThread;
+    }
     delete ui;
+}
+
+// Takes that an earlier run of the program did not finish (it ended during them) are
+// rewritten as ordinary files on a thread of their own and then handed over like any other.
+void ScreenRecordWidget::recoverUnfinishedTakes()
+{
+    QStringList takes;
+    const QDir saves(AppFolder::appDir().absoluteFilePath(QStringLiteral("BraskoSaves")));
+    for (const QString &day : saves.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        takes += TakeRecovery::interruptedTakes(saves.filePath(day + QStringLiteral("/RecordVideo")));
+    if (takes.isEmpty())
+        return;
+    auto recovered = std::make_shared<QStringList>();
+    mRecoveryThread = QThread::create([takes, recovered] {
+        for (const QString &take : takes) {
+            if (TakeRecovery::recover(take))
+                *recovered << take;
+        }
+    });
+    connect(mRecoveryThread, &QThread::finished, this, [this, recovered] {
+        mRecoveryThread->deleteLater();
+        mRecoveryThread = nullptr;
+        for (const QString &take : qAsConst(*recovered))
+            getVideoInfo(take);
+    });
+    mRecoveryThread->start();
 }
 
 QString ScreenRecordWidget::timeText(int seconds)

@@ -12,6 +12,7 @@ class ScreenRecordWidget;
 }
 
 class CaptureManager;
+class QThread;
 class QTimer;
 
 // The floating bar of one screen recording: elapsed time, pause/resume and stop. After the
@@ -68,6 +69,7 @@ protected:
 private:
     QString makeRecordFilePath();
     void finishRecording();
+    void recoverUnfinishedTakes();
 
     Ui::ScreenRecordWidget *ui;
     QPoint mHomePos;
@@ -83,4 +85,5 @@ private:
     // Key prefix of each file named and not yet handed over (a take may outlast its day).
     QHash<QString, QString> mKeyPrefixes;
     bool mIsFinishing = false;
+    QThread *mRecoveryThread = nullptr;
 };

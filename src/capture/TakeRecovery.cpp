@@ -1,0 +1,119 @@
+#include "TakeRecovery.h"
+
+#include "AvErrorText.h"
+#include "AvPointers.h"
+#include "Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdio>
+
+namespace {
+const char kPartialSuffix[] = ".part";
+
+enum class Remux { Done, Unreadable, WriteFailed };
+
+// Copies the streams of a take into an ordinary MP4; *videoPackets counts its pictures. A
+// read error (a fragment cut off by the end of the program) ends the copy like the end of
+// the file.
+Remux remux(const QString &from, const QString &to, int *videoPackets)
+{
+    *videoPackets = 0;
+    AvInputContextPtr in;
+    const int opened = avformat_open_input(avInOut(in), QFile::encodeName(from).constData(), nullptr, nullptr);
+    if (opened < 0 || avformat_find_stream_info(in.get(), nullptr) < 0)
+        return Remux::Unreadable;
+    AvOutputContextPtr out;
+    const QByteArray target = QFile::encodeName(to);
+    avformat_alloc_output_context2(avInOut(out), nullptr, "mp4", target.constData());
+    if (!out)
+        return Remux::WriteFailed;
+    QVector<int> map(int(in->nb_streams), -1);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream *source = in->streams[i];
+        const AVMediaType type = source->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        AVStream *stream = avformat_new_stream(out.get(), nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, source->codecpar) < 0)
+            return Remux::WriteFailed;
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = source->time_base;
+        map[int(i)] = stream->index;
+    }
+    AvDictionaryPtr options;
+    av_dict_set(avInOut(options), "video_track_timescale", "15", 0);
+    if (avio_open(&out->pb, target.constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(out.get(), avInOut(options)) < 0)
+        return Remux::WriteFailed;
+    AvPacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        const int index = map.value(packet->stream_index, -1);
+        if (index < 0) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (in->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            ++*videoPackets;
+        av_packet_rescale_ts(packet.get(), in->streams[packet->stream_index]->time_base,
+                             out->streams[index]->time_base);
+        packet->stream_index = index;
+        packet->pos = -1;
+        if (av_interleaved_write_frame(out.get(), packet.get()) < 0)
+            return Remux::WriteFailed;
+    }
+    if (av_write_trailer(out.get()) < 0 || avio_closep(&out->pb) < 0)
+        return Remux::WriteFailed;
+    return Remux::Done;
+}
+} // namespace
+
+QString TakeRecovery::partialPath(const QString &takePath)
+{
+    const QFileInfo take(takePath);
+    return take.dir().filePath(QLatin1Char('.') + take.fileName() + QLatin1String(kPartialSuffix));
+}
+
+QStringList TakeRecovery::interruptedTakes(const QString &folder)
+{
+    QStringList takes;
+    const QDir dir(folder);
+    const QStringList partials =
+        dir.entryList({QStringLiteral(".*") + QLatin1String(kPartialSuffix)}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &partial : partials) {
+        const QString name = partial.mid(1, partial.size() - 1 - int(sizeof(kPartialSuffix) - 1));
+        if (!name.isEmpty())
+            takes << dir.filePath(name);
+    }
+    return takes;
+}
+
+bool TakeRecovery::recover(const QString &takePath)
+{
+    const QString partial = partialPath(takePath);
+    int pictures = 0;
+    const Remux result = remux(takePath, partial, &pictures);
+    if (result == Remux::Done && pictures > 0 &&
+        std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(takePath).constData()) == 0) {
+        Logger::s_add(QStringLiteral("TakeRecovery: an unfinished take recovered: ") + takePath);
+        return true;
+    }
+    QFile::remove(partial);
+    // Nothing was recorded before the take ended: not a picture, or not even the header.
+    if ((result == Remux::Done && pictures == 0) || QFileInfo(takePath).size() == 0) {
+        QFile::remove(takePath);
+        Logger::s_add(QStringLiteral("TakeRecovery: an unfinished take without pictures removed: ") + takePath);
+        return false;
+    }
+    if (!QFile::exists(takePath))
+        return false;
+    // The take itself still plays up to its last fragment.
+    Logger::s_add(QStringLiteral("TakeRecovery: an unfinished take kept as it is: ") + takePath);
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The files of a take and the recovery of one the program did not finish. During a take the
+// file at the take's path is a fragmented MP4, written out fragment by fragment, so that it
+// plays up to its last fragment however the program ends; beside it a hidden partial file
+// gets the ordinary MP4 that replaces it when the take finishes. A partial file found later
+// marks a take that did not finish.
+class TakeRecovery
+{
+public:
+    // The hidden partial file beside a take.
+    static QString partialPath(const QString &takePath);
+    // The takes of a folder that did not finish.
+    static QStringList interruptedTakes(const QString &folder);
+    // Rewrites an unfinished take as an ordinary MP4 and removes its partial file. False
+    // when the take holds no picture (then nothing of it is kept).
+    static bool recover(const QString &takePath);
+};

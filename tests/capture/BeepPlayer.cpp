@@ -1,0 +1,76 @@
+#include "BeepPlayer.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QtMath>
+
+#include <pulse/simple.h>
+#include <vector>
+
+namespace {
+const int kRate = 48000;
+const int kChunk = kRate / 200; // 5 ms
+const int kBeepFrames = kRate / 10;
+} // namespace
+
+BeepPlayer::BeepPlayer(const QString &sink)
+{
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = kRate;
+    spec.channels = 2;
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(20000, &spec));
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    const QByteArray device = sink.toUtf8();
+    m_stream = pa_simple_new(nullptr, "Brasko test", PA_STREAM_PLAYBACK, device.constData(), "beeps", &spec, nullptr,
+                             &attr, nullptr);
+    if (m_stream)
+        m_thread = std::thread([this] { play(); });
+}
+
+BeepPlayer::~BeepPlayer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_stream)
+        pa_simple_free(m_stream);
+}
+
+QVector<qint64> BeepPlayer::onsets() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_onsets;
+}
+
+void BeepPlayer::play()
+{
+    std::vector<float> chunk(kChunk * 2);
+    int beepLeft = 0;
+    qint64 phase = 0;
+    while (!m_stop) {
+        if (beepLeft == 0 && m_beepAsked.exchange(false)) {
+            // The latency is how long until the sound written next is heard.
+            const pa_usec_t latency = pa_simple_get_latency(m_stream, nullptr);
+            QMutexLocker locker(&m_lock);
+            m_onsets << QDateTime::currentMSecsSinceEpoch() + qint64(latency / 1000);
+            beepLeft = kBeepFrames;
+            phase = 0;
+        }
+        for (int i = 0; i < kChunk; ++i) {
+            float v = 0;
+            if (beepLeft > 0) {
+                v = float(0.5 * qSin(2 * M_PI * 1000.0 * double(phase++) / kRate));
+                --beepLeft;
+            }
+            chunk[size_t(2 * i)] = v;
+            chunk[size_t(2 * i + 1)] = v;
+        }
+        if (pa_simple_write(m_stream, chunk.data(), chunk.size() * sizeof(float), nullptr) < 0)
+            break;
+    }
+}

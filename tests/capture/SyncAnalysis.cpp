@@ -1,0 +1,89 @@
+#include "SyncAnalysis.h"
+
+#include "SyncWindow.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const double kFrame = 1.0 / 15;
+
+// Onsets of the 1 kHz beeps: the sound through a band-pass around 1 kHz (other sounds of
+// the take stay below the threshold), the first sample above 0.05 after at least 300 ms below.
+QVector<double> onsets(const MediaProbe &p)
+{
+    QVector<double> found;
+    if (p.sampleRate <= 0)
+        return found;
+    const double w = 2 * M_PI * 1000.0 / p.sampleRate, alpha = std::sin(w) / (2 * 4.0);
+    const double a0 = 1 + alpha, b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    const int quietNeeded = p.sampleRate * 3 / 10;
+    int quiet = quietNeeded;
+    for (int i = 0; i < p.mono.size(); ++i) {
+        const double x = p.mono[i];
+        const double y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        if (std::fabs(y) > 0.05) {
+            if (quiet >= quietNeeded)
+                found << p.audioStart + double(i) / p.sampleRate;
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return found;
+}
+} // namespace
+
+SyncAnalysis SyncAnalysis::read(const QString &path)
+{
+    SyncAnalysis a;
+    QVector<QPoint> points{SyncWindow::flashPoint()};
+    points += SyncWindow::cellPoints();
+    a.probe = MediaProbe::read(path, true, points);
+    const MediaProbe &p = a.probe;
+    bool wasWhite = true; // a flash counts from its first white picture after a dark one
+    for (int i = 0; i < p.luma.size(); ++i) {
+        const bool white = p.luma[i].value(0) > 128;
+        if (white && !wasWhite)
+            a.flashes << p.frameTimes[i];
+        wasWhite = white;
+        const qint64 shown = SyncWindow::shownTime(p.luma[i].mid(1));
+        if (shown >= 0 && !a.shown.isEmpty() && a.shown.last() == shown)
+            ++a.repeated;
+        a.shown << shown;
+    }
+    a.beeps = onsets(p);
+    if (!p.frameTimes.isEmpty())
+        a.videoSeconds = *std::max_element(p.frameTimes.begin(), p.frameTimes.end()) + kFrame;
+    if (p.sampleRate > 0)
+        a.audioSeconds = p.audioStart + double(p.mono.size()) / p.sampleRate;
+    return a;
+}
+
+QVector<double> SyncAnalysis::offsets() const
+{
+    QVector<double> out;
+    if (flashes.size() == beeps.size()) {
+        for (int k = 0; k < flashes.size(); ++k)
+            out << flashes[k] - beeps[k];
+    }
+    return out;
+}
+
+Spread Spread::of(QVector<double> values)
+{
+    Spread s;
+    if (values.isEmpty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.median = values[values.size() / 2];
+    s.worst = std::fabs(values.first()) > std::fabs(values.last()) ? values.first() : values.last();
+    return s;
+}

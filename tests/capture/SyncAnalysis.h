@@ -1,0 +1,32 @@
+#pragma once
+
+#include "MediaProbe.h"
+
+#include <QString>
+#include <QVector>
+
+// A recording of the screen with a SyncWindow and of beeps, read back: when each flash shows
+// and each beep starts in the file, which time each picture shows, and how long the picture
+// and the sound last.
+struct SyncAnalysis
+{
+    MediaProbe probe;
+    QVector<double> flashes; // file time of the first white picture of each flash
+    QVector<double> beeps;   // file time of the onset of each beep
+    QVector<qint64> shown;   // per picture: the time the window showed; -1 when unreadable
+    int repeated = 0;        // pictures showing the same time as the picture before
+    double videoSeconds = 0; // the pictures' times end one frame after the last
+    double audioSeconds = 0;
+
+    static SyncAnalysis read(const QString &path);
+    // Each flash's time less its beep's, when there are as many of both.
+    QVector<double> offsets() const;
+};
+
+// The median of a list and its value farthest from zero.
+struct Spread
+{
+    double median = 0;
+    double worst = 0;
+    static Spread of(QVector<double> values);
+};
