@@ -1,15 +1,21 @@
 // Records the screen with the microphone and the speakers for a minute through the engine,
 // then the same through the ffmpeg command line (same grab, encoders and settings), and
-// prints CPU seconds, dropped frames and the time to finish the file of both.
+// prints CPU seconds, dropped frames, the time to finish the file and how far picture and
+// sound are apart (a window flashes and a beep plays at the same instant once a second) of
+// both.
 //
 // Run under scripts/test-env.sh (Xvfb and the sound server):
 //   bench_recording [seconds]        (default 60; BRASKO_BENCH_SECONDS works too;
 //                                     BRASKO_BENCH_KEEP=1 keeps the two files)
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
+#include "BeepPlayer.h"
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
+#include "FlashAndBeep.h"
 #include "MediaProbe.h"
 #include "ScreenGeometry.h"
+#include "SyncAnalysis.h"
+#include "SyncWindow.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -23,6 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -91,9 +98,34 @@ struct Row
     int duplicated = -1;
     double finish = -1;
     QString dropProfile;
+    Spread offset;
+    int offsets = 0;
 };
 
-Row runEngine(const QString &path, int seconds)
+// The window and the beeps of the flash/beep measure, shown above the moving picture.
+struct SyncSignals
+{
+    SyncWindow window{QDateTime::currentMSecsSinceEpoch()};
+    BeepPlayer beeper{QStringLiteral("spk")};
+    QTimer raiser;
+
+    SyncSignals()
+    {
+        window.show();
+        QObject::connect(&raiser, &QTimer::timeout, &window, &QWidget::raise);
+        raiser.start(300);
+    }
+};
+
+// Flash/beep offsets of a file: median and worst.
+void measureOffsets(Row *row, const QString &path)
+{
+    const QVector<double> offsets = SyncAnalysis::read(path).offsets();
+    row->offset = Spread::of(offsets);
+    row->offsets = offsets.size();
+}
+
+Row runEngine(const QString &path, int seconds, SyncSignals *sync)
 {
     Row row;
     row.name = QStringLiteral("engine");
@@ -107,34 +139,39 @@ Row runEngine(const QString &path, int seconds)
     QElapsedTimer wall;
     wall.start();
     engine.start();
+    FlashAndBeep flashes(&sync->window, &sync->beeper);
+    flashes.start(engine.clockStart(), seconds - 1);
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    // Where the drops happen: the count at every second.
+    // Where the losses happen: the count at every second (frames that repeated the picture
+    // before, and pictures left out).
     QStringList profile;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout,
-                     [&] { profile << QString::number(engine.screenSource()->droppedFrames()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        profile << QStringLiteral("%1/%2").arg(engine.lostFrames()).arg(engine.droppedPictures());
+    });
     sampler.start(1000);
     loop.exec();
     sampler.stop();
     row.dropProfile = profile.join(QLatin1Char(' '));
     QElapsedTimer stopTimer;
     stopTimer.start();
-    const int dropped = engine.screenSource()->droppedFrames();
     engine.stop();
     row.finish = stopTimer.elapsed() / 1000.0;
     row.wall = wall.elapsed() / 1000.0;
     row.cpu = selfCpu() - cpu0;
-    row.dropped = dropped;
+    row.dropped = engine.lostFrames();
+    row.duplicated = engine.droppedPictures();
     if (!finished)
         fprintf(stderr, "the engine did not finish the file\n");
     const MediaProbe p = MediaProbe::read(path);
     row.frames = p.videoFrames;
     row.audioSeconds = p.audioSeconds;
+    measureOffsets(&row, path);
     return row;
 }
 
-Row runCommandLine(const QString &path, int seconds, const QSize &size)
+Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSignals *sync)
 {
     Row row;
     row.name = QStringLiteral("ffmpeg");
@@ -167,6 +204,8 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size)
                               "[a]",
                               "-c:v",
                               "libx264",
+                              "-x264-params",
+                              "sliced-threads=1:rc-lookahead=5:sync-lookahead=0:bframes=0",
                               "-b:v",
                               "1500k",
                               "-g",
@@ -205,9 +244,15 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size)
         return row;
     }
     posix_spawn_file_actions_destroy(&actions);
+    // Its clock is its own: the flashes fall anywhere between two of its frames.
+    FlashAndBeep flashes(&sync->window, &sync->beeper);
+    flashes.start(QDateTime::currentMSecsSinceEpoch() + 1000, seconds - 2);
     int status = 0;
     struct rusage usage;
-    wait4(pid, &status, 0, &usage);
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
     row.wall = wall.elapsed() / 1000.0;
     row.cpu = cpuSeconds(usage);
     row.finish = row.wall - seconds; // its own start-up included
@@ -224,6 +269,7 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size)
     const MediaProbe p = MediaProbe::read(path);
     row.frames = p.videoFrames;
     row.audioSeconds = p.audioSeconds;
+    measureOffsets(&row, path);
     return row;
 }
 
@@ -263,22 +309,22 @@ int main(int argc, char **argv)
         return 1;
     const QRect screen = ScreenGeometry::primaryScreenGeometry();
 
-    // Moving picture, a tone on each sound device, and low-latency listeners on the null
-    // sinks' monitors (an idle null sink answers a new listener only after two seconds).
+    // Moving picture, a tone on the microphone, and low-latency listeners on the null sinks'
+    // monitors (an idle null sink answers a new listener only after two seconds).
     QList<QProcess *> helpers;
     helpers << startHelper(app.applicationFilePath(), {QStringLiteral("--animate")});
     writeToneWav(dir.filePath("mic.wav"), 440, seconds * 2 + 30);
-    writeToneWav(dir.filePath("spk.wav"), 1000, seconds * 2 + 30);
+    // (The speakers get the beeps of the flash/beep measure.)
     helpers << startHelper("paplay", {"--device=mic", dir.filePath("mic.wav")});
-    helpers << startHelper("paplay", {"--device=spk", dir.filePath("spk.wav")});
     helpers << startHelper("parec", {"--device=mic.monitor", "--latency-msec=20"});
     helpers << startHelper("parec", {"--device=spk.monitor", "--latency-msec=20"});
     QEventLoop settle;
     QTimer::singleShot(2500, &settle, &QEventLoop::quit);
     settle.exec();
 
-    const Row engine = runEngine(dir.filePath("engine.mp4"), seconds);
-    const Row command = runCommandLine(dir.filePath("ffmpeg.mp4"), seconds, screen.size());
+    SyncSignals sync;
+    const Row engine = runEngine(dir.filePath("engine.mp4"), seconds, &sync);
+    const Row command = runCommandLine(dir.filePath("ffmpeg.mp4"), seconds, screen.size(), &sync);
 
     for (QProcess *p : helpers) {
         p->kill();
@@ -288,20 +334,29 @@ int main(int argc, char **argv)
 
     printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d s, %d cores\n", screen.width(),
            screen.height(), seconds, QThread::idealThreadCount());
-    printf(
-        "| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s |\n");
-    printf(
-        "|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------|\n");
+    printf("| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s "
+           "| flash - beep median ms | worst ms |\n");
+    printf("|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------"
+           "|------------------------|----------|\n");
     for (const Row &r : {engine, command}) {
         const double ratio = r.audioSeconds > 0 ? r.frames / (15.0 * r.audioSeconds) : 0;
-        printf("| %-6s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f |\n", qPrintable(r.name), r.wall,
-               r.cpu, r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
-               r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish);
+        const QString median = r.offsets > 0 ? QString::number(r.offset.median * 1000, 'f', 1) : QStringLiteral("-");
+        const QString worst = r.offsets > 0 ? QString::number(r.offset.worst * 1000, 'f', 1) : QStringLiteral("-");
+        printf("| %-6s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f | %22s | %8s |\n",
+               qPrintable(r.name), r.wall, r.cpu, r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
+               r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish, qPrintable(median),
+               qPrintable(worst));
     }
+    printf("(engine: dropped = frames that repeated the picture before, duplicated = pictures left out;\n"
+           " command line: its own dup and drop counts; flash - beep over %d and %d flashes)\n",
+           engine.offsets, command.offsets);
     const double cpuRatio = command.cpu > 0 ? engine.cpu / command.cpu : 0;
     printf("\nCPU engine / command line: %.2f (target <= 1.15): %s\n", cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
-    printf("Dropped frames of the engine: %d (target 0): %s\n", engine.dropped, engine.dropped == 0 ? "met" : "MISSED");
-    printf("  (dropped so far, at each second: %s)\n", qPrintable(engine.dropProfile));
+    printf("Lost frames of the engine: %d (target 0): %s\n", engine.dropped, engine.dropped == 0 ? "met" : "MISSED");
+    printf("  (lost/left out so far, at each second: %s)\n", qPrintable(engine.dropProfile));
+    printf("Flash - beep of the engine: median %.1f ms, worst %.1f ms (target within one frame, 67 ms): %s\n",
+           engine.offset.median * 1000, engine.offset.worst * 1000,
+           engine.offsets > 0 && std::fabs(engine.offset.worst) <= 0.067 ? "met" : "MISSED");
     printf("Time to finish the file: %.2f s (target < 2 s): %s\n", engine.finish, engine.finish < 2 ? "met" : "MISSED");
     printf("(finish s of the command line: its exit after the set duration, start-up included)\n");
     return 0;
