@@ -340,9 +340,14 @@ void TestRecordBar::takeIsRecordedQueuedUploadedAndIndexed()
                                {"time", r.time}};
     QCOMPARE(entry, expected);
 
-    const MediaProbe p = MediaProbe::read(video);
+    // The bar (filmed as it counts) is on the picture from the take's first frame on.
+    const QPoint onBar = bar.pos() + QPoint(8, bar.height() / 2);
+    const MediaProbe p = MediaProbe::read(video, false, {onBar});
     QVERIFY(p.opened && p.hasVideo && p.hasAudio);
     QCOMPARE(p.width, 640);
+    QVERIFY(p.luma.size() > 15);
+    QVERIFY2(qAbs(p.luma.first().first() - p.luma[15].first()) < 16,
+             qPrintable(QStringLiteral("%1 %2").arg(p.luma.first().first()).arg(p.luma[15].first())));
 }
 
 void TestRecordBar::loggedOutTakeStaysOnDiskOnly()

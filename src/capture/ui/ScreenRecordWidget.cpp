@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -131,6 +132,10 @@ void ScreenRecordWidget::showAndStartRecorder()
 {
     show();
     move(mHomePos);
+    // On the screen before the take's clock starts (the start waits for it): its first
+    // frame shows the bar.
+    repaint();
+    QGuiApplication::sync();
     startRecorder();
 }
 
