@@ -40,8 +40,14 @@ SERVICES=$APP_DIR/local-services
 mkdir -p "$SERVICES"
 
 pids=()
+device_start=""
 stop_services() {
   local p i
+  # The device may still be starting: its starter ends within its own time limit.
+  if [ -n "$device_start" ]; then
+    wait "$device_start" 2>/dev/null || true
+    [ -f "$SERVICES/device.started" ] && pids+=("$(cat "$SERVICES/device.started")")
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do
     for i in $(seq 1 60); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
@@ -53,6 +59,8 @@ trap 'exit 130' INT TERM
 # server_info <host> <port>: what our server there says about itself ({server, root, pid}),
 # empty when nothing of ours answers.
 server_info() {
+  # A closed port is told at once by bash itself; curl asks only when something listens.
+  (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null || return 0
   curl -sf --max-time 2 "http://$1:$2/__control/info" 2>/dev/null || true
 }
 
@@ -75,7 +83,7 @@ start_service() {
   rm -f "$SERVICES/$name.started"
   "$program" --host "$host" --port "$port" --root "$SERVICES/$name" "$@" >"$SERVICES/$name.out" 2>&1 &
   local pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 500); do
     if grep -q '^PORT ' "$SERVICES/$name.out" 2>/dev/null; then
       pids+=("$pid")
       echo "$pid" >"$SERVICES/$name.started"
@@ -83,7 +91,7 @@ start_service() {
       return 0
     fi
     if ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.05
+    sleep 0.01
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -151,8 +159,8 @@ start_service_or_reuse_storage() {
   if ! is_ours object-storage 127.0.0.1 "$OSS_PORT"; then
     # A fresh storage key for a storage of this run; deployment.ini holds it, and a key file
     # beside the storage's folder (both readable by this user only) tells later runs.
-    KEY_ID=$(openssl rand -hex 8 | tr 'a-f' 'A-F')
-    KEY_SECRET=$(openssl rand -base64 48 | tr -dc 'A-Za-z0-9' | cut -c1-30)
+    KEY_ID=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n' | tr 'a-f' 'A-F')
+    KEY_SECRET=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
     if start_service object-storage object-storage 127.0.0.1 "$OSS_PORT" --key-id "$KEY_ID" \
         --key-secret "$KEY_SECRET" --buckets brasko,braskosave --public-buckets braskosave; then
       (umask 077 && printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" \
@@ -182,14 +190,15 @@ device_can_bind() {
   return 1
 }
 
-# The three services start side by side; each is waited for on its own.
+# The three services start side by side. Brasko waits for the web service and the storage,
+# which it asks at once; the device is only needed once a training page opens.
+rm -f "$SERVICES"/*.started
 use_service web-service web-service 127.0.0.1 "$WEB_PORT" >"$SERVICES/web-service.run" 2>&1 &
 web_start=$!
+device_start=""
 if device_can_bind; then
-  use_service device device-simulator "$DEVICE_HOST" 80 >"$SERVICES/device.run" 2>&1 &
+  use_service device device-simulator "$DEVICE_HOST" 80 &
   device_start=$!
-else
-  device_start=""
 fi
 # The storage's key reaches this shell through a file readable by this user only.
 (
@@ -214,11 +223,6 @@ rm -f "$SERVICES/storage.run.keys"
 wait "$web_start" || true
 cat "$SERVICES/web-service.run"
 started_by_this_run web-service
-if [ -n "$device_start" ]; then
-  wait "$device_start" || true
-  cat "$SERVICES/device.run"
-  started_by_this_run device
-fi
 
 umask 077
 cat >"$APP_DIR/deployment.ini.tmp" <<INI

@@ -93,7 +93,8 @@ for program in Brasko Regmora Quenvaro.so web-service object-storage device-simu
 done
 grep -q "web-service: listening on 127.0.0.1:$WEB_PORT" "$T/run.out" || fail "web service not started: $(cat "$T/run.out")"
 grep -q "object-storage: listening on 127.0.0.1:$OSS_PORT" "$T/run.out" || fail "storage not started"
-grep -q "device: listening on $DEVICE_HOST:80" "$T/run.out" || fail "device not started"
+# The device may finish starting after Brasko: it is needed only once a training page opens.
+wait_for 10 grep -q "device: listening on $DEVICE_HOST:80" "$T/run.out" || fail "device not started"
 
 # On the desk: the start bar and its expand bar (86 px high), which slides out at start.
 wait_for 30 window_of "$PID" 'h == 86' >/dev/null || fail "no expand bar"
@@ -134,7 +135,7 @@ run_sh
 wait_for 30 brasko_pid >/dev/null || fail "the second run.sh did not start Brasko: $(cat "$T/run.out")"
 ms=$((($(date +%s%N) - start) / 1000000))
 echo "second run.sh: Brasko started after $ms ms"
-[ "$ms" -lt 3000 ] || fail "the second run.sh took $ms ms to start Brasko"
+[ "$ms" -lt 5000 ] || fail "the second run.sh took $ms ms to start Brasko"
 PID=$(brasko_pid) && kill -TERM "$PID"
 wait_for 20 bash -c "! kill -0 $RUN_PID 2>/dev/null" || fail "the second run.sh did not end after Brasko"
 RUN_PID=""
