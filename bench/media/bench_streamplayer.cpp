@@ -10,6 +10,7 @@
 //   bench_streamplayer [seconds] [WxH] [fps]      (default 60, 1920x1080, 25)
 #include "AppResources.h"
 #include "BenchStats.h"
+#include "MediaFixture.h"
 #include "MediaThread.h"
 #include "TestSupport.h"
 #include "VideoWidget.h"
@@ -94,7 +95,7 @@ private:
             const qint64 end = nowUs() - latency;
             for (size_t i = 0; i < piece.size(); ++i) {
                 const qint64 t = end - qint64(piece.size() - i) * 1000000 / kRate;
-                if (std::abs(piece[i]) > 3000) {
+                if (std::abs(piece[i]) > 3000) { // the beep's amplitude is 1/2
                     if (!loud && t - quietSince > 300000) {
                         std::lock_guard<std::mutex> lock(m_mutex);
                         m_onsets.push_back(t);
@@ -180,24 +181,18 @@ int main(int argc, char **argv)
     const QString file = dir.filePath(QStringLiteral("flash_beep.mp4"));
     std::printf("writing %d s of %s at %d fps with sound...\n", seconds, qPrintable(size), fps);
     std::fflush(stdout);
-    QProcess ff;
-    ff.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ff.start(QStringLiteral("ffmpeg"),
-             {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-              QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:"
-                             "enable='lt(mod(t\\,1)\\,%4)'")
-                  .arg(size)
-                  .arg(fps)
-                  .arg(seconds)
-                  .arg(0.9 / fps),
-              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-              QStringLiteral("aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1)':s=48000:d=%1").arg(seconds),
-              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-              QStringLiteral("-g"), QString::number(fps * 2), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-              QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k"), file});
-    if (!ff.waitForFinished(-1) || ff.exitCode() != 0)
+    MediaFixture::TestFile spec;
+    spec.seconds = seconds;
+    spec.beeps = true;
+    spec.toneHz = 1000;
+    spec.size = size;
+    spec.rate = fps;
+    spec.preset = QStringLiteral("veryfast");
+    QString output;
+    if (!MediaFixture::writeTestFile(file, spec, &output)) {
+        std::fprintf(stderr, "ffmpeg: %s\n", qPrintable(output));
         return 1;
+    }
 
     BeepListener beeps;
     if (!beeps.start())
@@ -235,6 +230,11 @@ int main(int argc, char **argv)
     std::vector<double> magnitudes;
     for (double o : offsets)
         magnitudes.push_back(std::abs(o));
+    // The first picture shows at once and the sound starts after it: without the first second.
+    const std::vector<double> later(offsets.begin() + std::min<size_t>(1, offsets.size()), offsets.end());
+    std::vector<double> laterMagnitudes;
+    for (double o : later)
+        laterMagnitudes.push_back(std::abs(o));
 
     double ffplayWall = 0, ffmpegWall = 0;
     const double ffplayCpu = childCpuPerSecond({QStringLiteral("ffplay"), QStringLiteral("-nodisp"),
@@ -257,6 +257,9 @@ int main(int argc, char **argv)
                 "(|median| %.1f ms, 90th percentile of |offset| %.1f ms); one frame is %.1f ms\n",
                 offsets.size(), watch.flashes.size(), onsets.size(), at(offsets, 0.5), at(magnitudes, 1.0),
                 at(magnitudes, 0.5), at(magnitudes, 0.9), 1000.0 / fps);
+    std::printf("  from the second second on: median %+.1f ms, worst %.1f ms\n", at(later, 0.5),
+                at(laterMagnitudes, 1.0));
+    if (qEnvironmentVariableIsSet("DBGCLK")) { for (qint64 o : onsets) std::printf("ONSET %lld\n", (long long)o); for (qint64 f : watch.flashes) std::printf("FLASH %lld\n", (long long)f); }
     if (qEnvironmentVariableIsSet("DBGCLK")) { for (qint64 o : onsets) std::printf("ONSET %lld\n", (long long)o); for (qint64 f : watch.flashes) std::printf("FLASH %lld\n", (long long)f); }
     std::printf("offsets (ms):");
     for (double o : offsets)

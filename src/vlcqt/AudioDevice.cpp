@@ -115,8 +115,8 @@ void AudioDevice::updateClock(qint64 readBefore, qint64 readNow)
         return;
     const qint64 held = qMax(0, m_output->bufferSize() - m_output->bytesFree());
     const qint64 heard = readBefore - held;
-    if (heard < 0)
-        return; // nothing heard yet
+    if (heard <= 0)
+        return; // nothing heard yet: the output fills its buffer before it starts
     double clock = 0;
     double limit = 0;
     {

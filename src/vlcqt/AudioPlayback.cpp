@@ -18,7 +18,7 @@ AudioPlayback::~AudioPlayback()
     stop();
 }
 
-bool AudioPlayback::start(const std::shared_ptr<VideoParam> &param, qreal volume)
+bool AudioPlayback::start(const std::shared_ptr<VideoParam> &param, qreal volume, bool held)
 {
     stop();
     m_param = param;
@@ -51,7 +51,11 @@ bool AudioPlayback::start(const std::shared_ptr<VideoParam> &param, qreal volume
     connect(m_output, &QAudioOutput::stateChanged, this, &AudioPlayback::onState);
     m_device->setOutput(m_output);
     param->audioEnabled = true;
-    restart();
+    m_held = held;
+    if (!held)
+        restart();
+    else
+        m_device->reset(param->serial);
     auto *thread = new DecodeAudioThread(param, m_device);
     m_thread = thread;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -65,6 +69,12 @@ void AudioPlayback::restart()
         return;
     m_output->stop();
     m_device->reset(m_param->serial);
+    startOutput();
+}
+
+void AudioPlayback::startOutput()
+{
+    m_held = false;
     m_output->setVolume(m_volume);
     m_output->start(m_device.get());
     if (m_param->paused)
@@ -73,7 +83,7 @@ void AudioPlayback::restart()
 
 void AudioPlayback::suspend()
 {
-    if (!m_output || !m_param)
+    if (!m_output || !m_param || m_held)
         return;
     m_output->suspend();
     m_param->freezeAudioClock();
@@ -81,7 +91,9 @@ void AudioPlayback::suspend()
 
 void AudioPlayback::resume()
 {
-    if (m_output && m_output->state() == QAudio::SuspendedState)
+    if (m_held && m_output)
+        startOutput(); // with what the decoder has brought meanwhile
+    else if (m_output && m_output->state() == QAudio::SuspendedState)
         m_output->resume();
 }
 

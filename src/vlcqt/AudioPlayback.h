@@ -24,10 +24,12 @@ public:
     ~AudioPlayback() override;
 
     // Opens the output for the stream's sound (its rate, 2 channels, signed 16-bit) and
-    // starts decoding. False, with the stream's sound turned off and a day-log line, when
-    // the output cannot play that format.
-    bool start(const std::shared_ptr<VideoParam> &param, qreal volume);
-    // The output starts over with what the decoder brings for the stream's current serial.
+    // starts decoding; with held the output starts only at resume() (nothing of the sound
+    // reaches the sink before). False, with the stream's sound turned off and a day-log
+    // line, when the output cannot play that format.
+    bool start(const std::shared_ptr<VideoParam> &param, qreal volume, bool held = false);
+    // The output starts over with what the decoder brings for the stream's current serial
+    // (held again while the stream is paused).
     void restart();
     void suspend();
     void resume();
@@ -41,6 +43,7 @@ signals:
     void ended();
 
 private:
+    void startOutput();
     void onState(QAudio::State state);
 
     std::shared_ptr<VideoParam> m_param;
@@ -48,4 +51,5 @@ private:
     QAudioOutput *m_output = nullptr;
     QPointer<DecodeAudioThread> m_thread;
     qreal m_volume = 1.0;
+    bool m_held = false; // the output has not started yet
 };

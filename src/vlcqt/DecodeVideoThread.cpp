@@ -93,7 +93,6 @@ bool DecodeVideoThread::restartIfSeeked()
         avcodec_flush_buffers(m_param->videoContext);
         m_dropBefore = m_param->seekVideoRequest ? m_param->seekTarget.load() : -1;
         m_nextDueUs = 0;
-        m_started = false;
     }
     return true;
 }
@@ -168,10 +167,11 @@ void DecodeVideoThread::handleFrame(AVFrame *frame)
             if (due - VideoParam::steadyUs() <= cachingUs + 1000000 && !waitUntilUs(due))
                 return;
         }
-    } else if (!m_started) {
-        // The first picture shows at once: the player starts the sound with it.
-        m_nextDueUs = VideoParam::steadyUs() + qint64(1000.0 / m_param->frameRate * 1000);
     } else {
+        // The first picture is ready: the player starts the sound, and the picture shows
+        // as the sound is heard.
+        if (!m_started)
+            m_param->pictureReady = true;
         // The wait the previous picture asked for, then this picture at once; its own
         // distance to the sound decides the wait before the next one.
         if (!waitUntilUs(m_nextDueUs) || !waitForSoundClock())

@@ -49,5 +49,5 @@ private:
     double m_dropBefore = -1; // a seek's target: earlier pictures are decoded, not shown
     double m_lastTime = 0;
     qint64 m_nextDueUs = 0; // steady clock: when the next picture may be shown
-    bool m_started = false; // a picture was shown since the start or the last seek
+    bool m_started = false; // a picture was shown
 };

@@ -11,6 +11,7 @@ FfmpegStream::FfmpegStream(QObject *parent)
 {
     qRegisterMetaType<Vlc::State>("Vlc::State");
     m_reconnect.setSingleShot(true);
+    m_reconnect.setTimerType(Qt::PreciseTimer);
     m_reconnect.setInterval(kReconnectMs);
     connect(&m_reconnect, &QTimer::timeout, this, &FfmpegStream::connectNow);
 }

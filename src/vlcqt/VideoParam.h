@@ -110,6 +110,8 @@ public:
     std::atomic<int> demuxSerial{0};
     std::atomic<int> outputWidth{0}; // 0: the source size
     std::atomic<int> outputHeight{0};
+    // The video decoder has its first picture: the player starts the sound for it.
+    std::atomic<bool> pictureReady{false};
     // Pictures emitted and not yet taken by the player (the decoder holds at two).
     std::atomic<int> framesInFlight{0};
 

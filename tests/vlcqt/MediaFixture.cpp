@@ -21,14 +21,14 @@ bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QStr
     if (file.sound)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << sound
              << QStringLiteral("-c:a") << QStringLiteral("aac");
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QString::number(file.rate)
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << file.preset
+         << QStringLiteral("-g") << QString::number(file.rate)
          << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-movflags")
          << QStringLiteral("+faststart") << path;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("ffmpeg"), args);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return ok;

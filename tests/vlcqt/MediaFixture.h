@@ -17,6 +17,7 @@ struct TestFile
     int toneHz = 440;
     QString size = QStringLiteral("320x180");
     int rate = 25;
+    QString preset = QStringLiteral("ultrafast"); // of the H.264 encoder; a key picture every second
 };
 // Writes the MP4 with the ffmpeg command line.
 bool writeTestFile(const QString &path, const TestFile &file, QString *output);

@@ -147,34 +147,18 @@ void TestStreamPlayer::initTestCase()
     m_dir.reset(new TestAppDir);
     QVERIFY(writeUnreachableDeployment(m_dir->path()));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("files/rec"))));
-    QString out;
-    MediaFixture::TestFile tone;
-    tone.seconds = 20;
-    tone.toneHz = kToneHz;
-    QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/tone20.mp4")), tone, &out),
-             qPrintable(out));
-    tone.seconds = 3;
-    QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/tone3.mp4")), tone, &out),
-             qPrintable(out));
-    MediaFixture::TestFile beeps;
-    beeps.seconds = 10;
-    beeps.beeps = true;
-    beeps.toneHz = kToneHz;
-    beeps.rate = 5;
-    QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/beeps5.mp4")), beeps, &out),
-             qPrintable(out));
-    MediaFixture::TestFile mute;
-    mute.seconds = 8;
-    mute.sound = false;
-    QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/mute8.mp4")), mute, &out),
-             qPrintable(out));
-    MediaFixture::TestFile large;
-    large.seconds = 1;
-    large.sound = false;
-    large.size = QStringLiteral("3840x2160");
-    large.rate = 5;
-    QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/large.mp4")), large, &out),
-             qPrintable(out));
+    // name: seconds, sound, beeps, tone, size, pictures a second
+    const std::vector<std::pair<QString, MediaFixture::TestFile>> files{
+        {QStringLiteral("tone20.mp4"), {20, true, false, kToneHz, QStringLiteral("320x180"), 25}},
+        {QStringLiteral("tone3.mp4"), {3, true, false, kToneHz, QStringLiteral("320x180"), 25}},
+        {QStringLiteral("beeps5.mp4"), {10, true, true, kToneHz, QStringLiteral("320x180"), 5}},
+        {QStringLiteral("mute8.mp4"), {8, false, false, 0, QStringLiteral("320x180"), 25}},
+        {QStringLiteral("large.mp4"), {1, false, false, 0, QStringLiteral("3840x2160"), 5}}};
+    for (const auto &file : files) {
+        QString out;
+        QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/") + file.first), file.second, &out),
+                 qPrintable(out));
+    }
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_dir->filePath(QStringLiteral("files")), true), qPrintable(m_device->output()));
     QString why;

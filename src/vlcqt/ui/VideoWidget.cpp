@@ -74,11 +74,13 @@ VideoWidget::VideoWidget(QWidget *parent)
     m_seekTimer.setSingleShot(true);
     m_seekTimer.setInterval(kSeekLimitMs);
     connect(&m_seekTimer, &QTimer::timeout, this, &VideoWidget::finishSeek);
-    m_soundStartTimer.setSingleShot(true);
-    m_soundStartTimer.setInterval(kSoundStartMs);
-    connect(&m_soundStartTimer, &QTimer::timeout, this, &VideoWidget::startSound);
-    connect(m_video, &VlcWidgetVideo::framePainted, this, &VideoWidget::startSound);
+    m_soundStartTimer.setInterval(kSoundPollMs);
+    connect(&m_soundStartTimer, &QTimer::timeout, this, [this] {
+        if (!m_param || m_param->pictureReady || m_soundWait.hasExpired(kSoundStartMs))
+            startSound();
+    });
     m_reconnectTimer.setSingleShot(true);
+    m_reconnectTimer.setTimerType(Qt::PreciseTimer); // a coarse one may come 5 % early
     m_reconnectTimer.setInterval(kReconnectMs);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &VideoWidget::reconnectNow);
     QMetaObject::connectSlotsByName(this);
@@ -413,12 +415,12 @@ void VideoWidget::onStartDecodeAudioAndVideo(bool video, bool audio)
             m_sliderPosition->setRange(0, duration);
         }
     }
-    if (!audio || !m_audio->start(m_param, m_muted ? 0.0 : m_volume)) {
+    // The sound starts once the first picture is decoded (that takes a moment longer), or
+    // after kSoundStartMs without one; the picture shows as the sound is heard.
+    if (!audio || !m_audio->start(m_param, m_muted ? 0.0 : m_volume, m_waitingFirstPicture)) {
         m_param->audioEnabled = false;
     } else if (m_waitingFirstPicture) {
-        // The sound starts once the first picture is on the screen (its decoding takes a
-        // moment longer), or after kSoundStartMs without one.
-        m_audio->suspend();
+        m_soundWait.start();
         m_soundStartTimer.start();
     }
 }

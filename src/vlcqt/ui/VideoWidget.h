@@ -2,6 +2,7 @@
 
 #include "FrameParam.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,7 @@ public:
     static constexpr int kSeekLimitMs = 2000;
     static constexpr int kStopWaitMs = 150;
     static constexpr int kSoundStartMs = 1000;
+    static constexpr int kSoundPollMs = 5;
 
     explicit VideoWidget(QWidget *parent = nullptr);
     ~VideoWidget() override;
@@ -154,5 +156,6 @@ private:
     QRect m_normalGeometry;
     QTimer m_seekTimer;
     QTimer m_soundStartTimer;
+    QElapsedTimer m_soundWait;
     QTimer m_reconnectTimer;
 };
