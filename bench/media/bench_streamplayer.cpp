@@ -259,8 +259,6 @@ int main(int argc, char **argv)
                 at(magnitudes, 0.5), at(magnitudes, 0.9), 1000.0 / fps);
     std::printf("  from the second second on: median %+.1f ms, worst %.1f ms\n", at(later, 0.5),
                 at(laterMagnitudes, 1.0));
-    if (qEnvironmentVariableIsSet("DBGCLK")) { for (qint64 o : onsets) std::printf("ONSET %lld\n", (long long)o); for (qint64 f : watch.flashes) std::printf("FLASH %lld\n", (long long)f); }
-    if (qEnvironmentVariableIsSet("DBGCLK")) { for (qint64 o : onsets) std::printf("ONSET %lld\n", (long long)o); for (qint64 f : watch.flashes) std::printf("FLASH %lld\n", (long long)f); }
     std::printf("offsets (ms):");
     for (double o : offsets)
         std::printf(" %+.0f", o);
