@@ -58,7 +58,6 @@ private:
     qint64 m_last = 0;
 };
 
-
 } // namespace
 
 int main(int argc, char **argv)

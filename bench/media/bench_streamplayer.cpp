@@ -148,7 +148,6 @@ private:
     bool m_white = false;
 };
 
-
 // CPU seconds per second of a command line run to its end.
 double childCpuPerSecond(const QStringList &args, double *wall)
 {
@@ -237,10 +236,10 @@ int main(int argc, char **argv)
         laterMagnitudes.push_back(std::abs(o));
 
     double ffplayWall = 0, ffmpegWall = 0;
-    const double ffplayCpu = childCpuPerSecond({QStringLiteral("ffplay"), QStringLiteral("-nodisp"),
-                                                QStringLiteral("-autoexit"), QStringLiteral("-loglevel"),
-                                                QStringLiteral("error"), file},
-                                               &ffplayWall);
+    const double ffplayCpu =
+        childCpuPerSecond({QStringLiteral("ffplay"), QStringLiteral("-nodisp"), QStringLiteral("-autoexit"),
+                           QStringLiteral("-loglevel"), QStringLiteral("error"), file},
+                          &ffplayWall);
     const double ffmpegCpu = childCpuPerSecond(
         {QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
          QStringLiteral("-re"), QStringLiteral("-i"), file, QStringLiteral("-vf"), QStringLiteral("format=bgra"),
@@ -251,8 +250,7 @@ int main(int argc, char **argv)
     std::printf("player:  CPU %.3f s/s over %.1f s%s, %d pictures painted (%d in the file)\n", ourCpu, wall,
                 ended ? "" : " [did not reach the end]", watch.pictures, seconds * fps);
     std::printf("ffplay -nodisp -autoexit (sound only): CPU %.3f s/s over %.1f s\n", ffplayCpu, ffplayWall);
-    std::printf("ffmpeg -re -vf format=bgra -f null (both decoded): CPU %.3f s/s over %.1f s\n", ffmpegCpu,
-                ffmpegWall);
+    std::printf("ffmpeg -re -vf format=bgra -f null (both decoded): CPU %.3f s/s over %.1f s\n", ffmpegCpu, ffmpegWall);
     std::printf("picture - sound: %zu of %zu flashes matched to %zu beeps; median %+.1f ms, worst %.1f ms "
                 "(|median| %.1f ms, 90th percentile of |offset| %.1f ms); one frame is %.1f ms\n",
                 offsets.size(), watch.flashes.size(), onsets.size(), at(offsets, 0.5), at(magnitudes, 1.0),

@@ -86,13 +86,13 @@ void DecodeAudioThread::deliver(AVFrame *frame)
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0)
         return;
     const double duration = double(frame->nb_samples) / frame->sample_rate;
-    double pts =
-        frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_param->audioSeconds(frame->best_effort_timestamp) : m_nextPts;
+    double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_param->audioSeconds(frame->best_effort_timestamp)
+                                                                : m_nextPts;
     m_nextPts = pts + duration;
     if (m_dropBefore >= 0 && pts + duration <= m_dropBefore)
         return; // before a seek's target
-    if (m_resampler && (frame->sample_rate != m_inRate || frame->format != m_inFormat ||
-                        frame->ch_layout.nb_channels != m_inChannels))
+    if (m_resampler &&
+        (frame->sample_rate != m_inRate || frame->format != m_inFormat || frame->ch_layout.nb_channels != m_inChannels))
         swr_free(&m_resampler);
     if (!m_resampler) {
         m_inRate = frame->sample_rate;
@@ -124,8 +124,8 @@ void DecodeAudioThread::deliver(AVFrame *frame)
     const int frameBytes = VideoParam::kChannels * VideoParam::kBytesPerSample;
     QByteArray pcm(room * frameBytes, Qt::Uninitialized);
     uint8_t *out = reinterpret_cast<uint8_t *>(pcm.data());
-    const int got = swr_convert(m_resampler, &out, room, const_cast<const uint8_t **>(frame->extended_data),
-                                frame->nb_samples);
+    const int got =
+        swr_convert(m_resampler, &out, room, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
     if (got <= 0)
         return;
     pcm.resize(got * frameBytes);

@@ -146,8 +146,8 @@ bool DecodeThread::open()
     if (!m_param->live && fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
         m_param->duration = double(fmt->duration) / AV_TIME_BASE;
 
-    if (m_param->audioIndex >= 0 && m_param->playAudio &&
-        openDecoder(m_param->audioIndex, &m_param->audioContext) && m_param->audioContext->sample_rate > 0) {
+    if (m_param->audioIndex >= 0 && m_param->playAudio && openDecoder(m_param->audioIndex, &m_param->audioContext) &&
+        m_param->audioContext->sample_rate > 0) {
         AVStream *audio = fmt->streams[m_param->audioIndex];
         m_param->audioStream = audio;
         m_param->audioTimeBaseNum = audio->time_base.num;

@@ -31,7 +31,8 @@ DecodeVideoThread::~DecodeVideoThread()
 void DecodeVideoThread::run()
 {
     if (!m_param || !m_param->videoContext) {
-        qWarning() << "DecodeVideoThread::run" << (m_param ? "pVideoContext is nullptr..." : "Video Param is nullptr...");
+        qWarning() << "DecodeVideoThread::run"
+                   << (m_param ? "pVideoContext is nullptr..." : "Video Param is nullptr...");
         return;
     }
     AVCodecContext *ctx = m_param->videoContext;
@@ -111,8 +112,8 @@ bool DecodeVideoThread::held() const
 void DecodeVideoThread::handleFrame(AVFrame *frame)
 {
     const AVCodecContext *ctx = m_param->videoContext;
-    const double duration = ctx->framerate.num > 0 && ctx->framerate.den > 0 ? av_q2d(av_inv_q(ctx->framerate))
-                                                                            : 1.0 / m_param->frameRate;
+    const double duration =
+        ctx->framerate.num > 0 && ctx->framerate.den > 0 ? av_q2d(av_inv_q(ctx->framerate)) : 1.0 / m_param->frameRate;
     const double time = frame->best_effort_timestamp != AV_NOPTS_VALUE
                             ? m_param->videoSeconds(frame->best_effort_timestamp)
                             : m_lastTime + duration;

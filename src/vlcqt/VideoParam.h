@@ -78,9 +78,9 @@ public:
     int audioTimeBaseDen = 1;
     qint64 videoStartPts = 0; // the source's start in each stream's time base
     qint64 audioStartPts = 0;
-    int frameRate = 25;   // frames per second
-    double duration = 0;  // seconds; 0 when unknown (live)
-    int sampleRate = 0;   // the sound output: the source's rate, 2 channels, signed 16-bit
+    int frameRate = 25;  // frames per second
+    double duration = 0; // seconds; 0 when unknown (live)
+    int sampleRate = 0;  // the sound output: the source's rate, 2 channels, signed 16-bit
     static constexpr int kChannels = 2;
     static constexpr int kBytesPerSample = 2;
     // Milliseconds a live picture is held after its arrival to smooth the network

@@ -6,8 +6,10 @@
 
 bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QString *output)
 {
-    QString video = QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(file.size).arg(file.rate).arg(file.seconds);
-    QString sound = QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(file.toneHz).arg(file.seconds);
+    QString video =
+        QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(file.size).arg(file.rate).arg(file.seconds);
+    QString sound =
+        QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(file.toneHz).arg(file.seconds);
     if (file.beeps) {
         video += QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t\\,1)\\,%1)'")
                      .arg(0.9 / file.rate);
@@ -15,16 +17,15 @@ bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QStr
                     .arg(file.toneHz)
                     .arg(file.seconds);
     }
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     video};
+    QStringList args{
+        QStringLiteral("-nostdin"), QStringLiteral("-y"),    QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-f"),       QStringLiteral("lavfi"), QStringLiteral("-i"),        video};
     if (file.sound)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << sound
              << QStringLiteral("-c:a") << QStringLiteral("aac");
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << file.preset
-         << QStringLiteral("-g") << QString::number(file.rate)
-         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-movflags")
-         << QStringLiteral("+faststart") << path;
+         << QStringLiteral("-g") << QString::number(file.rate) << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << path;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("ffmpeg"), args);

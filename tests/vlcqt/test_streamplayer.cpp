@@ -156,8 +156,9 @@ void TestStreamPlayer::initTestCase()
         {QStringLiteral("large.mp4"), {1, false, false, 0, QStringLiteral("3840x2160"), 5}}};
     for (const auto &file : files) {
         QString out;
-        QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/") + file.first), file.second, &out),
-                 qPrintable(out));
+        QVERIFY2(
+            MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/") + file.first), file.second, &out),
+            qPrintable(out));
     }
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_dir->filePath(QStringLiteral("files")), true), qPrintable(m_device->output()));
@@ -331,13 +332,13 @@ void TestStreamPlayer::picturesKeepStepWithSound()
     // From the second second on: the sound output takes a moment to start.
     for (qint64 flash : flashes.mid(1)) {
         const QVector<qint64> starts = m_sink.beepStarts();
-        const auto nearest = std::min_element(starts.begin(), starts.end(), [&](qint64 a, qint64 b) {
-            return qAbs(a - flash) < qAbs(b - flash);
-        });
+        const auto nearest = std::min_element(starts.begin(), starts.end(),
+                                              [&](qint64 a, qint64 b) { return qAbs(a - flash) < qAbs(b - flash); });
         if (nearest != starts.end() && qAbs(*nearest - flash) < 500)
             offsets.push_back(double(flash - *nearest));
     }
-    QVERIFY2(offsets.size() >= 7, qPrintable(QStringLiteral("%1 flashes, %2 beeps").arg(flashes.size()).arg(m_sink.beepStarts().size())));
+    QVERIFY2(offsets.size() >= 7,
+             qPrintable(QStringLiteral("%1 flashes, %2 beeps").arg(flashes.size()).arg(m_sink.beepStarts().size())));
     std::sort(offsets.begin(), offsets.end());
     const double median = offsets[offsets.size() / 2];
     qInfo("picture after sound: median %.0f ms over %zu seconds", median, offsets.size());

@@ -56,7 +56,8 @@ bool clickOn(QWidget *w)
     return clickAt(w->mapToGlobal(w->rect().center()));
 }
 
-template <typename T> T *child(VideoWidget &w, const char *name)
+template<typename T>
+T *child(VideoWidget &w, const char *name)
 {
     T *c = w.findChild<T *>(QLatin1String(name));
     if (!c)

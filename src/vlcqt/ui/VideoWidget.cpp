@@ -200,7 +200,9 @@ void VideoWidget::showTitle()
 QString VideoWidget::timeText(int seconds)
 {
     seconds = qMax(0, seconds);
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QImage VideoWidget::currentFrame() const
