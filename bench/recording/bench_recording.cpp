@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -100,6 +101,7 @@ struct Row
     QString dropProfile;
     Spread offset;
     int offsets = 0;
+    double ownCpu = 0; // command line: this program's own CPU meanwhile (its window and beeps)
 };
 
 // The window and the beeps of the flash/beep measure, shown above the moving picture.
@@ -120,7 +122,11 @@ struct SyncSignals
 // Flash/beep offsets of a file: median and worst.
 void measureOffsets(Row *row, const QString &path)
 {
-    const QVector<double> offsets = SyncAnalysis::read(path).offsets();
+    const SyncAnalysis a = SyncAnalysis::read(path);
+    const QVector<double> offsets = a.offsets();
+    if (offsets.size() != a.flashes.size() || offsets.size() != a.beeps.size())
+        fprintf(stderr, "%s: %d flashes and %d beeps, %d of them paired\n", qPrintable(row->name),
+                int(a.flashes.size()), int(a.beeps.size()), int(offsets.size()));
     row->offset = Spread::of(offsets);
     row->offsets = offsets.size();
 }
@@ -245,6 +251,7 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
     }
     posix_spawn_file_actions_destroy(&actions);
     // Its clock is its own: the flashes fall anywhere between two of its frames.
+    const double ownCpu0 = selfCpu();
     FlashAndBeep flashes(&sync->window, &sync->beeper);
     flashes.start(QDateTime::currentMSecsSinceEpoch() + 1000, seconds - 2);
     int status = 0;
@@ -253,6 +260,7 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
+    row.ownCpu = selfCpu() - ownCpu0;
     row.wall = wall.elapsed() / 1000.0;
     row.cpu = cpuSeconds(usage);
     row.finish = row.wall - seconds; // its own start-up included
@@ -323,8 +331,15 @@ int main(int argc, char **argv)
     settle.exec();
 
     SyncSignals sync;
-    const Row engine = runEngine(dir.filePath("engine.mp4"), seconds, &sync);
+    QEventLoop shown;
+    QTimer::singleShot(500, &shown, &QEventLoop::quit);
+    shown.exec();
+    Row engine = runEngine(dir.filePath("engine.mp4"), seconds, &sync);
     const Row command = runCommandLine(dir.filePath("ffmpeg.mp4"), seconds, screen.size(), &sync);
+    // The engine's CPU without what this program spends on the window and the beeps (as
+    // measured beside the command line).
+    if (command.wall > 0)
+        engine.cpu -= command.ownCpu * engine.wall / command.wall;
 
     for (QProcess *p : helpers) {
         p->kill();
@@ -332,8 +347,10 @@ int main(int argc, char **argv)
         delete p;
     }
 
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : QThread::idealThreadCount();
     printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d s, %d cores\n", screen.width(),
-           screen.height(), seconds, QThread::idealThreadCount());
+           screen.height(), seconds, cores);
     printf("| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s "
            "| flash - beep median ms | worst ms |\n");
     printf("|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------"
@@ -347,9 +364,10 @@ int main(int argc, char **argv)
                r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish, qPrintable(median),
                qPrintable(worst));
     }
-    printf("(engine: dropped = frames that repeated the picture before, duplicated = pictures left out;\n"
-           " command line: its own dup and drop counts; flash - beep over %d and %d flashes)\n",
-           engine.offsets, command.offsets);
+    printf("(engine: dropped = frames that repeated the picture before, duplicated = pictures left out, CPU\n"
+           " less %.1f s of this program's window and beeps; command line: its own dup and drop counts;\n"
+           " flash - beep over %d and %d flashes)\n",
+           command.wall > 0 ? command.ownCpu * engine.wall / command.wall : 0.0, engine.offsets, command.offsets);
     const double cpuRatio = command.cpu > 0 ? engine.cpu / command.cpu : 0;
     printf("\nCPU engine / command line: %.2f (target <= 1.15): %s\n", cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
     printf("Lost frames of the engine: %d (target 0): %s\n", engine.dropped, engine.dropped == 0 ? "met" : "MISSED");

@@ -70,9 +70,14 @@ SyncAnalysis SyncAnalysis::read(const QString &path)
 QVector<double> SyncAnalysis::offsets() const
 {
     QVector<double> out;
-    if (flashes.size() == beeps.size()) {
-        for (int k = 0; k < flashes.size(); ++k)
-            out << flashes[k] - beeps[k];
+    for (double flash : flashes) {
+        double nearest = 1e9;
+        for (double beep : beeps) {
+            if (std::fabs(flash - beep) < std::fabs(nearest))
+                nearest = flash - beep;
+        }
+        if (std::fabs(nearest) < 0.5)
+            out << nearest;
     }
     return out;
 }

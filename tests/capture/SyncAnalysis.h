@@ -19,7 +19,7 @@ struct SyncAnalysis
     double audioSeconds = 0;
 
     static SyncAnalysis read(const QString &path);
-    // Each flash's time less its beep's, when there are as many of both.
+    // Each flash's time less the time of the beep nearest to it (within half a second).
     QVector<double> offsets() const;
 };
 
