@@ -184,6 +184,7 @@ void TestCaptureSync::inStep()
     QCOMPARE(a.beeps.size(), kFlashes);
     // A flash whose picture was lost (the picture before repeated) shows that much later.
     const QVector<double> offsets = a.offsets();
+    QVERIFY2(offsets.size() == kFlashes, qPrintable(times));
     QVector<double> pictureLate, soundLate;
     QVector<int> lostAtFlash;
     for (int k = 0; k < kFlashes; ++k) {
