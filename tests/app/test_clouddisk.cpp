@@ -1,4 +1,4 @@
-#include "BrowserSandbox.h"
+#include "BrowserEngineSetup.h"
 #include "Globals.h"
 #include "LoginUser.h"
 #include "Screenshots.h"
@@ -793,15 +793,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Software rendering under Xvfb; as root the engine's sandbox is switched off as the program does.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
-    BrowserSandbox::switchOffForRoot();
-    // The engine's profile (cookies, cache) of this run only.
-    QTemporaryDir engineData;
-    qputenv("XDG_DATA_HOME", engineData.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", engineData.filePath(QStringLiteral("cache")).toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineSetup engine;
     SingleInstanceApplication app(argc, argv);
     // The windows go before the application, and the process ends through the engine's own
     // teardown, as the program does.
