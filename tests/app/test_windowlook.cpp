@@ -2,13 +2,20 @@
 // the test's own, without a window manager or a compositing manager, its desktop one colour.
 // Each window is photographed from the screen (what the X server shows, not what Qt paints
 // offscreen) into <bin>/screenshots/look_*.png, and fails when it shows a black area where the
-// desktop (or the board below a board bar) should show through, when a text is cut at its
-// start, or when it sits at the screen's corner (nobody placed it) or reaches off the screen.
+// desktop (or the board, the annotated desktop's picture, the camera's picture or the video
+// below a bar) should show through, when a text is cut at its start, or when it sits at the
+// screen's corner (nobody placed it) or reaches off the screen. Taps through the X server
+// between the strokes of an icon reach its bar.
 #include "AboutDialog.h"
 #include "BoardListCalendar.h"
 #include "BoardListWidget.h"
 #include "BoardView.h"
-#include "BrowserSandbox.h"
+#include "BrowserEngineSetup.h"
+#include "CameraPlayerBtn.h"
+#include "CameraPlayerItem.h"
+#include "CameraPlayerScene.h"
+#include "CameraPlayerView.h"
+#include "CircleProgressWidget.h"
 #include "CompositingManager.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
@@ -18,6 +25,8 @@
 #include "FirstBar.h"
 #include "Globals.h"
 #include "MainWidget.h"
+#include "MarkView.h"
+#include "MarkViewToolBar.h"
 #include "MenuWidget.h"
 #include "MessageBoxCustom.h"
 #include "PenSettingsBar.h"
@@ -35,23 +44,34 @@
 #include "TouchButton.h"
 #include "TrainingBar.h"
 #include "UpdaterTooltip.h"
+#include "VLCGroupingControl.h"
+#include "VLCGroupingPlayer.h"
+#include "VLCRecordFullScreenCtrl.h"
+#include "VLCRecordPlayer.h"
+#include "ViewRecordBtnWidget.h"
 #include "VirtualKeyBoard.h"
+#include "VlcMediaPlayer.h"
+#include "VlcWidgetVideo.h"
 #include "WebEngineView.h"
 #include "WidgetTestSupport.h"
+#include "WindowLook.h"
 #include "XvfbProcess.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QX11Info>
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -110,21 +130,21 @@ bool isBlack(QRgb p)
     return qRed(p) <= 8 && qGreen(p) <= 8 && qBlue(p) <= 8;
 }
 
-// Black blocks of shot where the background (the same area without the window) is not black.
-QList<QPoint> blackAreas(const QImage &shot, const QImage &background)
+// Black blocks of shot where the expected picture (expectedPicture) is not black.
+QList<QPoint> blackAreas(const QImage &shot, const QImage &expected)
 {
     QList<QPoint> found;
     for (int y = 0; y + kBlock <= shot.height(); y += kBlock / 2) {
         for (int x = 0; x + kBlock <= shot.width(); x += kBlock / 2) {
             bool black = true;
-            bool backgroundBlack = true;
+            bool expectedBlack = true;
             for (int dy = 0; dy < kBlock && black; ++dy) {
                 for (int dx = 0; dx < kBlock && black; ++dx) {
                     black = isBlack(shot.pixel(x + dx, y + dy));
-                    backgroundBlack = backgroundBlack && isBlack(background.pixel(x + dx, y + dy));
+                    expectedBlack = expectedBlack && isBlack(expected.pixel(x + dx, y + dy));
                 }
             }
-            if (black && !backgroundBlack)
+            if (black && !expectedBlack)
                 found << QPoint(x, y);
         }
     }
@@ -165,15 +185,47 @@ struct Look
     QImage background;
 };
 
-// What is wrong with how the windows look on the screen (empty when nothing is); keeps the
-// picture as look_<name>.png, with a margin of desktop around the windows.
+// Where w shows on the screen (a child widget too).
+QRect screenArea(QWidget *w)
+{
+    return w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// What the screen should show of area: where the windows paint (half opaque or more) their
+// painting over what lies below (black only where they paint black), elsewhere what lies below.
+QImage expectedPicture(const QList<QWidget *> &windows, const QImage &below, const QRect &area)
+{
+    QImage expected = below.convertToFormat(QImage::Format_RGB32);
+    for (QWidget *w : windows) {
+        QImage own(w->size(), QImage::Format_ARGB32_Premultiplied);
+        own.fill(Qt::transparent);
+        w->render(&own, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+        const QPoint at = screenArea(w).topLeft() - area.topLeft();
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                const QRgb p = own.pixel(x, y);
+                const QPoint e = at + QPoint(x, y);
+                if (qAlpha(p) < 128 || !expected.rect().contains(e))
+                    continue;
+                const QRgb b = expected.pixel(e);
+                const auto over = [&](int own, int below) { return own + below * (255 - qAlpha(p)) / 255; };
+                expected.setPixel(e,
+                                  qRgb(over(qRed(p), qRed(b)), over(qGreen(p), qGreen(b)), over(qBlue(p), qBlue(b))));
+            }
+        }
+    }
+    return expected;
+}
+
+// What is wrong with how the windows (or child widgets) look on the screen (empty when nothing
+// is); keeps the picture as look_<name>.png, with a margin of desktop around them.
 QString lookProblems(const QList<QWidget *> &windows, const QString &name, const Look &look = Look())
 {
     QRect area;
     for (QWidget *w : windows) {
-        if (!QTest::qWaitForWindowExposed(w))
+        if (!w->isVisible() || !QTest::qWaitForWindowExposed(w->window()))
             return name + QStringLiteral(": window not shown");
-        area |= w->frameGeometry();
+        area |= screenArea(w);
     }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect shotArea = area.adjusted(-16, -16, 16, 16) & screen;
@@ -187,7 +239,7 @@ QString lookProblems(const QList<QWidget *> &windows, const QString &name, const
         background.fill(kDesktop);
     else
         background = look.background.copy(shotArea);
-    const QList<QPoint> black = blackAreas(shot, background);
+    const QList<QPoint> black = blackAreas(shot, expectedPicture(windows, background, shotArea));
     if (!black.isEmpty()) {
         const QPoint at = black.first() + shotArea.topLeft();
         problems << QStringLiteral("%1 black areas (first at %2,%3)").arg(black.size()).arg(at.x()).arg(at.y());
@@ -201,6 +253,8 @@ QString lookProblems(const QList<QWidget *> &windows, const QString &name, const
         problems << QStringLiteral("nothing of it on the screen");
     for (QWidget *w : windows) {
         problems << cutAtStart(w);
+        if (!w->isWindow())
+            continue;
         if (w->frameGeometry().topLeft() == screen.topLeft() && w->size() != screen.size())
             problems << QStringLiteral("%1 left at the screen's corner").arg(w->metaObject()->className());
         if (!screen.contains(w->frameGeometry()))
@@ -231,6 +285,61 @@ QString darkEntries(QWidget *menu)
             dark << entry->text().trimmed() + QStringLiteral(": ") + face.name();
     }
     return dark.join(QStringLiteral(", "));
+}
+
+// Upright bars of bright colours, none of them dark: a picture for a camera or a video.
+QImage colourBars(const QSize &size)
+{
+    static const QRgb colours[] = {0xffffff, 0xffff00, 0x00ffff, 0x00ff00, 0xff00ff, 0xff0000, 0x4060ff};
+    const int n = int(sizeof(colours) / sizeof(colours[0]));
+    QImage image(size, QImage::Format_RGB32);
+    for (int x = 0; x < size.width(); ++x) {
+        const QRgb c = colours[x * n / size.width()];
+        for (int y = 0; y < size.height(); ++y)
+            image.setPixel(x, y, c);
+    }
+    return image;
+}
+
+// A point of the button that it leaves unpainted between the strokes of its icon (painted
+// pixels on both sides of it, across or up and down), the nearest to the middle of what it
+// paints; (-1, -1) when there is none.
+QPoint betweenStrokes(QWidget *button)
+{
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto painted = [&image](int x, int y) { return qAlpha(image.pixel(x, y)) >= 128; };
+    QRect drawn;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (painted(x, y))
+                drawn |= QRect(x, y, 1, 1);
+        }
+    }
+    const auto reaches = [&](int x, int y, int dx, int dy) {
+        for (x += dx, y += dy; image.rect().contains(x, y); x += dx, y += dy) {
+            if (painted(x, y))
+                return true;
+        }
+        return false;
+    };
+    QPoint best(-1, -1);
+    int bestDistance = INT_MAX;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        for (int x = drawn.left(); x <= drawn.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                continue;
+            if (!(reaches(x, y, -1, 0) && reaches(x, y, 1, 0)) && !(reaches(x, y, 0, -1) && reaches(x, y, 0, 1)))
+                continue;
+            const int distance = (QPoint(x, y) - drawn.center()).manhattanLength();
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = QPoint(x, y);
+            }
+        }
+    }
+    return best;
 }
 
 // Runs open(), which shows a modal window, and checks that window's look from inside its loop.
@@ -344,6 +453,12 @@ private slots:
     void boardWindows_data();
     void boardWindows();
     void pictureChooser();
+    void annotationPenBar();
+    void cameraBar();
+    void trainingControls();
+    void copyProgressBall();
+    void tapBetweenStrokes_data();
+    void tapBetweenStrokes();
     void compositorKeepsTranslucency();
 
 private:
@@ -673,7 +788,8 @@ void TestWindowLook::boardWindows_data()
     startBarWithExpandBar_data();
 }
 
-// The board's bars over the board: where a bar is see-through, the board shows.
+// The board's bars over the board (a grid page, so that what a bar would hide shows): where a
+// bar is see-through, the board shows.
 void TestWindowLook::boardWindows()
 {
     QFETCH(bool, chinese);
@@ -682,6 +798,7 @@ void TestWindowLook::boardWindows()
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     BoardView *board = m_main->boardView;
+    board->onStyleGrid();
     board->hideAllBars();
     board->firstBar->hide();
     const QImage boardOnly = settledScreen(QGuiApplication::primaryScreen()->geometry());
@@ -765,6 +882,197 @@ void TestWindowLook::pictureChooser()
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
+// The annotation's pen bar over the desktop's picture that the annotation shows.
+void TestWindowLook::annotationPenBar()
+{
+    loadLanguage(false);
+    m_main->markScreen();
+    QVERIFY(waitUntil([this] { return m_main->markOverlay->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main->markOverlay));
+    const QImage annotation = settledScreen(QGuiApplication::primaryScreen()->geometry());
+    MarkView *mark = m_main->markView;
+    mark->onPenSettingsButton();
+    const QString problems =
+        lookProblems({mark->penSettingsBar()}, QStringLiteral("mark_pensettings"), Look{annotation});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The camera view's bar over the camera's picture (handed over as the capture thread does).
+void TestWindowLook::cameraBar()
+{
+    loadLanguage(false);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    CameraPlayerView *view = m_main->cameraView;
+    m_main->cameraStack->setGeometry(screen);
+    m_main->cameraStack->setCurrentWidget(view);
+    m_main->cameraStack->show();
+    view->cameraScene()->mItem->onUpdateFrame(colourBars(screen.size()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main->cameraStack));
+    view->mButtons->hide();
+    const QImage picture = settledScreen(screen);
+    view->mButtons->show();
+    const QString problems = lookProblems({view->mButtons}, QStringLiteral("camera_bar"), Look{picture});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The recording player's full-screen bar and replay button, a live tile's overlay and the
+// training pages' tool bar over a video that has played to its end.
+void TestWindowLook::trainingControls()
+{
+    loadLanguage(false);
+    const QString clip = m_app->filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+                  QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  // Bright all over: a black pixel of it is no video.
+                  QStringLiteral("testsrc=size=320x180:rate=25:duration=2,"
+                                 "lutrgb=r=val/2+96:g=val/2+96:b=val/2+96"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), clip});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString url = QUrl::fromLocalFile(clip).toString();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    // The player on a page of the screen's size, as the review pages hold it.
+    QWidget page;
+    page.setGeometry(screen);
+    auto *player = new VLCRecordPlayer(&page);
+    player->setGeometry(page.rect());
+    connect(player, &VLCRecordPlayer::sig_fullScreen, &page,
+            [&page](bool on) { on ? page.showFullScreen() : page.showNormal(); });
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    player->setUrl(url);
+    QVERIFY(player->play());
+    QVERIFY(waitUntil([player] { return player->isEnded(); }, 15000));
+    player->on_btn_fullscreen_clicked();
+    QWidget *bar = player->fullScreenCtrl();
+    QWidget *replay = player->replayWindow();
+    QVERIFY(waitUntil([&] { return bar->isVisible() && replay->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    // The replay button in the middle of the video, which now has the inline bar's place too.
+    QWidget *video = player->videoWidget();
+    const QPoint off = replay->geometry().center() - video->mapToGlobal(video->rect().center());
+    QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2 off").arg(off.x()).arg(off.y())));
+    bar->hide();
+    replay->hide();
+    const QImage ended = settledScreen(screen);
+    bar->show();
+    replay->show();
+    QString problems = lookProblems({bar, replay}, QStringLiteral("player_fullscreen_ended"), Look{ended});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    bar->hide();
+    replay->hide();
+
+    // Each row of the tool bar where the pages put it.
+    ViewRecordBtnWidget toolBar(&page);
+    toolBar.setGeometry(QRect(page.mapToGlobal(QPoint(page.width() - (screen.width() * 95 / 1920 + 401),
+                                                      page.height() - (screen.height() * 68 / 1080 + 74))),
+                              QSize(401, 74)));
+    const std::pair<void (ViewRecordBtnWidget::*)(), const char *> rows[] = {
+        {&ViewRecordBtnWidget::showStartRecordPage, "start"}, {&ViewRecordBtnWidget::showRecordingPage, "recording"},
+        {&ViewRecordBtnWidget::showCopyPage, "copy"},         {&ViewRecordBtnWidget::showSureCopyPage, "copy_sure"},
+        {&ViewRecordBtnWidget::showQuitPage, "quit"},
+    };
+    for (const auto &row : rows) {
+        (toolBar.*row.first)();
+        toolBar.show();
+        problems =
+            lookProblems({&toolBar}, QStringLiteral("training_toolbar_") + QLatin1String(row.second), Look{ended});
+        toolBar.hide();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+    player->stop();
+    page.hide();
+
+    // A live tile of the group practice page with its title, on the same video.
+    VLCGroupingPlayer tile(554, 316);
+    tile.move(200, 200);
+    tile.setChannel(1);
+    tile.setTitle(QStringLiteral("Teacher"));
+    tile.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    tile.open(url, true);
+    QVERIFY(tile.play());
+    QVERIFY(waitUntil([&] { return !tile.messageLabel()->isVisible(); }, 8000));
+    QVERIFY(waitUntil([&] { return tile.mediaPlayer()->state() == Vlc::Ended; }, 8000));
+    tile.overlay()->hide();
+    const QImage tileVideo = settledScreen(screen);
+    tile.overlay()->show();
+    problems = lookProblems({tile.overlay()}, QStringLiteral("live_tile_overlay"), Look{tileVideo});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    tile.stop();
+}
+
+// The copy dialog's progress ball over the desktop (its waves stopped, for a still picture).
+void TestWindowLook::copyProgressBall()
+{
+    CircleProgressWidget ball;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ball.setGeometry(int(screen.width() * 0.6828125), int(screen.height() * 0.8694444444444445), 80, 80);
+    ball.stop();
+    ball.show();
+    const QString problems = lookProblems({&ball}, QStringLiteral("copy_ball"));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestWindowLook::tapBetweenStrokes_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("second bar: board list") << 0;
+    QTest::newRow("pen settings bar: more widths") << 1;
+    QTest::newRow("live tile overlay: full screen") << 2;
+    QTest::newRow("full-screen player bar: next") << 3;
+}
+
+// A real tap (through the X server) where the icon of a bar's button leaves a gap between its
+// strokes reaches the button: the bar is not cut to its icons' strokes.
+void TestWindowLook::tapBetweenStrokes()
+{
+    QFETCH(int, button);
+    loadLanguage(false);
+    BoardView *board = m_main->boardView;
+    std::unique_ptr<QWidget> window;
+    const std::function<QAbstractButton *()> open[] = {
+        [&] {
+            m_main->show();
+            board->onStartLClicked();
+            return board->secBar->findChild<QToolButton *>(QStringLiteral("toolButtonBoardList"));
+        },
+        [&] {
+            m_main->show();
+            board->onPenSettings();
+            return board->penSettingsBar->findChild<QToolButton *>(QStringLiteral("toolButtonWidthMore"));
+        },
+        [&] {
+            auto *overlay = new VLCGroupingControl;
+            window.reset(overlay);
+            overlay->setGeometry(300, 300, 546, 417);
+            overlay->show();
+            return static_cast<QAbstractButton *>(overlay->fullScreenButton());
+        },
+        [&] {
+            auto *bar = new VLCRecordFullScreenCtrl;
+            window.reset(bar);
+            bar->setGeometry(200, 900, 1500, 87);
+            bar->show();
+            return bar->findChild<QToolButton *>(QStringLiteral("btn_next"));
+        },
+    };
+    QAbstractButton *target = open[button]();
+    QVERIFY(target && target->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(target->window()));
+    const QPoint gap = betweenStrokes(target);
+    QVERIFY2(gap.x() >= 0, "the icon leaves no gap between its strokes");
+    QSignalSpy clicked(target, &QAbstractButton::clicked);
+    const QPoint at = target->mapToGlobal(gap);
+    QVERIFY(runXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                        QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY2(waitUntil([&] { return clicked.size() == 1; }, 3000),
+             qPrintable(QStringLiteral("the tap at %1,%2 did not reach the button").arg(at.x()).arg(at.y())));
+}
+
 // With a compositing manager the windows keep their translucent look (no cut-out shape).
 void TestWindowLook::compositorKeepsTranslucency()
 {
@@ -776,6 +1084,7 @@ void TestWindowLook::compositorKeepsTranslucency()
     XSync(other, False);
     const bool seen = waitUntil([] { return CompositingManager::isRunning(); }, 5000);
     ExpandBar composited;
+    FirstBar compositedIcons;
     XSetSelectionOwner(other, selection, None, CurrentTime);
     XDestroyWindow(other, owner);
     XCloseDisplay(other);
@@ -784,6 +1093,13 @@ void TestWindowLook::compositorKeepsTranslucency()
     composited.show();
     QVERIFY(QTest::qWaitForWindowExposed(&composited));
     QVERIFY(composited.mask().isEmpty());
+    // An icon-only bar: its buttons alone show; the face is for a plain X server.
+    const QPoint margin(compositedIcons.width() / 2, 1);
+    QVERIFY(compositedIcons.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!WindowLook::paintedRegion(&compositedIcons).contains(margin));
+    compositedIcons.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&compositedIcons));
+    QVERIFY(compositedIcons.mask().isEmpty());
 
     QVERIFY(waitUntil([] { return !CompositingManager::isRunning(); }, 5000));
     ExpandBar plain;
@@ -792,6 +1108,11 @@ void TestWindowLook::compositorKeepsTranslucency()
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
     QVERIFY(!plain.mask().isEmpty());
     QVERIFY(plain.mask() != QRegion(plain.rect()));
+    FirstBar plainIcons;
+    plainIcons.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plainIcons));
+    QVERIFY(plainIcons.mask().contains(margin));
+    QVERIFY(!plainIcons.mask().contains(QPoint(0, 0)));
 }
 
 int main(int argc, char **argv)
@@ -804,13 +1125,7 @@ int main(int argc, char **argv)
     }
     qputenv("DISPLAY", xvfb.displayName().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
-    BrowserSandbox::switchOffForRoot();
-    QTemporaryDir engineData;
-    qputenv("XDG_DATA_HOME", engineData.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", engineData.filePath(QStringLiteral("cache")).toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    BrowserEngineSetup engine;
     int status = 0;
     {
         SingleInstanceApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "WidgetTestSupport.h"
 #include "WindowLook.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QtTest>
 
@@ -36,6 +37,25 @@ protected:
 private:
     bool m_paints;
 };
+
+// An icon of one stroke: a ring, nothing painted inside it.
+class Ring : public QWidget
+{
+public:
+    explicit Ring(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(60, 60);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(Qt::white, 4));
+        p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+    }
+};
 } // namespace
 
 class TestWindowShape : public QObject
@@ -47,6 +67,7 @@ private slots:
     void cutFollowsResize();
     void childWidgetsAreLeftAlone();
     void nothingPaintedKeepsAPixel();
+    void areasStandOnTheFace();
     void centredOnTheScreen();
 };
 
@@ -106,6 +127,41 @@ void TestWindowShape::nothingPaintedKeepsAPixel()
     QVERIFY(QTest::qWaitForWindowExposed(&empty));
     // An empty mask would be none at all: the whole window, opaque.
     QCOMPARE(empty.mask(), QRegion(0, 0, 1, 1));
+}
+
+// A window whose areas take a tap anywhere on them (an icon-only button): each shown area stands
+// on the bars' face, between its icon's strokes too, and belongs to the shape; elsewhere the
+// window is cut to what it paints.
+void TestWindowShape::areasStandOnTheFace()
+{
+    QWidget window(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(100);
+    auto *button = new Ring(&window);
+    auto *picture = new Ring(&window);
+    layout->addWidget(button);
+    layout->addWidget(picture);
+    WindowLook::setTranslucent(&window, {button}, 8);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect b = button->geometry();
+    const QRect p = picture->geometry();
+    QRegion shape = window.mask();
+    QVERIFY(shape.contains(b.center()));
+    QVERIFY(shape.contains(b.topLeft() + QPoint(8, 0)));
+    // The outline's corners are rounded off.
+    QVERIFY(!shape.contains(b.topLeft()));
+    QVERIFY(!shape.contains(p.center()));
+    QVERIFY(shape.contains(QPoint(p.center().x(), p.top() + 2)));
+    QVERIFY(!shape.contains(QPoint(0, 0)));
+    const QImage painted = window.grab().toImage();
+    QCOMPARE(painted.pixelColor(b.center()), WindowLook::barFace());
+
+    // A hidden area leaves the shape with its face.
+    button->hide();
+    QTRY_VERIFY(!window.mask().contains(b.center()));
+    QVERIFY(!window.mask().contains(b.topLeft() + QPoint(8, 0)));
 }
 
 void TestWindowShape::centredOnTheScreen()

@@ -1,6 +1,7 @@
 #include "CircleProgressWidget.h"
 
 #include "ScreenGeometry.h"
+#include "WindowLook.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@ CircleProgressWidget::CircleProgressWidget(QWidget *parent)
     : QWidget(parent)
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowLook::setTranslucent(this);
     setStyleSheet(QStringLiteral("border-radius: 40px;"));
     mTimer = new QTimer(this);
     mTimer->setInterval(100);

@@ -1,5 +1,7 @@
 #include "VLCGroupingControl.h"
 
+#include "WindowLook.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +12,6 @@
 VLCGroupingControl::VLCGroupingControl(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("VLCVideoController"));
     resize(546, 417);
     auto *layout = new QVBoxLayout(this);
@@ -23,6 +24,7 @@ VLCGroupingControl::VLCGroupingControl(QWidget *parent)
     m_title->setFixedSize(100, 30);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setMargin(5);
+    m_title->hide();
     top->addWidget(m_title);
     top->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addLayout(top);
@@ -41,6 +43,9 @@ VLCGroupingControl::VLCGroupingControl(QWidget *parent)
     bottom->addWidget(m_fullScreen);
     layout->addLayout(bottom);
     setFullScreenIcon(false);
+    // The title's see-through tag and the icon-only button: where the window cannot be
+    // see-through they stand on the bars' face (all of the button takes a tap).
+    WindowLook::setTranslucent(this, {m_title, m_fullScreen}, kCornerRadius);
     connect(m_fullScreen, &QToolButton::clicked, this, &VLCGroupingControl::sig_fullScreen);
     for (QWidget *w :
          {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_tip), static_cast<QWidget *>(m_fullScreen)})
@@ -65,6 +70,11 @@ bool VLCGroupingControl::eventFilter(QObject *watched, QEvent *event)
 
 void VLCGroupingControl::updateMask()
 {
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        if (isVisible())
+            WindowLook::updateShape(this);
+        return;
+    }
     QRegion shown(m_fullScreen->geometry());
     if (!m_title->text().isEmpty())
         shown += m_title->geometry();
@@ -76,6 +86,7 @@ void VLCGroupingControl::updateMask()
 void VLCGroupingControl::setTitle(const QString &title)
 {
     m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
     fitTitle();
 }
 
@@ -112,6 +123,9 @@ void VLCGroupingControl::setFullScreenIcon(bool fullScreen)
 
 void VLCGroupingControl::paintEvent(QPaintEvent *)
 {
+    // An opaque window (no compositing manager) would show the cleared pixels black.
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        return;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), QColor(0, 0, 0, 0));

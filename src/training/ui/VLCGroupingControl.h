@@ -27,8 +27,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The window covers only its controls, so the video stays visible also where the
-    // window system cannot blend translucent windows (X11 without a compositor).
+    // The corners of the title's tag (the style sheet's) and of the button's face.
+    static constexpr int kCornerRadius = 4;
+    // The window covers only its controls, so that presses elsewhere reach the tile; without a
+    // compositing manager it is cut to what it shows (WindowLook).
     void updateMask();
     void fitTitle();
 

@@ -1,6 +1,7 @@
 #include "VLCRecordFullScreenCtrl.h"
 
 #include "SliderVideoProgress.h"
+#include "WindowLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,9 @@ QToolButton *makeButton(QWidget *parent, const char *name)
 VLCRecordFullScreenCtrl::VLCRecordFullScreenCtrl(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // All of the bar takes presses (they would pause the video below): where it cannot be
+    // see-through it shows the bars' face.
+    WindowLook::setTranslucent(this, {this}, WindowLook::barFaceRadius);
     setObjectName(QStringLiteral("VLCRecordFullScreenCtrl"));
     resize(700, 87);
     auto *layout = new QVBoxLayout(this);

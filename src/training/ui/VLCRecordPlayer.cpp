@@ -8,6 +8,7 @@
 #include "VlcMedia.h"
 #include "VlcMediaPlayer.h"
 #include "VlcWidgetVideo.h"
+#include "WindowLook.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -62,16 +63,18 @@ VLCRecordPlayer::VLCRecordPlayer(QWidget *parent)
 
     m_replayWindow = new TransparentWidget(this);
     m_replayWindow->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_replayWindow->setAttribute(Qt::WA_TranslucentBackground);
     m_replayWindow->setFixedSize(100, 100);
-    // Round also where the window system cannot blend translucent windows.
-    m_replayWindow->setMask(QRegion(0, 0, 100, 100, QRegion::Ellipse));
     m_replay = new QToolButton(m_replayWindow);
     m_replay->setObjectName(QStringLiteral("btn_replay"));
     m_replay->setIcon(QIcon(kVideo + QStringLiteral("replay.png")));
     m_replay->setIconSize(QSize(100, 100));
     m_replay->setFixedSize(100, 100);
     m_replay->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // A round button: where the window cannot be see-through, its disc shows the bars' face
+    // below the icon's dark glass and the window is cut to the disc.
+    WindowLook::setTranslucent(m_replayWindow, {m_replay}, m_replay->width() / 2);
+    if (m_replayWindow->testAttribute(Qt::WA_TranslucentBackground))
+        m_replayWindow->setMask(QRegion(0, 0, 100, 100, QRegion::Ellipse));
     m_replayWindow->hide();
     connect(m_replay, &QToolButton::clicked, this, [this] { play(); });
 
@@ -414,6 +417,8 @@ void VLCRecordPlayer::on_btn_fullscreen_clicked()
         m_fullScreen = true;
     }
     emit sig_fullScreen(m_fullScreen);
+    // The video has the place of the inline bar now (or gives it back): centred on its new size.
+    layout()->activate();
     centreReplay();
 }
 
@@ -458,6 +463,7 @@ void VLCRecordPlayer::placeBars()
     const QPoint topLeft = mapToGlobal(QPoint(int((w - w * 0.8) * 0.5), rect().bottom() - 10 - h));
     m_fullCtrl->setGeometry(QRect(topLeft, QSize(int(w * 0.8), h)));
     m_label->setGeometry(rect());
+    centreReplay();
 }
 
 void VLCRecordPlayer::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #include "FirstBar.h"
 
+#include "WindowLook.h"
+
 #include "ui_FirstBar.h"
 
 FirstBar::FirstBar(QWidget *parent)
@@ -7,7 +9,9 @@ FirstBar::FirstBar(QWidget *parent)
     , ui(new Ui::FirstBar)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Icon-only: where the bar cannot be see-through it shows the bars' face, all of which
+    // takes a tap.
+    WindowLook::setTranslucent(this, {this}, WindowLook::barFaceRadius);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 

@@ -4,8 +4,9 @@
 
 #include "CurrentPopup.h"
 #include "PenIcons.h"
-#include "ScreenGeometry.h"
 #include "PenWidthBar.h"
+#include "ScreenGeometry.h"
+#include "WindowLook.h"
 
 #include <QColorDialog>
 
@@ -15,7 +16,8 @@ PenSettingsBar::PenSettingsBar(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Icon buttons only, as on the first bar.
+    WindowLook::setTranslucent(this, {this}, WindowLook::barFaceRadius);
     // A TouchButton turns a finger tap into one clicked(), so clicked alone runs each slot once.
     connect(ui->toolButtonColorYellow, &QToolButton::clicked, this, &PenSettingsBar::onButtonYellow);
     connect(ui->toolButtonColorBlue, &QToolButton::clicked, this, &PenSettingsBar::onButtonBlue);

@@ -1,5 +1,7 @@
 #include "SecBar.h"
 
+#include "WindowLook.h"
+
 #include "ui_SecBar.h"
 
 #include <QButtonGroup>
@@ -10,7 +12,8 @@ SecBar::SecBar(QWidget *parent)
     , m_group(nullptr)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Icon buttons only, as on the first bar.
+    WindowLook::setTranslucent(this, {this}, WindowLook::barFaceRadius);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     // The owner sets the width (narrower while the record button is hidden).
     ui->horizontalLayout->setSizeConstraint(QLayout::SetNoConstraint);
