@@ -1085,6 +1085,14 @@ void TestWindowLook::compositorKeepsTranslucency()
     const bool seen = waitUntil([] { return CompositingManager::isRunning(); }, 5000);
     ExpandBar composited;
     FirstBar compositedIcons;
+    // The other see-through bars and controls of the board, the player and the copy dialog.
+    std::vector<std::unique_ptr<QWidget>> others;
+    others.emplace_back(new SecBar);
+    others.emplace_back(new PenSettingsBar);
+    others.emplace_back(new VLCRecordFullScreenCtrl);
+    others.emplace_back(new VLCGroupingControl);
+    others.emplace_back(new CircleProgressWidget);
+    VLCRecordPlayer player;
     XSetSelectionOwner(other, selection, None, CurrentTime);
     XDestroyWindow(other, owner);
     XCloseDisplay(other);
@@ -1100,6 +1108,11 @@ void TestWindowLook::compositorKeepsTranslucency()
     compositedIcons.show();
     QVERIFY(QTest::qWaitForWindowExposed(&compositedIcons));
     QVERIFY(compositedIcons.mask().isEmpty());
+    for (const auto &w : others)
+        QVERIFY2(w->testAttribute(Qt::WA_TranslucentBackground), w->metaObject()->className());
+    QWidget *replay = player.replayWindow();
+    QVERIFY(replay->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(replay->mask().contains(QPoint(50, 50)) && !replay->mask().contains(QPoint(2, 2)));
 
     QVERIFY(waitUntil([] { return !CompositingManager::isRunning(); }, 5000));
     ExpandBar plain;
