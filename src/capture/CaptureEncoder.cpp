@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLockFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,10 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
+CaptureEncoder::CaptureEncoder() = default;
+
+CaptureEncoder::~CaptureEncoder() = default;
+
 bool CaptureEncoder::createOutput(const QByteArray &name)
 {
     m_name = name;
@@ -28,6 +33,7 @@ bool CaptureEncoder::createOutput(const QByteArray &name)
     }
     if (m_output && std::strcmp(m_output->oformat->name, "mp4") == 0) {
         m_partialName = QFile::encodeName(TakeRecovery::partialPath(QFile::decodeName(name)));
+        m_takeLock = TakeRecovery::lockTake(QFile::decodeName(name));
         avformat_alloc_output_context2(avInOut(m_ordinary), nullptr, "mp4", m_partialName.constData());
         m_copy.reset(av_packet_alloc());
         if (!m_ordinary || !m_copy)
@@ -354,6 +360,7 @@ bool CaptureEncoder::finishFile()
         else
             QFile::remove(QFile::decodeName(m_partialName));
         m_ordinary.reset();
+        m_takeLock.reset();
     }
     return complete;
 }
@@ -368,6 +375,7 @@ void CaptureEncoder::close()
         m_ordinary.reset();
         QFile::remove(QFile::decodeName(m_partialName));
     }
+    m_takeLock.reset();
     m_partialName.clear();
     m_copy.reset();
 }

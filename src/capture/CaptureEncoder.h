@@ -6,10 +6,13 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 extern "C" {
 #include <libavutil/rational.h>
 }
 
+class QLockFile;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVPacket;
@@ -24,6 +27,8 @@ struct AVStream;
 class CaptureEncoder
 {
 public:
+    CaptureEncoder();
+    ~CaptureEncoder();
     // The output context for the file, its format deduced from the name (MPEG otherwise).
     bool createOutput(const QByteArray &name);
     bool hasVideoCodec() const;
@@ -64,6 +69,7 @@ private:
     AvOutputContextPtr m_output;
     AvOutputContextPtr m_ordinary; // the partial file of an MP4 take
     QByteArray m_partialName;
+    std::unique_ptr<QLockFile> m_takeLock;
     AvPacketPtr m_copy;
     AvCodecContextPtr m_videoEncoder;
     AvCodecContextPtr m_audioEncoder;

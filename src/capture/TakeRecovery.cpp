@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -80,6 +81,16 @@ QString TakeRecovery::partialPath(const QString &takePath)
     return take.dir().filePath(QLatin1Char('.') + take.fileName() + QLatin1String(kPartialSuffix));
 }
 
+std::unique_ptr<QLockFile> TakeRecovery::lockTake(const QString &takePath)
+{
+    auto lock = std::make_unique<QLockFile>(partialPath(takePath) + QStringLiteral(".lock"));
+    // Only a lock of a process no longer running is stale, however long a take lasts.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
 QStringList TakeRecovery::interruptedTakes(const QString &folder)
 {
     QStringList takes;
@@ -88,7 +99,7 @@ QStringList TakeRecovery::interruptedTakes(const QString &folder)
         dir.entryList({QStringLiteral(".*") + QLatin1String(kPartialSuffix)}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &partial : partials) {
         const QString name = partial.mid(1, partial.size() - 1 - int(sizeof(kPartialSuffix) - 1));
-        if (!name.isEmpty())
+        if (!name.isEmpty() && lockTake(dir.filePath(name)))
             takes << dir.filePath(name);
     }
     return takes;
@@ -96,6 +107,9 @@ QStringList TakeRecovery::interruptedTakes(const QString &folder)
 
 bool TakeRecovery::recover(const QString &takePath)
 {
+    const std::unique_ptr<QLockFile> lock = lockTake(takePath);
+    if (!lock)
+        return false;
     const QString partial = partialPath(takePath);
     int pictures = 0;
     const Remux result = remux(takePath, partial, &pictures);

@@ -7,6 +7,7 @@
 #include "SampleConverter.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
+#include "TakeRecovery.h"
 #include "TestSupport.h"
 
 extern "C" {
@@ -44,6 +45,7 @@ private slots:
     void screenSourceHandsOutPictures();
     void quitWhileRecordingFinishesTheFile_data();
     void quitWhileRecordingFinishesTheFile();
+    void takeBeingRecordedIsNotRecovered();
     void tenMinutesStayInStep();
 
 private:
@@ -374,6 +376,36 @@ void TestCaptureFake::quitWhileRecordingFinishesTheFile()
     QVERIFY(p.videoFrames > 0);
     QVERIFY(p.hasAudio);
     delete engine;
+}
+
+void TestCaptureFake::takeBeingRecordedIsNotRecovered()
+{
+    // Another run of the program (another user's, on a shared folder) looks for unfinished
+    // takes while this one records.
+    FakeAudioEndpoint::Shared mic;
+    useFakes(&mic, nullptr, 48000LL * 3600);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recording.mp4");
+    CaptureManager engine;
+    QStringList finished;
+    connect(&engine, &CaptureManager::sig_captureFinished, this, [&](const QString &n) { finished << n; });
+    engine.setFileName(path);
+    QVERIFY(engine.start());
+    QTest::qWait(1000);
+    QVERIFY(QFile::exists(TakeRecovery::partialPath(path)));
+    QCOMPARE(TakeRecovery::interruptedTakes(dir.path()), QStringList());
+    QVERIFY(!TakeRecovery::recover(path));
+    QVERIFY(QFile::exists(TakeRecovery::partialPath(path)));
+    QVERIFY(engine.stop());
+    // The take finishes as the ordinary file, nothing of it left behind.
+    QCOMPARE(finished, QStringList{path});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"recording.mp4"});
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    QVERIFY(p.videoFrames >= 10);
+    QCOMPARE(p.timeBaseDen, 15);
 }
 
 void TestCaptureFake::tenMinutesStayInStep()
