@@ -514,37 +514,6 @@ bool CaptureManager::pathFinished(const OutputStream &path) const
     return path.inputEnded && (!path.fifo || av_audio_fifo_size(path.fifo.get()) == 0);
 }
 
-// Converts a packet into the path's samples. The first sound of a take starts at time 0:
-// what was captured before it is left out, silence fills the time before sound captured
-// after it. The clock source's packets anchor the take's clock.
-void CaptureManager::takeSound(OutputStream *path, const AudioPacket &packet, bool clockSource)
-{
-    const int blockAlign = path->inputFormat.blockAlign;
-    const int rate = path->inputFormat.samplesPerSec;
-    const QByteArray bytes = path->leftover.isEmpty() ? packet.bytes : path->leftover + packet.bytes;
-    const int frames = bytes.size() / blockAlign;
-    path->leftover = bytes.mid(frames * blockAlign);
-    qint64 capturedAt = packet.msecsSinceEpoch;
-    int skip = 0;
-    if (!path->started) {
-        const TakeClock::Lead lead = m_clock.lead(capturedAt, rate);
-        if (lead.skipFrames >= frames)
-            return;
-        skip = int(lead.skipFrames);
-        capturedAt += qint64(skip) * 1000 / rate;
-        path->startSilence = lead.silence;
-        SampleConverter::appendSilence(path, lead.silence);
-        path->started = true;
-    }
-    if (clockSource)
-        m_clock.anchor(capturedAt, path->startSilence + path->framesTaken * TakeClock::kSampleRate / rate);
-    if (frames > skip) {
-        SampleConverter::appendConverted(
-            path, reinterpret_cast<const uint8_t *>(bytes.constData()) + qint64(skip) * blockAlign, frames - skip);
-        path->framesTaken += frames - skip;
-    }
-}
-
 AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *source)
 {
     const int frameSize = m_encoder.audioFrameSize();
@@ -561,7 +530,7 @@ AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *sourc
             msleep(10);
             continue;
         }
-        takeSound(path, packet, clockSource);
+        SampleConverter::appendPacket(path, packet.bytes, packet.msecsSinceEpoch, &m_clock, clockSource);
     }
     const int available = av_audio_fifo_size(path->fifo.get());
     if (available == 0 || (available < frameSize && !path->inputEnded))

@@ -16,7 +16,6 @@
 class CaptureAudio;
 class CaptureVideo;
 struct AVFrame;
-struct AudioPacket;
 struct CapturedFrame;
 
 // The screen-recording engine: one worker thread that encodes the screen source and the
@@ -76,7 +75,6 @@ private:
     void writeVideoFrame();
     AVFrame *convertPicture(const CapturedFrame &captured);
     AvFramePtr getAudioFrame(OutputStream *path, CaptureAudio *source);
-    void takeSound(OutputStream *path, const AudioPacket &packet, bool clockSource);
     bool writeAudioFrame();
     bool encodeAudio(AVFrame *frame);
     bool encodeAndWrite(OutputStream *path, AVFrame *frame, const char *who);

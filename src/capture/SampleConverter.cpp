@@ -70,3 +70,31 @@ void SampleConverter::appendSilence(OutputStream *path, qint64 samples)
     av_freep(&zeros[0]);
     av_freep(&zeros);
 }
+
+void SampleConverter::appendPacket(OutputStream *path, const QByteArray &packet, qint64 capturedAt, TakeClock *clock,
+                                   bool anchors)
+{
+    const int blockAlign = path->inputFormat.blockAlign;
+    const int rate = path->inputFormat.samplesPerSec;
+    const QByteArray bytes = path->leftover.isEmpty() ? packet : path->leftover + packet;
+    const int frames = bytes.size() / blockAlign;
+    path->leftover = bytes.mid(frames * blockAlign);
+    int skip = 0;
+    if (!path->started) {
+        const TakeClock::Lead lead = clock->lead(capturedAt, rate);
+        if (lead.skipFrames >= frames)
+            return;
+        skip = int(lead.skipFrames);
+        capturedAt += qint64(skip) * 1000 / rate;
+        path->startSilence = lead.silence;
+        appendSilence(path, lead.silence);
+        path->started = true;
+    }
+    if (anchors)
+        clock->anchor(capturedAt, path->startSilence + path->framesTaken * TakeClock::kSampleRate / rate);
+    if (frames > skip) {
+        appendConverted(path, reinterpret_cast<const uint8_t *>(bytes.constData()) + qint64(skip) * blockAlign,
+                        frames - skip);
+        path->framesTaken += frames - skip;
+    }
+}

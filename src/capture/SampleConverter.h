@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OutputStream.h"
+#include "TakeClock.h"
 
 #include <cstdint>
 
@@ -14,4 +15,10 @@ public:
     static void appendConverted(OutputStream *path, const uint8_t *data, int frames);
     // Appends samples of silence to the path's FIFO.
     static void appendSilence(OutputStream *path, qint64 samples);
+    // Converts a packet of device bytes, its first frame captured at capturedAt, into the
+    // path's FIFO. The first sound of a take starts at the clock's time 0: what was captured
+    // before it is left out, silence fills the time before sound captured after it. With
+    // anchors, the packet anchors the take's clock.
+    static void appendPacket(OutputStream *path, const QByteArray &bytes, qint64 capturedAt, TakeClock *clock,
+                             bool anchors);
 };
