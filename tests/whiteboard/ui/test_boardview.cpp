@@ -2,6 +2,7 @@
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "BoardViewTestSupport.h"
+#include "CompositingManager.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
 #include "FirstBar.h"
@@ -502,7 +503,8 @@ void TestBoardView::secondBarGroup()
     QVERIFY(ui->toolButtonStyle->isChecked());
     QCOMPARE(view->secBar->windowFlags() & (Qt::ToolTip | Qt::FramelessWindowHint),
              Qt::ToolTip | Qt::FramelessWindowHint);
-    QVERIFY(view->secBar->testAttribute(Qt::WA_TranslucentBackground));
+    // See-through only where a compositing manager blends it; on a bare X server it is cut instead.
+    QCOMPARE(view->secBar->testAttribute(Qt::WA_TranslucentBackground), CompositingManager::isRunning());
 }
 
 // A finger tap on a bar button acts once, as a click does.
