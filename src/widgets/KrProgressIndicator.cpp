@@ -1,5 +1,7 @@
 #include "KrProgressIndicator.h"
 
+#include "CompositingManager.h"
+
 #include <QDebug>
 #include <QPainter>
 #include <QTimer>
@@ -41,10 +43,13 @@ void KrProgressIndicator::startAnimation(bool block)
     angle = 0;
     if (timerId == -1)
         timerId = startTimer(delay);
+    m_under = QPixmap();
     if (QWidget *owner = parentWidget()) {
         // Cover the parent where it is on the screen; geometry() of a child widget is
         // relative to its own parent.
         setGeometry(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()));
+        if (!CompositingManager::isRunning())
+            m_under = owner->grab();
     }
     stopTimer->start();
     if (block)
@@ -128,6 +133,14 @@ void KrProgressIndicator::timerEvent(QTimerEvent *e)
 void KrProgressIndicator::paintEvent(QPaintEvent *e)
 {
     Q_UNUSED(e)
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!m_under.isNull()) {
+        // The window's 30 % opacity, painted: the background and capsules over what lies below.
+        p.drawPixmap(rect(), m_under);
+        p.setOpacity(windowOpacity());
+        p.fillRect(rect(), palette().window());
+    }
     if (!displayedWhenStopped && timerId == -1)
         return;
     const int side = qMin(width(), height()) / 4;
@@ -137,8 +150,6 @@ void KrProgressIndicator::paintEvent(QPaintEvent *e)
     const int capsuleWidth = side > 32 ? int(capsuleHeight * 0.23) : int(capsuleHeight * 0.35);
     const int radius = capsuleWidth / 2;
 
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 12; ++i) {
         QColor c = m_color;
         c.setAlphaF(1.0 - i / 12.0);

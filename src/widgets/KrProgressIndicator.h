@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPixmap>
 
 class QTimer;
 
 // Busy veil: a frameless, 30 % opaque dialog over its parent in whose centre twelve
-// capsules turn with a fading tail. Its own stop timer ends it at the latest.
+// capsules turn with a fading tail. Its own stop timer ends it at the latest. On an X server
+// without a compositing manager it paints the same veil over a picture of its parent.
 class KrProgressIndicator : public QDialog
 {
     Q_OBJECT
@@ -52,4 +54,7 @@ private:
     bool canNotStop = false;
     QColor m_color = QColor(255, 255, 255, 255);
     QTimer *stopTimer = nullptr;
+    // Without a compositing manager the window's opacity does nothing: what lies below (the
+    // owner, taken when the veil starts) is painted under the veil instead.
+    QPixmap m_under;
 };

@@ -1,8 +1,10 @@
+#include "CompositingManager.h"
 #include "KrProgressIndicator.h"
 #include "Screenshots.h"
 #include "WidgetTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QtMath>
 #include <QtTest>
@@ -84,6 +86,7 @@ private slots:
     void stopTimeChangeWhileRunning();
     void coversItsParent_data();
     void coversItsParent();
+    void ownerShowsThroughWithoutCompositor();
     void screenshot();
 };
 
@@ -335,6 +338,39 @@ void TestKrProgressIndicator::coversItsParent()
     alone.startAnimation();
     QCOMPARE(alone.geometry(), QRect(30, 40, 120, 90));
     alone.stopAnimation();
+}
+
+void TestKrProgressIndicator::ownerShowsThroughWithoutCompositor()
+{
+    // The test's X server runs no compositing manager: the window's opacity is not applied
+    // there, and a plain veil would hide the page under a grey sheet.
+    QVERIFY2(!CompositingManager::isRunning(), "a compositing manager runs on the test's X server");
+    QWidget page;
+    page.setWindowFlags(Qt::FramelessWindowHint);
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    const QColor red(220, 20, 20);
+    palette.setColor(QPalette::Window, red);
+    page.setPalette(palette);
+    page.setGeometry(120, 110, 400, 240);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    KrProgressIndicator indicator(&page);
+    indicator.setAnimationDelay(100000);
+    indicator.startAnimation();
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    const QColor veil = indicator.palette().window().color();
+    const QColor expected = blend(veil, red, indicator.windowOpacity());
+    // What the screen shows in a corner, away from the capsules: the page under the veil.
+    QColor shown;
+    const bool seen = waitUntil(
+        [&] {
+            shown = QGuiApplication::primaryScreen()->grabWindow(0, 130, 120, 1, 1).toImage().pixelColor(0, 0);
+            return colourNear(shown, expected, 16);
+        },
+        3000);
+    QVERIFY2(seen, qPrintable(QStringLiteral("%1 on the screen, %2 expected").arg(shown.name(), expected.name())));
+    indicator.stopAnimation();
 }
 
 void TestKrProgressIndicator::screenshot()
