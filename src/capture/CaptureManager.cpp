@@ -31,6 +31,8 @@ namespace {
 const int kStartWaitMs = 5000;
 // A picture grabbed this late after its frame's time no longer waits for.
 const int kLatePictureMs = 150;
+// At most this much silence brings the sound's end to the pictures' (44,100 Hz samples).
+const qint64 kMaxEndSilence = 5 * 44100;
 } // namespace
 
 CaptureManager::CaptureManager(QObject *parent)
@@ -303,10 +305,13 @@ bool CaptureManager::videoFirst() const
     return av_compare_ts(m_videoOutput.nextPts, AVRational{1, 15}, clockPath.nextPts, AVRational{1, 44100}) < 0;
 }
 
+// Sound that comes late (a sound server that starts slowly) holds up no picture: the pictures
+// go on in time and the sound catches up in the file. Waiting for it instead left the grabs
+// without a free buffer, and their frames without a picture.
 void CaptureManager::interleave()
 {
     while (m_hasVideo || m_hasAudio) {
-        if (videoFirst())
+        if (m_hasVideo && (videoFirst() || (!audioReady() && m_video->isRunning())))
             writeVideoFrame();
         else
             writeAudioFrame();
@@ -321,6 +326,18 @@ bool CaptureManager::audioPending() const
         return false;
     return ((m_sourceFlags & MicrophoneSource) && !pathFinished(m_micOutput)) ||
            ((m_sourceFlags & SpeakerSource) && !pathFinished(m_speakerOutput));
+}
+
+// Every sound path can give its next frame without waiting for the device.
+bool CaptureManager::audioReady() const
+{
+    const int frameSize = m_encoder.audioFrameSize();
+    auto ready = [frameSize](const OutputStream &path, const CaptureAudio *source) {
+        return path.inputEnded || (path.fifo && av_audio_fifo_size(path.fifo.get()) >= frameSize) ||
+               source->packetCount() > 0;
+    };
+    return (!(m_sourceFlags & MicrophoneSource) || ready(m_micOutput, m_mic)) &&
+           (!(m_sourceFlags & SpeakerSource) || ready(m_speakerOutput, m_speaker));
 }
 
 // After the stop: the sound captured up to it, the pictures in step with it; the picture
@@ -522,8 +539,16 @@ AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *sourc
         const AudioPacket packet = source->takePacket();
         if (packet.isEmpty()) {
             if (m_stopRequested) {
-                // The source has ended: the resampler's tail joins the last frame.
+                // The source has ended: the resampler's tail joins the last frame. Pictures
+                // that went on while the sound was still on its way (a late device) are not
+                // left without sound: silence fills up to their end.
                 SampleConverter::appendConverted(path, nullptr, 0);
+                if (m_hasVideo && m_videoOutput.hasFrame) {
+                    const qint64 have = path->nextPts + av_audio_fifo_size(path->fifo.get());
+                    const qint64 missing = m_videoOutput.nextPts * TakeClock::kSamplesPerFrame - have;
+                    if (missing > TakeClock::kSamplesPerFrame)
+                        SampleConverter::appendSilence(path, qMin(missing, kMaxEndSilence));
+                }
                 path->inputEnded = true;
                 break;
             }

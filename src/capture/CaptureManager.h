@@ -72,6 +72,7 @@ private:
     void drain();
     bool videoFirst() const;
     bool audioPending() const;
+    bool audioReady() const;
     void writeVideoFrame();
     AVFrame *convertPicture(const CapturedFrame &captured);
     AvFramePtr getAudioFrame(OutputStream *path, CaptureAudio *source);

@@ -12,7 +12,9 @@
 // A scripted audio endpoint: float stereo at 48 kHz, a sine of the given frequency, as
 // fast as it is polled, up to a total number of frames; then nothing. It can be made to
 // deliver nothing at all, or to be lost, and held back until told to go. Each packet is
-// stamped with the time it was read.
+// stamped with the time it was read; or, once capturedFrom is set, the device captures in
+// real time from then on and hands each packet over latencyMs after its capture, stamped
+// with its capture time (a sound server that starts slowly and runs late).
 class FakeAudioEndpoint : public AudioEndpoint
 {
 public:
@@ -23,6 +25,8 @@ public:
         std::atomic<bool> exhausted{false};
         std::atomic<bool> go{true};
         std::atomic<qint64> firstReadAt{-1}; // wall-clock ms of the first packet read
+        std::atomic<qint64> capturedFrom{-1};
+        std::atomic<int> latencyMs{0};
     };
 
     FakeAudioEndpoint(Shared *shared, qint64 totalFrames, double frequency, int bufferFrames = 480,
@@ -65,14 +69,23 @@ public:
             m_inPass = 0;
             return 0;
         }
-        return int(qMin<qint64>(left, m_packetFrames));
+        qint64 ready = left;
+        if (m_shared->capturedFrom >= 0) {
+            const qint64 handedOver =
+                QDateTime::currentMSecsSinceEpoch() - m_shared->latencyMs - m_shared->capturedFrom;
+            ready = qMin(left, handedOver * 48 - m_position);
+            if (ready < m_packetFrames)
+                return 0;
+        }
+        return int(qMin<qint64>(ready, m_packetFrames));
     }
 
     const char *read(int *frames, bool *silent, Status *status) override
     {
         *silent = false;
         *frames = size(status);
-        m_readAt = QDateTime::currentMSecsSinceEpoch();
+        m_readAt = m_shared->capturedFrom >= 0 ? m_shared->capturedFrom + m_position / 48
+                                               : QDateTime::currentMSecsSinceEpoch();
         qint64 none = -1;
         m_shared->firstReadAt.compare_exchange_strong(none, m_readAt);
         float *out = reinterpret_cast<float *>(m_packet.data());

@@ -47,6 +47,7 @@ private slots:
     void quitWhileRecordingFinishesTheFile();
     void takeBeingRecordedIsNotRecovered();
     void tenMinutesStayInStep();
+    void lateSoundHoldsUpNoPicture();
 
 private:
     TestAppDir m_appDir;
@@ -450,6 +451,38 @@ void TestCaptureFake::tenMinutesStayInStep()
     const int expectedFrames = int(qRound(double(expected) / 2940));
     QVERIFY2(qAbs(p.videoFrames - expectedFrames) <= 1,
              qPrintable(QStringLiteral("%1 of %2").arg(p.videoFrames).arg(expectedFrames)));
+}
+
+void TestCaptureFake::lateSoundHoldsUpNoPicture()
+{
+    // A sound server that starts slowly: the sound captured from 1.2 s into the take on
+    // reaches the program 0.6 s after its capture, while the screen goes on in real time.
+    FakeAudioEndpoint::Shared mic;
+    useFakes(&mic, nullptr, 48000LL * 3600);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("late.mp4");
+    CaptureManager engine;
+    engine.setFileName(path);
+    mic.go = false;
+    QVERIFY(engine.start());
+    mic.latencyMs = 600;
+    mic.capturedFrom = engine.clockStart() + 1200;
+    mic.go = true;
+    QTest::qWait(4000);
+    const qint64 took = QDateTime::currentMSecsSinceEpoch() - engine.clockStart();
+    QVERIFY(engine.stop());
+
+    // Every frame had its picture, and the sound lasts as long as the pictures (silence
+    // where it was still on its way at the stop).
+    QVERIFY2(engine.lostFrames() <= 1, qPrintable(QString::number(engine.lostFrames())));
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    QVERIFY2(p.videoFrames >= took * 15 / 1000 - 3,
+             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(p.videoFrames).arg(took)));
+    QVERIFY2(qAbs(p.audioSamples - qint64(p.videoFrames) * 2940) <= 2940,
+             qPrintable(QStringLiteral("%1 samples, %2 frames").arg(p.audioSamples).arg(p.videoFrames)));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFake)
