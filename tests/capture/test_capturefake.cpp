@@ -67,6 +67,13 @@ void useFakes(FakeAudioEndpoint::Shared *mic, FakeAudioEndpoint::Shared *speaker
         return e;
     });
 }
+// A small screen in real time and an hour of microphone sound.
+void useSmallScreenAndMicrophone(FakeAudioEndpoint::Shared *mic)
+{
+    useFakes(mic, nullptr, 48000LL * 3600);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+}
 } // namespace
 
 void TestCaptureFake::cleanup()
@@ -353,9 +360,7 @@ void TestCaptureFake::quitWhileRecordingFinishesTheFile()
 {
     QFETCH(bool, destroy);
     FakeAudioEndpoint::Shared mic;
-    useFakes(&mic, nullptr, 48000LL * 3600);
-    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    useSmallScreenAndMicrophone(&mic);
     QTemporaryDir dir;
     const QString path = dir.filePath("quit.mp4");
     auto *engine = new CaptureManager();
@@ -384,9 +389,7 @@ void TestCaptureFake::takeBeingRecordedIsNotRecovered()
     // Another run of the program (another user's, on a shared folder) looks for unfinished
     // takes while this one records.
     FakeAudioEndpoint::Shared mic;
-    useFakes(&mic, nullptr, 48000LL * 3600);
-    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    useSmallScreenAndMicrophone(&mic);
     QTemporaryDir dir;
     const QString path = dir.filePath("recording.mp4");
     CaptureManager engine;
@@ -458,9 +461,7 @@ void TestCaptureFake::lateSoundHoldsUpNoPicture()
     // A sound server that starts slowly: the sound captured from 1.2 s into the take on
     // reaches the program 0.6 s after its capture, while the screen goes on in real time.
     FakeAudioEndpoint::Shared mic;
-    useFakes(&mic, nullptr, 48000LL * 3600);
-    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    useSmallScreenAndMicrophone(&mic);
     QTemporaryDir dir;
     const QString path = dir.filePath("late.mp4");
     CaptureManager engine;
