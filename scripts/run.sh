@@ -183,8 +183,13 @@ device_can_bind() {
   [ "$(id -u)" -eq 0 ] && return 0
   [ -x "$BIN/device-simulator" ] || return 0
   getcap "$BIN/device-simulator" 2>/dev/null | grep -q cap_net_bind_service && return 0
-  echo "device: granting the stand-in the right to listen on ports 80 and 554 (sudo setcap)"
-  sudo setcap cap_net_bind_service=+ep "$BIN/device-simulator" && return 0
+  if command -v sudo >/dev/null 2>&1; then
+    echo "device: granting the stand-in the right to listen on ports 80 and 554 (sudo setcap)"
+    sudo setcap cap_net_bind_service=+ep "$BIN/device-simulator" && return 0
+  else
+    echo "device: sudo is not installed, so the stand-in cannot be given the right to listen on" \
+      "ports 80 and 554" >&2
+  fi
   echo "device: not started: it cannot listen on ports 80 and 554 without that right, so the" \
     "training pages cannot be tried (run ./scripts/run.sh once with sudo rights, or as root)" >&2
   return 1
