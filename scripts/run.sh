@@ -161,8 +161,9 @@ start_service_or_reuse_storage() {
     # beside the storage's folder (both readable by this user only) tells later runs.
     KEY_ID=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n' | tr 'a-f' 'A-F')
     KEY_SECRET=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
-    if start_service object-storage object-storage 127.0.0.1 "$OSS_PORT" --key-id "$KEY_ID" \
-        --key-secret "$KEY_SECRET" --buckets brasko,braskosave --public-buckets braskosave; then
+    # The secret goes through the environment: a command line is visible to every account.
+    if BRASKO_OSS_KEY_SECRET=$KEY_SECRET start_service object-storage object-storage 127.0.0.1 "$OSS_PORT" \
+        --key-id "$KEY_ID" --buckets brasko,braskosave --public-buckets braskosave; then
       (umask 077 && printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" \
         >"$SERVICES/object-storage.key.tmp" && mv "$SERVICES/object-storage.key.tmp" "$SERVICES/object-storage.key")
       return 0

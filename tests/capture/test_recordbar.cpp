@@ -181,8 +181,7 @@ void TestRecordBar::initTestCase()
     NetworkAccess::networkAccessManager = new QNetworkAccessManager(this);
     m_app = new TestAppDir;
     QVERIFY(writeUnreachableDeployment(m_app->path()));
-    QVERIFY2(m_storage.start(QStringLiteral("object-storage"),
-                             {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+    QVERIFY2(m_storage.startObjectStorage(m_store.path(), QLatin1String(kKeyId), QLatin1String(kSecret)),
              qPrintable(m_storage.output()));
     QVERIFY2(m_web.start(QStringLiteral("web-service")), qPrintable(m_web.output()));
     QVERIFY(writeServiceDeployment(m_app->path(), m_storage.baseUrl(), QLatin1String(kKeyId), QLatin1String(kSecret),

@@ -184,8 +184,7 @@ void TestUploadQueue::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_app = new TestAppDir;
     QVERIFY(writeUnreachableDeployment(m_app->path()));
-    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
-                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+    QVERIFY2(m_server.startObjectStorage(m_store.path(), QLatin1String(kKeyId), QLatin1String(kSecret)),
              qPrintable(m_server.output()));
     QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Deployment/OssEndpoint"), m_server.baseUrl());

@@ -177,6 +177,16 @@ bool LocalServerProcess::start(const QString &program, const QStringList &args, 
     return false;
 }
 
+bool LocalServerProcess::startObjectStorage(const QString &root, const QString &keyId, const QString &secret,
+                                            const QStringList &extraArgs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRASKO_OSS_KEY_SECRET"), secret);
+    m_process.setProcessEnvironment(env);
+    return start(QStringLiteral("object-storage"),
+                 QStringList{QStringLiteral("--root"), root, QStringLiteral("--key-id"), keyId} + extraArgs);
+}
+
 void LocalServerProcess::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {

@@ -72,6 +72,10 @@ public:
 
     bool start(const QString &program, const QStringList &args = QStringList(),
                const QString &host = QStringLiteral("127.0.0.1"), int timeoutMs = 10000);
+    // The object-storage stand-in over root with this key; the secret reaches it through its
+    // environment, never its command line.
+    bool startObjectStorage(const QString &root, const QString &keyId, const QString &secret,
+                            const QStringList &extraArgs = QStringList());
     void stop();
 
     int port() const { return m_port; }

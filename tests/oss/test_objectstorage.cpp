@@ -22,6 +22,8 @@ private slots:
     void singlePutEtagIsBodyMd5();
     void completeMultipart_data();
     void completeMultipart();
+    void keySecretSources_data();
+    void keySecretSources();
 
 private:
     struct Answer
@@ -32,6 +34,8 @@ private:
     };
     // A signed request without a body, straight to the service.
     Answer signedRequest(const QByteArray &method, const QString &key) const;
+    static Answer signedRequest(const QString &baseUrl, const QByteArray &method, const QString &key,
+                                const QString &secret);
     QByteArray makeData(int size, quint32 seed) const;
     static QByteArray quotedMd5(const QByteArray &data);
 
@@ -46,8 +50,7 @@ static const char *kBucket = "brasko";
 
 void TestObjectStorage::initTestCase()
 {
-    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
-                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+    QVERIFY2(m_server.startObjectStorage(m_store.path(), QLatin1String(kKeyId), QLatin1String(kSecret)),
              qPrintable(m_server.output()));
 }
 
@@ -58,9 +61,15 @@ void TestObjectStorage::cleanupTestCase()
 
 TestObjectStorage::Answer TestObjectStorage::signedRequest(const QByteArray &method, const QString &key) const
 {
+    return signedRequest(m_server.baseUrl(), method, key, QLatin1String(kSecret));
+}
+
+TestObjectStorage::Answer TestObjectStorage::signedRequest(const QString &baseUrl, const QByteArray &method,
+                                                           const QString &key, const QString &secret)
+{
     const QByteArray date = OssSigner::httpDate();
-    const OssSigner signer{QString::fromLatin1(kKeyId), QString::fromLatin1(kSecret)};
-    QNetworkRequest request(QUrl(m_server.baseUrl() + QStringLiteral("/%1/%2").arg(QLatin1String(kBucket), key)));
+    const OssSigner signer{QString::fromLatin1(kKeyId), secret};
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/%1/%2").arg(QLatin1String(kBucket), key)));
     request.setRawHeader("Date", date);
     request.setRawHeader("Authorization",
                          signer.authorization(method, {{"Date", date}}, QLatin1String(kBucket), key, QByteArray()));
@@ -102,6 +111,57 @@ void TestObjectStorage::singlePutEtagIsBodyMd5()
     const Answer head = signedRequest("HEAD", QStringLiteral("single.bin"));
     QCOMPARE(head.status, 200);
     QCOMPARE(head.etag, quotedMd5(data));
+}
+
+// The storage's secret never stands on its command line, where every local account reads it:
+// it comes from the environment or from a file only its owner may read.
+void TestObjectStorage::keySecretSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("environment") << "env" << true << "";
+    QTest::newRow("file of mode 0600") << "file600" << true << "";
+    QTest::newRow("file readable by others") << "file644" << false << "readable by nobody else";
+    QTest::newRow("file through a link") << "link" << false << "cannot open the key secret file";
+    QTest::newRow("command line") << "argument" << false << "--key-secret is refused";
+}
+
+void TestObjectStorage::keySecretSources()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, starts);
+    QFETCH(QString, message);
+    const QString secret = QStringLiteral("SecretOf_") + source;
+    QTemporaryDir root, keys;
+    const QString file = keys.filePath(QStringLiteral("secret"));
+    QVERIFY(writeFile(file, secret.toLatin1() + '\n'));
+    QVERIFY(QFile::setPermissions(file, source == QLatin1String("file644")
+                                            ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
+                                            : QFile::ReadOwner | QFile::WriteOwner));
+    const QString link = keys.filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(file, link));
+    QStringList args{QStringLiteral("--root"), root.path(), QStringLiteral("--key-id"), QLatin1String(kKeyId)};
+    LocalServerProcess server;
+    bool started = false;
+    if (source == QLatin1String("env")) {
+        started = server.startObjectStorage(root.path(), QLatin1String(kKeyId), secret);
+    } else {
+        if (source == QLatin1String("argument"))
+            args << QStringLiteral("--key-secret") << secret;
+        else
+            args << QStringLiteral("--key-secret-file") << (source == QLatin1String("link") ? link : file);
+        started = server.start(QStringLiteral("object-storage"), args);
+    }
+    QCOMPARE(started, starts);
+    if (!starts) {
+        QVERIFY2(server.output().contains(message), qPrintable(server.output()));
+        return;
+    }
+    // A missing object is 404 to the right key, 403 to any other.
+    QCOMPARE(signedRequest(server.baseUrl(), "HEAD", QStringLiteral("missing.bin"), secret).status, 404);
+    QCOMPARE(signedRequest(server.baseUrl(), "HEAD", QStringLiteral("missing.bin"), QLatin1String(kSecret)).status,
+             403);
 }
 
 void TestObjectStorage::completeMultipart_data()

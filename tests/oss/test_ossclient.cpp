@@ -74,8 +74,7 @@ void TestOssClient::initTestCase()
     m_app = new TestAppDir;
     // The other services: none.
     QVERIFY(writeUnreachableDeployment(m_app->path()));
-    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
-                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+    QVERIFY2(m_server.startObjectStorage(m_store.path(), QLatin1String(kKeyId), QLatin1String(kSecret)),
              qPrintable(m_server.output()));
     writeDeployment(QLatin1String(kKeyId), QLatin1String(kSecret));
 }

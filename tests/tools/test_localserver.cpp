@@ -34,7 +34,7 @@ void TestLocalServer::serverTable()
     QTest::addColumn<QStringList>("extra");
     QTest::newRow("web service") << QStringLiteral("web-service") << QStringList();
     QTest::newRow("object storage") << QStringLiteral("object-storage")
-                                    << QStringList{"--key-id", "K", "--key-secret", "S"};
+                                    << QStringList{"--key-id", "K"};
     QTest::newRow("classroom device") << QStringLiteral("device-simulator")
                                       << QStringList{"--file-port", "0", "--rtsp-port", "0"};
 }

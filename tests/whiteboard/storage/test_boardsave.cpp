@@ -85,8 +85,7 @@ void TestBoardSave::initTestCase()
     NetworkAccess::networkAccessManager = new QNetworkAccessManager(this); // index entries of scene saves
     m_app = new TestAppDir;
     QVERIFY(writeUnreachableDeployment(m_app->path()));
-    QVERIFY2(m_server.start(QStringLiteral("object-storage"),
-                            {"--root", m_store.path(), "--key-id", kKeyId, "--key-secret", kSecret}),
+    QVERIFY2(m_server.startObjectStorage(m_store.path(), QLatin1String(kKeyId), QLatin1String(kSecret)),
              qPrintable(m_server.output()));
     setEndpoint(m_server.baseUrl());
     QSettings ini(m_app->filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
