@@ -1,10 +1,11 @@
 #include "SingleInstanceApplication.h"
 
 #include "DownloadUpdaterThread.h"
-#include "FileTrust.h"
 #include "FolderOpener.h"
 #include "Globals.h"
+#include "InstanceChannel.h"
 #include "Logger.h"
+#include "MessageBoxCustom.h"
 #include "NetworkManager.h"
 #include "Settings.h"
 #include "UpdaterTooltip.h"
@@ -12,8 +13,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStringList>
 
 namespace {
@@ -26,39 +25,42 @@ SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv)
     (new FolderOpener(this))->install();
 }
 
-QString SingleInstanceApplication::channelPath()
+QString SingleInstanceApplication::channelName()
 {
-    // Another user's socket in a shared folder can be neither removed nor trusted.
-    const QString temp = QDir::tempPath();
-    if (!FileTrust::isSharedFolder(temp))
-        return temp + QLatin1Char('/') + kChannel;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (FileTrust::isOwnPrivateFolder(runtime))
-        return runtime + QLatin1Char('/') + kChannel;
-    const QString own = temp + QStringLiteral("/Brasko-%1").arg(FileTrust::userId());
-    if (FileTrust::makeOwnPrivateFolder(own))
-        return own + QLatin1Char('/') + kChannel;
-    return QString();
+    return InstanceChannel::name(kChannel, Globals::appDir().absolutePath());
 }
 
-bool SingleInstanceApplication::claimChannel(QLocalSocket &socket, QLocalServer &server)
+SingleInstanceApplication::ChannelClaim SingleInstanceApplication::claimChannel(InstanceChannel &channel,
+                                                                                QString *reason)
 {
-    const QString channel = channelPath();
-    if (channel.isEmpty()) {
-        Logger::s_add(
-            QStringLiteral("Single-instance channel %1 not available: no folder of this user for it").arg(kChannel));
-        return true;
+    switch (channel.claim(channelName(), 1000)) {
+    case InstanceChannel::Listening:
+        return FirstInstance;
+    case InstanceChannel::HeldByThisUser:
+        return AlreadyRunning;
+    case InstanceChannel::HeldByOtherUser:
+        *reason = QStringLiteral("held by a program of user %1").arg(channel.holderUid());
+        break;
+    case InstanceChannel::NotAnswering:
+        *reason = QStringLiteral("held, but no answer within 1000 ms");
+        break;
+    default:
+        *reason = channel.errorString();
+        break;
     }
-    socket.connectToServer(channel, QIODevice::ReadOnly);
-    if (socket.waitForConnected(1000))
-        return false;
-    // Nobody answered: a socket file left by an instance that did not end cleanly
-    // would make the listen fail.
-    QLocalServer::removeServer(channel);
-    if (!server.listen(channel))
-        Logger::s_add(QStringLiteral("Single-instance channel %1 not available: %2 (%3)")
-                          .arg(kChannel, server.errorString(), channel));
-    return true;
+    Logger::s_add(
+        QStringLiteral("Single-instance channel %1 not available: %2; this start ends").arg(kChannel, *reason));
+    return ChannelRefused;
+}
+
+void SingleInstanceApplication::tellStartRefused(const QString &reason)
+{
+    MessageBoxCustom::showSubjectMessage(
+        nullptr, tr("Information"), tr("Brasko cannot start"), Qt::AlignLeft | Qt::AlignVCenter,
+        tr("Brasko cannot tell whether it already runs for you on this folder: the channel it asks cannot be "
+           "used (%1). Close the program that holds it and start Brasko again.")
+            .arg(reason),
+        Qt::AlignLeft | Qt::AlignTop, tr("Sure"), QString(), MessageBoxCustom::PrimaryOk);
 }
 
 bool SingleInstanceApplication::event(QEvent *e)

@@ -3,11 +3,10 @@
 #include <QApplication>
 #include <QVariant>
 
-class QLocalServer;
-class QLocalSocket;
+class InstanceChannel;
 
 // The application object: turns language changes into languageChanged(), runs the update
-// check, keeps the single-instance channel of its user and opens folders through the
+// check, keeps the single-instance channel of its user and folder and opens folders through the
 // desktop's opener (a failure is told).
 class SingleInstanceApplication : public QApplication
 {
@@ -15,14 +14,20 @@ class SingleInstanceApplication : public QApplication
 public:
     SingleInstanceApplication(int &argc, char **argv);
 
-    // The user's single-instance channel "Brasko_LocalServer": in his temporary folder when
-    // nobody else writes there (TMPDIR), else in his runtime folder (XDG_RUNTIME_DIR), else in
-    // a folder of his own made in the shared temporary folder. Empty when none is his.
-    static QString channelPath();
-    // Probes the channel for 1000 ms: false when another instance of this user answered (this
-    // one ends). Otherwise listens on it, a stale socket removed first (a failure is logged),
-    // and returns true.
-    static bool claimChannel(QLocalSocket &socket, QLocalServer &server);
+    enum ChannelClaim {
+        FirstInstance,  // this start listens on the channel and runs
+        AlreadyRunning, // another instance answered: this start ends quietly
+        ChannelRefused  // the channel can be neither reached nor held: this start ends, told
+    };
+    // The single-instance channel "Brasko_LocalServer" of this user and application folder,
+    // the same whatever the environment says about temporary or runtime folders.
+    static QString channelName();
+    // Probes the channel (a holder that takes no connection is waited for 1000 ms), else
+    // listens on it. ChannelRefused is logged, with the reason in *reason: another instance on
+    // the same folder cannot be ruled out, so this one must not run.
+    static ChannelClaim claimChannel(InstanceChannel &channel, QString *reason);
+    // The box that tells why this start ends.
+    static void tellStartRefused(const QString &reason);
 
     bool event(QEvent *e) override;
 

@@ -1,6 +1,7 @@
 #include "DownloadUpdaterThread.h"
 #include "ExitWatch.h"
 #include "Globals.h"
+#include "InstanceChannel.h"
 #include "LoadingDialog.h"
 #include "Logger.h"
 #include "MainWidget.h"
@@ -12,25 +13,8 @@
 #include "VlcCommon.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 
 #include <cstdlib>
-
-namespace {
-// Takes and closes the connections of later starts: nothing is read from them, and
-// left pending they would fill the queue until the channel stops reporting them.
-bool takePendingConnections(QLocalServer &server)
-{
-    bool any = false;
-    while (QLocalSocket *connection = server.nextPendingConnection()) {
-        any = true;
-        connection->close();
-        connection->deleteLater();
-    }
-    return any;
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,11 +23,18 @@ int main(int argc, char *argv[])
     SingleInstanceApplication app(argc, argv);
     Globals::watchProgramEnd();
 
-    QLocalSocket socket;
-    QLocalServer server;
-    if (!SingleInstanceApplication::claimChannel(socket, server)) {
+    InstanceChannel channel;
+    QString refusal;
+    switch (SingleInstanceApplication::claimChannel(channel, &refusal)) {
+    case SingleInstanceApplication::FirstInstance:
+        break;
+    case SingleInstanceApplication::AlreadyRunning:
         ExitWatch::markOrderlyEnd();
         std::exit(0);
+    case SingleInstanceApplication::ChannelRefused:
+        SingleInstanceApplication::tellStartRefused(refusal);
+        ExitWatch::markOrderlyEnd();
+        return 1;
     }
 
     VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
@@ -80,13 +71,14 @@ int main(int argc, char *argv[])
     app.checkForUpdate();
 
     MainWidget mainWidget;
-    QObject::connect(&server, &QLocalServer::newConnection, &mainWidget, &MainWidget::appAlreadyRunning);
-    QObject::connect(&server, &QLocalServer::newConnection, &server, [&server] { takePendingConnections(server); });
+    QObject::connect(&channel, &InstanceChannel::newConnection, &mainWidget, &MainWidget::appAlreadyRunning);
+    QObject::connect(&channel, &InstanceChannel::newConnection, &channel,
+                     [&channel] { channel.takePendingConnections(); });
     mainWidget.show();
     if (Globals::getAppSelfStarting())
         mainWidget.switchToDesk();
     // A start made while this one was starting still brings the whiteboard forward.
-    if (takePendingConnections(server))
+    if (channel.takePendingConnections())
         mainWidget.appAlreadyRunning();
 
     // Shutdown, logout or a closed terminal: the page on screen is saved as at a quit.
@@ -104,7 +96,7 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
     // A restart after an updater download starts the new process only now, with
     // the channel closed, so that it does not find this one still running.
-    server.close();
+    channel.close();
     DownloadUpdaterThread::startRequestedRestart();
     ExitWatch::markOrderlyEnd();
     return code;

@@ -1,23 +1,25 @@
-// The single-instance channel belongs to its user: where it lies for him, and that another
-// user's leftover in the shared temporary folder lets no second instance of his start.
+// One instance per user and application folder: two starts of his give one, whatever their
+// environment says of runtime or temporary folders; a channel another user took first lets
+// no instance of his run unnoticed (every start is refused and says so); an ordinary user's
+// second start ends while a leftover of root's in the shared temporary folder stays untouched.
 #include "BraskoProcesses.h"
-#include "FileTrust.h"
+#include "InstanceChannel.h"
 #include "OtherUser.h"
 #include "SingleInstanceApplication.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 bool setMode(const QString &path, mode_t mode)
@@ -25,7 +27,7 @@ bool setMode(const QString &path, mode_t mode)
     return chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-// A socket file nobody listens on any more, as an instance that did not end cleanly leaves it.
+// A socket file nobody listens on any more, as an instance that did not end cleanly left it.
 bool leaveSocket(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -41,148 +43,143 @@ bool leaveSocket(const QString &path)
     return ok;
 }
 
-// Sets or removes an environment variable for the life of a scope.
-class EnvValue
-{
-public:
-    EnvValue(const char *name, const QString &value)
-        : m_name(name)
-        , m_old(qgetenv(name))
-        , m_had(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
+const QByteArray kRefusedByOtherUser = "Single-instance channel Brasko_LocalServer not available: held by a program of "
+                                       "user %1; this start ends\n";
 } // namespace
 
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
 private slots:
-    void channelPath_data();
-    void channelPath();
-    void staleOwnSocketIsReplaced();
+    void cleanup();
+    void oneInstanceWhateverTheEnvironment_data();
+    void oneInstanceWhateverTheEnvironment();
+    void channelOfAnotherUserLetsNoInstanceRun();
     void leftoverOfAnotherUserLetsNoSecondStart();
+
+private:
+    // The program has claimed its channel: its first window (the start image) is up.
+    static bool isUp(const QProcess &p);
+    // The program on appDir as this user starts it: his environment without a runtime or
+    // temporary folder, then the given variables.
+    QProcess *start(const QString &appDir, const QStringList &variables);
+
+    std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-void TestSingleInstance::channelPath_data()
+void TestSingleInstance::cleanup()
 {
-    QTest::addColumn<QString>("temp");     // "own", "shared", "none" (the system's /tmp)
-    QTest::addColumn<QString>("runtime");  // "own", "other", "none"
-    QTest::addColumn<QString>("fallback"); // "free", "other": the folder of his in the shared one
-    QTest::addColumn<QString>("expected"); // "temp", "runtime", "fallback", "" (none)
-    QTest::newRow("his own temporary folder") << "own"
-                                              << "own"
-                                              << "free"
-                                              << "temp";
-    QTest::newRow("the system's /tmp: his runtime folder") << "none"
-                                                           << "own"
-                                                           << "free"
-                                                           << "runtime";
-    QTest::newRow("a shared one: his runtime folder") << "shared"
-                                                      << "own"
-                                                      << "free"
-                                                      << "runtime";
-    QTest::newRow("runtime folder of another user") << "shared"
-                                                    << "other"
-                                                    << "free"
-                                                    << "fallback";
-    QTest::newRow("no runtime folder") << "shared"
-                                       << "none"
-                                       << "free"
-                                       << "fallback";
-    QTest::newRow("his folder taken by another user") << "shared"
-                                                      << "none"
-                                                      << "other"
-                                                      << "";
+    for (auto &p : m_processes) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    m_processes.clear();
 }
 
-void TestSingleInstance::channelPath()
+QProcess *TestSingleInstance::start(const QString &appDir, const QStringList &variables)
 {
-    QFETCH(QString, temp);
-    QFETCH(QString, runtime);
-    QFETCH(QString, fallback);
-    QFETCH(QString, expected);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("TMPDIR"));
+    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), appDir + QStringLiteral("/xdg-config"));
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString &variable : variables)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    auto *p = new QProcess;
+    m_processes.emplace_back(p);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->start(binDir() + QStringLiteral("/Brasko"), QStringList());
+    p->waitForStarted(5000);
+    return p;
+}
+
+bool TestSingleInstance::isUp(const QProcess &p)
+{
+    const int windows = BraskoProcesses::visibleWindows(p.processId());
+    if (windows >= 0)
+        return windows > 0;
+    // Without a display to see it: long enough for a start to reach its channel.
+    QTest::qWait(3000);
+    return p.state() == QProcess::Running;
+}
+
+void TestSingleInstance::oneInstanceWhateverTheEnvironment_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    // Folders of his: a runtime folder and two temporary ones.
+    QTest::newRow("runtime folder, then none") << QStringList{"XDG_RUNTIME_DIR=run"} << QStringList();
+    QTest::newRow("no runtime folder, then one") << QStringList() << QStringList{"XDG_RUNTIME_DIR=run"};
+    QTest::newRow("two temporary folders") << QStringList{"TMPDIR=tmp1"} << QStringList{"TMPDIR=tmp2"};
+}
+
+void TestSingleInstance::oneInstanceWhateverTheEnvironment()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    TestAppDir dir;
+    QVERIFY(writeUnreachableDeployment(dir.path()));
+    for (const char *name : {"run", "tmp1", "tmp2"}) {
+        QVERIFY(QDir().mkpath(dir.filePath(QLatin1String(name))));
+        QVERIFY(setMode(dir.filePath(QLatin1String(name)), 0700));
+    }
+    auto fill = [&dir](QStringList variables) {
+        for (QString &v : variables)
+            v = v.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') + dir.filePath(v.section(QLatin1Char('='), 1));
+        return variables;
+    };
+
+    QProcess *one = start(dir.path(), fill(first));
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), todaysLog(dir.path()).constData());
+    QProcess *two = start(dir.path(), fill(second));
+    QVERIFY2(two->waitForFinished(10000), "a second instance runs on the same folder");
+    QCOMPARE(two->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(two->exitCode(), 0);
+    QCOMPARE(one->state(), QProcess::Running);
+    QVERIFY(!todaysLog(dir.path()).contains("Single-instance channel"));
+    // The running one heard it: its whiteboard comes forward.
+    if (BraskoProcesses::screenWindows(one->processId()) >= 0)
+        QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(one->processId()) == 1; }, 10000));
+}
+
+void TestSingleInstance::channelOfAnotherUserLetsNoInstanceRun()
+{
     QString why;
-    if ((runtime == QLatin1String("other") || fallback == QLatin1String("other")) && !OtherUser::available(&why))
+    if (!OtherUser::available(&why))
         QSKIP(qPrintable(why));
-    QTemporaryDir dir;
-    const QString shared = dir.filePath(QStringLiteral("tmp"));
-    const QString own = dir.filePath(QStringLiteral("own-tmp"));
-    const QString run = dir.filePath(QStringLiteral("run"));
-    for (const QString &folder : {shared, own, run})
-        QVERIFY(QDir().mkpath(folder));
-    QVERIFY(setMode(shared, 01777));
-    QVERIFY(setMode(run, 0700));
-    if (runtime == QLatin1String("other"))
-        QVERIFY(OtherUser::give(run));
-    const QString tempPath = temp == QLatin1String("own") ? own : temp == QLatin1String("shared") ? shared : QString();
-    const QString sharedTemp = temp == QLatin1String("none") ? QStringLiteral("/tmp") : shared;
-    const QString his = sharedTemp + QStringLiteral("/Brasko-%1").arg(getuid());
-    if (temp != QLatin1String("none") && fallback == QLatin1String("other")) {
-        QVERIFY(QDir().mkpath(his));
-        QVERIFY(OtherUser::give(his));
-    }
-    EnvValue tmpdir("TMPDIR", tempPath);
-    EnvValue xdg("XDG_RUNTIME_DIR", runtime == QLatin1String("none") ? QString() : run);
-    const QString channel = SingleInstanceApplication::channelPath();
-    const QString name = QStringLiteral("/Brasko_LocalServer");
-    if (expected == QLatin1String("temp"))
-        QCOMPARE(channel, own + name);
-    else if (expected == QLatin1String("runtime"))
-        QCOMPARE(channel, run + name);
-    else if (expected == QLatin1String("fallback"))
-        QCOMPARE(channel, his + name);
-    else
-        QCOMPARE(channel, QString());
-    if (expected == QLatin1String("fallback")) {
-        QVERIFY(FileTrust::isOwnPrivateFolder(his));
-        QCOMPARE(QFileInfo(his).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), 0);
-    }
-    if (expected.isEmpty()) {
-        // Then the program runs without the channel and says so.
-        TestAppDir app;
-        QLocalSocket socket;
-        QLocalServer server;
-        QVERIFY(SingleInstanceApplication::claimChannel(socket, server));
-        QVERIFY(!server.isListening());
-        QVERIFY(todaysLog(app.path())
-                    .contains("Single-instance channel Brasko_LocalServer not available: no folder "
-                              "of this user for it\n"));
-    }
-}
+    TestAppDir dir;
+    QVERIFY(writeUnreachableDeployment(dir.path()));
+    // Another user holds the name of this user's channel on this folder before any start.
+    QProcess holder;
+    OtherUser::prepare(holder, binDir() + QStringLiteral("/channel_holder"),
+                       {QStringLiteral("listen"), SingleInstanceApplication::channelName()});
+    holder.start();
+    QVERIFY(waitUntil([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("HOLDING"));
 
-void TestSingleInstance::staleOwnSocketIsReplaced()
-{
-    QTemporaryDir dir;
-    EnvValue tmpdir("TMPDIR", dir.path());
-    const QString channel = SingleInstanceApplication::channelPath();
-    QCOMPARE(channel, dir.filePath(QStringLiteral("Brasko_LocalServer")));
-    QVERIFY(leaveSocket(channel));
-    QLocalSocket socket;
-    QLocalServer server;
-    QVERIFY(SingleInstanceApplication::claimChannel(socket, server));
-    QVERIFY(server.isListening());
-    // A second claim is answered: that one ends.
-    QLocalSocket second;
-    QLocalServer secondServer;
-    QVERIFY(!SingleInstanceApplication::claimChannel(second, secondServer));
-    QVERIFY(!secondServer.isListening());
+    const QByteArray refused = QString::fromLatin1(kRefusedByOtherUser).arg(OtherUser::uid()).toUtf8();
+    for (int i = 1; i <= 2; ++i) {
+        QProcess *p = start(dir.path(), {});
+        QVERIFY2(waitUntil([&] { return todaysLog(dir.path()).count(refused) == i; }, 15000),
+                 todaysLog(dir.path()).constData());
+        // It tells why in a box, its only window, and has not set up the folder as an instance does.
+        const qint64 pid = p->processId();
+        if (BraskoProcesses::visibleWindows(pid) >= 0) {
+            QVERIFY(waitUntil([&] { return BraskoProcesses::visibleWindows(pid) == 1; }, 10000));
+            QTest::qWait(1500);
+            QCOMPARE(BraskoProcesses::visibleWindows(pid), 1);
+            QCOMPARE(BraskoProcesses::screenWindows(pid), 0);
+        }
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
+    }
+    QCOMPARE(holder.state(), QProcess::Running);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
 }
 
 void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
@@ -219,17 +216,14 @@ void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
     };
     QProcess first;
     QVERIFY(start(first));
-    const QString channel = runtime + QStringLiteral("/Brasko_LocalServer");
-    QVERIFY(waitUntil([&] { return QFile::exists(channel) || todaysLog(appDir).contains("Single-instance channel"); },
-                      15000));
+    QVERIFY2(waitUntil([&] { return isUp(first); }, 15000), todaysLog(appDir).constData());
     QProcess second;
     QVERIFY(start(second));
     QVERIFY2(second.waitForFinished(10000), todaysLog(appDir).constData());
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
-    // His channel, in his runtime folder; root's leftover is left alone.
-    QCOMPARE(QFileInfo(channel).ownerId(), OtherUser::uid());
+    // Root's leftover is left alone.
     QVERIFY(QFileInfo::exists(leftover));
     QVERIFY(!todaysLog(appDir).contains("Single-instance channel"));
     // The running instance brings its whiteboard forward.

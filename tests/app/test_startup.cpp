@@ -1,11 +1,11 @@
 #include "BraskoProcesses.h"
+#include "InstanceChannel.h"
 #include "TestSupport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QLocale>
 #include <QProcess>
 #include <QSettings>
@@ -13,8 +13,8 @@
 
 #include <memory>
 
-// Runs the built program as a child with its own application folder, configuration
-// home and socket folder, and watches what it does from outside.
+// Runs the built program as a child with its own application folder and configuration
+// home, and watches what it does from outside.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ private slots:
     void cleanup() { m_brasko.killAll(); }
     void secondStartBringsFirstForward();
     void startDuringStartUpIsNotLost();
-    void staleSocketDoesNotDisableCheck();
+    void killedInstanceDoesNotDisableCheck();
     void updaterHandOver();
     void updaterRefused_data();
     void updaterRefused();
@@ -34,7 +34,18 @@ private:
     {
         return m_brasko.start(appDir, m_keys.filePath(QStringLiteral("good.pem")));
     }
-    static QString socketPath(const QString &appDir) { return appDir + QStringLiteral("/tmp/Brasko_LocalServer"); }
+    static QString channel(const QString &appDir)
+    {
+        return InstanceChannel::name(QStringLiteral("Brasko_LocalServer"), appDir);
+    }
+    // The instance on appDir listens on its channel, as the kernel's table of local sockets
+    // shows it: no connection is made (one would bring the whiteboard forward).
+    static bool listening(const QString &appDir);
+    // A later start's connection: true when this user's instance on appDir took it.
+    static bool answered(const QString &appDir, int waitMs)
+    {
+        return InstanceChannel::probe(channel(appDir), waitMs) == InstanceChannel::HeldByThisUser;
+    }
     static QVariant option(const QString &appDir, const QString &key);
     static int visibleWindows(qint64 pid) { return BraskoProcesses::visibleWindows(pid); }
     static int screenWindows(qint64 pid) { return BraskoProcesses::screenWindows(pid); }
@@ -54,6 +65,21 @@ void TestStartup::initTestCase()
         QVERIFY(runOpenssl(
             {"pkey", "-in", m_keys.filePath(name + ".key"), "-pubout", "-out", m_keys.filePath(name + ".pem")}));
     }
+}
+
+bool TestStartup::listening(const QString &appDir)
+{
+    const QByteArray address = '@' + channel(appDir).toUtf8();
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    // "Num RefCount Protocol Flags Type St Inode Path": a listening socket has the flag 00010000.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 8 && fields[3] == "00010000" && fields[7] == address)
+            return true;
+    }
+    return false;
 }
 
 QVariant TestStartup::option(const QString &appDir, const QString &key)
@@ -83,7 +109,7 @@ void TestStartup::secondStartBringsFirstForward()
 {
     TestAppDir dir;
     QProcess *first = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    QVERIFY(waitUntil([&] { return listening(dir.path()); }, 10000));
     const int windows = visibleWindows(first->processId());
     if (windows >= 0) {
         // The start image, then the desk: at the first start the main window hides again and
@@ -150,12 +176,8 @@ void TestStartup::secondStartBringsFirstForward()
     QCOMPARE(todaysLog(dir.path()), logBefore);
 
     // Connections are taken and closed: many later starts never fill the channel's queue.
-    for (int i = 0; i < 120; ++i) {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath(dir.path()));
-        QVERIFY2(probe.waitForConnected(2000), qPrintable(QString::number(i)));
-        probe.disconnectFromServer();
-    }
+    for (int i = 0; i < 120; ++i)
+        QVERIFY2(answered(dir.path(), 2000), qPrintable(QString::number(i)));
 }
 
 void TestStartup::startDuringStartUpIsNotLost()
@@ -164,7 +186,7 @@ void TestStartup::startDuringStartUpIsNotLost()
     QProcess *first = startBrasko(dir.path());
     if (visibleWindows(first->processId()) < 0)
         QFAIL("needs the X display of the test script to see the windows");
-    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    QVERIFY(waitUntil([&] { return listening(dir.path()); }, 10000));
     // A second start while the first still shows its start image.
     QProcess *second = startBrasko(dir.path());
     QVERIFY(second->waitForFinished(3000));
@@ -183,25 +205,20 @@ void TestStartup::startDuringStartUpIsNotLost()
         12000));
 }
 
-void TestStartup::staleSocketDoesNotDisableCheck()
+void TestStartup::killedInstanceDoesNotDisableCheck()
 {
     TestAppDir dir;
     QProcess *killed = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return QFile::exists(socketPath(dir.path())); }, 10000));
+    QVERIFY(waitUntil([&] { return listening(dir.path()); }, 10000));
     killed->kill();
     QVERIFY(killed->waitForFinished(5000));
-    QVERIFY(QFile::exists(socketPath(dir.path())));
+    // Nothing of the killed one is left to stop the next start.
+    QVERIFY(!listening(dir.path()));
 
     QProcess *next = startBrasko(dir.path());
     QTest::qWait(1500);
     QCOMPARE(next->state(), QProcess::Running);
-    QVERIFY(waitUntil(
-        [&] {
-            QLocalSocket probe;
-            probe.connectToServer(socketPath(dir.path()));
-            return probe.waitForConnected(200);
-        },
-        5000));
+    QVERIFY(waitUntil([&] { return answered(dir.path(), 200); }, 5000));
 
     QProcess *third = startBrasko(dir.path());
     QVERIFY(third->waitForFinished(3000));
@@ -306,7 +323,7 @@ void TestStartup::damagedFilesStillStart()
         garbage.append(char((i * 131 + 17) % 256));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), garbage));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("deployment.ini"))));
-    // The socket folder is a file: the channel cannot listen.
+    // The temporary folder is a file: the channel does not depend on it.
     QVERIFY(writeFile(dir.filePath(QStringLiteral("tmp")), "not a folder"));
     QProcess *brasko = startBrasko(dir.path());
     // The update check reads the deployment settings after the start image.
@@ -319,7 +336,8 @@ void TestStartup::damagedFilesStillStart()
     QCOMPARE(brasko->state(), QProcess::Running);
     const QByteArray log = todaysLog(dir.path());
     QVERIFY2(log.contains("config.ini is damaged; default settings are used"), log.constData());
-    QVERIFY2(log.contains("Single-instance channel Brasko_LocalServer not available: "), log.constData());
+    QVERIFY2(!log.contains("Single-instance channel"), log.constData());
+    QVERIFY(listening(dir.path()));
     // The first start rewrote the settings with the defaults.
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
 }
