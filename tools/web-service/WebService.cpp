@@ -86,10 +86,18 @@ void WebService::installBraskoApi(const std::string &latestVersion, const std::s
         data["remark"] = remark;
         return data;
     });
-    addJsonRoute("/brasko/weixin/getwxinfobywxid", [](const httplib::Request &) {
+    // As the service answers: the nickname and the full address of the head image, which this
+    // server serves (CloudDiskPages), at the address the request came to.
+    addJsonRoute("/brasko/weixin/getwxinfobywxid", [this](const httplib::Request &req) {
+        std::string host = req.get_header_value("Host");
+        const bool plain = !host.empty() && host.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") ==
+                                                std::string::npos;
+        if (!plain)
+            host = m_server.host() + ":" + std::to_string(m_server.port());
         Json::Value data(Json::objectValue);
-        data["nickname"] = "Teacher";
-        data["headimgurl"] = "";
+        data["nickname"] = "Ms Lin";
+        data["headimgurl"] = "http://" + host + "/clouddisk/avatar.png";
         return data;
     });
     installBoardRoutes();
