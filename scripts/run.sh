@@ -69,10 +69,9 @@ is_ours() {
   [[ $(server_info "$2" "$3") == *"\"server\":\"$1\""* ]]
 }
 
-# start_service <name> <binary> <host> <port> [extra arguments...]: starts it when it was
-# built and waits until it prints its port; returns 1 when it is missing or did not start
-# (a taken port among the reasons: the servers never share one).
-start_service() {
+# launch_service <name> <binary> <host> <port> [extra arguments...]: starts it, when it was
+# built, as a child of the calling shell (LAUNCHED holds its pid); returns 1 when it is missing.
+launch_service() {
   local name=$1 program=$BIN/$2 host=$3 port=$4
   shift 4
   if [ ! -x "$program" ]; then
@@ -82,7 +81,13 @@ start_service() {
   mkdir -p "$SERVICES/$name"
   rm -f "$SERVICES/$name.started"
   "$program" --host "$host" --port "$port" --root "$SERVICES/$name" "$@" >"$SERVICES/$name.out" 2>&1 &
-  local pid=$!
+  LAUNCHED=$!
+}
+
+# await_service <name> <pid> <host> <port>: waits until the launched service prints its port;
+# returns 1 when it did not start (a taken port among the reasons: the servers never share one).
+await_service() {
+  local name=$1 pid=$2 host=$3 port=$4
   for _ in $(seq 1 500); do
     if grep -q '^PORT ' "$SERVICES/$name.out" 2>/dev/null; then
       pids+=("$pid")
@@ -97,6 +102,12 @@ start_service() {
   wait "$pid" 2>/dev/null || true
   echo "$name: did not start: $(tail -n 1 "$SERVICES/$name.out" 2>/dev/null)"
   return 1
+}
+
+# start_service <name> <binary> <host> <port> [extra arguments...]: launches it and waits.
+start_service() {
+  launch_service "$@" || return 1
+  await_service "$1" "$LAUNCHED" "$3" "$4"
 }
 
 # use_service <name> <binary> <host> <port> [extra arguments...]: uses our server already on
@@ -178,12 +189,21 @@ start_service_or_reuse_storage() {
   echo "object-storage: already running on 127.0.0.1:$OSS_PORT, used as it is with its key"
 }
 
+# has_bind_right <program>: the program may listen on ports below 1024. getcap lies in
+# /usr/sbin, outside an ordinary user's PATH.
+has_bind_right() {
+  local getcap
+  getcap=$(PATH="$PATH:/usr/sbin:/sbin" command -v getcap) || return 1
+  "$getcap" "$1" 2>/dev/null | grep -q cap_net_bind_service
+}
+
 # The classroom device listens on ports 80 and 554 like the real one; an ordinary user needs
-# the right to bind them, given to the program once (with sudo, as the packages are installed).
+# the right to bind them, given to the program once (with sudo, as the packages are installed;
+# a rebuilt program needs it again).
 device_can_bind() {
   [ "$(id -u)" -eq 0 ] && return 0
   [ -x "$BIN/device-simulator" ] || return 0
-  getcap "$BIN/device-simulator" 2>/dev/null | grep -q cap_net_bind_service && return 0
+  has_bind_right "$BIN/device-simulator" && return 0
   if command -v sudo >/dev/null 2>&1; then
     echo "device: granting the stand-in the right to listen on ports 80 and 554 (sudo setcap)"
     sudo setcap cap_net_bind_service=+ep "$BIN/device-simulator" && return 0
@@ -201,11 +221,8 @@ device_can_bind() {
 rm -f "$SERVICES"/*.started
 use_service web-service web-service 127.0.0.1 "$WEB_PORT" >"$SERVICES/web-service.run" 2>&1 &
 web_start=$!
-device_start=""
-if device_can_bind; then
-  use_service device device-simulator "$DEVICE_HOST" 80 &
-  device_start=$!
-fi
+device_wanted=false
+device_can_bind && device_wanted=true
 # The storage's key reaches this shell through a file readable by this user only.
 (
   umask 077
@@ -213,6 +230,24 @@ fi
   printf 'KEY_ID=%s\nKEY_SECRET=%s\n' "${KEY_ID:-}" "${KEY_SECRET:-}" >"$SERVICES/storage.run.keys"
 ) >"$SERVICES/object-storage.run" 2>&1 &
 storage_start=$!
+# The device ends when the process that started it ends (it asks the kernel for that): this
+# shell, which waits for Brasko, starts it, so it runs as long as Brasko and ends with this
+# script even when the script is killed. Only the wait for it runs beside the other starts.
+device_start=""
+if $device_wanted; then
+  if is_ours device-simulator "$DEVICE_HOST" 80; then
+    echo "device: already running on $DEVICE_HOST:80, used as it is"
+  elif launch_service device device-simulator "$DEVICE_HOST" 80; then
+    (
+      await_service device "$LAUNCHED" "$DEVICE_HOST" 80 && exit 0
+      # Another run may have started it meanwhile.
+      is_ours device-simulator "$DEVICE_HOST" 80 &&
+        echo "device: started meanwhile by another run on $DEVICE_HOST:80, used as it is"
+      exit 0
+    ) &
+    device_start=$!
+  fi
+fi
 # started_by_this_run <name>: a service started in the background is stopped at the end too.
 started_by_this_run() {
   [ -f "$SERVICES/$1.started" ] && pids+=("$(cat "$SERVICES/$1.started")")
