@@ -44,6 +44,7 @@ cleanup() {
   rm -rf "$T" "$U"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -310,7 +311,10 @@ wait_for 5 bash -c "! kill -0 $DEVICE_PID 2>/dev/null" || fail "the device outli
 for pid in "${STARTED[@]}" $(service_pid 127.0.0.1 "$WEB_PORT") $(service_pid 127.0.0.1 "$OSS_PORT"); do
   kill -TERM "$pid" 2>/dev/null
 done
-wait_for 10 bash -c "[ -z \"\$(curl -sf http://127.0.0.1:$WEB_PORT/__control/info)\" ]"
+services_gone() {
+  [ -z "$(service_pid 127.0.0.1 "$WEB_PORT")" ] && [ -z "$(service_pid 127.0.0.1 "$OSS_PORT")" ]
+}
+wait_for 10 services_gone || fail "his services did not end"
 
 # A second start with nothing to build hands over to Brasko quickly.
 start=$(date +%s%N)
