@@ -44,6 +44,7 @@ private slots:
     void seekLandsOnTarget_data();
     void seekLandsOnTarget();
     void endAndReplay();
+    void stopResetsThePosition();
     void lostStreamReconnectsWhenVisible();
     void openCloseCyclesLeaveNoThread();
     void deletedDuringSeek();
@@ -480,6 +481,26 @@ void TestStreamPlayer::lostStreamReconnectsWhenVisible()
     QVERIFY(waitUntil([&] { return MediaFixture::litShare(w.currentFrame()) > 0.01 && w.message().isEmpty(); },
                       VideoWidget::kReconnectMs + 5000));
     w.stop();
+}
+
+// stop() puts the position, the duration and the slider back to zero (they kept the values
+// of what played).
+void TestStreamPlayer::stopResetsThePosition()
+{
+    VideoWidget w;
+    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    auto *position = w.findChild<QLabel *>(QStringLiteral("label_position"));
+    auto *duration = w.findChild<QLabel *>(QStringLiteral("label_duration"));
+    auto *slider = w.findChild<QSlider *>(QStringLiteral("slider_position"));
+    QVERIFY(waitUntil([&] { return position->text() == QStringLiteral("00:02"); }, 4000));
+    QCOMPARE(duration->text(), QStringLiteral("00:20"));
+    QCOMPARE(slider->value(), 2);
+    w.stop();
+    QCOMPARE(position->text(), QStringLiteral("00:00"));
+    QCOMPARE(duration->text(), QStringLiteral("00:00"));
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(slider->maximum(), 0);
+    QCOMPARE(w.position(), 0.0);
 }
 
 // Starting and stopping (or deleting the widget) twenty times, files and live streams, at

@@ -228,7 +228,6 @@ bool VideoWidget::play(const QString &url, bool live)
     m_closing = false;
     m_failuresInRow = 0;
     setPaused(false);
-    resetPositionUi();
     m_sliderPosition->setVisible(!live);
     m_labelPosition->setVisible(!live);
     m_labelSlash->setVisible(!live);
@@ -254,9 +253,8 @@ void VideoWidget::stop()
     if (m_busy->isAnimated())
         m_busy->stopAnimation();
     releaseThreads();
-    m_ended = false;
-    m_end->hide();
     hideMessage();
+    resetPositionUi();
     m_video->presentFrame(QImage());
 }
 
