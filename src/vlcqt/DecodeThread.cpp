@@ -224,12 +224,16 @@ void DecodeThread::readLoop()
     int eofInRow = 0;
     while (!m_param->stop) {
         if (m_param->seekRequest || m_param->serial != m_param->demuxSerial) {
-            seek();
+            if (m_param->live)
+                catchUp();
+            else
+                seek();
             eofInRow = 0;
             continue;
         }
-        // Paused, the reader still brings a seek's picture.
-        if ((m_param->paused && !m_param->seekVideoRequest) || m_param->endOfFile || m_readFailed) {
+        // Paused, a file's reader still brings a seek's picture; a live one reads on, so
+        // that nothing of the pause waits at the source for the resume.
+        if ((m_param->paused && !m_param->seekVideoRequest && !m_param->live) || m_param->endOfFile || m_readFailed) {
             msleep(10);
             continue;
         }
@@ -319,6 +323,19 @@ void DecodeThread::seek()
         m_param->resetClocks();
     m_param->endOfFile = false;
     m_readFailed = false;
+    m_param->demuxSerial = serial;
+    m_param->wakeAll();
+}
+
+// A live source resumes at what is newest: the video from its newest key packet on (the
+// decoder shows the newest picture first), without the sound that came meanwhile.
+void DecodeThread::catchUp()
+{
+    m_param->seekRequest = false;
+    const int serial = m_param->serial;
+    m_param->videoPackets.keepFromLastKey();
+    m_param->audioPackets.clear();
+    m_param->resetClocks();
     m_param->demuxSerial = serial;
     m_param->wakeAll();
 }

@@ -12,7 +12,7 @@ struct AVCodecContext;
 // streams and queues their packets until the stream's stop flag is set. It carries out
 // the player's seeks, holds back while a file's queues are full, and tells when a file has
 // ended or a live source is lost. A file whose reading fails waits for a seek to read
-// again.
+// again; a live source reads on while paused and at the resume keeps only what is newest.
 class DecodeThread : public MediaThread
 {
     Q_OBJECT
@@ -47,6 +47,7 @@ private:
     bool openDecoder(int index, AVCodecContext **context);
     void readLoop();
     void seek();
+    void catchUp();
     bool holdBack() const;
     void noteArrival(qint64 pts);
     void fail(const QString &logLine);

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "VideoWidget.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -70,6 +71,15 @@ int MediaFixture::closedPort(const QString &host)
     if (!s.listen(QHostAddress(host), 0))
         return 0;
     return s.serverPort(); // closed again when s goes
+}
+
+MediaFixture::Progress MediaFixture::progressOver(const VideoWidget &w, int ms)
+{
+    const double from = w.position();
+    QElapsedTimer t;
+    t.start();
+    QTest::qWait(ms);
+    return Progress{w.position() - from, t.elapsed() / 1000.0};
 }
 
 bool MediaFixture::startPlaying(VideoWidget &w, const QString &url, bool live)

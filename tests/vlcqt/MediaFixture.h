@@ -31,5 +31,12 @@ double litShare(const QImage &image);
 int closedPort(const QString &host);
 // Shows the stream player at 640x400 and plays url; true once its picture shows.
 bool startPlaying(VideoWidget &w, const QString &url, bool live);
+// How far the player's position moved while about ms passed (both in seconds).
+struct Progress
+{
+    double played = 0;
+    double wall = 0;
+};
+Progress progressOver(const VideoWidget &w, int ms);
 
 } // namespace MediaFixture

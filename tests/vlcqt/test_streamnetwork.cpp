@@ -1,4 +1,5 @@
 #include "AppResources.h"
+#include "DeviceSimulator.h"
 #include "MediaFixture.h"
 #include "MediaThread.h"
 #include "SinkListener.h"
@@ -6,13 +7,17 @@
 #include "TestSupport.h"
 #include "VideoWidget.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QToolButton>
 #include <QtTest>
 
 #include <memory>
 
 // The FFmpeg stream player where a real network differs from a quick local server: a file
-// whose server stalls or goes away halfway (a server of the test's own).
+// whose server stalls or goes away halfway (a server of the test's own), a live stream of
+// the device stand-in paused and resumed, and a live backlog.
 class TestStreamNetwork : public QObject
 {
     Q_OBJECT
@@ -22,10 +27,14 @@ private slots:
     void stalledServerPlaysOn();
     void vanishedServerSaysSoUntilReplayed_data();
     void vanishedServerSaysSoUntilReplayed();
+    void liveResumesAtLiveAfterPause();
+    void liveBacklogIsCaughtUp();
 
 private:
     std::unique_ptr<TestAppDir> m_dir;
+    std::unique_ptr<DeviceSimulator> m_device;
     QByteArray m_noisy; // 20 s with a tone; its first megabyte ends at about its 4th second
+    QByteArray m_quick; // 4 s at 50 pictures a second (fewer than a live queue holds), no sound
     SinkListener m_sink;
 };
 
@@ -36,6 +45,30 @@ constexpr qint64 kMegabyte = 1 << 20;
 constexpr int kToneHz = 2311;
 // Its amplitude: a sine of 1/8.
 constexpr double kToneLevel = 0.125;
+// "Within 2 s of live".
+constexpr qint64 kLiveMs = 2000;
+
+// How far (ms) behind the wall clock the device stand-in's film picture is: the stand-in
+// writes the time it made the picture into 32 cells in two rows of 16 across its top (24
+// bits of 10 ms steps modulo 2^24, then 8 check bits, white for 1). -1 when the picture
+// holds no readable time.
+qint64 lagBehindWallClock(const QImage &picture)
+{
+    if (picture.width() < 16 || picture.height() < 16)
+        return -1;
+    const int cellW = picture.width() / 16;
+    const int cellH = picture.height() / 16;
+    quint32 code = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const QRgb pixel = picture.pixel((bit % 16) * cellW + cellW / 2, (bit / 16) * cellH + cellH / 2);
+        code = code << 1 | (qGray(pixel) > 128 ? 1u : 0u);
+    }
+    const quint32 units = code >> 8;
+    if (((units ^ (units >> 8) ^ (units >> 16) ^ 0x5A) & 0xFF) != (code & 0xFF))
+        return -1;
+    const quint32 now = quint32(QDateTime::currentMSecsSinceEpoch() / 10) & 0xFFFFFF;
+    return qint64((now - units) & 0xFFFFFF) * 10;
+}
 
 QByteArray writeAndRead(const QString &path, const MediaFixture::TestFile &file, QString *output)
 {
@@ -54,6 +87,11 @@ void TestStreamNetwork::initTestCase()
     QString out;
     m_noisy = writeAndRead(m_dir->filePath(QStringLiteral("noisy.mp4")), noisy, &out);
     QVERIFY2(m_noisy.size() > 4 * kMegabyte, qPrintable(out));
+    m_quick = writeAndRead(m_dir->filePath(QStringLiteral("quick.mp4")),
+                           {4, false, false, 0, QStringLiteral("160x90"), 50}, &out);
+    QVERIFY2(!m_quick.isEmpty(), qPrintable(out));
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(QString(), true), qPrintable(m_device->output()));
     QString why;
     QVERIFY2(m_sink.start(&why), qPrintable(why));
 }
@@ -142,6 +180,72 @@ void TestStreamNetwork::vanishedServerSaysSoUntilReplayed()
     QVERIFY(!w.isPaused());
     QVERIFY(w.message().isEmpty());
     QVERIFY(waitUntil([&] { return m_sink.level(kToneHz, 300) > kToneLevel / 2; }, 2000));
+    w.stop();
+}
+
+// The device's live stream paused for 10 s goes on within 2 s of live when resumed (it
+// went on where it was paused and stayed that far behind): the time the stand-in wrote
+// into each picture against the wall clock.
+void TestStreamNetwork::liveResumesAtLiveAfterPause()
+{
+    VideoWidget w;
+    QVERIFY(MediaFixture::startPlaying(w, QStringLiteral("rtsp://%1:554/film").arg(m_device->address()), true));
+    const auto lagOnScreen = [&] { return lagBehindWallClock(w.currentFrame()); };
+    QVERIFY2(waitUntil(
+                 [&] {
+                     const qint64 lag = lagOnScreen();
+                     return lag >= 0 && lag < kLiveMs;
+                 },
+                 3000),
+             qPrintable(QString::number(lagOnScreen())));
+
+    auto *play = w.findChild<QToolButton *>(QStringLiteral("btn_play"));
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(w.isPaused());
+    const QImage held = w.currentFrame();
+    QTest::qWait(10000);
+    QCOMPARE(w.currentFrame(), held);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(!w.isPaused());
+    QVERIFY(waitUntil([&] { return w.currentFrame() != held; }, kLiveMs));
+
+    // From the first picture after the resume on, every one is within 2 s of live.
+    QElapsedTimer t;
+    t.start();
+    qint64 worst = 0;
+    int read = 0;
+    QImage last;
+    while (t.elapsed() < 3000) {
+        if (w.currentFrame() != last) {
+            last = w.currentFrame();
+            const qint64 lag = lagBehindWallClock(last);
+            if (lag >= 0) {
+                worst = qMax(worst, lag);
+                ++read;
+            }
+        }
+        QTest::qWait(20);
+    }
+    qInfo("after the resume: %d pictures read, at most %lld ms behind live", read, worst);
+    QVERIFY2(read >= 10, qPrintable(QString::number(read)));
+    QVERIFY2(worst < kLiveMs, qPrintable(QString::number(worst)));
+    w.stop();
+}
+
+// A live source without sound whose pictures came all at once (a backlog, then nothing for a
+// while) shows them faster than their rate until it is caught up; paced at its rate it
+// stayed behind for good.
+void TestStreamNetwork::liveBacklogIsCaughtUp()
+{
+    StallingHttpServer server(m_quick);
+    server.stallOnceAt(m_quick.size() - 1, 20000);
+    QVERIFY(server.start());
+    VideoWidget w;
+    QVERIFY(MediaFixture::startPlaying(w, server.url(QStringLiteral("quick.mp4")), true));
+    const MediaFixture::Progress p = MediaFixture::progressOver(w, 1000);
+    qInfo("%.2f s of pictures shown in %.2f s", p.played, p.wall);
+    QVERIFY2(p.played > 1.25 * p.wall, qPrintable(QStringLiteral("%1 s in %2 s").arg(p.played).arg(p.wall)));
+    QVERIFY(w.message().isEmpty());
     w.stop();
 }
 

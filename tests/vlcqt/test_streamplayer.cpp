@@ -360,13 +360,9 @@ void TestStreamPlayer::playsAtRealSpeed()
     VideoWidget w;
     QVERIFY(MediaFixture::startPlaying(w, fileUrl(file), false));
     QTest::qWait(300);
-    const double from = w.position();
-    QElapsedTimer t;
-    t.start();
-    QTest::qWait(3000);
-    const double played = w.position() - from;
-    const double wall = t.elapsed() / 1000.0;
-    QVERIFY2(qAbs(played - wall) < 0.3, qPrintable(QStringLiteral("%1 s played in %2 s").arg(played).arg(wall)));
+    const MediaFixture::Progress p = MediaFixture::progressOver(w, 3000);
+    QVERIFY2(qAbs(p.played - p.wall) < 0.3,
+             qPrintable(QStringLiteral("%1 s played in %2 s").arg(p.played).arg(p.wall)));
     w.stop();
 }
 

@@ -399,11 +399,19 @@ void VideoWidget::finishSeek()
 
 void VideoWidget::setPaused(bool paused)
 {
+    const bool resumed = m_paused && !paused;
     m_paused = paused;
     m_btnPlay->setIcon(QIcon(kVideo + (paused ? QStringLiteral("play.png") : QStringLiteral("pause.png"))));
     if (!m_param)
         return;
     m_param->paused = paused;
+    if (resumed && m_live) {
+        // A live source goes on at what is live now: what came during the pause is dropped.
+        ++m_param->serial;
+        m_param->wakeAll();
+        m_audio->restart();
+        return;
+    }
     onAudioControl(paused ? 0 : 1);
 }
 

@@ -27,8 +27,8 @@ class VlcWidgetVideo;
 // and upward; an end overlay with replay and next; a busy indicator while a seek runs.
 // A file plays with its sound, pauses, seeks and ends; when its reading fails the text
 // stays instead of the picture until a seek or replay (the play button replays then). A
-// live stream that is lost connects again after kReconnectMs while the widget is visible
-// (else when it is shown).
+// live stream resumes at live after a pause; one that is lost connects again after
+// kReconnectMs while the widget is visible (else when it is shown).
 class VideoWidget : public QWidget
 {
     Q_OBJECT
