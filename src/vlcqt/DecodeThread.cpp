@@ -96,8 +96,16 @@ bool DecodeThread::open()
         fmt->max_analyze_duration = AV_TIME_BASE / 2; // start at the first key frame
     }
     AVDictionary *opts = nullptr;
-    av_dict_set(&opts, "rtsp_transport", "tcp", 0);
-    av_dict_set_int(&opts, "timeout", kSocketTimeoutUs, 0);
+    const QString scheme = QUrl(m_param->url).scheme().toLower();
+    if (scheme.startsWith(QLatin1String("rtsp"))) {
+        av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+        av_dict_set_int(&opts, "timeout", kSocketTimeoutUs, 0);
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        // A server that stalls is waited for; a connection that breaks is opened again.
+        av_dict_set_int(&opts, "timeout", kHttpTimeoutUs, 0);
+        av_dict_set_int(&opts, "reconnect", 1, 0);
+        av_dict_set_int(&opts, "reconnect_delay_max", kHttpReconnectMaxS, 0);
+    }
     const QByteArray url = m_param->url.toUtf8();
     int rc = avformat_open_input(&fmt, url.constData(), nullptr, &opts);
     av_dict_free(&opts);
@@ -216,12 +224,16 @@ void DecodeThread::readLoop()
     int eofInRow = 0;
     while (!m_param->stop) {
         if (m_param->seekRequest || m_param->serial != m_param->demuxSerial) {
-            seek();
+            if (m_param->live)
+                catchUp();
+            else
+                seek();
             eofInRow = 0;
             continue;
         }
-        // Paused, the reader still brings a seek's picture.
-        if ((m_param->paused && !m_param->seekVideoRequest) || m_param->endOfFile) {
+        // Paused, a file's reader still brings a seek's picture; a live one reads on, so
+        // that nothing of the pause waits at the source for the resume.
+        if ((m_param->paused && !m_param->seekVideoRequest && !m_param->live) || m_param->endOfFile || m_readFailed) {
             msleep(10);
             continue;
         }
@@ -252,17 +264,21 @@ void DecodeThread::readLoop()
             continue;
         }
         if (rc < 0) {
-            if (!m_param->stop) {
-                const QString line = QStringLiteral("av_read_frame error: ") + avErrorText(rc);
-                if (m_param->live) {
-                    if (m_param->logFailures)
-                        Logger::s_add(line);
-                    m_param->setErrorDetail(line);
-                } else {
-                    fail(line); // a file cut off halfway is an error, not an end
-                }
+            if (m_param->stop)
+                break;
+            const QString line = QStringLiteral("av_read_frame error: ") + avErrorText(rc);
+            if (m_param->live) {
+                if (m_param->logFailures)
+                    Logger::s_add(line);
+                m_param->setErrorDetail(line);
+                break;
             }
-            break;
+            // A file cut off halfway is an error, not an end. Nothing of it plays on (the
+            // player says so), and the input stays open: a seek or replay reads again.
+            m_readFailed = true;
+            m_param->clearQueues();
+            fail(line);
+            continue;
         }
         if (eofInRow > 0)
             emit sig_audio(1);
@@ -306,6 +322,20 @@ void DecodeThread::seek()
     else
         m_param->resetClocks();
     m_param->endOfFile = false;
+    m_readFailed = false;
+    m_param->demuxSerial = serial;
+    m_param->wakeAll();
+}
+
+// A live source resumes at what is newest: the video from its newest key packet on (the
+// decoder shows the newest picture first), without the sound that came meanwhile.
+void DecodeThread::catchUp()
+{
+    m_param->seekRequest = false;
+    const int serial = m_param->serial;
+    m_param->videoPackets.keepFromLastKey();
+    m_param->audioPackets.clear();
+    m_param->resetClocks();
     m_param->demuxSerial = serial;
     m_param->wakeAll();
 }

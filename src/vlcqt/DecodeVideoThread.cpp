@@ -93,6 +93,13 @@ bool DecodeVideoThread::restartIfSeeked()
     if (moved) {
         avcodec_flush_buffers(m_param->videoContext);
         m_dropBefore = m_param->seekVideoRequest ? m_param->seekTarget.load() : -1;
+        // A live source resumed: the pictures up to the newest one queued are decoded,
+        // not shown.
+        if (m_param->live && !m_param->seekVideoRequest) {
+            const qint64 newest = m_param->videoPackets.newestTimestamp();
+            if (newest != AV_NOPTS_VALUE)
+                m_dropBefore = m_param->videoSeconds(newest);
+        }
         m_nextDueUs = 0;
     }
     return true;
@@ -231,8 +238,10 @@ double DecodeVideoThread::pacingDelayMs(double frameTime) const
     const double base = 1000.0 / m_param->frameRate;
     bool valid = false;
     const double audio = m_param->audioClockNow(&valid);
+    // Without sound a live source runs a little faster than its rate, so that what comes
+    // late is caught up (the queue paces it once empty); a file keeps its rate.
     if (!m_param->audioEnabled || m_param->audioDrained || !valid)
-        return base;
+        return m_param->live ? qMax(0.0, base - kCatchUpMs) : base;
     const double diff = frameTime - audio;
     if (std::abs(diff) <= kSyncThreshold)
         return base;

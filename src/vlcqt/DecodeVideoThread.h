@@ -12,7 +12,8 @@ struct SwsContext;
 // Video decoder of one stream: decodes the queued packets, scales each picture to BGRA
 // at the output size (a buffer sized from the frame itself) and hands it on paced: a
 // file or live source with sound against the sound clock, without sound by the frame
-// rate, a live source with network caching at its arrival time plus the caching.
+// rate (a live source a little faster), a live source with network caching at its
+// arrival time plus the caching.
 class DecodeVideoThread : public MediaThread
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     static constexpr int kMaxInFlight = 2;
     // The sound clock and a picture's time agree within this.
     static constexpr double kSyncThreshold = 0.010;
+    // A live source without sound waits this much less than a picture's duration.
+    static constexpr double kCatchUpMs = 10;
     // The longest the pictures wait for the sound to start.
     static constexpr int kSoundStartWaitMs = 1000;
 

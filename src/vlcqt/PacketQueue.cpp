@@ -1,9 +1,12 @@
 #include "PacketQueue.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavutil/avutil.h>
 }
 
 PacketQueue::PacketQueue(size_t capacity)
@@ -51,6 +54,39 @@ void PacketQueue::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     clearLocked();
+}
+
+void PacketQueue::keepFromLastKey()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto key = std::find_if(m_packets.rbegin(), m_packets.rend(),
+                                  [](const AVPacket *p) { return p->flags & AV_PKT_FLAG_KEY; });
+    if (key == m_packets.rend()) {
+        m_dropped += m_packets.size();
+        clearLocked();
+        m_waitKey = true;
+        return;
+    }
+    const auto first = std::prev(key.base());
+    for (auto it = m_packets.begin(); it != first; ++it) {
+        AVPacket *p = *it;
+        av_packet_free(&p);
+        ++m_dropped;
+    }
+    m_packets.erase(m_packets.begin(), first);
+}
+
+qint64 PacketQueue::newestTimestamp() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_packets.rbegin(); it != m_packets.rend(); ++it) {
+        const AVPacket *p = *it;
+        if (p->pts != AV_NOPTS_VALUE)
+            return p->pts;
+        if (p->dts != AV_NOPTS_VALUE)
+            return p->dts;
+    }
+    return AV_NOPTS_VALUE;
 }
 
 void PacketQueue::clearLocked()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,6 +25,11 @@ public:
     // Waits up to timeoutMs; nullptr when nothing came. The caller frees the packet.
     AVPacket *pop(int timeoutMs);
     void clear();
+    // Keeps the newest key packet and what follows it; with none queued, drops everything
+    // and takes nothing before the next key packet.
+    void keepFromLastKey();
+    // The time stamp (pts, else dts) of the newest packet; AV_NOPTS_VALUE when none has one.
+    qint64 newestTimestamp() const;
     void setCapacity(size_t capacity);
     size_t size() const;
     size_t dropped() const;

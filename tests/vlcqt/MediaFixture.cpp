@@ -1,8 +1,13 @@
 #include "MediaFixture.h"
 
+#include "TestSupport.h"
+#include "VideoWidget.h"
+
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
 
 bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QString *output)
 {
@@ -10,6 +15,8 @@ bool MediaFixture::writeTestFile(const QString &path, const TestFile &file, QStr
         QStringLiteral("testsrc=size=%1:rate=%2:duration=%3").arg(file.size).arg(file.rate).arg(file.seconds);
     QString sound =
         QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(file.toneHz).arg(file.seconds);
+    if (file.noise > 0)
+        video += QStringLiteral(",noise=alls=%1:allf=t").arg(file.noise);
     if (file.beeps) {
         video += QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t\\,1)\\,%1)'")
                      .arg(0.9 / file.rate);
@@ -64,4 +71,21 @@ int MediaFixture::closedPort(const QString &host)
     if (!s.listen(QHostAddress(host), 0))
         return 0;
     return s.serverPort(); // closed again when s goes
+}
+
+MediaFixture::Progress MediaFixture::progressOver(const VideoWidget &w, int ms)
+{
+    const double from = w.position();
+    QElapsedTimer t;
+    t.start();
+    QTest::qWait(ms);
+    return Progress{w.position() - from, t.elapsed() / 1000.0};
+}
+
+bool MediaFixture::startPlaying(VideoWidget &w, const QString &url, bool live)
+{
+    w.resize(640, 400);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w) && w.play(url, live) &&
+           waitUntil([&] { return litShare(w.currentFrame()) > 0.01; }, 3000);
 }

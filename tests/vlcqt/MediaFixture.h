@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+class VideoWidget;
+
 // Helpers of the media tests.
 namespace MediaFixture {
 
@@ -18,6 +20,7 @@ struct TestFile
     QString size = QStringLiteral("320x180");
     int rate = 25;
     QString preset = QStringLiteral("ultrafast"); // of the H.264 encoder; a key picture every second
+    int noise = 0;                                // strength of a noise that changes with every picture (a larger file)
 };
 // Writes the MP4 with the ffmpeg command line.
 bool writeTestFile(const QString &path, const TestFile &file, QString *output);
@@ -26,5 +29,14 @@ bool writeTestFile(const QString &path, int seconds, QString *output, bool withS
 double litShare(const QImage &image);
 // A loopback port on which nothing listens.
 int closedPort(const QString &host);
+// Shows the stream player at 640x400 and plays url; true once its picture shows.
+bool startPlaying(VideoWidget &w, const QString &url, bool live);
+// How far the player's position moved while about ms passed (both in seconds).
+struct Progress
+{
+    double played = 0;
+    double wall = 0;
+};
+Progress progressOver(const VideoWidget &w, int ms);
 
 } // namespace MediaFixture

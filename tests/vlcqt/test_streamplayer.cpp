@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTcpServer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ private slots:
     void seekLandsOnTarget_data();
     void seekLandsOnTarget();
     void endAndReplay();
+    void stopResetsThePosition();
     void lostStreamReconnectsWhenVisible();
     void openCloseCyclesLeaveNoThread();
     void deletedDuringSeek();
@@ -57,8 +59,6 @@ private:
         return QStringLiteral("http://%1:9090/rec/%2").arg(m_device->address(), name);
     }
     QString liveUrl() const { return QStringLiteral("rtsp://%1:554/film").arg(m_device->address()); }
-    // A widget on the screen playing url, once its picture shows.
-    bool startPlaying(VideoWidget &w, const QString &url, bool live);
 
     std::unique_ptr<TestAppDir> m_dir;
     std::unique_ptr<DeviceSimulator> m_device;
@@ -171,20 +171,12 @@ void TestStreamPlayer::cleanupTestCase()
     QVERIFY(waitUntil([] { return MediaThread::running() == 0; }, 3000));
 }
 
-bool TestStreamPlayer::startPlaying(VideoWidget &w, const QString &url, bool live)
-{
-    w.resize(640, 400);
-    w.show();
-    return QTest::qWaitForWindowExposed(&w) && w.play(url, live) &&
-           waitUntil([&] { return MediaFixture::litShare(w.currentFrame()) > 0.01; }, 3000);
-}
-
 void TestStreamPlayer::liveStreamShowsPictures()
 {
     VideoWidget w;
     QElapsedTimer t;
     t.start();
-    QVERIFY(startPlaying(w, liveUrl(), true));
+    QVERIFY(MediaFixture::startPlaying(w, liveUrl(), true));
     qInfo("first live picture after %lld ms", t.elapsed());
     // The picture keeps coming; a live source has no position.
     const QImage first = w.currentFrame();
@@ -195,8 +187,9 @@ void TestStreamPlayer::liveStreamShowsPictures()
     QVERIFY(w.currentFrame().isNull());
 }
 
-// A dead address and a refused source show the error text in both languages instead of a
-// picture; the reason goes to the day log.
+// A dead address, a refused source and an RTSP server that never answers (its socket
+// time-out) show the error text in both languages instead of a picture; the reason goes to
+// the day log.
 void TestStreamPlayer::badSourcesSayHardLoading_data()
 {
     QTest::addColumn<QString>("url");
@@ -211,6 +204,9 @@ void TestStreamPlayer::badSourcesSayHardLoading_data()
                                           << "avformat_open_input: ";
     QTest::newRow("closed port, Chinese") << closed << true << ":/resources/languages/bk_CN.qm"
                                           << QString::fromUtf8("努力加载中...") << "avformat_open_input: ";
+    QTest::newRow("silent RTSP server") << "rtsp://127.0.0.1:SILENT/film" << true << ":/resources/languages/bk_EN.qm"
+                                        << "Hard loading..."
+                                        << "avformat_open_input: ";
     QTest::newRow("missing file") << "http://" DEVICE_ADDRESS ":9090/rec/none.mp4" << false
                                   << ":/resources/languages/bk_EN.qm"
                                   << "Hard loading..."
@@ -225,6 +221,9 @@ void TestStreamPlayer::badSourcesSayHardLoading()
     QFETCH(QString, text);
     QFETCH(QString, logged);
     url.replace(QStringLiteral(DEVICE_ADDRESS), m_device->address());
+    QTcpServer silent; // takes the connection and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    url.replace(QStringLiteral("SILENT"), QString::number(silent.serverPort()));
     QTranslator translator;
     QVERIFY(translator.load(catalogue));
     QCoreApplication::installTranslator(&translator);
@@ -253,7 +252,7 @@ void TestStreamPlayer::emptyLiveUrlSaysSo()
 void TestStreamPlayer::soundReachesTheSinkAndPauseHoldsBoth()
 {
     VideoWidget w;
-    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
     QVERIFY(w.audioOutput());
     QVERIFY2(waitUntil([&] { return m_sink.level(kToneHz, 300) > kToneLevel / 2; }, 3000),
              qPrintable(QString::number(m_sink.level(kToneHz, 300))));
@@ -279,7 +278,7 @@ void TestStreamPlayer::soundReachesTheSinkAndPauseHoldsBoth()
 void TestStreamPlayer::muteAndVolumeChangeTheLevel()
 {
     VideoWidget w;
-    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
     QVERIFY(waitUntil([&] { return m_sink.level(kToneHz, 300) > kToneLevel / 2; }, 3000));
     QTest::qWait(300);
     const double full = m_sink.level(kToneHz, 300);
@@ -326,7 +325,7 @@ void TestStreamPlayer::picturesKeepStepWithSound()
         white = now;
     });
     m_sink.watchBeeps(kToneHz);
-    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("beeps5.mp4")), false));
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("beeps5.mp4")), false));
     QVERIFY(waitUntil([&] { return w.isEnded(); }, 14000));
     std::vector<double> offsets;
     // From the second second on: the sound output takes a moment to start.
@@ -359,15 +358,11 @@ void TestStreamPlayer::playsAtRealSpeed()
 {
     QFETCH(QString, file);
     VideoWidget w;
-    QVERIFY(startPlaying(w, fileUrl(file), false));
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(file), false));
     QTest::qWait(300);
-    const double from = w.position();
-    QElapsedTimer t;
-    t.start();
-    QTest::qWait(3000);
-    const double played = w.position() - from;
-    const double wall = t.elapsed() / 1000.0;
-    QVERIFY2(qAbs(played - wall) < 0.3, qPrintable(QStringLiteral("%1 s played in %2 s").arg(played).arg(wall)));
+    const MediaFixture::Progress p = MediaFixture::progressOver(w, 3000);
+    QVERIFY2(qAbs(p.played - p.wall) < 0.3,
+             qPrintable(QStringLiteral("%1 s played in %2 s").arg(p.played).arg(p.wall)));
     w.stop();
 }
 
@@ -387,7 +382,7 @@ void TestStreamPlayer::seekLandsOnTarget()
     QFETCH(int, target);
     QFETCH(bool, paused);
     VideoWidget w;
-    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
     QTest::qWait(500);
     if (target < 5)
         w.onSeekFrame(8); // somewhere later first
@@ -419,7 +414,7 @@ void TestStreamPlayer::endAndReplay()
 {
     VideoWidget w;
     QSignalSpy next(&w, &VideoWidget::sig_nextVideo);
-    QVERIFY(startPlaying(w, fileUrl(QStringLiteral("tone3.mp4")), false));
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("tone3.mp4")), false));
     // From its first picture (the first second was once lost to the stream probe).
     QVERIFY2(w.position() < 0.5, qPrintable(QString::number(w.position())));
     QLabel *duration = w.findChild<QLabel *>(QStringLiteral("label_duration"));
@@ -451,7 +446,7 @@ void TestStreamPlayer::lostStreamReconnectsWhenVisible()
     QVERIFY2(device.start(QString(), true), qPrintable(device.output()));
     const QString url = QStringLiteral("rtsp://%1:554/film").arg(device.address());
     VideoWidget w;
-    QVERIFY(startPlaying(w, url, true));
+    QVERIFY(MediaFixture::startPlaying(w, url, true));
 
     // The demultiplexer's debug lines tell when the stream was lost and when it starts again.
     DebugLines lines;
@@ -480,6 +475,26 @@ void TestStreamPlayer::lostStreamReconnectsWhenVisible()
     QVERIFY(waitUntil([&] { return MediaFixture::litShare(w.currentFrame()) > 0.01 && w.message().isEmpty(); },
                       VideoWidget::kReconnectMs + 5000));
     w.stop();
+}
+
+// stop() puts the position, the duration and the slider back to zero (they kept the values
+// of what played).
+void TestStreamPlayer::stopResetsThePosition()
+{
+    VideoWidget w;
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    auto *position = w.findChild<QLabel *>(QStringLiteral("label_position"));
+    auto *duration = w.findChild<QLabel *>(QStringLiteral("label_duration"));
+    auto *slider = w.findChild<QSlider *>(QStringLiteral("slider_position"));
+    QVERIFY(waitUntil([&] { return position->text() == QStringLiteral("00:02"); }, 4000));
+    QCOMPARE(duration->text(), QStringLiteral("00:20"));
+    QCOMPARE(slider->value(), 2);
+    w.stop();
+    QCOMPARE(position->text(), QStringLiteral("00:00"));
+    QCOMPARE(duration->text(), QStringLiteral("00:00"));
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(slider->maximum(), 0);
+    QCOMPARE(w.position(), 0.0);
 }
 
 // Starting and stopping (or deleting the widget) twenty times, files and live streams, at
@@ -511,7 +526,7 @@ void TestStreamPlayer::openCloseCyclesLeaveNoThread()
 void TestStreamPlayer::deletedDuringSeek()
 {
     auto *w = new VideoWidget;
-    QVERIFY(startPlaying(*w, fileUrl(QStringLiteral("tone20.mp4")), false));
+    QVERIFY(MediaFixture::startPlaying(*w, fileUrl(QStringLiteral("tone20.mp4")), false));
     QTimer::singleShot(50, this, [&] {
         delete w;
         w = nullptr;

@@ -9,7 +9,8 @@ typedef struct _GMainLoop GMainLoop;
 typedef struct _GstRTSPServer GstRTSPServer;
 
 // The device's live streams: the composed picture on <filmPort>/film and channel n on
-// <streamBase + 1000 n>/sd_stream<n>, n = 0..6, each a moving H.264 test picture.
+// <streamBase + 1000 n>/sd_stream<n>, n = 0..6, each a moving H.264 test picture. The film
+// picture shows the wall clock at which it was made in a row of cells at its top.
 class DeviceRtsp
 {
 public:
@@ -21,7 +22,7 @@ public:
 
 private:
     bool addServer(const std::string &host, int port, const std::string &mount, const std::string &pattern, int width,
-                   int height);
+                   int height, bool clock);
 
     GMainContext *m_context = nullptr;
     GMainLoop *m_loop = nullptr;

@@ -226,9 +226,9 @@ bool VideoWidget::play(const QString &url, bool live)
     m_url = url;
     m_live = live;
     m_closing = false;
+    m_failed = false;
     m_failuresInRow = 0;
     setPaused(false);
-    resetPositionUi();
     m_sliderPosition->setVisible(!live);
     m_labelPosition->setVisible(!live);
     m_labelSlash->setVisible(!live);
@@ -254,9 +254,9 @@ void VideoWidget::stop()
     if (m_busy->isAnimated())
         m_busy->stopAnimation();
     releaseThreads();
-    m_ended = false;
-    m_end->hide();
+    m_failed = false;
     hideMessage();
+    resetPositionUi();
     m_video->presentFrame(QImage());
 }
 
@@ -323,8 +323,9 @@ void VideoWidget::onRecvFrame(const FrameParam &fp)
     if (sender() != m_videoThread || !m_param)
         return;
     --m_param->framesInFlight;
-    // Pictures on their way when a pause or a seek began are dropped: the picture holds.
-    if (m_closing || (m_seeking && m_param->seekVideoRequest) || (m_paused && !m_seeking))
+    // Pictures on their way when a pause or a seek began, or when reading failed, are
+    // dropped: the picture (or the text instead of it) holds.
+    if (m_closing || m_failed || (m_seeking && m_param->seekVideoRequest) || (m_paused && !m_seeking))
         return;
     m_failuresInRow = 0;
     hideMessage();
@@ -359,6 +360,7 @@ void VideoWidget::restartAt(double seconds, bool busy)
         m_resumeAfterSeek = !m_paused;
     m_seeking = true;
     m_ended = false;
+    m_failed = false; // the text goes with the first picture of the new position
     m_end->hide();
     m_param->paused = true;
     m_param->seekTarget = seconds;
@@ -397,11 +399,19 @@ void VideoWidget::finishSeek()
 
 void VideoWidget::setPaused(bool paused)
 {
+    const bool resumed = m_paused && !paused;
     m_paused = paused;
     m_btnPlay->setIcon(QIcon(kVideo + (paused ? QStringLiteral("play.png") : QStringLiteral("pause.png"))));
     if (!m_param)
         return;
     m_param->paused = paused;
+    if (resumed && m_live) {
+        // A live source goes on at what is live now: what came during the pause is dropped.
+        ++m_param->serial;
+        m_param->wakeAll();
+        m_audio->restart();
+        return;
+    }
     onAudioControl(paused ? 0 : 1);
 }
 
@@ -451,6 +461,12 @@ void VideoWidget::onError(const QString &text)
     ++m_failuresInRow;
     m_video->presentFrame(QImage());
     showMessage(text);
+    if (!m_live && m_param && m_param->opened) {
+        // A file stops where its reading failed: the text stays until a seek or replay.
+        m_failed = true;
+        m_audio->suspend();
+        m_btnPlay->setIcon(QIcon(kVideo + QStringLiteral("play.png")));
+    }
 }
 
 void VideoWidget::showMessage(const QString &text)
@@ -533,7 +549,7 @@ void VideoWidget::layoutOverPicture()
 
 void VideoWidget::on_btn_play_clicked()
 {
-    if (m_ended) {
+    if (m_ended || m_failed) {
         on_btn_replay_clicked();
         return;
     }

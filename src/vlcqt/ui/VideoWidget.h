@@ -25,8 +25,10 @@ class VlcWidgetVideo;
 // The FFmpeg stream player: a picture area over a bar with play/pause, "Playing: " and the
 // source's name, position / duration and a position slider (files), volume, full screen
 // and upward; an end overlay with replay and next; a busy indicator while a seek runs.
-// A file plays with its sound, pauses, seeks and ends; a live stream that is lost
-// connects again after kReconnectMs while the widget is visible (else when it is shown).
+// A file plays with its sound, pauses, seeks and ends; when its reading fails the text
+// stays instead of the picture until a seek or replay (the play button replays then). A
+// live stream resumes at live after a pause; one that is lost connects again after
+// kReconnectMs while the widget is visible (else when it is shown).
 class VideoWidget : public QWidget
 {
     Q_OBJECT
@@ -141,6 +143,7 @@ private:
     // Its state.
     bool m_paused = false;
     bool m_ended = false;
+    bool m_failed = false; // a file's reading failed: its text shows until a seek or replay
     bool m_closing = false;
     bool m_seeking = false;
     bool m_resumeAfterSeek = false;
