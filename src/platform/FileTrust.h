@@ -10,10 +10,11 @@ public:
     static bool runningAsRoot();
     static uint userId();
 
-    // True when path, with its links followed, is a regular file that only root may change: it
-    // and its folder belong to root and nobody else may write them, and neither may anyone else
-    // write a folder further up (one with the sticky bit excepted: there nobody moves what root
-    // owns). Otherwise false, with *reason saying why.
+    // True when path, taken as it stands (absolute, without "." or ".." and without following a
+    // link), names a regular file that only root may change: neither it nor any folder on the way
+    // is a link, all of them belong to root and nobody else may write them (a folder above the
+    // file's own with the sticky bit excepted: there nobody moves what root owns). Otherwise
+    // false, with *reason saying why. What passes names the same file for as long as root wills.
     static bool onlyRootMayChange(const QString &path, QString *reason);
 
     // True when path is a folder of this user (not a link to one) that nobody else may write.

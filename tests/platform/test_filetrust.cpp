@@ -77,12 +77,21 @@ void TestFileTrust::onlyRootMayChange_data()
                                                    << "others than root may write folder %1";
     QTest::newRow("folder above of another user") << "chown trusted"
                                                   << "folder %1 does not belong to root";
+    // A link is refused wherever it lies, whatever it leads to: it is checked as it stands.
     QTest::newRow("a link to a file others may write") << "link to open"
-                                                       << "others than root may write %1/open";
+                                                       << "%1/program/tool is a link";
+    QTest::newRow("a link to a file of root's") << "link to root's"
+                                                << "%1/program/tool is a link";
+    QTest::newRow("its folder a link to a folder of root's") << "folder link"
+                                                             << "%1/program is a link";
+    QTest::newRow("a folder above a link to a folder of root's") << "above link"
+                                                                 << "%1 is a link";
+    QTest::newRow("named through ..") << "through .."
+                                      << "%1/program/../program/tool is not a plain absolute path";
     QTest::newRow("a folder") << "folder"
                               << "%1/program/tool is not a regular file";
     QTest::newRow("missing") << "remove"
-                             << "%1/program/tool cannot be resolved: ";
+                             << "%1/program/tool cannot be examined: ";
 }
 
 void TestFileTrust::onlyRootMayChange()
@@ -106,14 +115,27 @@ void TestFileTrust::onlyRootMayChange()
         QVERIFY(setMode(open, 0777));
         QVERIFY(QFile::remove(tool));
         QVERIFY(QFile::link(open, tool));
+    } else if (change == QLatin1String("link to root's")) {
+        QVERIFY(QFile::rename(tool, m_root + QStringLiteral("/program/real")));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/program/real"), tool));
+    } else if (change == QLatin1String("folder link")) {
+        QVERIFY(QDir().rename(m_root + QStringLiteral("/program"), m_root + QStringLiteral("/real")));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/real"), m_root + QStringLiteral("/program")));
+    } else if (change == QLatin1String("above link")) {
+        QVERIFY(QDir().rename(m_root, m_dir->filePath(QStringLiteral("real"))));
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), m_root));
     } else if (change == QLatin1String("folder")) {
         QVERIFY(QFile::remove(tool));
         QVERIFY(QDir().mkpath(tool));
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(tool));
     }
+    const QString asked =
+        change == QLatin1String("through ..") ? m_root + QStringLiteral("/program/../program/tool") : tool;
+    // Every case but the missing one still leads to an existing file.
+    QCOMPARE(QFileInfo::exists(asked), change != QLatin1String("remove"));
     QString why = QStringLiteral("unset");
-    QCOMPARE(FileTrust::onlyRootMayChange(tool, &why), reason.isEmpty());
+    QCOMPARE(FileTrust::onlyRootMayChange(asked, &why), reason.isEmpty());
     if (reason.isEmpty())
         QCOMPARE(why, QString());
     else
