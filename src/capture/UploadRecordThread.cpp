@@ -3,6 +3,7 @@
 #include "ApiOssCppServer.h"
 #include "AppFolder.h"
 #include "AtomicFile.h"
+#include "FileTrust.h"
 #include "Logger.h"
 #include "SharedMutexes.h"
 
@@ -26,15 +27,17 @@ QMutex s_processLock;
 
 enum class QueueState { Read, Missing, Unopenable, Damaged };
 
-// The queue file's records: none when it is missing, cannot be opened or cannot be read.
+// The queue file's records: none when it is missing, cannot be opened or cannot be read. Only a
+// regular file is opened (a FIFO in its place would wait for a writer while the lock is held).
 QList<UploadRecordInfo> readQueue(QueueState *state)
 {
-    QFile file(UploadRecordThread::queueFilePath());
-    if (!file.exists()) {
+    const QString path = UploadRecordThread::queueFilePath();
+    QFile file(path);
+    if (!file.exists() && !QFileInfo(path).isSymLink()) {
         *state = QueueState::Missing;
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!FileTrust::openRegularFile(file)) {
         *state = QueueState::Unopenable;
         return {};
     }

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+class QFile;
+
 // Who runs this process and who may change a file or folder: for decisions that trust a path
-// (a program run as root, a folder holding the user's own sockets).
+// (a program run as root, a folder holding the user's own sockets, a data file that must be one).
 class FileTrust
 {
 public:
@@ -25,4 +27,8 @@ public:
     // Makes path a folder of this user that only he may enter (made when missing); false when
     // it exists and is not his folder.
     static bool makeOwnPrivateFolder(const QString &path);
+
+    // Opens file (by its name) for reading only when it is a regular file, not a link: a FIFO,
+    // device or socket is never opened, and nothing waits for a writer. False otherwise.
+    static bool openRegularFile(QFile &file);
 };

@@ -17,7 +17,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +133,34 @@ private:
     bool m_ok = false;
 };
 
+bool isFifo(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Runs work on a thread of its own; should it still wait after five seconds (a read of a FIFO
+// waiting for a writer), writers come to the FIFO until it ends. False when it had to be freed.
+bool endsWithoutAWriter(const QString &fifo, const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        work();
+        done = true;
+    }));
+    worker->start();
+    if (worker->wait(5000))
+        return true;
+    while (!done.load()) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        QThread::msleep(20);
+    }
+    worker->wait();
+    return false;
+}
+
 // CPU time of the whole process so far, in milliseconds.
 qint64 cpuMs()
 {
@@ -166,6 +196,7 @@ private slots:
     void failedRewriteEndsThePass_data();
     void failedRewriteEndsThePass();
     void appendRacingTheEndIsUploaded();
+    void fifoInPlaceOfTheQueueHoldsNothingUp();
 
 private:
     UploadRecordInfo makeUploadable(const QString &name);
@@ -621,6 +652,33 @@ void TestUploadQueue::appendRacingTheEndIsUploaded()
     QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == r);
     QVERIFY(waitUntil([&] { return thread.isFinished(); }, 10000));
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+// A FIFO named like the queue is never opened: nothing waits for a writer, neither the upload
+// thread nor a recording queued meanwhile, and it is left as it is.
+void TestUploadQueue::fifoInPlaceOfTheQueueHoldsNothingUp()
+{
+    const QString path = UploadRecordThread::queueFilePath();
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(100);
+    thread.startUpload();
+    QTest::qWait(300);
+    bool queued = true;
+    QVERIFY2(endsWithoutAWriter(path,
+                                [&] { queued = appendUploadRecord(makeUploadable(QStringLiteral("20260309170000"))); }),
+             "a recording queued waited for a writer");
+    QVERIFY(!queued);
+    bool readable = true;
+    QVERIFY2(endsWithoutAWriter(path, [&] { loadUploadRecords(&readable); }), "a load waited for a writer");
+    QVERIFY(!readable);
+    QVERIFY(thread.isRunning());
+    thread.stop();
+    QVERIFY(endsWithoutAWriter(path, [&] { thread.wait(); }));
+    QVERIFY(isFifo(path));
+    QVERIFY(m_server.requestLog().isEmpty());
+    QVERIFY2(newLog().contains(QLatin1String("upload queue cannot be opened, left as it is")), qPrintable(newLog()));
+    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(TestUploadQueue)

@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +37,8 @@ private slots:
     void folders_data();
     void folders();
     void makeOwnPrivateFolder();
+    void openRegularFile_data();
+    void openRegularFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -192,6 +198,59 @@ void TestFileTrust::makeOwnPrivateFolder()
     const QString file = m_dir->filePath(QStringLiteral("file"));
     QVERIFY(QFile(file).open(QIODevice::WriteOnly));
     QVERIFY(!FileTrust::makeOwnPrivateFolder(file));
+}
+
+void TestFileTrust::openRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a regular file") << "file" << true;
+    QTest::newRow("a link to a regular file") << "link" << false;
+    QTest::newRow("a FIFO nobody writes") << "fifo" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+void TestFileTrust::openRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opened);
+    const QString content = m_dir->filePath(QStringLiteral("content"));
+    {
+        QFile write(content);
+        QVERIFY(write.open(QIODevice::WriteOnly));
+        write.write("queue");
+    }
+    const QString path = kind == QLatin1String("file") ? content : m_dir->filePath(QStringLiteral("name"));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(content, path));
+    else if (kind == QLatin1String("fifo"))
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+
+    // Should the open wait for a writer, one comes after three seconds and the case fails.
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        for (int i = 0; i < 300 && !done.load(); ++i)
+            QThread::msleep(10);
+        const int fd = done.load() ? -1 : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            released = true;
+            ::close(fd);
+        }
+    }));
+    writer->start();
+    QFile file(path);
+    const bool result = FileTrust::openRegularFile(file);
+    done = true;
+    writer->wait();
+    QVERIFY2(!released.load(), "the open waited for a writer");
+    QCOMPARE(result, opened);
+    QCOMPARE(file.isOpen(), opened);
+    if (opened)
+        QCOMPARE(file.readAll(), QByteArray("queue"));
 }
 
 QTEST_GUILESS_MAIN(TestFileTrust)
