@@ -64,10 +64,9 @@ protected:
     virtual void queueFoundEmpty() {}
 
 private:
-    bool uploadOne(const UploadRecordInfo &info, bool *withImage);
-    // Takes an uploaded record out of the queue, then removes its thumbnail and tells it; false
-    // when the queue could not be rewritten.
-    bool finishUpload(const UploadRecordInfo &info, bool withImage);
+    // Takes an uploaded record out of the queue, then removes its thumbnail (image; empty when
+    // none went up) and tells it; false when the queue could not be rewritten.
+    bool finishUpload(const UploadRecordInfo &info, const QString &image);
     void pause(int ms);
     // The pause after the failures-th failed pass in a row (doubling, at most ten times the base).
     void pauseAfterFailure(int failures);

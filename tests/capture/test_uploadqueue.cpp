@@ -196,12 +196,15 @@ private slots:
     void failedRewriteEndsThePass_data();
     void failedRewriteEndsThePass();
     void appendRacingTheEndIsUploaded();
+    void recordsNamingOtherFilesAreNeitherSentNorDeleted_data();
+    void recordsNamingOtherFilesAreNeitherSentNorDeleted();
     void fifoInPlaceOfTheQueueHoldsNothingUp();
 
 private:
     UploadRecordInfo makeUploadable(const QString &name);
     QStringList putPaths() const;
     QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
+    QString recordingsFolder() const { return m_app->filePath(QStringLiteral("BraskoSaves/20260309/RecordVideo/")); }
     QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
 
     TestAppDir *m_app = nullptr;
@@ -652,6 +655,83 @@ void TestUploadQueue::appendRacingTheEndIsUploaded()
     QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == r);
     QVERIFY(waitUntil([&] { return thread.isFinished(); }, 10000));
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted_data()
+{
+    // Which of the record's two files names something else than a recording, and how.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");
+    for (const QString &file : {QStringLiteral("video"), QStringLiteral("thumbnail")}) {
+        const std::pair<const char *, const char *> cases[] = {
+            {"an absolute path elsewhere", "elsewhere"},
+            {"through ../ out of the folder", "dot-dot"},
+            {"a link to a file elsewhere", "link"},
+            {"in a day folder that is a link elsewhere", "day link"},
+            {"the application folder's settings", "settings"},
+            {"a board page beside the recordings", "board page"},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(qPrintable(file + QStringLiteral(": ") + QLatin1String(c.first))) << file << c.second;
+    }
+}
+
+// A queue file names files of its own choosing: only a recording's own video and thumbnail,
+// regular files in a day's recording folder, are sent (and the thumbnail then removed).
+void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("secret"));
+    QVERIFY(writeFile(secret, "nobody's business"));
+    const QString day = m_app->filePath(QStringLiteral("BraskoSaves/20260310"));
+    QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("RecordVideo"))));
+    QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("RecordVideo/secret.jpg")), "nobody's picture"));
+    QFile::remove(day);
+    QVERIFY(QDir().mkpath(m_app->filePath(QStringLiteral("BraskoSaves"))));
+    QVERIFY(QFile::link(elsewhere.path(), day));
+    const QString page = m_app->filePath(QStringLiteral("BraskoSaves/20260309/MyBlackBoard/1.jpg"));
+    QVERIFY(writeFile(page, "a board page"));
+
+    UploadRecordInfo bad = makeUploadable(QStringLiteral("20260309140000"));
+    QString named;
+    if (how == QLatin1String("elsewhere"))
+        named = secret;
+    else if (how == QLatin1String("dot-dot"))
+        named = recordingsFolder() + QStringLiteral("../../../") + QDir(m_app->path()).relativeFilePath(secret);
+    else if (how == QLatin1String("link"))
+        named = recordingsFolder() + QStringLiteral("link");
+    else if (how == QLatin1String("day link"))
+        named = day + QStringLiteral("/RecordVideo/secret.jpg");
+    else if (how == QLatin1String("settings"))
+        named = m_app->filePath(QStringLiteral("deployment.ini"));
+    else
+        named = page;
+    if (how == QLatin1String("link")) {
+        QFile::remove(named);
+        QVERIFY(QFile::link(secret, named));
+    }
+    QVERIFY2(QFileInfo(named).isFile(), qPrintable(named));
+    const QByteArray before = readFile(named);
+    (file == QLatin1String("video") ? bad.videoPath : bad.imagePath) = named;
+    const UploadRecordInfo fine = makeUploadable(QStringLiteral("20260309150000"));
+    QVERIFY(saveUploadRecords({bad, fine}));
+
+    UploadRecordThread thread;
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == fine);
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + fine.imageKey, "/braskosave/" + fine.videoKey}));
+    QCOMPARE(readFile(named), before);
+    QVERIFY(QFile::exists(bad.videoPath) && QFile::exists(bad.imagePath));
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    const QString log = newLog();
+    QVERIFY2(log.contains(
+                 QStringLiteral("upload record dropped, %1 is no file of the recordings folder: %2").arg(file, named)),
+             qPrintable(log));
 }
 
 // A FIFO named like the queue is never opened: nothing waits for a writer, neither the upload
