@@ -22,6 +22,9 @@
 namespace {
 const char *const kBucket = "braskosave";
 const int kMaxPauseFactor = 10;
+// Failed attempts in a row after which a record is passed over, and set aside once a record
+// behind it goes up.
+const int kFailuresBeforeAside = 5;
 // What a log line keeps of a name taken from the queue file.
 const int kMaxNameInLog = 300;
 
@@ -29,6 +32,11 @@ UploadRecordThread *s_processThread = nullptr;
 QMutex s_processLock;
 
 enum class QueueState { Read, Missing, Unopenable, Damaged };
+
+QString asideFilePath()
+{
+    return UploadRecordThread::queueFilePath() + QStringLiteral(".aside");
+}
 
 // A name from the queue file as a log line keeps it.
 QString shortName(const QString &name)
@@ -150,6 +158,28 @@ bool removeLocked(const UploadRecordInfo &info)
     return saveLocked(UploadRecordThread::queueFilePath(), records);
 }
 
+// Moves a record from the queue to the side file "upload.bat.aside" (same format); false when
+// it is still queued.
+bool setRecordAside(const UploadRecordInfo &info, int failures)
+{
+    QMutexLocker locker(&uploadQueueMutex);
+    const QString aside = asideFilePath();
+    QList<UploadRecordInfo> kept;
+    bool done = loadLocked(aside, &kept);
+    if (done && indexOfUploadRecord(kept, info) < 0) {
+        kept.append(info);
+        done = saveLocked(aside, kept);
+    }
+    done = done && removeLocked(info);
+    if (done)
+        Logger::s_add(QStringLiteral("upload record set aside after %1 failed attempts, kept in %2: %3")
+                          .arg(failures)
+                          .arg(QFileInfo(aside).fileName(), fileNameOf(info.videoPath)));
+    else
+        Logger::s_add(QStringLiteral("upload record could not be set aside: %1").arg(fileNameOf(info.videoPath)));
+    return done;
+}
+
 // Where a file a record names lies.
 enum class Place {
     Plain,   // a regular file in a day's "RecordVideo" folder of the recordings folder, no link on the way
@@ -222,7 +252,8 @@ bool recordFiles(const UploadRecordInfo &info, RecordFiles *files, QString *why)
     return true;
 }
 
-// Sends the thumbnail and the video, each whatever the other's result.
+// Sends the thumbnail (unless it went up in an earlier attempt) and the video, each whatever the
+// other's result.
 bool sendRecord(const UploadRecordInfo &info, const RecordFiles &files, bool *imageUp)
 {
     ApiOssCppServer oss;
@@ -368,14 +399,31 @@ void UploadRecordThread::run()
         m_ending = false;
     }
     int failures = 0;
-    // Records of this run that went up but could not be taken out of the queue yet (a full
-    // disk): they are not sent again, only taken out.
-    struct Sent
+    // What this run knows of the records it tried.
+    struct Attempt
     {
         UploadRecordInfo info;
-        QString image;
+        int failures = 0;     // failed attempts in a row
+        bool imageUp = false; // the thumbnail went up: it is not sent again
+        bool sent = false;    // both went up, but the record could not yet leave the queue (a full disk)
+        QString image;        // the thumbnail to remove once it left (empty: none)
     };
-    QList<Sent> sent;
+    QList<Attempt> attempts;
+    auto attemptOf = [&attempts](const UploadRecordInfo &info) -> Attempt & {
+        for (Attempt &a : attempts) {
+            if (a.info == info)
+                return a;
+        }
+        Attempt fresh;
+        fresh.info = info;
+        attempts.append(fresh);
+        return attempts.last();
+    };
+    auto forget = [&attempts](const UploadRecordInfo &info) {
+        attempts.erase(
+            std::remove_if(attempts.begin(), attempts.end(), [&info](const Attempt &a) { return a.info == info; }),
+            attempts.end());
+    };
     while (!m_stop.load()) {
         bool readable = false;
         const QList<UploadRecordInfo> records = loadUploadRecords(&readable);
@@ -393,37 +441,59 @@ void UploadRecordThread::run()
             m_ending = true;
             return;
         }
-        const UploadRecordInfo info = records.first();
-        const auto done = std::find_if(sent.begin(), sent.end(), [&info](const Sent &s) { return s.info == info; });
-        if (done != sent.end()) {
-            if (!finishUpload(done->info, done->image)) {
-                pauseAfterFailure(++failures);
-                continue;
+        // The first record is tried; one that failed too often is passed over for the next, and
+        // set aside once a record behind it goes up (so the storage takes others: the fault is its
+        // own). While nothing goes up at all (no network) nothing is set aside.
+        bool progressed = false;
+        QList<UploadRecordInfo> passedOver;
+        for (int i = 0; i < records.size() && !m_stop.load(); ++i) {
+            const UploadRecordInfo &info = records.at(i);
+            if (attemptOf(info).sent) {
+                const QString image = attemptOf(info).image;
+                progressed = finishUpload(info, image);
+                if (progressed)
+                    forget(info);
+                break;
             }
-            sent.erase(done);
+            RecordFiles files;
+            QString why;
+            if (!recordFiles(info, &files, &why)) {
+                // It can never be uploaded, or must not be: it would block the records behind it.
+                Logger::s_add(QStringLiteral("upload record dropped, %1").arg(why));
+                progressed = removeUploadRecord(info);
+                forget(info);
+                break;
+            }
+            bool imageUp = attemptOf(info).imageUp;
+            const bool sent = sendRecord(info, files, &imageUp);
+            Attempt &attempt = attemptOf(info);
+            attempt.imageUp = imageUp;
+            if (sent) {
+                for (const UploadRecordInfo &stuck : qAsConst(passedOver)) {
+                    if (setRecordAside(stuck, attemptOf(stuck).failures))
+                        forget(stuck);
+                }
+                progressed = finishUpload(info, files.image);
+                if (progressed) {
+                    forget(info);
+                } else {
+                    Attempt &left = attemptOf(info);
+                    left.sent = true;
+                    left.image = files.image;
+                }
+                break;
+            }
+            ++attempt.failures;
+            Logger::s_add(
+                QStringLiteral("upload failed (attempt %1): %2").arg(attempt.failures).arg(fileNameOf(info.videoPath)));
+            if (attempt.failures < kFailuresBeforeAside)
+                break;
+            passedOver << info;
+        }
+        if (progressed)
             failures = 0;
-            continue;
-        }
-        RecordFiles files;
-        QString why;
-        if (!recordFiles(info, &files, &why)) {
-            // It can never be uploaded, or must not be: it would block the records behind it.
-            Logger::s_add(QStringLiteral("upload record dropped, %1").arg(why));
-            if (!removeUploadRecord(info))
-                pauseAfterFailure(++failures);
-            continue;
-        }
-        bool imageUp = false;
-        if (!sendRecord(info, files, &imageUp)) {
+        else
             pauseAfterFailure(++failures);
-            continue;
-        }
-        if (!finishUpload(info, files.image)) {
-            sent.append(Sent{info, files.image});
-            pauseAfterFailure(++failures);
-            continue;
-        }
-        failures = 0;
     }
     QMutexLocker locker(&m_runLock);
     m_ending = true;

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -198,6 +199,8 @@ private slots:
     void appendRacingTheEndIsUploaded();
     void recordsNamingOtherFilesAreNeitherSentNorDeleted_data();
     void recordsNamingOtherFilesAreNeitherSentNorDeleted();
+    void stuckRecordIsSetAsideOnceOthersGoUp_data();
+    void stuckRecordIsSetAsideOnceOthersGoUp();
     void fifoInPlaceOfTheQueueHoldsNothingUp();
 
 private:
@@ -732,6 +735,64 @@ void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
     QVERIFY2(log.contains(
                  QStringLiteral("upload record dropped, %1 is no file of the recordings folder: %2").arg(file, named)),
              qPrintable(log));
+}
+
+void TestUploadQueue::stuckRecordIsSetAsideOnceOthersGoUp_data()
+{
+    QTest::addColumn<QString>("videoKey");
+    QTest::addColumn<bool>("downFirst"); // the storage answers only errors for a while first
+    const QString huge = QStringLiteral("BraskoSaves/") + QString(10 * 1024 * 1024, QLatin1Char('k'));
+    QTest::newRow("an empty key") << QString() << false;
+    QTest::newRow("a 10 MB key") << huge << false;
+    QTest::newRow("an empty key, the storage down at first") << QString() << true;
+}
+
+// A record the storage never takes is set aside (kept in a side file, named in the log) once
+// the record behind it goes up, its thumbnail sent once; while nothing goes up at all (the
+// storage is down) nothing is set aside.
+void TestUploadQueue::stuckRecordIsSetAsideOnceOthersGoUp()
+{
+    QFETCH(QString, videoKey);
+    QFETCH(bool, downFirst);
+    UploadRecordInfo stuck = makeUploadable(QStringLiteral("20260309160000"));
+    stuck.videoKey = videoKey;
+    const UploadRecordInfo fine = makeUploadable(QStringLiteral("20260309163000"));
+    QVERIFY(saveUploadRecords({stuck, fine}));
+    const QString aside = UploadRecordThread::queueFilePath() + QStringLiteral(".aside");
+    QFile::remove(aside);
+    if (downFirst)
+        QVERIFY(m_server.setFault(QJsonObject{{"mode", "status"}, {"status", 503}, {"path", "/braskosave/"}}));
+
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(20);
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    if (downFirst) {
+        // Both failed more often than a record is passed over for: neither is set aside.
+        const QString sixth = QStringLiteral("upload failed (attempt 6): 20260309163000.mp4");
+        QVERIFY2(waitUntil([&] { return newLog().contains(sixth); }, 30000), qPrintable(newLog()));
+        QVERIFY(!QFile::exists(aside));
+        QCOMPARE(loadUploadRecords().size(), 2);
+        QCOMPARE(done.size(), 0);
+        QVERIFY(m_server.reset()); // the storage is back
+    }
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 60000));
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == fine);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    QCOMPARE(readFile(aside), be32(1) + recordBytes(stuck));
+    const QString log = newLog();
+    QVERIFY2(log.contains(QStringLiteral("upload failed (attempt 5): 20260309160000.mp4")), qPrintable(log));
+    QVERIFY2(log.contains(QRegularExpression(QStringLiteral("upload record set aside after \\d+ failed attempts, "
+                                                            "kept in upload.bat.aside: 20260309160000.mp4"))),
+             qPrintable(log));
+    // With the storage up the stuck thumbnail went up once; it stays beside its video.
+    const QStringList puts = putPaths();
+    QCOMPARE(puts.count("/braskosave/" + stuck.imageKey), 1);
+    QCOMPARE(puts.count("/braskosave/" + fine.imageKey), 1);
+    QCOMPARE(puts.count("/braskosave/" + fine.videoKey), 1);
+    QVERIFY(QFile::exists(stuck.imagePath));
+    QVERIFY(!QFile::exists(fine.imagePath));
 }
 
 // A FIFO named like the queue is never opened: nothing waits for a writer, neither the upload
