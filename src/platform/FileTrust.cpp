@@ -42,7 +42,8 @@ bool FileTrust::onlyRootMayChange(const QString &path, QString *reason)
         for (int slash = file.indexOf('/', 1); slash > 0; slash = file.indexOf('/', slash + 1))
             names << file.left(slash);
         names << file;
-        for (int i = 0; why.isEmpty() && i < names.size(); ++i) {
+        // The file first, then its folders upwards.
+        for (int i = names.size() - 1; why.isEmpty() && i >= 0; --i) {
             const QString name = QFile::decodeName(names.at(i));
             const bool isFile = i == names.size() - 1;
             // The program's own folder gets no sticky-bit exception.

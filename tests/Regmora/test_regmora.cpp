@@ -266,8 +266,8 @@ void TestRegmora::anotherUsersLinkIsNeverElevated()
     QVERIFY2(!QFile::exists(m_app->filePath(QStringLiteral("elevate.args"))),
              readFile(m_app->filePath(QStringLiteral("elevate.args"))).constData());
     QVERIFY2(!QFile::exists(elevatedMarker), readFile(elevatedMarker).constData());
-    QCOMPARE(log().count(QStringLiteral("Registrar not run as root: folder %1 does not belong to root").arg(his)),
-             runs);
+    // Each run refused his name, as a link or as his file, whichever it was at the time.
+    QCOMPARE(log().count(QStringLiteral("Registrar not run as root: %1/Regmora ").arg(his)), runs);
 }
 
 void TestRegmora::refusedOrFailing_data()
