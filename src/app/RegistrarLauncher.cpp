@@ -25,11 +25,15 @@ QString RegistrarLauncher::registrarPath() const
 
 QStringList RegistrarLauncher::commandLine() const
 {
-    // The resolved path: what was checked is what runs.
-    const QString path = QFileInfo(registrarPath()).canonicalFilePath();
+    return commandLine(registrarPath());
+}
+
+QStringList RegistrarLauncher::commandLine(const QString &checkedPath) const
+{
+    // The path exactly as checked, never resolved again: what was checked is what runs.
     if (m_root)
-        return {path};
-    return {m_elevationTool, path};
+        return {checkedPath};
+    return {m_elevationTool, checkedPath};
 }
 
 bool RegistrarLauncher::runAndWait(const QStringList &command, bool elevated)
@@ -64,7 +68,7 @@ bool RegistrarLauncher::run()
         QString why;
         const bool trusted = FileTrust::onlyRootMayChange(path, &why);
         if (trusted)
-            ok = runAndWait(commandLine(), !m_root);
+            ok = runAndWait(commandLine(path), !m_root);
         else
             Logger::s_add(QStringLiteral("Registrar not run as root: %1").arg(why));
         // Without root the user's own run registers the source for him alone.

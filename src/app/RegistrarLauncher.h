@@ -9,10 +9,11 @@
 // Runs the registrar program "Regmora" from the program's own folder and waits for its end
 // without a time limit (the calling thread blocks), then pauses 500 ms with events processed.
 // It runs as root (directly when root, else through the elevation tool, pkexec) only when it
-// and its folders belong to root and nobody else may write them. Where that is not so, or the
-// elevation is unavailable or refused, it runs as the user himself and registers the screen
-// source for him alone (root does not run an untrusted one at all). When the screen source is
-// still missing afterwards, the user is told.
+// and its folders belong to root, nobody else may write them and no link lies on its path; the
+// path so checked is the one handed over. Where that is not so, or the elevation is unavailable
+// or refused, it runs as the user himself and registers the screen source for him alone (root
+// does not run an untrusted one at all). When the screen source is still missing afterwards,
+// the user is told.
 class RegistrarLauncher
 {
     Q_DECLARE_TR_FUNCTIONS(RegistrarLauncher)
@@ -26,7 +27,8 @@ public:
     void setRunningAsRoot(bool root) { m_root = root; }
     // How the user is told that the screen source is still missing (a message box by default).
     void setTellUser(const std::function<void()> &tell) { m_tellUser = tell; }
-    // The program and arguments that run the registrar as root.
+    // The program and arguments that run the registrar as root: its path exactly as given by
+    // registrarPath(), which is what the trust check examines.
     QStringList commandLine() const;
     // True when the registrar ran and ended with code 0 (as root, or else as the user).
     bool run();
@@ -35,6 +37,7 @@ public:
     static void showSourceMissing();
 
 private:
+    QStringList commandLine(const QString &checkedPath) const;
     // Runs command and waits for its end; true when it ended with code 0.
     bool runAndWait(const QStringList &command, bool elevated);
 

@@ -3,6 +3,7 @@
 #include "ApiOssCppServer.h"
 #include "AppFolder.h"
 #include "AtomicFile.h"
+#include "FileTrust.h"
 #include "Logger.h"
 #include "SharedMutexes.h"
 
@@ -10,6 +11,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -20,21 +22,43 @@
 namespace {
 const char *const kBucket = "braskosave";
 const int kMaxPauseFactor = 10;
+// Failed attempts in a row after which a record is passed over, and set aside once a record
+// behind it goes up.
+const int kFailuresBeforeAside = 5;
+// What a log line keeps of a name taken from the queue file.
+const int kMaxNameInLog = 300;
 
 UploadRecordThread *s_processThread = nullptr;
 QMutex s_processLock;
 
 enum class QueueState { Read, Missing, Unopenable, Damaged };
 
-// The queue file's records: none when it is missing, cannot be opened or cannot be read.
-QList<UploadRecordInfo> readQueue(QueueState *state)
+QString asideFilePath()
 {
-    QFile file(UploadRecordThread::queueFilePath());
-    if (!file.exists()) {
+    return UploadRecordThread::queueFilePath() + QStringLiteral(".aside");
+}
+
+// A name from the queue file as a log line keeps it.
+QString shortName(const QString &name)
+{
+    return name.size() <= kMaxNameInLog ? name : name.left(kMaxNameInLog) + QStringLiteral("...");
+}
+
+QString fileNameOf(const QString &path)
+{
+    return shortName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+// A queue file's records: none when it is missing, cannot be opened or cannot be read. Only a
+// regular file is opened (a FIFO in its place would wait for a writer while the lock is held).
+QList<UploadRecordInfo> readQueue(const QString &path, QueueState *state)
+{
+    QFile file(path);
+    if (!file.exists() && !QFileInfo(path).isSymLink()) {
         *state = QueueState::Missing;
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!FileTrust::openRegularFile(file)) {
         *state = QueueState::Unopenable;
         return {};
     }
@@ -59,9 +83,8 @@ QList<UploadRecordInfo> readQueue(QueueState *state)
 }
 
 // Moves a damaged queue file aside so that the next write does not destroy what it held.
-bool setDamagedQueueAside()
+bool setDamagedQueueAside(const QString &path)
 {
-    const QString path = UploadRecordThread::queueFilePath();
     QString aside =
         path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     for (int n = 1; QFileInfo::exists(aside); ++n)
@@ -78,10 +101,10 @@ bool setDamagedQueueAside()
 
 // The records; false when the file is there but could not be read (nor a damaged one moved
 // aside): a write now would destroy what it holds.
-bool loadLocked(QList<UploadRecordInfo> *records)
+bool loadLocked(const QString &path, QList<UploadRecordInfo> *records)
 {
     QueueState state = QueueState::Read;
-    *records = readQueue(&state);
+    *records = readQueue(path, &state);
     switch (state) {
     case QueueState::Read:
     case QueueState::Missing:
@@ -90,12 +113,12 @@ bool loadLocked(QList<UploadRecordInfo> *records)
         Logger::s_add(QStringLiteral("upload queue cannot be opened, left as it is"));
         return false;
     case QueueState::Damaged:
-        return setDamagedQueueAside();
+        return setDamagedQueueAside(path);
     }
     return false;
 }
 
-bool saveLocked(const QList<UploadRecordInfo> &records)
+bool saveLocked(const QString &path, const QList<UploadRecordInfo> &records)
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -106,7 +129,7 @@ bool saveLocked(const QList<UploadRecordInfo> &records)
     for (const UploadRecordInfo &info : records)
         info.write(out);
     QString error;
-    if (AtomicFile::write(UploadRecordThread::queueFilePath(), data, &error))
+    if (AtomicFile::write(path, data, &error))
         return true;
     Logger::s_add(QStringLiteral("upload queue not written: %1").arg(error));
     return false;
@@ -120,13 +143,133 @@ bool removeQueueFileLocked()
     Logger::s_add(QStringLiteral("upload queue not removed: %1").arg(file.errorString()));
     return false;
 }
+
+bool removeLocked(const UploadRecordInfo &info)
+{
+    QList<UploadRecordInfo> records;
+    if (!loadLocked(UploadRecordThread::queueFilePath(), &records))
+        return false;
+    const int index = indexOfUploadRecord(records, info);
+    if (index < 0)
+        return true;
+    records.removeAt(index);
+    if (records.isEmpty())
+        return removeQueueFileLocked();
+    return saveLocked(UploadRecordThread::queueFilePath(), records);
+}
+
+// Moves a record from the queue to the side file "upload.bat.aside" (same format); false when
+// it is still queued.
+bool setRecordAside(const UploadRecordInfo &info, int failures)
+{
+    QMutexLocker locker(&uploadQueueMutex);
+    const QString aside = asideFilePath();
+    QList<UploadRecordInfo> kept;
+    bool done = loadLocked(aside, &kept);
+    if (done && indexOfUploadRecord(kept, info) < 0) {
+        kept.append(info);
+        done = saveLocked(aside, kept);
+    }
+    done = done && removeLocked(info);
+    if (done)
+        Logger::s_add(QStringLiteral("upload record set aside after %1 failed attempts, kept in %2: %3")
+                          .arg(failures)
+                          .arg(QFileInfo(aside).fileName(), fileNameOf(info.videoPath)));
+    else
+        Logger::s_add(QStringLiteral("upload record could not be set aside: %1").arg(fileNameOf(info.videoPath)));
+    return done;
+}
+
+// Where a file a record names lies.
+enum class Place {
+    Plain,   // a regular file in a day's "RecordVideo" folder of the recordings folder, no link on the way
+    Missing, // named there, but not there
+    Refused, // anything else
+};
+
+// *canonical is the path to act on when Plain.
+Place placeOf(const QString &path, QString *canonical)
+{
+    const QString named = AppFolder::appDir().absolutePath() + QStringLiteral("/BraskoSaves");
+    const QString root = QFileInfo(named).canonicalFilePath();
+    if (root.isEmpty() || !path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path)
+        return Place::Refused;
+    QString rest;
+    for (const QString &prefix : {named, root}) {
+        if (rest.isEmpty() && path.startsWith(prefix + QLatin1Char('/')))
+            rest = path.mid(prefix.size() + 1);
+    }
+    const QStringList parts = rest.split(QLatin1Char('/'));
+    if (parts.size() != 3 || parts.at(0).isEmpty() || parts.at(1) != QLatin1String("RecordVideo") ||
+        parts.at(2).isEmpty())
+        return Place::Refused;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return Place::Missing;
+    // A link anywhere below the recordings folder would resolve elsewhere.
+    *canonical = root + QLatin1Char('/') + rest;
+    if (info.canonicalFilePath() != *canonical)
+        return Place::Refused;
+    const QFileInfo plain(*canonical);
+    return plain.isFile() && !plain.isSymLink() ? Place::Plain : Place::Refused;
+}
+
+// The files of a record as they are sent and removed: the video, and the thumbnail (empty when
+// the record has none, or it is gone).
+struct RecordFiles
+{
+    QString video;
+    QString image;
+};
+
+// False, with the reason for the log, when the record must not be acted on.
+bool recordFiles(const UploadRecordInfo &info, RecordFiles *files, QString *why)
+{
+    switch (placeOf(info.videoPath, &files->video)) {
+    case Place::Plain:
+        break;
+    case Place::Missing:
+        *why = QStringLiteral("video is gone: %1").arg(fileNameOf(info.videoPath));
+        return false;
+    case Place::Refused:
+        *why = QStringLiteral("video is no file of the recordings folder: %1").arg(shortName(info.videoPath));
+        return false;
+    }
+    files->image.clear();
+    if (info.imagePath.isEmpty())
+        return true;
+    switch (placeOf(info.imagePath, &files->image)) {
+    case Place::Plain:
+        break;
+    case Place::Missing:
+        files->image.clear();
+        Logger::s_add(QStringLiteral("upload record without its thumbnail: %1").arg(fileNameOf(info.imagePath)));
+        break;
+    case Place::Refused:
+        *why = QStringLiteral("thumbnail is no file of the recordings folder: %1").arg(shortName(info.imagePath));
+        return false;
+    }
+    return true;
+}
+
+// Sends the thumbnail (unless it went up in an earlier attempt) and the video, each whatever the
+// other's result.
+bool sendRecord(const UploadRecordInfo &info, const RecordFiles &files, bool *imageUp)
+{
+    ApiOssCppServer oss;
+    if (!files.image.isEmpty() && !*imageUp)
+        *imageUp = oss.ResumableUploadObject(files.image, info.imageKey, QLatin1String(kBucket));
+    const bool image = files.image.isEmpty() || *imageUp;
+    const bool video = oss.ResumableUploadObject(files.video, info.videoKey, QLatin1String(kBucket));
+    return image && video;
+}
 } // namespace
 
 QList<UploadRecordInfo> loadUploadRecords(bool *readable)
 {
     QMutexLocker locker(&uploadQueueMutex);
     QList<UploadRecordInfo> records;
-    const bool ok = loadLocked(&records);
+    const bool ok = loadLocked(UploadRecordThread::queueFilePath(), &records);
     if (readable)
         *readable = ok;
     return records;
@@ -135,17 +278,18 @@ QList<UploadRecordInfo> loadUploadRecords(bool *readable)
 bool saveUploadRecords(const QList<UploadRecordInfo> &records)
 {
     QMutexLocker locker(&uploadQueueMutex);
-    return saveLocked(records);
+    return saveLocked(UploadRecordThread::queueFilePath(), records);
 }
 
 bool appendUploadRecord(const UploadRecordInfo &info)
 {
     QMutexLocker locker(&uploadQueueMutex);
     QList<UploadRecordInfo> records;
-    bool queued = loadLocked(&records);
+    const QString path = UploadRecordThread::queueFilePath();
+    bool queued = loadLocked(path, &records);
     if (queued) {
         records.append(info);
-        queued = saveLocked(records);
+        queued = saveLocked(path, records);
     }
     if (!queued)
         Logger::s_add(QStringLiteral("recording not queued for upload: %1").arg(QFileInfo(info.videoPath).fileName()));
@@ -155,16 +299,7 @@ bool appendUploadRecord(const UploadRecordInfo &info)
 bool removeUploadRecord(const UploadRecordInfo &info)
 {
     QMutexLocker locker(&uploadQueueMutex);
-    QList<UploadRecordInfo> records;
-    if (!loadLocked(&records))
-        return false;
-    const int index = indexOfUploadRecord(records, info);
-    if (index < 0)
-        return true;
-    records.removeAt(index);
-    if (records.isEmpty())
-        return removeQueueFileLocked();
-    return saveLocked(records);
+    return removeLocked(info);
 }
 
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info)
@@ -234,31 +369,20 @@ void UploadRecordThread::pause(int ms)
         m_wake.wait(&m_runLock, ms);
 }
 
-bool UploadRecordThread::uploadOne(const UploadRecordInfo &info, bool *withImage)
-{
-    ApiOssCppServer oss;
-    // Both files are sent whatever the first one's result; a record without a thumbnail (none
-    // could be made, or it is gone) sends the video alone.
-    *withImage = QFileInfo(info.imagePath).isFile();
-    const bool image = !*withImage || oss.ResumableUploadObject(info.imagePath, info.imageKey, QLatin1String(kBucket));
-    const bool video = oss.ResumableUploadObject(info.videoPath, info.videoKey, QLatin1String(kBucket));
-    return image && video;
-}
-
 void UploadRecordThread::pauseAfterFailure(int failures)
 {
     const int base = std::max(1, m_retryPauseMs.load());
     pause(std::min(base * (1 << std::min(failures - 1, 4)), base * kMaxPauseFactor));
 }
 
-bool UploadRecordThread::finishUpload(const UploadRecordInfo &info, bool withImage)
+bool UploadRecordThread::finishUpload(const UploadRecordInfo &info, const QString &image)
 {
     // Told once the record has left the queue, so that a take is never indexed twice.
     if (!removeUploadRecord(info))
         return false;
     UploadRecordInfo uploaded = info;
-    if (withImage) {
-        QFile::remove(info.imagePath);
+    if (!image.isEmpty()) {
+        QFile::remove(image);
     } else {
         uploaded.imagePath.clear();
         uploaded.imageKey.clear();
@@ -275,14 +399,31 @@ void UploadRecordThread::run()
         m_ending = false;
     }
     int failures = 0;
-    // Records of this run that went up but could not be taken out of the queue yet (a full
-    // disk): they are not sent again, only taken out.
-    struct Sent
+    // What this run knows of the records it tried.
+    struct Attempt
     {
         UploadRecordInfo info;
-        bool withImage;
+        int failures = 0;     // failed attempts in a row
+        bool imageUp = false; // the thumbnail went up: it is not sent again
+        bool sent = false;    // both went up, but the record could not yet leave the queue (a full disk)
+        QString image;        // the thumbnail to remove once it left (empty: none)
     };
-    QList<Sent> sent;
+    QList<Attempt> attempts;
+    auto attemptOf = [&attempts](const UploadRecordInfo &info) -> Attempt & {
+        for (Attempt &a : attempts) {
+            if (a.info == info)
+                return a;
+        }
+        Attempt fresh;
+        fresh.info = info;
+        attempts.append(fresh);
+        return attempts.last();
+    };
+    auto forget = [&attempts](const UploadRecordInfo &info) {
+        attempts.erase(
+            std::remove_if(attempts.begin(), attempts.end(), [&info](const Attempt &a) { return a.info == info; }),
+            attempts.end());
+    };
     while (!m_stop.load()) {
         bool readable = false;
         const QList<UploadRecordInfo> records = loadUploadRecords(&readable);
@@ -300,39 +441,59 @@ void UploadRecordThread::run()
             m_ending = true;
             return;
         }
-        const UploadRecordInfo info = records.first();
-        const auto done = std::find_if(sent.begin(), sent.end(), [&info](const Sent &s) { return s.info == info; });
-        if (done != sent.end()) {
-            if (!finishUpload(done->info, done->withImage)) {
-                pauseAfterFailure(++failures);
-                continue;
+        // The first record is tried; one that failed too often is passed over for the next, and
+        // set aside once a record behind it goes up (so the storage takes others: the fault is its
+        // own). While nothing goes up at all (no network) nothing is set aside.
+        bool progressed = false;
+        QList<UploadRecordInfo> passedOver;
+        for (int i = 0; i < records.size() && !m_stop.load(); ++i) {
+            const UploadRecordInfo &info = records.at(i);
+            if (attemptOf(info).sent) {
+                const QString image = attemptOf(info).image;
+                progressed = finishUpload(info, image);
+                if (progressed)
+                    forget(info);
+                break;
             }
-            sent.erase(done);
+            RecordFiles files;
+            QString why;
+            if (!recordFiles(info, &files, &why)) {
+                // It can never be uploaded, or must not be: it would block the records behind it.
+                Logger::s_add(QStringLiteral("upload record dropped, %1").arg(why));
+                progressed = removeUploadRecord(info);
+                forget(info);
+                break;
+            }
+            bool imageUp = attemptOf(info).imageUp;
+            const bool sent = sendRecord(info, files, &imageUp);
+            Attempt &attempt = attemptOf(info);
+            attempt.imageUp = imageUp;
+            if (sent) {
+                for (const UploadRecordInfo &stuck : qAsConst(passedOver)) {
+                    if (setRecordAside(stuck, attemptOf(stuck).failures))
+                        forget(stuck);
+                }
+                progressed = finishUpload(info, files.image);
+                if (progressed) {
+                    forget(info);
+                } else {
+                    Attempt &left = attemptOf(info);
+                    left.sent = true;
+                    left.image = files.image;
+                }
+                break;
+            }
+            ++attempt.failures;
+            Logger::s_add(
+                QStringLiteral("upload failed (attempt %1): %2").arg(attempt.failures).arg(fileNameOf(info.videoPath)));
+            if (attempt.failures < kFailuresBeforeAside)
+                break;
+            passedOver << info;
+        }
+        if (progressed)
             failures = 0;
-            continue;
-        }
-        if (!QFileInfo(info.videoPath).isFile()) {
-            // It can never be uploaded: it would block the records behind it.
-            Logger::s_add(
-                QStringLiteral("upload record dropped, video is gone: %1").arg(QFileInfo(info.videoPath).fileName()));
-            if (!removeUploadRecord(info))
-                pauseAfterFailure(++failures);
-            continue;
-        }
-        if (!info.imagePath.isEmpty() && !QFileInfo(info.imagePath).isFile())
-            Logger::s_add(
-                QStringLiteral("upload record without its thumbnail: %1").arg(QFileInfo(info.imagePath).fileName()));
-        bool withImage = false;
-        if (!uploadOne(info, &withImage)) {
+        else
             pauseAfterFailure(++failures);
-            continue;
-        }
-        if (!finishUpload(info, withImage)) {
-            sent.append(Sent{info, withImage});
-            pauseAfterFailure(++failures);
-            continue;
-        }
-        failures = 0;
     }
     QMutexLocker locker(&m_runLock);
     m_ending = true;

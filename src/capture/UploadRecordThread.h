@@ -26,7 +26,12 @@ bool removeUploadRecord(const UploadRecordInfo &info);
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info);
 
 // Uploads the queued recordings one after another through the storage client and ends when
-// the queue is empty. The first one made without a parent is the process's upload thread.
+// the queue is empty. Only a recording's own files are sent: a record naming anything but
+// regular files in a day's "RecordVideo" folder of the application folder's "BraskoSaves" is
+// dropped. A record that failed five times in a row is passed over for the next, and once one
+// behind it goes up it is set aside into "upload.bat.aside" (the queue's format); a thumbnail
+// that went up is not sent again. The first one made without a parent is the process's upload
+// thread.
 class UploadRecordThread : public QThread
 {
     Q_OBJECT
@@ -64,10 +69,9 @@ protected:
     virtual void queueFoundEmpty() {}
 
 private:
-    bool uploadOne(const UploadRecordInfo &info, bool *withImage);
-    // Takes an uploaded record out of the queue, then removes its thumbnail and tells it; false
-    // when the queue could not be rewritten.
-    bool finishUpload(const UploadRecordInfo &info, bool withImage);
+    // Takes an uploaded record out of the queue, then removes its thumbnail (image; empty when
+    // none went up) and tells it; false when the queue could not be rewritten.
+    bool finishUpload(const UploadRecordInfo &info, const QString &image);
     void pause(int ms);
     // The pause after the failures-th failed pass in a row (doubling, at most ten times the base).
     void pauseAfterFailure(int failures);

@@ -1,11 +1,12 @@
 #include "FileTrust.h"
 
+#include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,31 +32,38 @@ uint FileTrust::userId()
 bool FileTrust::onlyRootMayChange(const QString &path, QString *reason)
 {
     QString why;
-    char resolved[PATH_MAX];
-    struct stat st = {};
-    if (!realpath(QFile::encodeName(path).constData(), resolved)) {
-        why = QStringLiteral("%1 cannot be resolved: %2").arg(path, errorText(errno));
-    } else if (lstat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = QStringLiteral("%1 is not a regular file").arg(QFile::decodeName(resolved));
-    } else if (st.st_uid != 0) {
-        why = QStringLiteral("%1 does not belong to root").arg(QFile::decodeName(resolved));
-    } else if (st.st_mode & kOthersWrite) {
-        why = QStringLiteral("others than root may write %1").arg(QFile::decodeName(resolved));
+    if (!path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path || path == QLatin1String("/")) {
+        why = QStringLiteral("%1 is not a plain absolute path").arg(path);
     } else {
-        // The folders up to the root; the program's own folder gets no sticky-bit exception.
-        QByteArray folder(resolved);
-        bool own = true;
-        while (why.isEmpty() && folder != "/") {
-            const int slash = folder.lastIndexOf('/');
-            folder = slash > 0 ? folder.left(slash) : QByteArray("/");
-            const QString name = QFile::decodeName(folder);
-            if (stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        // Every name on the way as it stands, links not followed: nobody but root may change what
+        // the path names, so the file that runs is the file checked here.
+        const QByteArray file = QFile::encodeName(path);
+        QList<QByteArray> names{QByteArray("/")};
+        for (int slash = file.indexOf('/', 1); slash > 0; slash = file.indexOf('/', slash + 1))
+            names << file.left(slash);
+        names << file;
+        // The file first, then its folders upwards.
+        for (int i = names.size() - 1; why.isEmpty() && i >= 0; --i) {
+            const QString name = QFile::decodeName(names.at(i));
+            const bool isFile = i == names.size() - 1;
+            // The program's own folder gets no sticky-bit exception.
+            const bool own = i == names.size() - 2;
+            struct stat st = {};
+            if (lstat(names.at(i).constData(), &st) != 0)
+                why = isFile ? QStringLiteral("%1 cannot be examined: %2").arg(name, errorText(errno))
+                             : QStringLiteral("folder %1 cannot be examined").arg(name);
+            else if (S_ISLNK(st.st_mode))
+                why = QStringLiteral("%1 is a link").arg(name);
+            else if (isFile && !S_ISREG(st.st_mode))
+                why = QStringLiteral("%1 is not a regular file").arg(name);
+            else if (!isFile && !S_ISDIR(st.st_mode))
                 why = QStringLiteral("folder %1 cannot be examined").arg(name);
             else if (st.st_uid != 0)
-                why = QStringLiteral("folder %1 does not belong to root").arg(name);
-            else if ((st.st_mode & kOthersWrite) && (own || !(st.st_mode & S_ISVTX)))
-                why = QStringLiteral("others than root may write folder %1").arg(name);
-            own = false;
+                why = isFile ? QStringLiteral("%1 does not belong to root").arg(name)
+                             : QStringLiteral("folder %1 does not belong to root").arg(name);
+            else if ((st.st_mode & kOthersWrite) && (isFile || own || !(st.st_mode & S_ISVTX)))
+                why = isFile ? QStringLiteral("others than root may write %1").arg(name)
+                             : QStringLiteral("others than root may write folder %1").arg(name);
         }
     }
     if (reason)
@@ -87,4 +95,19 @@ bool FileTrust::makeOwnPrivateFolder(const QString &path)
     if (!isOwnPrivateFolder(path))
         return false;
     return chmod(name.constData(), 0700) == 0;
+}
+
+bool FileTrust::openRegularFile(QFile &file)
+{
+    const int fd = open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return false;
+    }
+    return true;
 }

@@ -31,6 +31,8 @@ private slots:
     void runsDirectlyAsRoot();
     void untrustedRegistrarNeverRunsAsRoot_data();
     void untrustedRegistrarNeverRunsAsRoot();
+    void anotherUsersLinkIsNeverElevated_data();
+    void anotherUsersLinkIsNeverElevated();
     void refusedOrFailing_data();
     void refusedOrFailing();
     void userRunRegistersForHimAlone();
@@ -145,7 +147,12 @@ void TestRegmora::untrustedRegistrarNeverRunsAsRoot_data()
     QTest::newRow("folder above others may write") << "chmod above 0777"
                                                    << "others than root may write folder %2";
     QTest::newRow("a link into a folder others may write") << "link"
-                                                           << "others than root may write folder %3";
+                                                           << "%1/Regmora is a link";
+    // Links are refused as they stand, even where all they lead to is root's alone.
+    QTest::newRow("a link to root's registrar in root's folder") << "link to root's"
+                                                                 << "%1/Regmora is a link";
+    QTest::newRow("the program's folder a link to root's folder") << "folder link"
+                                                                  << "%1 is a link";
 }
 
 void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
@@ -156,6 +163,7 @@ void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
     if (!OtherUser::available(&why))
         QSKIP(qPrintable(why));
     const QString open = m_app->filePath(QStringLiteral("open"));
+    const QString installed = m_app->filePath(QStringLiteral("installed"));
     if (change == QLatin1String("chown file")) {
         QVERIFY(chown(QFile::encodeName(registrar()).constData(), OtherUser::uid(), OtherUser::gid()) == 0);
     } else if (change == QLatin1String("chown folder")) {
@@ -173,6 +181,13 @@ void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
         QVERIFY(chmod(QFile::encodeName(open).constData(), 0777) == 0);
         QVERIFY(QFile::rename(registrar(), open + QStringLiteral("/Regmora")));
         QVERIFY(QFile::link(open + QStringLiteral("/Regmora"), registrar()));
+    } else if (change == QLatin1String("link to root's")) {
+        QVERIFY(QDir().mkpath(installed));
+        QVERIFY(QFile::rename(registrar(), installed + QStringLiteral("/Regmora")));
+        QVERIFY(QFile::link(installed + QStringLiteral("/Regmora"), registrar()));
+    } else if (change == QLatin1String("folder link")) {
+        QVERIFY(QDir().rename(program(), installed));
+        QVERIFY(QFile::link(installed, program()));
     }
     reason.replace(QLatin1String("%1"), program()).replace(QLatin1String("%2"), m_app->path());
     reason.replace(QLatin1String("%3"), open);
@@ -194,6 +209,65 @@ void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
                      lines.join(QLatin1Char('\n')).contains(reason),
                  qPrintable(lines.join(QLatin1Char('\n'))));
     }
+}
+
+void TestRegmora::anotherUsersLinkIsNeverElevated_data()
+{
+    QTest::addColumn<bool>("swapping");
+    QTest::newRow("a link he placed to root's registrar") << false;
+    QTest::newRow("a link he swaps with a file of his, again and again") << true;
+}
+
+// Another user's folder holds Regmora as a link to root's registrar, placed by him or swapped by
+// him with a file of his own as fast as he can: nothing of it is ever handed to the elevation
+// tool, and his file never runs elevated.
+void TestRegmora::anotherUsersLinkIsNeverElevated()
+{
+    QFETCH(bool, swapping);
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    const QString his = m_app->filePath(QStringLiteral("his"));
+    const QString elevatedMarker = m_app->filePath(QStringLiteral("his file ran elevated"));
+    QVERIFY(QDir().mkpath(his));
+    QVERIFY(writeFile(his + QStringLiteral("/own"),
+                      QStringLiteral("#!/bin/sh\n[ -z \"$ELEVATED_BY_TOOL\" ] || echo \"$0\" >> '%1'\nexit 0\n")
+                          .arg(elevatedMarker)
+                          .toUtf8()));
+    QVERIFY(chmod(QFile::encodeName(his + QStringLiteral("/own")).constData(), 0755) == 0);
+    QVERIFY(OtherUser::give(his));
+
+    QProcess other;
+    if (swapping) {
+        OtherUser::prepare(other, QStringLiteral(LINK_SWAPPER), {his, registrar(), QStringLiteral("own")});
+        other.start();
+        QVERIFY(other.waitForReadyRead(10000));
+        QCOMPARE(other.readLine(), QByteArray("swapping\n"));
+    } else {
+        OtherUser::prepare(other, QStringLiteral("ln"),
+                           {QStringLiteral("-s"), registrar(), his + QStringLiteral("/Regmora")});
+        other.start();
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(QFileInfo(his + QStringLiteral("/Regmora")).symLinkTarget(), registrar());
+    }
+    RegistrarLauncher l = launcher(false);
+    l.setProgramFolder(his);
+    // The stand-in tool notes what it was handed and runs it as elevated.
+    l.setElevationTool(writeTool(QStringLiteral("ELEVATED_BY_TOOL=1 exec \"$@\"")));
+    const int runs = swapping ? 20 : 1;
+    for (int i = 0; i < runs; ++i)
+        l.run();
+    if (swapping) {
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        other.waitForFinished(5000);
+    }
+    QVERIFY2(!QFile::exists(m_app->filePath(QStringLiteral("elevate.args"))),
+             readFile(m_app->filePath(QStringLiteral("elevate.args"))).constData());
+    QVERIFY2(!QFile::exists(elevatedMarker), readFile(elevatedMarker).constData());
+    // Each run refused his name, as a link or as his file, whichever it was at the time.
+    QCOMPARE(log().count(QStringLiteral("Registrar not run as root: %1/Regmora ").arg(his)), runs);
 }
 
 void TestRegmora::refusedOrFailing_data()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,7 @@ private slots:
     void init();
     void cleanup();
     void installedClientStarts();
+    void listedRunningClientIsNotStartedAgain();
     void missingClientWithoutUrl();
     void filePathAsNumber_data();
     void filePathAsNumber();
@@ -63,11 +65,16 @@ private slots:
 
 private:
     QuenvaroPage m_page;
+    // The machine's processes as the plug-in sees them (laid out like /proc): the test's own list,
+    // whatever else runs on the machine.
+    QTemporaryDir m_processes;
 };
 
 void TestQuenvaroRun::initTestCase()
 {
     QVERIFY(m_page.makeKeys());
+    QVERIFY(m_processes.isValid());
+    qputenv("BRASKO_PROC_DIR", QFile::encodeName(m_processes.path()));
 }
 
 void TestQuenvaroRun::init()
@@ -78,6 +85,8 @@ void TestQuenvaroRun::init()
 void TestQuenvaroRun::cleanup()
 {
     m_page.close();
+    for (const QString &process : QDir(m_processes.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(m_processes.filePath(process)).removeRecursively();
 }
 
 void TestQuenvaroRun::installedClientStarts()
@@ -86,6 +95,17 @@ void TestQuenvaroRun::installedClientStarts()
     QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "--room \"a b\" x\\\"y \"\"", true), S_OK);
     QCOMPARE(m_page.events(), QStringList({"3,1", "5,0", "0,100"}));
     QTRY_COMPARE(m_page.argvOf("client.argv"), QStringList({"--room", "a b", "x\"y", "", "--"}));
+}
+
+void TestQuenvaroRun::listedRunningClientIsNotStartedAgain()
+{
+    QVERIFY(writeFile(m_processes.filePath(QStringLiteral("4242/stat")), "4242 (Mevolan.exe) S 1 4242 4242 0 -1\n"));
+    QVERIFY(writeFile(m_processes.filePath(QStringLiteral("4242/comm")), "Mevolan.exe\n"));
+    QuenvaroPage::setText(HKEY_CURRENT_USER, u"SOFTWARE\\Mevolan\\Mevolan", u"FilePath", m_page.client());
+    QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "", true), S_OK);
+    m_page.pumpUntil(nullptr, 300);
+    QCOMPARE(m_page.events(), QStringList({"3,1", "5,0"}));
+    QVERIFY(!QFile::exists(m_page.path("client.argv")));
 }
 
 void TestQuenvaroRun::missingClientWithoutUrl()

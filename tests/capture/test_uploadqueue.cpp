@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -17,7 +18,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +134,34 @@ private:
     bool m_ok = false;
 };
 
+bool isFifo(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Runs work on a thread of its own; should it still wait after five seconds (a read of a FIFO
+// waiting for a writer), writers come to the FIFO until it ends. False when it had to be freed.
+bool endsWithoutAWriter(const QString &fifo, const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        work();
+        done = true;
+    }));
+    worker->start();
+    if (worker->wait(5000))
+        return true;
+    while (!done.load()) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        QThread::msleep(20);
+    }
+    worker->wait();
+    return false;
+}
+
 // CPU time of the whole process so far, in milliseconds.
 qint64 cpuMs()
 {
@@ -166,11 +197,17 @@ private slots:
     void failedRewriteEndsThePass_data();
     void failedRewriteEndsThePass();
     void appendRacingTheEndIsUploaded();
+    void recordsNamingOtherFilesAreNeitherSentNorDeleted_data();
+    void recordsNamingOtherFilesAreNeitherSentNorDeleted();
+    void stuckRecordIsSetAsideOnceOthersGoUp_data();
+    void stuckRecordIsSetAsideOnceOthersGoUp();
+    void fifoInPlaceOfTheQueueHoldsNothingUp();
 
 private:
     UploadRecordInfo makeUploadable(const QString &name);
     QStringList putPaths() const;
     QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
+    QString recordingsFolder() const { return m_app->filePath(QStringLiteral("BraskoSaves/20260309/RecordVideo/")); }
     QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
 
     TestAppDir *m_app = nullptr;
@@ -621,6 +658,168 @@ void TestUploadQueue::appendRacingTheEndIsUploaded()
     QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == r);
     QVERIFY(waitUntil([&] { return thread.isFinished(); }, 10000));
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted_data()
+{
+    // Which of the record's two files names something else than a recording, and how.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");
+    for (const QString &file : {QStringLiteral("video"), QStringLiteral("thumbnail")}) {
+        const std::pair<const char *, const char *> cases[] = {
+            {"an absolute path elsewhere", "elsewhere"},
+            {"through ../ out of the folder", "dot-dot"},
+            {"a link to a file elsewhere", "link"},
+            {"in a day folder that is a link elsewhere", "day link"},
+            {"the application folder's settings", "settings"},
+            {"a board page beside the recordings", "board page"},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(qPrintable(file + QStringLiteral(": ") + QLatin1String(c.first))) << file << c.second;
+    }
+}
+
+// A queue file names files of its own choosing: only a recording's own video and thumbnail,
+// regular files in a day's recording folder, are sent (and the thumbnail then removed).
+void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("secret"));
+    QVERIFY(writeFile(secret, "nobody's business"));
+    const QString day = m_app->filePath(QStringLiteral("BraskoSaves/20260310"));
+    QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("RecordVideo"))));
+    QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("RecordVideo/secret.jpg")), "nobody's picture"));
+    QFile::remove(day);
+    QVERIFY(QDir().mkpath(m_app->filePath(QStringLiteral("BraskoSaves"))));
+    QVERIFY(QFile::link(elsewhere.path(), day));
+    const QString page = m_app->filePath(QStringLiteral("BraskoSaves/20260309/MyBlackBoard/1.jpg"));
+    QVERIFY(writeFile(page, "a board page"));
+
+    UploadRecordInfo bad = makeUploadable(QStringLiteral("20260309140000"));
+    QString named;
+    if (how == QLatin1String("elsewhere"))
+        named = secret;
+    else if (how == QLatin1String("dot-dot"))
+        named = recordingsFolder() + QStringLiteral("../../../") + QDir(m_app->path()).relativeFilePath(secret);
+    else if (how == QLatin1String("link"))
+        named = recordingsFolder() + QStringLiteral("link");
+    else if (how == QLatin1String("day link"))
+        named = day + QStringLiteral("/RecordVideo/secret.jpg");
+    else if (how == QLatin1String("settings"))
+        named = m_app->filePath(QStringLiteral("deployment.ini"));
+    else
+        named = page;
+    if (how == QLatin1String("link")) {
+        QFile::remove(named);
+        QVERIFY(QFile::link(secret, named));
+    }
+    QVERIFY2(QFileInfo(named).isFile(), qPrintable(named));
+    const QByteArray before = readFile(named);
+    (file == QLatin1String("video") ? bad.videoPath : bad.imagePath) = named;
+    const UploadRecordInfo fine = makeUploadable(QStringLiteral("20260309150000"));
+    QVERIFY(saveUploadRecords({bad, fine}));
+
+    UploadRecordThread thread;
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == fine);
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + fine.imageKey, "/braskosave/" + fine.videoKey}));
+    QCOMPARE(readFile(named), before);
+    QVERIFY(QFile::exists(bad.videoPath) && QFile::exists(bad.imagePath));
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    const QString log = newLog();
+    QVERIFY2(log.contains(
+                 QStringLiteral("upload record dropped, %1 is no file of the recordings folder: %2").arg(file, named)),
+             qPrintable(log));
+}
+
+void TestUploadQueue::stuckRecordIsSetAsideOnceOthersGoUp_data()
+{
+    QTest::addColumn<QString>("videoKey");
+    QTest::addColumn<bool>("downFirst"); // the storage answers only errors for a while first
+    const QString huge = QStringLiteral("BraskoSaves/") + QString(10 * 1024 * 1024, QLatin1Char('k'));
+    QTest::newRow("an empty key") << QString() << false;
+    QTest::newRow("a 10 MB key") << huge << false;
+    QTest::newRow("an empty key, the storage down at first") << QString() << true;
+}
+
+// A record the storage never takes is set aside (kept in a side file, named in the log) once
+// the record behind it goes up, its thumbnail sent once; while nothing goes up at all (the
+// storage is down) nothing is set aside.
+void TestUploadQueue::stuckRecordIsSetAsideOnceOthersGoUp()
+{
+    QFETCH(QString, videoKey);
+    QFETCH(bool, downFirst);
+    UploadRecordInfo stuck = makeUploadable(QStringLiteral("20260309160000"));
+    stuck.videoKey = videoKey;
+    const UploadRecordInfo fine = makeUploadable(QStringLiteral("20260309163000"));
+    QVERIFY(saveUploadRecords({stuck, fine}));
+    const QString aside = UploadRecordThread::queueFilePath() + QStringLiteral(".aside");
+    QFile::remove(aside);
+    if (downFirst)
+        QVERIFY(m_server.setFault(QJsonObject{{"mode", "status"}, {"status", 503}, {"path", "/braskosave/"}}));
+
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(20);
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    if (downFirst) {
+        // Both failed more often than a record is passed over for: neither is set aside.
+        const QString sixth = QStringLiteral("upload failed (attempt 6): 20260309163000.mp4");
+        QVERIFY2(waitUntil([&] { return newLog().contains(sixth); }, 30000), qPrintable(newLog()));
+        QVERIFY(!QFile::exists(aside));
+        QCOMPARE(loadUploadRecords().size(), 2);
+        QCOMPARE(done.size(), 0);
+        QVERIFY(m_server.reset()); // the storage is back
+    }
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 60000));
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == fine);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    QCOMPARE(readFile(aside), be32(1) + recordBytes(stuck));
+    const QString log = newLog();
+    QVERIFY2(log.contains(QStringLiteral("upload failed (attempt 5): 20260309160000.mp4")), qPrintable(log));
+    QVERIFY2(log.contains(QRegularExpression(QStringLiteral("upload record set aside after \\d+ failed attempts, "
+                                                            "kept in upload.bat.aside: 20260309160000.mp4"))),
+             qPrintable(log));
+    // With the storage up the stuck thumbnail went up once; it stays beside its video.
+    const QStringList puts = putPaths();
+    QCOMPARE(puts.count("/braskosave/" + stuck.imageKey), 1);
+    QCOMPARE(puts.count("/braskosave/" + fine.imageKey), 1);
+    QCOMPARE(puts.count("/braskosave/" + fine.videoKey), 1);
+    QVERIFY(QFile::exists(stuck.imagePath));
+    QVERIFY(!QFile::exists(fine.imagePath));
+}
+
+// A FIFO named like the queue is never opened: nothing waits for a writer, neither the upload
+// thread nor a recording queued meanwhile, and it is left as it is.
+void TestUploadQueue::fifoInPlaceOfTheQueueHoldsNothingUp()
+{
+    const QString path = UploadRecordThread::queueFilePath();
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    UploadRecordThread thread;
+    thread.setRetryPauseMs(100);
+    thread.startUpload();
+    QTest::qWait(300);
+    bool queued = true;
+    QVERIFY2(endsWithoutAWriter(path,
+                                [&] { queued = appendUploadRecord(makeUploadable(QStringLiteral("20260309170000"))); }),
+             "a recording queued waited for a writer");
+    QVERIFY(!queued);
+    bool readable = true;
+    QVERIFY2(endsWithoutAWriter(path, [&] { loadUploadRecords(&readable); }), "a load waited for a writer");
+    QVERIFY(!readable);
+    QVERIFY(thread.isRunning());
+    thread.stop();
+    QVERIFY(endsWithoutAWriter(path, [&] { thread.wait(); }));
+    QVERIFY(isFifo(path));
+    QVERIFY(m_server.requestLog().isEmpty());
+    QVERIFY2(newLog().contains(QLatin1String("upload queue cannot be opened, left as it is")), qPrintable(newLog()));
+    QFile::remove(path);
 }
 
 QTEST_GUILESS_MAIN(TestUploadQueue)

@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +37,8 @@ private slots:
     void folders_data();
     void folders();
     void makeOwnPrivateFolder();
+    void openRegularFile_data();
+    void openRegularFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -77,12 +83,21 @@ void TestFileTrust::onlyRootMayChange_data()
                                                    << "others than root may write folder %1";
     QTest::newRow("folder above of another user") << "chown trusted"
                                                   << "folder %1 does not belong to root";
+    // A link is refused wherever it lies, whatever it leads to: it is checked as it stands.
     QTest::newRow("a link to a file others may write") << "link to open"
-                                                       << "others than root may write %1/open";
+                                                       << "%1/program/tool is a link";
+    QTest::newRow("a link to a file of root's") << "link to root's"
+                                                << "%1/program/tool is a link";
+    QTest::newRow("its folder a link to a folder of root's") << "folder link"
+                                                             << "%1/program is a link";
+    QTest::newRow("a folder above a link to a folder of root's") << "above link"
+                                                                 << "%1 is a link";
+    QTest::newRow("named through ..") << "through .."
+                                      << "%1/program/../program/tool is not a plain absolute path";
     QTest::newRow("a folder") << "folder"
                               << "%1/program/tool is not a regular file";
     QTest::newRow("missing") << "remove"
-                             << "%1/program/tool cannot be resolved: ";
+                             << "%1/program/tool cannot be examined: ";
 }
 
 void TestFileTrust::onlyRootMayChange()
@@ -106,14 +121,27 @@ void TestFileTrust::onlyRootMayChange()
         QVERIFY(setMode(open, 0777));
         QVERIFY(QFile::remove(tool));
         QVERIFY(QFile::link(open, tool));
+    } else if (change == QLatin1String("link to root's")) {
+        QVERIFY(QFile::rename(tool, m_root + QStringLiteral("/program/real")));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/program/real"), tool));
+    } else if (change == QLatin1String("folder link")) {
+        QVERIFY(QDir().rename(m_root + QStringLiteral("/program"), m_root + QStringLiteral("/real")));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/real"), m_root + QStringLiteral("/program")));
+    } else if (change == QLatin1String("above link")) {
+        QVERIFY(QDir().rename(m_root, m_dir->filePath(QStringLiteral("real"))));
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), m_root));
     } else if (change == QLatin1String("folder")) {
         QVERIFY(QFile::remove(tool));
         QVERIFY(QDir().mkpath(tool));
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(tool));
     }
+    const QString asked =
+        change == QLatin1String("through ..") ? m_root + QStringLiteral("/program/../program/tool") : tool;
+    // Every case but the missing one still leads to an existing file.
+    QCOMPARE(QFileInfo::exists(asked), change != QLatin1String("remove"));
     QString why = QStringLiteral("unset");
-    QCOMPARE(FileTrust::onlyRootMayChange(tool, &why), reason.isEmpty());
+    QCOMPARE(FileTrust::onlyRootMayChange(asked, &why), reason.isEmpty());
     if (reason.isEmpty())
         QCOMPARE(why, QString());
     else
@@ -170,6 +198,59 @@ void TestFileTrust::makeOwnPrivateFolder()
     const QString file = m_dir->filePath(QStringLiteral("file"));
     QVERIFY(QFile(file).open(QIODevice::WriteOnly));
     QVERIFY(!FileTrust::makeOwnPrivateFolder(file));
+}
+
+void TestFileTrust::openRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a regular file") << "file" << true;
+    QTest::newRow("a link to a regular file") << "link" << false;
+    QTest::newRow("a FIFO nobody writes") << "fifo" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+void TestFileTrust::openRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opened);
+    const QString content = m_dir->filePath(QStringLiteral("content"));
+    {
+        QFile write(content);
+        QVERIFY(write.open(QIODevice::WriteOnly));
+        write.write("queue");
+    }
+    const QString path = kind == QLatin1String("file") ? content : m_dir->filePath(QStringLiteral("name"));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(content, path));
+    else if (kind == QLatin1String("fifo"))
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+
+    // Should the open wait for a writer, one comes after three seconds and the case fails.
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        for (int i = 0; i < 300 && !done.load(); ++i)
+            QThread::msleep(10);
+        const int fd = done.load() ? -1 : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            released = true;
+            ::close(fd);
+        }
+    }));
+    writer->start();
+    QFile file(path);
+    const bool result = FileTrust::openRegularFile(file);
+    done = true;
+    writer->wait();
+    QVERIFY2(!released.load(), "the open waited for a writer");
+    QCOMPARE(result, opened);
+    QCOMPARE(file.isOpen(), opened);
+    if (opened)
+        QCOMPARE(file.readAll(), QByteArray("queue"));
 }
 
 QTEST_GUILESS_MAIN(TestFileTrust)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
@@ -16,19 +17,26 @@ std::string readFirstLine(const std::string &path)
     return line;
 }
 
+std::string procFolder()
+{
+    const char *env = std::getenv("BRASKO_PROC_DIR");
+    return env && *env ? env : "/proc";
+}
+
 } // namespace
 
 std::vector<ProcessEntry> processSnapshot()
 {
     std::vector<ProcessEntry> entries;
-    DIR *proc = opendir("/proc");
+    const std::string folder = procFolder();
+    DIR *proc = opendir(folder.c_str());
     if (!proc)
         return entries;
     while (dirent *entry = readdir(proc)) {
         const std::string name = entry->d_name;
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
             continue;
-        const std::string base = "/proc/" + name;
+        const std::string base = folder + "/" + name;
         const std::string stat = readFirstLine(base + "/stat");
         const size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X')

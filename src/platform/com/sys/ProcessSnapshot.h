@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The processes of the machine, as a process snapshot lists them (from /proc). Zombies are left out.
+// The processes of the machine, as a process snapshot lists them: from the folder laid out like
+// /proc that BRASKO_PROC_DIR names, else from /proc. Zombies are left out.
 struct ProcessEntry
 {
     DWORD pid;
