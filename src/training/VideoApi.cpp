@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "NetworkAccess.h"
+#include "ReplyTimeout.h"
 #include "Settings.h"
 
 #include <QEventLoop>
@@ -99,13 +100,7 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     QNetworkReply *reply = verb == "GET" ? nam->get(request) : nam->post(request, body);
 
-    bool oversize = false;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &oversize](qint64 received, qint64) {
-        if (received > kMaxReplyBytes && !oversize) {
-            oversize = true;
-            reply->abort();
-        }
-    });
+    ReplyTimeout::capSize(reply, kMaxReplyBytes);
 
     QPointer<VideoApi> self(this);
     m_busy = true;
@@ -134,7 +129,7 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     }
     timer.stop();
     bool ok = false;
-    if (oversize) {
+    if (ReplyTimeout::tooLarge(reply)) {
         errorType = ServerError;
     } else if (reply->error() == QNetworkReply::NoError) {
         *replyBody = reply->readAll();
