@@ -5,6 +5,7 @@
 #include "ReplyTimeout.h"
 #include "Settings.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -62,6 +63,15 @@ VideoApi::VideoApi(QObject *parent)
     timer.setInterval(kTimeoutMs);
 }
 
+VideoApi::~VideoApi()
+{
+    if (m_late) {
+        m_late->disconnect(this);
+        m_late->abort();
+        m_late->deleteLater();
+    }
+}
+
 QString VideoApi::deviceAddress()
 {
     const QString ip = Settings().trainingIP();
@@ -84,7 +94,7 @@ QString VideoApi::recordFileUrl(const QString &root, const QString &dir, const Q
 }
 
 bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByteArray &body,
-                        const QByteArray &contentType, bool withLength, QByteArray *replyBody)
+                        const QByteArray &contentType, bool withLength, QByteArray *replyBody, bool command)
 {
     QNetworkAccessManager *nam = NetworkAccess::networkAccessManager;
     if (!nam)
@@ -101,6 +111,12 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     QNetworkReply *reply = verb == "GET" ? nam->get(request) : nam->post(request, body);
 
     ReplyTimeout::capSize(reply, kMaxReplyBytes);
+    // The whole command went out: the device has it, whatever it answers and when.
+    bool delivered = false;
+    connect(reply, &QNetworkReply::uploadProgress, this, [&delivered](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            delivered = true;
+    });
 
     QPointer<VideoApi> self(this);
     m_busy = true;
@@ -123,8 +139,12 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     if (!timer.isActive()) {
         errorType = RequestTimeout;
         reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
+        if (m_watchLate && command && delivered && !m_late) {
+            watchLateAnswer(reply);
+        } else {
+            reply->abort();
+            reply->deleteLater();
+        }
         return false;
     }
     timer.stop();
@@ -138,6 +158,30 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     reply->disconnect();
     reply->deleteLater();
     return ok;
+}
+
+void VideoApi::watchLateAnswer(QNetworkReply *reply)
+{
+    m_late = reply;
+    ReplyTimeout::watch(reply, kLateAnswerMs);
+    ReplyTimeout::capSize(reply, kMaxReplyBytes);
+    QElapsedTimer since;
+    since.start();
+    auto ended = [this, reply, since] {
+        if (m_late != reply)
+            return;
+        Logger::s_add(QStringLiteral("Device command answered %1 ms after its time-out%2")
+                          .arg(since.elapsed())
+                          .arg(ReplyTimeout::timedOut(reply) ? QStringLiteral(" (given up)") : QString()));
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_late = nullptr;
+        emit lateAnswerEnded();
+    };
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
+    else
+        connect(reply, &QNetworkReply::finished, this, ended);
 }
 
 bool VideoApi::judgeOk(const QByteArray &body)
@@ -354,7 +398,7 @@ bool VideoApi::doRequest(QJsonObject &json)
 QString VideoApi::doRequest()
 {
     QByteArray body;
-    if (!exchange("GET", QStringLiteral("/SysDateTimeUpdata"), QByteArray(), kFormType, false, &body))
+    if (!exchange("GET", QStringLiteral("/SysDateTimeUpdata"), QByteArray(), kFormType, false, &body, false))
         return QString();
     if (body.isEmpty() || !body.contains("sysTimeTopic")) {
         errorType = ServerError;
@@ -379,7 +423,7 @@ QByteArray VideoApi::listingPage(const QString &pageIndex, const QString &pageSi
     if (date)
         json.insert(QStringLiteral("Key"), *date);
     QByteArray body;
-    if (!exchange("POST", path, compactJson(json), kJsonType, false, &body))
+    if (!exchange("POST", path, compactJson(json), kJsonType, false, &body, false))
         return QByteArray();
     errorType = body.isEmpty() ? ServerError : NoError;
     return body;
