@@ -120,8 +120,9 @@ void DeviceCommandLine::run()
         return;
     QPointer<DeviceCommandLine> self(this);
     m_running = true;
-    // A command that timed out and that the device may still carry out holds the next one.
-    while (!m_items.isEmpty() && !m_api->hasLateAnswer()) {
+    // A command that timed out and that the device may still carry out holds the next one
+    // while the page lives; the closing commands of a page that was left go at once.
+    while (!m_items.isEmpty() && !(m_api->hasLateAnswer() && !m_items.first().closing)) {
         Item item = m_items.takeFirst();
         m_nextAt = 0;
         const bool ok = item.command ? item.command(*m_api) : true;

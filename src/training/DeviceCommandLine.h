@@ -17,10 +17,11 @@ class VideoApi;
 //
 // A command that times out may still be carried out by the device later: the line sends
 // nothing more until the device has finished it (its late answer, bounded by the client), so
-// that the device takes the commands in the order given. A command with a kind sets a state
-// (the main picture): after such a time-out the newest command of its kind is sent again once
-// the device has finished the old one, and its result is the one reported, so the page counts
-// as in step only when the device holds the state the page shows.
+// that the device takes the commands in the order given; only the closing commands of an
+// ended line go without waiting (leaving a page is never held up). A command with a kind
+// sets a state (the main picture): after such a time-out the newest command of its kind is
+// sent again once the device has finished the old one, and its result is the one reported,
+// so the page counts as in step only when the device holds the state the page shows.
 //
 // Ending the line drops the commands not yet sent and the results still due, sends the
 // closing commands and deletes the line once they are through (so lines are made with new). No line sends while a line
