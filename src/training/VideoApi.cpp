@@ -170,9 +170,9 @@ void VideoApi::watchLateAnswer(QNetworkReply *reply)
     auto ended = [this, reply, since] {
         if (m_late != reply)
             return;
-        Logger::s_add(QStringLiteral("Device command answered %1 ms after its time-out%2")
-                          .arg(since.elapsed())
-                          .arg(ReplyTimeout::timedOut(reply) ? QStringLiteral(" (given up)") : QString()));
+        Logger::s_add(ReplyTimeout::timedOut(reply)
+                          ? QStringLiteral("Device command given up %1 ms after its time-out").arg(since.elapsed())
+                          : QStringLiteral("Device command ended %1 ms after its time-out").arg(since.elapsed()));
         reply->disconnect(this);
         reply->deleteLater();
         m_late = nullptr;
