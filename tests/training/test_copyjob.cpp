@@ -618,16 +618,19 @@ void TestCopyJob::stickFillsUp_data()
 {
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("suffix");
     QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
-                             << "U disk is out of memory, please try again after cleaning";
+                             << "U disk is out of memory, please try again after cleaning"
+                             << "en";
     QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
-                             << QString::fromUtf8("U盘内存不足，请清理后再试吧");
+                             << QString::fromUtf8("U盘内存不足，请清理后再试吧") << "cn";
 }
 
 void TestCopyJob::stickFillsUp()
 {
     QFETCH(QString, catalogue);
     QFETCH(QString, told);
+    QFETCH(QString, suffix);
     if (!mayMount())
         QSKIP("mounting a stick needs root");
     MountedStick stick;
@@ -640,6 +643,7 @@ void TestCopyJob::stickFillsUp()
         records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf")).mid(0, 1);
     QCOMPARE(files.size(), 1);
     DownLoadFileProcessView view;
+    view.setStyleSheet(programStyleSheet());
     std::atomic<bool> filled{false};
     connect(
         &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
@@ -655,6 +659,9 @@ void TestCopyJob::stickFillsUp()
     view.downloadFilesToUDisk(files, stick.point(), totalOf(files), kDay, false);
     const bool ended = done.count() > 0 || done.wait(30000);
     const QString text = view.errorText();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_stickfull_") + suffix));
     QCoreApplication::removeTranslator(&translator);
     QVERIFY(ended);
     QVERIFY(filled);
