@@ -50,6 +50,14 @@ void Logger::s_addOnce(const QString &message)
     s_add(message);
 }
 
+QString Logger::excerpt(const QByteArray &answer, int headBytes)
+{
+    if (answer.size() <= headBytes)
+        return QString::fromUtf8(answer);
+    return QString::fromUtf8(answer.left(qMax(0, headBytes))) +
+           QStringLiteral("... (%1 bytes in all)").arg(answer.size());
+}
+
 void Logger::add(const QString &message)
 {
     qDebug().noquote() << message;

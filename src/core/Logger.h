@@ -16,6 +16,11 @@ public:
     // (for conditions that every access meets again, such as a damaged file).
     static void s_addOnce(const QString &message);
 
+    // What a line keeps of an answer from outside: the whole text when it is short, else
+    // its first headBytes bytes and its length.
+    static constexpr int kExcerptBytes = 512;
+    static QString excerpt(const QByteArray &answer, int headBytes = kExcerptBytes);
+
 public slots:
     static void s_add(const QString &message);
     void add(const QString &message);

@@ -89,6 +89,7 @@ void NetworkManager::post(const QByteArray &contentType, const QByteArray &body)
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = NetworkAccess::networkAccessManager->post(request, body);
     ReplyTimeout::watch(reply, requestTimeoutMs());
+    ReplyTimeout::capSize(reply, kMaxAnswerBytes);
     connect(reply, &QNetworkReply::finished, this, &NetworkManager::onReplyFinished);
 }
 
@@ -97,9 +98,11 @@ void NetworkManager::onReplyFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (ReplyTimeout::tooLarge(reply) || reply->error() != QNetworkReply::NoError) {
         // Our request URLs carry no query; the error text names at most the path.
-        if (ReplyTimeout::timedOut(reply))
+        if (ReplyTimeout::tooLarge(reply))
+            Logger::s_add(QStringLiteral("answer refused: larger than %1 bytes").arg(kMaxAnswerBytes));
+        else if (ReplyTimeout::timedOut(reply))
             Logger::s_add(
                 QStringLiteral("%1 (no answer within %2 ms)").arg(reply->errorString()).arg(requestTimeoutMs()));
         else
@@ -117,7 +120,7 @@ void NetworkManager::onReplyFinished()
     else if (type == GetMyBlackBoardOffCalendar || type == GetMyBlackBoardList || type == DeleteMyBlackBoard)
         Logger::s_add(QStringLiteral("board list answer of %1 bytes (personal data not logged)").arg(body.size()));
     else
-        Logger::s_add(QString::fromUtf8(body));
+        Logger::s_add(Logger::excerpt(body));
 
     code = parseAnswer(type, body, &msg, &data);
     finish();

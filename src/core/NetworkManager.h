@@ -8,7 +8,8 @@
 
 // One request to the web service: posts a form or a JSON body to the URL of the
 // request type, reads the {code, msg, data} answer and emits requestFinished once.
-// Every request has a time-out; a failure of any kind gives code -1.
+// Every request has a time-out and a bound on the size of its answer; a failure of any
+// kind gives code -1. The log keeps the head and the length of an answer, never more.
 class NetworkManager : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
         DeleteMyBlackBoard = 11,
     };
     Q_ENUM(RequestType)
+
+    // The largest answer read; a larger one fails the request (-1).
+    static constexpr qint64 kMaxAnswerBytes = 1 << 20;
 
     explicit NetworkManager(QObject *parent = nullptr);
 

@@ -7,6 +7,8 @@ class QNetworkReply;
 
 // Aborts a network reply that has not finished within the given time; every
 // transfer of the program gets one. Progress restarts the clock when asked to.
+// Also bounds the size of an answer: a reply whose answer is announced or grows
+// larger than allowed is aborted.
 class ReplyTimeout : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,11 @@ public:
     static ReplyTimeout *watch(QNetworkReply *reply, int timeoutMs, bool restartOnProgress = false);
     // True when the reply was aborted by its timer.
     static bool timedOut(const QNetworkReply *reply);
+
+    // Aborts the reply as soon as its answer is announced or received beyond maxBytes.
+    static void capSize(QNetworkReply *reply, qint64 maxBytes);
+    // True when the reply was aborted for the size of its answer.
+    static bool tooLarge(const QNetworkReply *reply);
 
 private:
     void onTimeout();

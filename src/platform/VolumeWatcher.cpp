@@ -2,16 +2,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+const QString kSystemMountTable = QStringLiteral("/proc/self/mounts");
 
 struct TestVolume
 {
@@ -38,6 +44,18 @@ QString &removableRoot()
     return root;
 }
 
+QString &handedTable()
+{
+    static QString table;
+    return table;
+}
+
+QString mountTablePath()
+{
+    QMutexLocker lock(&testMutex());
+    return handedTable().isEmpty() ? kSystemMountTable : handedTable();
+}
+
 QList<VolumeWatcher *> &watchers()
 {
     static QList<VolumeWatcher *> list;
@@ -53,6 +71,26 @@ QString keyOf(const QString &folder)
 bool underFolder(const QString &path, const QString &folder)
 {
     return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A field of the mount table: blanks, tabs, line ends and backslashes come as \ooo.
+QString unescapedField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const char a = field.at(i + 1), b = field.at(i + 2), d = field.at(i + 3);
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && d >= '0' && d <= '7') {
+                out += char((a - '0') * 64 + (b - '0') * 8 + (d - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return QFile::decodeName(out);
 }
 
 // "1" in the removable flag of the block device or of the disk it is a partition of.
@@ -80,19 +118,7 @@ VolumeWatcher::VolumeWatcher(QObject *parent)
     : QObject(parent)
 {
     mKnown = scan();
-    // The kernel marks the mount table with POLLPRI when it changes.
-    mFd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
-    if (mFd >= 0) {
-        mNotifier = new QSocketNotifier(mFd, QSocketNotifier::Exception, this);
-        connect(mNotifier, &QSocketNotifier::activated, this, [this] {
-            char buf[4096];
-            ::lseek(mFd, 0, SEEK_SET);
-            while (::read(mFd, buf, sizeof buf) > 0) {}
-            rescan();
-        });
-    } else {
-        qWarning("VolumeWatcher: the mount table cannot be watched");
-    }
+    watch();
     watchers().append(this);
 }
 
@@ -102,6 +128,58 @@ VolumeWatcher::~VolumeWatcher()
     delete mNotifier;
     if (mFd >= 0)
         ::close(mFd);
+}
+
+void VolumeWatcher::watch()
+{
+    delete mNotifier;
+    mNotifier = nullptr;
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    delete mFiles;
+    mFiles = new QFileSystemWatcher(this);
+    connect(mFiles, &QFileSystemWatcher::directoryChanged, this, &VolumeWatcher::rescan);
+    connect(mFiles, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        // A table written anew by rename is a new file: watch that one.
+        if (!mFiles->files().contains(path) && QFileInfo::exists(path))
+            mFiles->addPath(path);
+        rescan();
+    });
+    const QString table = mountTablePath();
+    if (table.startsWith(QLatin1String("/proc/"))) {
+        // The kernel marks its mount table with POLLPRI when it changes.
+        mFd = ::open(QFile::encodeName(table).constData(), O_RDONLY | O_CLOEXEC);
+        if (mFd >= 0) {
+            mNotifier = new QSocketNotifier(mFd, QSocketNotifier::Exception, this);
+            connect(mNotifier, &QSocketNotifier::activated, this, [this] {
+                char buf[4096];
+                ::lseek(mFd, 0, SEEK_SET);
+                while (::read(mFd, buf, sizeof buf) > 0) {}
+                rescan();
+            });
+        } else {
+            qWarning("VolumeWatcher: the mount table cannot be watched");
+        }
+    } else if (!mFiles->addPath(table)) {
+        qWarning("VolumeWatcher: the mount table %s cannot be watched", qPrintable(table));
+    }
+    watchDeviceFolders();
+}
+
+void VolumeWatcher::watchDeviceFolders()
+{
+    QSet<QString> wanted;
+    for (const Volume &v : qAsConst(mKnown))
+        if (v.device.startsWith(QLatin1Char('/')))
+            wanted.insert(QFileInfo(v.device).path());
+    const QStringList watched = mFiles->directories();
+    for (const QString &folder : watched)
+        if (!wanted.contains(folder))
+            mFiles->removePath(folder);
+    for (const QString &folder : qAsConst(wanted))
+        if (!watched.contains(folder))
+            mFiles->addPath(folder);
 }
 
 bool VolumeWatcher::isRemovable(const QString &device, const QString &mountPoint)
@@ -116,16 +194,40 @@ bool VolumeWatcher::isRemovable(const QString &device, const QString &mountPoint
     return sysfsRemovable(device);
 }
 
+QList<VolumeWatcher::Mount> VolumeWatcher::readMountTable(const QString &path)
+{
+    QList<Mount> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    // "device folder type options dump pass", one mount a line, in the order mounted.
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || !fields.at(1).startsWith('/'))
+            continue;
+        out.append(Mount{unescapedField(fields.at(0)), unescapedField(fields.at(1))});
+    }
+    return out;
+}
+
 QMap<QString, VolumeWatcher::Volume> VolumeWatcher::scan()
 {
     QMap<QString, Volume> out;
-    const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo &info : mounted) {
-        const QString root = keyOf(info.rootPath());
-        if (root == QLatin1String("/") || !isRemovable(QString::fromLocal8Bit(info.device()), root))
+    for (const Mount &m : readMountTable(mountTablePath())) {
+        const QString root = keyOf(m.folder);
+        if (root == QLatin1String("/") || !isRemovable(m.device, root))
             continue;
+        // A device named by its path that no longer exists: the stick was pulled out
+        // while still mounted. Later lines are mounted over earlier ones.
+        if (m.device.startsWith(QLatin1Char('/')) && !QFileInfo::exists(m.device)) {
+            out.remove(root);
+            continue;
+        }
+        const QStorageInfo info(root);
         Volume v;
         v.key = root;
+        v.device = m.device;
         v.label = info.name();
         v.valid = info.isValid() && info.isReady() && info.bytesTotal() > 0;
         v.freeBytes = v.valid ? qMax<qint64>(0, info.bytesAvailable()) : 0;
@@ -165,17 +267,49 @@ bool VolumeWatcher::isPresent(const QString &key)
     return scan().contains(keyOf(key));
 }
 
+bool VolumeWatcher::syncToVolume(QFileDevice &file, bool *full)
+{
+    if (full)
+        *full = false;
+    if (!file.flush()) {
+        if (full)
+            *full = file.error() == QFileDevice::ResourceError;
+        return false;
+    }
+    const int fd = file.handle();
+    if (fd < 0)
+        return false;
+    if (::fsync(fd) == 0)
+        return true;
+    if (full)
+        *full = errno == ENOSPC || errno == EDQUOT;
+    return false;
+}
+
 void VolumeWatcher::rescan()
 {
     const QMap<QString, Volume> now = scan();
     const QMap<QString, Volume> before = mKnown;
     mKnown = now;
+    watchDeviceFolders();
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         if (!now.contains(it.key()))
             emit volumeRemoved(it.key());
     for (auto it = now.cbegin(); it != now.cend(); ++it)
         if (!before.contains(it.key()))
             emit volumeAdded(it.key());
+}
+
+void VolumeWatcher::setMountTable(const QString &path)
+{
+    {
+        QMutexLocker lock(&testMutex());
+        handedTable() = path.isEmpty() ? QString() : keyOf(path);
+    }
+    for (VolumeWatcher *w : watchers()) {
+        w->watch();
+        w->rescan();
+    }
 }
 
 void VolumeWatcher::addTestVolume(const QString &folder, qint64 freeBytes, const QString &label, qint64 totalBytes)

@@ -271,10 +271,12 @@ void CopyJob::onWorkerEnded(int job)
         emit ended();
         return;
     }
-    const QString failure = mCopier->failure();
-    if (!failure.isEmpty()) {
-        Logger::s_add(QStringLiteral("Copy to the stick failed: ") + failure);
-        fail(failure == QLatin1String("stick removed") ? StickRemoved : CopyFailed);
+    const UDiskCopier::Failure failure = mCopier->failureKind();
+    if (failure != UDiskCopier::NoFailure) {
+        Logger::s_add(QStringLiteral("Copy to the stick failed: ") + mCopier->failure());
+        fail(failure == UDiskCopier::StickRemoved ? StickRemoved
+             : failure == UDiskCopier::StickFull  ? StickFull
+                                                  : CopyFailed);
         return;
     }
     mState = Finished;

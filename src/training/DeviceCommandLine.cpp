@@ -10,6 +10,8 @@ DeviceCommandLine::DeviceCommandLine(QObject *parent)
     : QObject(parent)
     , m_api(new VideoApi(this))
 {
+    m_api->setWatchLateAnswers(true);
+    connect(m_api, &VideoApi::lateAnswerEnded, this, &DeviceCommandLine::onLateAnswerEnded, Qt::QueuedConnection);
     lines().append(this);
 }
 
@@ -24,6 +26,19 @@ QList<DeviceCommandLine *> &DeviceCommandLine::lines()
     // In the order they were made; GUI thread only.
     static QList<DeviceCommandLine *> all;
     return all;
+}
+
+bool DeviceCommandLine::isIdle() const
+{
+    return !m_running && m_items.isEmpty() && !m_api->hasLateAnswer();
+}
+
+bool DeviceCommandLine::hasKind(const QString &kind) const
+{
+    for (const Item &item : m_items)
+        if (item.kind == kind)
+            return true;
+    return false;
 }
 
 bool DeviceCommandLine::allIdle()
@@ -105,14 +120,23 @@ void DeviceCommandLine::run()
         return;
     QPointer<DeviceCommandLine> self(this);
     m_running = true;
-    while (!m_items.isEmpty()) {
-        const Item item = m_items.takeFirst();
+    // A command that timed out and that the device may still carry out holds the next one
+    // while the page lives; the closing commands of a page that was left go at once.
+    while (!m_items.isEmpty() && !(m_api->hasLateAnswer() && !m_items.first().closing)) {
+        Item item = m_items.takeFirst();
         m_nextAt = 0;
         const bool ok = item.command ? item.command(*m_api) : true;
         if (!self)
             return;
         if (item.closing) {
             --m_closingLeft;
+        } else if (!m_ended && !item.kind.isEmpty() && m_api->hasLateAnswer() && item.resends < kMaxResends) {
+            // Sent again once the device has finished it, unless a newer one of its kind waits:
+            // the result reported is that of the state the device ends on.
+            if (!hasKind(item.kind)) {
+                ++item.resends;
+                m_items.prepend(item);
+            }
         } else if (!m_ended && item.done) {
             item.done(ok, *m_api);
             if (!self)
@@ -120,9 +144,19 @@ void DeviceCommandLine::run()
         }
     }
     m_running = false;
+    if (!m_items.isEmpty())
+        return;
     if (m_ended)
         finish();
-    else
+    else if (isIdle())
+        emit idle();
+}
+
+void DeviceCommandLine::onLateAnswerEnded()
+{
+    if (!m_items.isEmpty())
+        run();
+    else if (!m_ended && isIdle())
         emit idle();
 }
 

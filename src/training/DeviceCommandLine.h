@@ -15,6 +15,14 @@ class VideoApi;
 // the line is free (its caller waits in the client's local event loop, as for any device
 // request), otherwise when its turn comes.
 //
+// A command that times out may still be carried out by the device later: the line sends
+// nothing more until the device has finished it (its late answer, bounded by the client), so
+// that the device takes the commands in the order given; only the closing commands of an
+// ended line go without waiting (leaving a page is never held up). A command with a kind
+// sets a state (the main picture): after such a time-out the newest command of its kind is
+// sent again once the device has finished the old one, and its result is the one reported,
+// so the page counts as in step only when the device holds the state the page shows.
+//
 // Ending the line drops the commands not yet sent and the results still due, sends the
 // closing commands and deletes the line once they are through (so lines are made with new). No line sends while a line
 // ended before it still has closing commands to send: the device gets a page's last
@@ -27,6 +35,9 @@ public:
     // The command's result, with the client, whose error() tells why it failed.
     using Done = std::function<void(bool ok, VideoApi &api)>;
 
+    // How often a state command that timed out is sent again before its failure is reported.
+    static constexpr int kMaxResends = 2;
+
     explicit DeviceCommandLine(QObject *parent = nullptr);
     ~DeviceCommandLine() override;
 
@@ -37,8 +48,8 @@ public:
     void end(const QList<Command> &closing = QList<Command>());
 
     bool hasEnded() const { return m_ended; }
-    // No command is out and none waits.
-    bool isIdle() const { return !m_running && m_items.isEmpty(); }
+    // No command is out, none waits and the device is not finishing one that timed out.
+    bool isIdle() const;
 
     // A command that only waits, in a local event loop.
     static Command pause(int ms);
@@ -51,6 +62,7 @@ signals:
 
 private slots:
     void run();
+    void onLateAnswerEnded();
 
 private:
     struct Item
@@ -59,9 +71,11 @@ private:
         Done done;
         QString kind;
         bool closing = false;
+        int resends = 0;
     };
 
     bool mayRun() const;
+    bool hasKind(const QString &kind) const;
     bool holdsLaterLines() const { return m_ended && m_closingLeft > 0; }
     void finish();
     static void wakeWaitingLines();

@@ -20,7 +20,13 @@ void UDiskCopier::reset()
     mCancel = false;
     mCopiedCount = 0;
     mFailed = false;
+    mFailureKind = NoFailure;
     mFailure.clear();
+}
+
+UDiskCopier::Failure UDiskCopier::failureKind() const
+{
+    return mFailed ? mFailureKind : NoFailure;
 }
 
 QString UDiskCopier::failure() const
@@ -28,9 +34,10 @@ QString UDiskCopier::failure() const
     return mFailed ? mFailure : QString();
 }
 
-void UDiskCopier::fail(const QString &reason)
+void UDiskCopier::fail(Failure kind, const QString &reason)
 {
     if (!mFailed) {
+        mFailureKind = kind;
         mFailure = reason;
         mFailed = true;
     }
@@ -41,27 +48,60 @@ bool UDiskCopier::stickPresent() const
     return mStickRoot.isEmpty() || VolumeWatcher::isPresent(mStickRoot);
 }
 
+UDiskCopier::Failure UDiskCopier::writeFailure(bool full, qint64 stillToWrite) const
+{
+    if (!stickPresent())
+        return StickRemoved;
+    if (full)
+        return StickFull;
+    if (!mStickRoot.isEmpty()) {
+        const VolumeWatcher::Volume v = VolumeWatcher::volume(mStickRoot);
+        if (v.valid && v.freeBytes < stillToWrite)
+            return StickFull;
+    }
+    return WriteFailed;
+}
+
+QString UDiskCopier::partName(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + QStringLiteral(".part");
+}
+
+void UDiskCopier::removeLeftovers(const QString &folder)
+{
+    // Only the temporary names of the recordings a copy writes ("SF20200315_10_30_25.mp4").
+    static const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.(SF|T|S1|S2|S3)[0-9]{8}_[0-9]{2}_[0-9]{2}_[0-9]{2}\\.mp4\\.part")));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (leftover.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+}
+
 bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
 {
     if (mCancel)
         return true;
+    const QString name = QFileInfo(fromPath).fileName();
     QFile source(fromPath);
     if (!source.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot read ") + QFileInfo(fromPath).fileName());
+        fail(ReadFailed, QStringLiteral("cannot read ") + name);
         return false;
     }
     if (!stickPresent()) {
-        fail(QStringLiteral("stick removed"));
+        fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
-    QFile target(outPath);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        target.remove();
-        fail(QStringLiteral("cannot write ") + QFileInfo(outPath).fileName());
-        return false;
-    }
+    const QFileInfo out(outPath);
+    const QString partPath = out.path() + QLatin1Char('/') + partName(out.fileName());
     const qint64 total = source.size();
-    const QString name = QFileInfo(fromPath).fileName();
+    QFile target(partPath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        fail(writeFailure(target.error() == QFileDevice::ResourceError, total),
+             QStringLiteral("cannot write ") + out.fileName());
+        return false;
+    }
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
     qint64 written = 0;
     bool ok = true;
@@ -69,21 +109,22 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
         emit updateCopySignalInfo(written, total, name);
         const qint64 n = source.read(buffer.get(), kChunkSize);
         if (n < 0) {
-            fail(QStringLiteral("cannot read ") + name);
+            fail(ReadFailed, QStringLiteral("cannot read ") + name);
             ok = false;
             break;
         }
         if (n == 0)
             break;
-        if (target.write(buffer.get(), n) != n || !target.flush()) {
-            fail(QStringLiteral("cannot write ") + name);
+        if (target.write(buffer.get(), n) != n) {
+            fail(writeFailure(target.error() == QFileDevice::ResourceError, total - written),
+                 QStringLiteral("cannot write ") + out.fileName());
             ok = false;
             break;
         }
         written += n;
         // A stick pulled out leaves the open file writable: look at the mount itself.
         if (!stickPresent()) {
-            fail(QStringLiteral("stick removed"));
+            fail(StickRemoved, QStringLiteral("stick removed"));
             ok = false;
             break;
         }
@@ -91,14 +132,33 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
             break;
     }
     source.close();
-    if (ok && !mCancel && (!target.flush() || written != total)) {
-        fail(QStringLiteral("incomplete copy of ") + name);
-        ok = false;
+    if (ok && !mCancel) {
+        bool full = false;
+        if (written != total) {
+            fail(ReadFailed, QStringLiteral("incomplete copy of ") + name);
+            ok = false;
+        } else if (!VolumeWatcher::syncToVolume(target, &full)) {
+            fail(writeFailure(full, 0), QStringLiteral("cannot write ") + out.fileName());
+            ok = false;
+        }
     }
     target.close();
     if (!ok || mCancel) {
-        target.remove();
+        // Where the stick is gone this finds nothing: the next copy removes what it left.
+        QFile::remove(partPath);
         return ok;
+    }
+    // The recording takes its name only now, whole on the stick.
+    if (!stickPresent()) {
+        fail(StickRemoved, QStringLiteral("stick removed"));
+        return false;
+    }
+    if (out.exists() || out.isSymLink())
+        QFile::remove(outPath);
+    if (!QFile::rename(partPath, outPath)) {
+        fail(writeFailure(false, 0), QStringLiteral("cannot name ") + out.fileName());
+        QFile::remove(partPath);
+        return false;
     }
     return true;
 }
@@ -107,12 +167,20 @@ bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDi
 {
     if (mCancel)
         return false;
-    const QDir source(fromDir);
-    QDir target(toDir);
-    if (!target.exists() && !target.mkdir(target.absolutePath())) {
-        fail(QStringLiteral("cannot make a folder on the stick"));
+    // Folders are made on the stick only while it is there; its own folder is never made.
+    if (!stickPresent()) {
+        fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
+    const QDir source(fromDir);
+    QDir target(toDir);
+    const bool stickRoot =
+        !mStickRoot.isEmpty() && QDir::cleanPath(target.absolutePath()) == QDir::cleanPath(QDir(mStickRoot).absolutePath());
+    if (!target.exists() && (stickRoot || !target.mkdir(target.absolutePath()))) {
+        fail(stickRoot ? StickRemoved : writeFailure(false, 1), QStringLiteral("cannot make a folder on the stick"));
+        return false;
+    }
+    removeLeftovers(target.absolutePath());
     const QFileInfoList entries =
         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
@@ -141,9 +209,12 @@ bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDi
 
 void UDiskCopier::onCopyLocalFileToUDisk(const QString &dayDir, const QStringList &localPaths, bool copyWholeDay)
 {
-    if (copyWholeDay) {
+    if (!stickPresent()) {
+        fail(StickRemoved, QStringLiteral("stick removed"));
+    } else if (copyWholeDay) {
         copyDirectoryFiles(dayDir, mStickRoot, true);
     } else {
+        removeLeftovers(mStickRoot);
         for (const QString &path : localPaths) {
             if (mCancel || mFailed)
                 break;

@@ -8,13 +8,17 @@
 
 // The file work of a copy job, run on its worker thread: chunked copies to the stick,
 // the copy of a day's folder tree and the removal of a local day folder. Every write
-// checks that the stick is still there; a cancelled or failed copy leaves no partial
-// file behind.
+// checks that the stick is still there. A file is written under a temporary name beside
+// its place, synced to the stick and only then renamed, so that a stick pulled out never
+// holds a cut file under a recording's name; a temporary file left by such a stick is
+// removed at the next copy into its folder. A cancelled or failed copy leaves no partial
+// file behind where the stick is still there.
 class UDiskCopier : public QObject
 {
     Q_OBJECT
 public:
     static constexpr qint64 kChunkSize = 3 * 1024 * 1024;
+    enum Failure { NoFailure, StickRemoved, StickFull, ReadFailed, WriteFailed };
 
     explicit UDiskCopier(QObject *parent = nullptr);
 
@@ -25,7 +29,8 @@ public:
     bool isCancelled() const { return mCancel; }
     int copiedCount() const { return mCopiedCount; }
     void countCopied() { ++mCopiedCount; }
-    // Why the last copy failed (empty when none did).
+    // Why the last copy failed, and its words for the log (empty when none did).
+    Failure failureKind() const;
     QString failure() const;
 
     bool copyFile(const QString &fromPath, const QString &outPath);
@@ -40,6 +45,8 @@ public:
     static bool isValidDay(const QString &day);
     // The application folder's folder of a day, or empty when day is not valid.
     static QString dayFolder(const QString &day);
+    // The temporary name a file is written under before it takes its own.
+    static QString partName(const QString &fileName);
 
 signals:
     void updateCopyTotalInfo(qlonglong curFileSize);
@@ -47,11 +54,16 @@ signals:
 
 private:
     bool stickPresent() const;
-    void fail(const QString &reason);
+    // Why a write to the stick failed: the stick gone, full, or another fault.
+    Failure writeFailure(bool full, qint64 stillToWrite) const;
+    void fail(Failure kind, const QString &reason);
+    // Removes the temporary files of the copies that a stick pulled out left in folder.
+    static void removeLeftovers(const QString &folder);
 
     QString mStickRoot;
     std::atomic<bool> mCancel{false};
     std::atomic<int> mCopiedCount{0};
     std::atomic<bool> mFailed{false};
-    QString mFailure; // written by the worker, read after it ended
+    Failure mFailureKind = NoFailure; // written by the worker, read after it ended
+    QString mFailure;
 };

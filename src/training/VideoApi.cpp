@@ -2,8 +2,10 @@
 
 #include "Logger.h"
 #include "NetworkAccess.h"
+#include "ReplyTimeout.h"
 #include "Settings.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -61,6 +63,15 @@ VideoApi::VideoApi(QObject *parent)
     timer.setInterval(kTimeoutMs);
 }
 
+VideoApi::~VideoApi()
+{
+    if (m_late) {
+        m_late->disconnect(this);
+        m_late->abort();
+        m_late->deleteLater();
+    }
+}
+
 QString VideoApi::deviceAddress()
 {
     const QString ip = Settings().trainingIP();
@@ -83,7 +94,7 @@ QString VideoApi::recordFileUrl(const QString &root, const QString &dir, const Q
 }
 
 bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByteArray &body,
-                        const QByteArray &contentType, bool withLength, QByteArray *replyBody)
+                        const QByteArray &contentType, bool withLength, QByteArray *replyBody, bool command)
 {
     QNetworkAccessManager *nam = NetworkAccess::networkAccessManager;
     if (!nam)
@@ -99,12 +110,12 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     QNetworkReply *reply = verb == "GET" ? nam->get(request) : nam->post(request, body);
 
-    bool oversize = false;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &oversize](qint64 received, qint64) {
-        if (received > kMaxReplyBytes && !oversize) {
-            oversize = true;
-            reply->abort();
-        }
+    ReplyTimeout::capSize(reply, kMaxReplyBytes);
+    // The whole command went out: the device has it, whatever it answers and when.
+    bool delivered = false;
+    connect(reply, &QNetworkReply::uploadProgress, this, [&delivered](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            delivered = true;
     });
 
     QPointer<VideoApi> self(this);
@@ -128,13 +139,17 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     if (!timer.isActive()) {
         errorType = RequestTimeout;
         reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
+        if (m_watchLate && command && delivered && !m_late) {
+            watchLateAnswer(reply);
+        } else {
+            reply->abort();
+            reply->deleteLater();
+        }
         return false;
     }
     timer.stop();
     bool ok = false;
-    if (oversize) {
+    if (ReplyTimeout::tooLarge(reply)) {
         errorType = ServerError;
     } else if (reply->error() == QNetworkReply::NoError) {
         *replyBody = reply->readAll();
@@ -143,6 +158,30 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     reply->disconnect();
     reply->deleteLater();
     return ok;
+}
+
+void VideoApi::watchLateAnswer(QNetworkReply *reply)
+{
+    m_late = reply;
+    ReplyTimeout::watch(reply, kLateAnswerMs);
+    ReplyTimeout::capSize(reply, kMaxReplyBytes);
+    QElapsedTimer since;
+    since.start();
+    auto ended = [this, reply, since] {
+        if (m_late != reply)
+            return;
+        Logger::s_add(ReplyTimeout::timedOut(reply)
+                          ? QStringLiteral("Device command given up %1 ms after its time-out").arg(since.elapsed())
+                          : QStringLiteral("Device command ended %1 ms after its time-out").arg(since.elapsed()));
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_late = nullptr;
+        emit lateAnswerEnded();
+    };
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
+    else
+        connect(reply, &QNetworkReply::finished, this, ended);
 }
 
 bool VideoApi::judgeOk(const QByteArray &body)
@@ -359,7 +398,7 @@ bool VideoApi::doRequest(QJsonObject &json)
 QString VideoApi::doRequest()
 {
     QByteArray body;
-    if (!exchange("GET", QStringLiteral("/SysDateTimeUpdata"), QByteArray(), kFormType, false, &body))
+    if (!exchange("GET", QStringLiteral("/SysDateTimeUpdata"), QByteArray(), kFormType, false, &body, false))
         return QString();
     if (body.isEmpty() || !body.contains("sysTimeTopic")) {
         errorType = ServerError;
@@ -384,7 +423,7 @@ QByteArray VideoApi::listingPage(const QString &pageIndex, const QString &pageSi
     if (date)
         json.insert(QStringLiteral("Key"), *date);
     QByteArray body;
-    if (!exchange("POST", path, compactJson(json), kJsonType, false, &body))
+    if (!exchange("POST", path, compactJson(json), kJsonType, false, &body, false))
         return QByteArray();
     errorType = body.isEmpty() ? ServerError : NoError;
     return body;

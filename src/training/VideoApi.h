@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 
+class QNetworkReply;
+
 // Client of the classroom recording device's HTTP interface. Every request waits for
 // its reply in a local event loop, at most 5000 ms, and keeps the code of the last
 // failure on the object.
@@ -31,8 +33,18 @@ public:
     // Bounds of one listing: pages asked for, and bytes accepted in one reply.
     static constexpr int kMaxListingPages = 100;
     static constexpr qint64 kMaxReplyBytes = 1 << 20;
+    // How long the device may still be carrying out a command after its time-out.
+    static constexpr int kLateAnswerMs = 20000;
 
     explicit VideoApi(QObject *parent = nullptr);
+    ~VideoApi() override;
+
+    // After a command's time-out, when the device had received the whole command, its reply
+    // is kept (at most kLateAnswerMs) instead of aborted, so that the caller can let the
+    // device finish it before the next one: lateAnswerEnded tells when it did.
+    void setWatchLateAnswers(bool watch) { m_watchLate = watch; }
+    // A command that timed out may still be carried out by the device.
+    bool hasLateAnswer() const { return m_late != nullptr; }
 
     // The device address: TrainingIP when it holds a valid IPv4 address, else empty.
     static QString deviceAddress();
@@ -43,6 +55,10 @@ public:
     static QString networkErrorText();
     // The text of error(), or networkErrorText() when the last failure left no code.
     QString errorText();
+
+signals:
+    // The reply of a command that timed out has ended (answered, failed or given up).
+    void lateAnswerEnded();
 
 public slots:
     bool startRecord();
@@ -90,9 +106,11 @@ public slots:
 
 private:
     // One exchange: true with the body when a reply came in time without a network
-    // error; false otherwise (the code is 1 after a time-out, else unchanged).
+    // error; false otherwise (the code is 1 after a time-out, else unchanged). A command
+    // changes the device's state (its late answer may be watched); a read does not.
     bool exchange(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                  bool withLength, QByteArray *reply);
+                  bool withLength, QByteArray *reply, bool command = true);
+    void watchLateAnswer(QNetworkReply *reply);
     bool formCommand(const QString &path, const QByteArray &form);
     bool jsonCommand(const QString &path, const QJsonObject &json);
     // "OK" test of the command replies.
@@ -104,4 +122,6 @@ private:
     QTimer timer;
     NetWorkHttpErrorType errorType = NoError;
     bool m_busy = false;
+    bool m_watchLate = false;
+    QNetworkReply *m_late = nullptr;
 };

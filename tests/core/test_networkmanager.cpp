@@ -1,3 +1,4 @@
+#include "Logger.h"
 #include "NetworkAccess.h"
 #include "NetworkManager.h"
 #include "TestSupport.h"
@@ -30,6 +31,8 @@ private slots:
     void answers();
     void personalAnswersAreNotLogged_data();
     void personalAnswersAreNotLogged();
+    void largeAnswers_data();
+    void largeAnswers();
 
 private:
     struct Outcome
@@ -310,6 +313,44 @@ void TestNetworkManager::personalAnswersAreNotLogged()
     const QString text = newLogText();
     QVERIFY2(!text.contains(QStringLiteral("Ms Wang")), qPrintable(text));
     QVERIFY2(text.contains(note.arg(answer.size())), qPrintable(text));
+}
+
+// A long answer reaches the caller whole while the log keeps its head and its length; an
+// answer past the bound is not read at all: the request fails and the log says why.
+void TestNetworkManager::largeAnswers_data()
+{
+    QTest::addColumn<int>("remarkBytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("long remark, under the bound") << 200000 << 0 << QStringLiteral("bytes in all)");
+    QTest::newRow("remark past the bound") << 4 * 1024 * 1024 << -1
+                                           << QStringLiteral("answer refused: larger than 1048576 bytes");
+}
+
+void TestNetworkManager::largeAnswers()
+{
+    QFETCH(int, remarkBytes);
+    QFETCH(int, code);
+    QFETCH(QString, logged);
+    const QString remark(remarkBytes, QLatin1Char('r'));
+    const QByteArray answer =
+        QJsonDocument(QJsonObject{{"code", 0},
+                                  {"msg", "ok"},
+                                  {"data", QJsonObject{{"version_number", "V4.4.6"}, {"remark", remark}}}})
+            .toJson(QJsonDocument::Compact);
+    QVERIFY(m_server.control(QStringLiteral("reply"), QJsonObject{{"path", "/brasko/version/getnewversion"},
+                                                                   {"body", QString::fromUtf8(answer)}}));
+    const Outcome o = send("getLatestVersion", QVariant(QVariantMap()));
+    QCOMPARE(o.emitted, 1);
+    QCOMPARE(o.code, code);
+    const QJsonObject data = o.data.toJsonObject();
+    QCOMPARE(data.value("remark").toString().size(), code == 0 ? remarkBytes : 0);
+    const QString text = newLogText();
+    QVERIFY2(text.contains(logged), qPrintable(text.left(2000)));
+    if (code == 0)
+        QVERIFY2(text.contains(QStringLiteral("(%1 bytes in all)").arg(answer.size())), qPrintable(text.left(2000)));
+    // A line holds the answer's head, never the answer.
+    QVERIFY2(text.size() < 2 * Logger::kExcerptBytes, qPrintable(QString::number(text.size())));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManager)

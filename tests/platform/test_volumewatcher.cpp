@@ -14,6 +14,8 @@ class TestVolumeWatcher : public QObject
     Q_OBJECT
 private slots:
     void testVolumes();
+    void handedTable_data();
+    void handedTable();
     void realMount();
 };
 
@@ -40,6 +42,47 @@ void TestVolumeWatcher::testVolumes()
     VolumeWatcher::removeTestVolume(a.path());
     QCOMPARE(removed.count(), 1);
     QVERIFY(!VolumeWatcher::isPresent(QString()));
+}
+
+// Which lines of a mount table are sticks: removable places only, blanks as the kernel
+// writes them, a device that is gone, a mount over another one.
+void TestVolumeWatcher::handedTable_data()
+{
+    QTest::addColumn<QByteArray>("table"); // %1: a device that exists, %2: one that is gone
+    QTest::addColumn<QStringList>("sticks");
+    QTest::newRow("under /media and /run/media")
+        << QByteArray("%1 /media/u/STICK vfat rw 0 0\n%1 /run/media/u/CARD exfat rw 0 0\n")
+        << QStringList{"/media/u/STICK", "/run/media/u/CARD"};
+    QTest::newRow("blanks and backslashes in the folder")
+        << QByteArray("%1 /media/u/MY\\040STICK\\134x vfat rw 0 0\n") << QStringList{"/media/u/MY STICK\\x"};
+    QTest::newRow("not a removable place") << QByteArray("%1 /srv/data ext4 rw 0 0\n%1 / ext4 rw 0 0\n%1 /media vfat rw 0 0\n")
+                                           << QStringList();
+    QTest::newRow("a file system without a device file") << QByteArray("stick /media/u/RAM tmpfs rw 0 0\n")
+                                                         << QStringList{"/media/u/RAM"};
+    QTest::newRow("device gone") << QByteArray("%2 /media/u/STICK vfat rw 0 0\n") << QStringList();
+    QTest::newRow("mounted over by a device that is gone")
+        << QByteArray("%1 /media/u/STICK vfat rw 0 0\n%2 /media/u/STICK vfat rw 0 0\n") << QStringList();
+    QTest::newRow("lines that are no mounts") << QByteArray("\n%1\n%1 relative vfat rw 0 0\n") << QStringList();
+}
+
+void TestVolumeWatcher::handedTable()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, sticks);
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("sdz1"));
+    QFile d(device);
+    QVERIFY(d.open(QIODevice::WriteOnly));
+    d.close();
+    QFile f(dir.filePath(QStringLiteral("mounts")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(table.replace("%1", QFile::encodeName(device)).replace("%2", QFile::encodeName(dir.filePath("sdz2"))));
+    f.close();
+    VolumeWatcher::setMountTable(f.fileName());
+    VolumeWatcher watcher;
+    const QStringList seen = watcher.volumes().keys();
+    VolumeWatcher::setMountTable(QString());
+    QCOMPARE(seen, sticks);
 }
 
 void TestVolumeWatcher::realMount()

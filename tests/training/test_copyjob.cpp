@@ -15,6 +15,9 @@
 #include "VolumeWatcher.h"
 
 #include <QDirIterator>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTranslator>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -25,6 +28,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 // A copy job of the video files page: downloads from the device stand-in into the
 // application folder, the copy to a stick (a folder named as one) and the clean-up.
@@ -47,6 +53,10 @@ private slots:
     void cancelDuringDownloads();
     void nextJobWaitsForTheCancelledCopy();
     void stickPulledMidCopy();
+    void stickUnmountedMidCopy_data();
+    void stickUnmountedMidCopy();
+    void stickFillsUp_data();
+    void stickFillsUp();
     void deleteOnlyDayFolders();
     void timeAndUnitTexts();
 
@@ -470,6 +480,195 @@ void TestCopyJob::stickPulledMidCopy()
     QCOMPARE(view.errorText(), QStringLiteral("The USB stick was removed"));
     QVERIFY(!QFileInfo::exists(stick));
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+}
+
+namespace {
+
+// A stick the test makes itself: a file system mounted on <its folder>/media/STICK, which
+// counts as removable while it lives.
+class MountedStick
+{
+public:
+    MountedStick() { VolumeWatcher::setRemovableMountRoot(m_dir.filePath(QStringLiteral("media"))); }
+    ~MountedStick()
+    {
+        if (isMounted())
+            QProcess::execute(QStringLiteral("umount"), {point()});
+        VolumeWatcher::setRemovableMountRoot(QString());
+    }
+    QString point() const { return m_dir.filePath(QStringLiteral("media/STICK")); }
+    QString image() const { return m_dir.filePath(QStringLiteral("stick.img")); }
+    // An ext4 image of the given size, loop-mounted.
+    bool mountImage(int mib)
+    {
+        QFile f(image());
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(mib) << 20))
+            return false;
+        f.close();
+        return QProcess::execute(QStringLiteral("mkfs.ext4"), {"-q", "-F", image()}) == 0 && remount();
+    }
+    // The image again, once the loop device of its last mount has gone.
+    bool remount()
+    {
+        if (!waitUntil([this] { return loopDevices().isEmpty(); }, 10000) || !QDir().mkpath(point()))
+            return false;
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image(), point()}) == 0;
+    }
+    bool mountTmpfs(int mib)
+    {
+        return QDir().mkpath(point()) &&
+               QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", QStringLiteral("size=%1m").arg(mib),
+                                                           QStringLiteral("brasko-full-stick"), point()}) == 0;
+    }
+    // As a stick pulled out: gone from the mount table at once, files still open or not.
+    bool detach() { return ::umount2(QFile::encodeName(point()).constData(), MNT_DETACH) == 0; }
+    bool isMounted() const { return QStorageInfo(point()).rootPath() == point(); }
+
+private:
+    QByteArray loopDevices() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("losetup"), {"-j", image()});
+        p.waitForFinished();
+        return p.readAllStandardOutput().trimmed();
+    }
+    QTemporaryDir m_dir;
+};
+
+bool mayMount()
+{
+    return geteuid() == 0;
+}
+
+} // namespace
+
+// A real stick goes from the mount table during a copy: nothing of the job is made where
+// the stick was, and with the stick back no recording is there under its name, whole or
+// cut; the next copy clears what the pulled stick kept and copies the recordings whole.
+void TestCopyJob::stickUnmountedMidCopy_data()
+{
+    QTest::addColumn<bool>("wholeDay");
+    QTest::addColumn<bool>("beforeTheCopy");
+    QTest::addColumn<QStringList>("left"); // on the stick when it is back
+    QTest::addColumn<QStringList>("copied");
+    const QStringList names{QStringLiteral("SF20200315_10_30_25.mp4"), QStringLiteral("SF20200315_14_00_00.mp4")};
+    const QString cut = UDiskCopier::partName(names.at(0));
+    QTest::newRow("whole day, pulled mid-file") << true << false << QStringList{"Demos/" + cut}
+                                                << QStringList{"Demos/" + names.at(0), "Demos/" + names.at(1)};
+    QTest::newRow("one by one, pulled mid-file") << false << false << QStringList{cut} << names;
+    QTest::newRow("whole day, pulled before the copy")
+        << true << true << QStringList() << QStringList{"Demos/" + names.at(0), "Demos/" + names.at(1)};
+}
+
+void TestCopyJob::stickUnmountedMidCopy()
+{
+    QFETCH(bool, wholeDay);
+    QFETCH(bool, beforeTheCopy);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, copied);
+    if (!mayMount())
+        QSKIP("mounting a stick image needs root");
+    MountedStick stick;
+    if (!stick.mountImage(32))
+        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    DownLoadFileProcessView view;
+    std::atomic<bool> pulled{false};
+    auto pull = [&] {
+        if (!pulled.exchange(true))
+            QVERIFY(stick.detach());
+    };
+    if (beforeTheCopy)
+        connect(view.job(), &CopyJob::copyStarted, &view, pull, Qt::DirectConnection);
+    else
+        connect(
+            &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
+            [&](qlonglong cur, qlonglong, QString) {
+                if (cur > 0)
+                    pull();
+            },
+            Qt::DirectConnection);
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk(files, stick.point(), totalOf(files), kDay, wholeDay);
+    QVERIFY(done.count() > 0 || done.wait(30000));
+    QVERIFY(pulled);
+    QCOMPARE(view.jobState(), CopyJob::Failed);
+    QCOMPARE(view.errorText(), QStringLiteral("The USB stick was removed"));
+    QCOMPARE(QDir(stick.point()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+
+    // Back in: what was cut off is there only under its temporary name.
+    QVERIFY(stick.remount());
+    QCOMPARE(filesUnder(stick.point()), left);
+
+    done.clear();
+    view.downloadFilesToUDisk(files, stick.point(), totalOf(files), kDay, wholeDay);
+    QVERIFY(done.count() > 0 || done.wait(30000));
+    QCOMPARE(view.jobState(), CopyJob::Finished);
+    QCOMPARE(filesUnder(stick.point()), copied);
+    QCOMPARE(readFile(stick.point() + QLatin1Char('/') + copied.at(0)),
+             m_content.value(QStringLiteral("20200315_10_30_25_teacher.mp4")));
+}
+
+// Another writer takes the stick's room during the copy: the job tells a full stick, in the
+// interface language, and leaves nothing of the file on it.
+void TestCopyJob::stickFillsUp_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
+                             << "U disk is out of memory, please try again after cleaning"
+                             << "en";
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
+                             << QString::fromUtf8("U盘内存不足，请清理后再试吧") << "cn";
+}
+
+void TestCopyJob::stickFillsUp()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, told);
+    QFETCH(QString, suffix);
+    if (!mayMount())
+        QSKIP("mounting a stick needs root");
+    MountedStick stick;
+    if (!stick.mountTmpfs(10))
+        QSKIP("root, but mount was refused (no mount permission, as in a container without it)");
+    QTranslator translator;
+    QVERIFY(translator.load(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf")).mid(0, 1);
+    QCOMPARE(files.size(), 1);
+    DownLoadFileProcessView view;
+    view.setStyleSheet(programStyleSheet());
+    std::atomic<bool> filled{false};
+    connect(
+        &view, &DownLoadFileProcessView::updateCopySignalInfo, &view,
+        [&](qlonglong cur, qlonglong, QString) {
+            if (cur > 0 && !filled.exchange(true)) {
+                // One chunk of the recording is on the stick; leave it less than the next.
+                const qint64 room = QStorageInfo(stick.point()).bytesAvailable() - (UDiskCopier::kChunkSize / 3);
+                QVERIFY(writeFile(stick.point() + QStringLiteral("/filler"), QByteArray(int(room), 'f')));
+            }
+        },
+        Qt::DirectConnection);
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk(files, stick.point(), totalOf(files), kDay, false);
+    const bool ended = done.count() > 0 || done.wait(30000);
+    const QString text = view.errorText();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_stickfull_") + suffix));
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(ended);
+    QVERIFY(filled);
+    QCOMPARE(view.jobState(), CopyJob::Failed);
+    QCOMPARE(view.job()->failure(), CopyJob::StickFull);
+    QCOMPARE(text, told);
+    QCOMPARE(filesUnder(stick.point()), QStringList{QStringLiteral("filler")});
 }
 
 void TestCopyJob::deleteOnlyDayFolders()

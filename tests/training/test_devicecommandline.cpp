@@ -20,6 +20,8 @@ private slots:
     void commandsGoOutInOrder();
     void endingDropsWaitingAndSendsClosing();
     void endedLineWithoutClosingHoldsNoOne();
+    void lateFinishingCommand_data();
+    void lateFinishingCommand();
 
 private:
     // The next request to the path answers after ms.
@@ -36,6 +38,28 @@ using namespace DeviceRequest;
 DeviceCommandLine::Command channel(int n)
 {
     return [n](VideoApi &api) { return api.setChannelTop(n); };
+}
+
+// The commands of the time-out cases by name: what is sent, its kind, its path and request.
+struct Step
+{
+    DeviceCommandLine::Command command;
+    QString kind;
+    QString path;
+    QString request;
+};
+
+Step step(const QString &name)
+{
+    if (name == QLatin1String("mainChn 2") || name == QLatin1String("mainChn 3")) {
+        const int n = name.right(1).toInt();
+        return {channel(n), QStringLiteral("mainChn"), QStringLiteral("/action/SetFilmViewTopic"), mainChn(n)};
+    }
+    if (name == QLatin1String("startRecord"))
+        return {[](VideoApi &api) { return api.startRecord(); }, QString(), QStringLiteral("/action/SetRecordTopic"),
+                kStartRecord};
+    return {[](VideoApi &api) { return api.stopRecord(); }, QString(), QStringLiteral("/action/SetRecordTopic"),
+            kStopRecord};
 }
 
 } // namespace
@@ -133,6 +157,57 @@ void TestDeviceCommandLine::endedLineWithoutClosingHoldsNoOne()
     QTRY_VERIFY(first.isNull());
     QCOMPARE(m_device->requests(), (QStringList{mainChn(1), kStartLive}));
     QCOMPARE(results, QStringList{QStringLiteral("second ok")});
+}
+
+// The device takes 6 s over a command: the client gives up after 5 s and the device still
+// carries the command out a second later. What the line sends next waits for that, and a
+// state that timed out is sent again, so the device ends on what the page shows.
+void TestDeviceCommandLine::lateFinishingCommand_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then"); // added while the first waits
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("a newer choice goes after the late one")
+        << "mainChn 2"
+        << "mainChn 3" << QStringList{mainChn(2), mainChn(3)} << QStringList{"mainChn 3 ok"} << "mainChn"
+        << "3";
+    QTest::newRow("the late choice is sent again")
+        << "mainChn 2" << QString() << QStringList{mainChn(2), mainChn(2)} << QStringList{"mainChn 2 ok"} << "mainChn"
+        << "2";
+    QTest::newRow("a stop goes after the late start")
+        << "startRecord"
+        << "stopRecord" << QStringList{kStartRecord, kStopRecord}
+        << QStringList{"startRecord failed", "stopRecord ok"} << "record"
+        << "idle";
+}
+
+void TestDeviceCommandLine::lateFinishingCommand()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, results);
+    QFETCH(QString, field);
+    QFETCH(QString, held);
+    QVERIFY(delayNext(step(first).path, VideoApi::kTimeoutMs + 1000));
+    DeviceCommandLine line;
+    QStringList reported;
+    auto add = [&](const QString &name) {
+        const Step s = step(name);
+        line.add(
+            s.command, [&reported, name](bool ok, VideoApi &) { reported << name + (ok ? " ok" : " failed"); },
+            s.kind);
+    };
+    if (!then.isEmpty())
+        m_device->whenReceived(step(first).request, this, [&] { add(then); });
+    add(first);
+    QVERIFY(waitUntil([&] { return line.isIdle(); }, 3 * VideoApi::kTimeoutMs));
+    QCOMPARE(m_device->state().value(field).toVariant().toString(), held);
+    QCOMPARE(reported, results);
+    QCOMPARE(m_device->requests(), requests);
 }
 
 QTEST_MAIN(TestDeviceCommandLine)

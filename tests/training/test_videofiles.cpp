@@ -53,6 +53,8 @@ private slots:
     void scaledToScreen();
     void stickWatch();
     void stickChooser();
+    void stickGone_data();
+    void stickGone();
     void copyRefusals();
     void copyFolders();
     void screenshots_data();
@@ -72,6 +74,9 @@ private:
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<DeviceSimulator> m_device;
     QList<QString> m_sticks;
+    // The mount table the page reads: the test's own, empty unless a test mounts in it.
+    QTemporaryDir m_mounts;
+    QString m_table;
 };
 
 // Paints single calendar cells for the colour checks.
@@ -108,6 +113,9 @@ void TestVideoFiles::initTestCase()
 {
     AppResources::initResources();
     m_app.reset(new TestAppDir);
+    m_table = m_mounts.filePath(QStringLiteral("mounts"));
+    QVERIFY(writeFile(m_table, QByteArray()));
+    VolumeWatcher::setMountTable(m_table);
     if (!NetworkAccess::networkAccessManager)
         NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
@@ -478,6 +486,49 @@ void TestVideoFiles::stickChooser()
     VolumeWatcher::addTestVolume(a.path(), 0, QStringLiteral("EMPTY"), 0);
     QCOMPARE(view.currentFreeBytes(), qint64(0));
     QCOMPARE(view.usedPercent(), 0);
+}
+
+// A stick leaves the chooser when its mount leaves the table, and when its device goes
+// while it is still mounted (pulled out without unmounting); Copy then finds no stick.
+void TestVideoFiles::stickGone_data()
+{
+    QTest::addColumn<bool>("devicePulled");
+    QTest::newRow("unmounted") << false;
+    QTest::newRow("pulled out while mounted") << true;
+}
+
+void TestVideoFiles::stickGone()
+{
+    QFETCH(bool, devicePulled);
+    QTemporaryDir root;
+    const QString device = root.filePath(QStringLiteral("dev/sdz1"));
+    const QString point = root.filePath(QStringLiteral("media/MY DATA"));
+    QVERIFY(writeFile(device, QByteArray()));
+    QVERIFY(QDir().mkpath(point));
+    VolumeWatcher::setRemovableMountRoot(root.filePath(QStringLiteral("media")));
+    VideoFileView page;
+    page.resize(1280, 800);
+    page.show();
+    UDiskInfoView *view = page.uDiskView();
+    QVERIFY(view->isHidden());
+    // Mounted: its line comes into the table, the blank written as the kernel writes it.
+    QByteArray line = QFile::encodeName(device) + ' ' + QFile::encodeName(point) + " vfat rw 0 0\n";
+    line.replace("MY DATA", "MY\\040DATA");
+    QVERIFY(writeFile(m_table, line));
+    QTRY_VERIFY(!view->isHidden());
+    QCOMPARE(view->currentUDiskName(), point);
+    if (devicePulled)
+        QVERIFY(QFile::remove(device));
+    else
+        QVERIFY(writeFile(m_table, QByteArray()));
+    QTRY_VERIFY(view->isHidden());
+    {
+        MessageBoxAnswerer boxes;
+        page.onClickedCopyBtn();
+        QCOMPARE(boxes.boxes, QStringList{"No USB device|No USB device found, please check if the USB is inserted"});
+    }
+    QVERIFY(writeFile(m_table, QByteArray()));
+    VolumeWatcher::setRemovableMountRoot(QString());
 }
 
 void TestVideoFiles::copyRefusals()
