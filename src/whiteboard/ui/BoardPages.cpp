@@ -86,7 +86,7 @@ int BoardPages::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
     for (BoardScene *s : others)
         start = qMax(start, nextId(s->id()));
     // Files of a page that is not open (not listed, or not loaded) keep their name, and so do
-    // the files a save has yet to write (it may wait for the cloud transfer lock).
+    // the files a save has yet to write (it may wait behind another save of those files).
     QList<BoardScene *> pages = m_view->scenes + others;
     if (m_view->boardList)
         pages += m_view->boardList->myScenes();
