@@ -1,7 +1,8 @@
 // The cloud board list's answers: the days with pages (request type 9) and a day's pages
 // (type 10). Every local path a day's answer names is a page's state file inside the
 // board folders, named as the state file's address ends; every id is none (0) or one a
-// double holds exactly. The first byte picks the request type.
+// double holds exactly; no more records are kept than a day query asks for. The first byte
+// picks the request type.
 #include "BoardFolders.h"
 #include "CloudDayAnswer.h"
 #include "FuzzSupport.h"
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const QString root = QDir::cleanPath(BoardFolders::getRootDir().absolutePath()) + QLatin1Char('/');
-    for (const MyBoardInfo &info : CloudDayAnswer::read(result)) {
+    const QList<MyBoardInfo> infos = CloudDayAnswer::read(result);
+    if (infos.size() > CloudDayAnswer::maxRecords)
+        abort();
+    for (const MyBoardInfo &info : infos) {
         if (info.id < 0 || info.id >= (qint64(1) << 53))
             abort();
         if (info.localXmlPath.isEmpty())

@@ -1,12 +1,16 @@
 // A page state file as another machine or version may have written it: read, built into a
-// page and painted. A crash, a sanitizer report or a slow input is a finding.
+// page and painted. A crash, a sanitizer report, a slow input or a page read beyond its
+// allowance of items and points is a finding.
 #include "BoardScene.h"
 #include "FuzzSupport.h"
+#include "PageAllowance.h"
 #include "SceneState.h"
 #include "SceneStateFile.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -17,7 +21,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SceneState state;
-    if (!readSceneStateFile(fuzzInputFile(data, size), &state))
+    const bool read = readSceneStateFile(fuzzInputFile(data, size), &state);
+    qint64 points = state.triangleItems.size() * 3 + state.lineItems.size() * 2 + state.pointItems.size();
+    for (const PathItemGroupState &g : state.pathItemGroups)
+        points += g.segments.size() * 3;
+    for (const SharpLineItemState &l : state.sharpLineItems)
+        points += l.points.size();
+    const qint64 items = state.pixmapItems.size() + state.standardPixmapItems.size() + state.rectShapeItems.size() +
+                         state.lineItems.size() + state.triangleItems.size() + state.pathItemGroups.size() +
+                         state.sharpLineItems.size() + state.pointItems.size();
+    if (items > PageAllowance::pageItems || points > PageAllowance::pagePoints)
+        abort();
+    if (!read)
         return 0;
     BoardScene scene;
     scene.applySceneState(&state);

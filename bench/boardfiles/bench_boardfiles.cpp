@@ -1,5 +1,8 @@
 // Loading a day of 20 pages of 2,000 strokes (5 curve segments and a tail each) through
-// BoardView::loadBoardContent. Prints a table of median and worst times.
+// BoardView::loadBoardContent, then single heavy pages (long strokes up to the page's limits and
+// far beyond them) read and put on a page: time and the memory the page then holds. Prints
+// tables of median and worst times.
+#include "BoardItemType.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "PageListFile.h"
@@ -19,17 +22,25 @@
 #include <cstdio>
 #include <vector>
 
-static SceneState pageState(int id, int strokes)
+// An empty page of 9 March 2026 with a white pen.
+static SceneState emptyPage(int id)
 {
-    QRandomGenerator rng{quint32(id)};
     SceneState state;
     state.id = id;
     state.createTime = QDateTime(QDate(2026, 3, 9), QTime(9, 0));
     state.updateTime = state.createTime;
     state.rect = QRectF(0, 0, 5760, 3240);
     state.pen = QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return state;
+}
+
+static SceneState pageState(int id, int strokes)
+{
+    QRandomGenerator rng{quint32(id)};
+    SceneState state = emptyPage(id);
     for (int s = 0; s < strokes; ++s) {
         PathItemGroupState group;
+        group.type = PathItemGroupType;
         group.pen = state.pen;
         QPointF p(rng.bounded(5600.0), rng.bounded(3100.0));
         for (int i = 0; i < 5; ++i) {
@@ -40,11 +51,43 @@ static SceneState pageState(int id, int strokes)
         }
         state.pathItemGroups.append(group);
         SharpLineItemState tail;
+        tail.type = SharpLineItemType;
         tail.pen = state.pen;
         tail.points = {p, p + QPointF(3, 2), p + QPointF(6, 1)};
         state.sharpLineItems.append(tail);
     }
     return state;
+}
+
+// `count` strokes of `segments` curve segments each (three points a segment), spread over the page.
+static SceneState longStrokes(int count, int segments)
+{
+    QRandomGenerator rng{quint32(count)};
+    SceneState state = emptyPage(1);
+    for (int s = 0; s < count; ++s) {
+        PathItemGroupState group;
+        group.type = PathItemGroupType;
+        group.pen = state.pen;
+        QPointF p(rng.bounded(5600.0), rng.bounded(3100.0));
+        for (int i = 0; i < segments; ++i) {
+            const QPointF c(rng.bounded(5760.0), rng.bounded(3240.0));
+            const QPointF e(rng.bounded(5760.0), rng.bounded(3240.0));
+            group.segments.append(CurveSegment{p, e, c});
+            p = e;
+        }
+        state.pathItemGroups.append(group);
+    }
+    return state;
+}
+
+// The resident memory of this process in MB.
+static double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * 4096 / (1024 * 1024);
 }
 
 static double median(std::vector<double> v)
@@ -53,6 +96,93 @@ static double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The day: 20 pages of 2,000 strokes through BoardView::loadBoardContent.
+static bool loadDay(const QTemporaryDir &day, int runs)
+{
+    const int pages = 20;
+    const int strokes = 2000;
+    QStringList names;
+    for (int id = 1; id <= pages; ++id) {
+        const QString name = QStringLiteral("260309") + QString::asprintf("%02d", id);
+        const SceneState state = pageState(id, strokes);
+        if (!writeSceneStateFile(&state, day.filePath(name + QStringLiteral(".xml"))))
+            return false;
+        names << name;
+    }
+    const QString list = day.filePath(QStringLiteral("20260309.pagelist"));
+    QFile f(list);
+    if (!f.open(QIODevice::WriteOnly) || f.write(PageListFile::toXml(names)) < 0)
+        return false;
+    f.close();
+
+    BoardView view;
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        if (!view.loadBoardContent(list) || view.scenes.size() != pages)
+            return false;
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    view.contentWriter()->waitForIdle(5000);
+    BoardScene::waitForSaves(5000);
+    std::printf("Day of %d pages x %d strokes (5 segments and a tail each), %d runs\n", pages, strokes, runs);
+    std::printf("%-22s %10s %10s %10s\n", "step", "median ms", "worst ms", "target ms");
+    std::printf("%-22s %10.1f %10.1f %10s\n", "load day (read+apply)", median(ms),
+                *std::max_element(ms.begin(), ms.end()), "1000");
+    return median(ms) < 1000;
+}
+
+// Heavy single pages, read and put on a page; the page is kept while its memory is measured.
+// The last is read up to the page's limits only.
+static bool heavyPages(const QTemporaryDir &day, int runs)
+{
+    struct Heavy
+    {
+        const char *name;
+        int strokes;
+        int segments;
+    };
+    const Heavy heavy[] = {
+        {"2,000 x 5 segments", 2000, 5}, {"at the page's limits", 100, 1666}, {"200 x 5,000 segments", 200, 5000}};
+    std::printf("\nOne heavy page, %d runs\n", runs);
+    std::printf("%-22s %10s %10s %10s %10s %10s %10s\n", "page", "points", "median ms", "worst ms", "held MB",
+                "gone ms", "target ms");
+    bool ok = true;
+    for (const Heavy &h : heavy) {
+        const QString path = day.filePath(QStringLiteral("heavy.xml"));
+        const SceneState written = longStrokes(h.strokes, h.segments);
+        if (!writeSceneStateFile(&written, path))
+            return false;
+        std::vector<double> ms;
+        std::vector<double> gone;
+        double held = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double before = residentMb();
+            QElapsedTimer t;
+            t.start();
+            SceneState state;
+            if (!readSceneStateFile(path, &state))
+                return false;
+            auto *page = new BoardScene;
+            page->applySceneState(&state);
+            // The event loop turns once, as on screen: the new items are polished.
+            QCoreApplication::processEvents();
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            held = qMax(held, residentMb() - before);
+            t.restart();
+            delete page;
+            gone.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%-22s %10d %10.1f %10.1f %10.0f %10.1f %10s\n", h.name, h.strokes * h.segments * 3, median(ms),
+                    *std::max_element(ms.begin(), ms.end()), held, median(gone), "3000");
+        std::fflush(stdout);
+        ok = ok && median(ms) < 3000;
+    }
+    return ok;
+}
+
+// Arguments: "day" or "heavy" runs that part only.
 int main(int argc, char **argv)
 {
     QTemporaryDir appDir;
@@ -65,41 +195,14 @@ int main(int argc, char **argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
-    const int pages = 20;
-    const int strokes = 2000;
+    const QString part = app.arguments().value(1);
     const int runs = 5;
-
     QTemporaryDir day;
-    QStringList names;
-    for (int id = 1; id <= pages; ++id) {
-        const QString name = QStringLiteral("260309") + QString::asprintf("%02d", id);
-        const SceneState state = pageState(id, strokes);
-        if (!writeSceneStateFile(&state, day.filePath(name + QStringLiteral(".xml"))))
-            return 1;
-        names << name;
-    }
-    const QString list = day.filePath(QStringLiteral("20260309.pagelist"));
-    QFile f(list);
-    if (!f.open(QIODevice::WriteOnly) || f.write(PageListFile::toXml(names)) < 0)
-        return 1;
-    f.close();
-
-    BoardView view;
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        if (!view.loadBoardContent(list) || view.scenes.size() != pages)
-            return 1;
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    view.contentWriter()->waitForIdle(5000);
-    BoardScene::waitForSaves(5000);
-    std::printf("Day of %d pages x %d strokes (5 segments and a tail each), %d runs\n", pages, strokes, runs);
-    std::printf("%-22s %10s %10s %10s\n", "step", "median ms", "worst ms", "target ms");
-    std::printf("%-22s %10.1f %10.1f %10s\n", "load day (read+apply)", median(ms),
-                *std::max_element(ms.begin(), ms.end()), "1000");
-    const bool ok = median(ms) < 1000;
+    bool ok = true;
+    if (part != QLatin1String("heavy"))
+        ok = loadDay(day, runs) && ok;
+    if (part != QLatin1String("day"))
+        ok = heavyPages(day, runs) && ok;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");
     return ok ? 0 : 2;
 }

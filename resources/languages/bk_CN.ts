@@ -197,6 +197,18 @@
         <source>Board file(*.pagelist)</source>
         <translation>板书文件(*.pagelist)</translation>
     </message>
+    <message>
+        <source>Save Board</source>
+        <translation>保存板书</translation>
+    </message>
+    <message>
+        <source>The disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>The page could not be saved: there is no room left in %1. Free some room on the disk; the page is saved again when you leave it.</source>
+        <translation>板书未能保存:%1 已没有剩余空间。请清理磁盘空间,离开该板书时会再次保存。</translation>
+    </message>
 </context>
 <context>
     <name>IPAddrLineEdit</name>
@@ -1145,6 +1157,18 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>Remove board failed</source>
+        <translation>删除板书失败</translation>
+    </message>
+    <message>
+        <source>The cloud has not given this page's number, so it cannot be deleted here.</source>
+        <translation>云端尚未给出这个板书的编号,无法在这里删除。</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
     </message>
 </context>
 <context>

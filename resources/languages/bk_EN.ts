@@ -197,6 +197,18 @@
         <source>Board file(*.pagelist)</source>
         <translation>Board file(*.pagelist)</translation>
     </message>
+    <message>
+        <source>Save Board</source>
+        <translation>Save Board</translation>
+    </message>
+    <message>
+        <source>The disk is full</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>The page could not be saved: there is no room left in %1. Free some room on the disk; the page is saved again when you leave it.</source>
+        <translation>The page could not be saved: there is no room left in %1. Free some room on the disk; the page is saved again when you leave it.</translation>
+    </message>
 </context>
 <context>
     <name>IPAddrLineEdit</name>
@@ -1146,6 +1158,18 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Remove board failed</source>
+        <translation>Remove board failed</translation>
+    </message>
+    <message>
+        <source>The cloud has not given this page's number, so it cannot be deleted here.</source>
+        <translation>The cloud has not given this page's number, so it cannot be deleted here.</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "BasicResizeableItem.h"
 #include "BoardInputEngine.h"
 #include "FinishedInk.h"
+#include "Logger.h"
 #include "PageIndexEntry.h"
 #include "PathItemGroup.h"
 #include "PointItem.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
+#include <QTimer>
 
 BoardScene::BoardScene(QObject *parent)
     : BaseScene(parent)
@@ -50,6 +52,23 @@ void waitForSavesAtExit()
     BoardScene::waitForSaves(3000);
 }
 
+std::function<void(const QString &)> &noRoomTeller()
+{
+    static std::function<void(const QString &)> tell;
+    return tell;
+}
+
+// Set once the user was told; cleared by the next page save that writes its files.
+bool s_noRoomTold = false;
+
+void tellNoRoom(const QString &folder)
+{
+    if (s_noRoomTold || !noRoomTeller())
+        return;
+    s_noRoomTold = true;
+    noRoomTeller()(folder);
+}
+
 void trackSave(QThread *t)
 {
     static bool routineAdded = false;
@@ -62,6 +81,30 @@ void trackSave(QThread *t)
     QObject::connect(t, &QThread::finished, t, [t] { runningSaves().removeAll(t); });
 }
 } // namespace
+
+void BoardScene::setNoRoomTeller(std::function<void(const QString &folder)> tell)
+{
+    noRoomTeller() = std::move(tell);
+}
+
+bool BoardScene::waitForSavesAtQuit(int msecs)
+{
+    if (waitForSaves(msecs))
+        return true;
+    for (const QPointer<QThread> &t : runningSaves()) {
+        if (!t || t->isFinished())
+            continue;
+        if (auto *page = qobject_cast<SaveBoardPageThread *>(t.data())) {
+            const QString name = page->snapshot().pageName;
+            Logger::s_add(page->filesWritten()
+                              ? QStringLiteral("quit: page %1 is written, its upload is left unfinished").arg(name)
+                              : QStringLiteral("quit: page %1 is not written yet").arg(name));
+        } else {
+            Logger::s_add(QStringLiteral("quit: a screen mark save is left unfinished"));
+        }
+    }
+    return false;
+}
 
 bool BoardScene::waitForSaves(int msecs)
 {
@@ -112,6 +155,16 @@ void BoardScene::saveBoardPage(bool b)
         if (!succeed)
             m_modified = true;
     });
+    // A disk without room is told once; a save that writes its files ends that.
+    auto pictureSaved = std::make_shared<bool>(false);
+    connect(t, &SaveBoardPageThread::imageFileSaved, t, [pictureSaved](QString, bool ok) { *pictureSaved = ok; });
+    connect(t, &SaveBoardPageThread::stateFileSaved, t, [pictureSaved](QString, bool ok) {
+        if (ok && *pictureSaved)
+            s_noRoomTold = false;
+    });
+    // Told from an event of its own: the box waits for an answer, the save thread does not.
+    connect(t, &SaveBoardPageThread::noRoomToSave, t,
+            [](QString folder) { QTimer::singleShot(0, qApp, [folder] { tellNoRoom(folder); }); });
     t->start();
     setModified(false);
 }

@@ -56,6 +56,12 @@ public:
     // Waits up to msecs for every running page and mark save; false when one still runs.
     // Also done (3 s) when the application object goes.
     static bool waitForSaves(int msecs);
+    // The same at quit: each save still running then is logged (a page whose files are written
+    // and whose upload is left, or a page not written yet).
+    static bool waitForSavesAtQuit(int msecs);
+    // How the user is told that a page could not be saved for lack of room on the disk: once,
+    // until a page save succeeds again. Without a teller nothing is shown.
+    static void setNoRoomTeller(std::function<void(const QString &folder)> tell);
     // The index entry of a saved page ("1") or mark ("2") for the web service.
     static void postFileIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize,
                               const QDateTime &createTime);

@@ -8,7 +8,9 @@
 #include "BoardListWidget.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "BothLanguages.h"
 #include "LoginUser.h"
+#include "ModalBoxReader.h"
 #include "NetworkAccess.h"
 #include "NetworkManager.h"
 #include "SaveBoardContentThread.h"
@@ -28,11 +30,13 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -52,7 +56,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
-    void loggedOutSeesTheLoginPage();
+    void firstOpening_data();
+    void firstOpening();
     void localDaysAndThumbnails();
     void choosingThumbnails();
     void cloudIds_data();
@@ -62,6 +67,7 @@ private slots:
     void badAnswersChangeNothing_data();
     void badAnswersChangeNothing();
     void namesThatClimbOutAreRefused();
+    void cloudPageBeyondItsLimits();
     void newerQueryWins_data();
     void newerQueryWins();
     void shownPageSurvivesTheNextDay();
@@ -69,6 +75,9 @@ private slots:
     void deletingCloudPages();
     void unusableIdIsNotDeleted_data();
     void unusableIdIsNotDeleted();
+    void deletingAPageOfAnOlderAnswer_data();
+    void deletingAPageOfAnOlderAnswer();
+    void unlistedPageIsNotDeleted();
     void newDayWhileAskingToDelete();
     void listAfterALoad();
     void dragScrollsWithoutChoosing();
@@ -244,23 +253,51 @@ QStringList TestBoardList::filesUnder(const QString &dir) const
     return out;
 }
 
-void TestBoardList::loggedOutSeesTheLoginPage()
+void TestBoardList::firstOpening_data()
 {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("opensOnMine");
+    QTest::newRow("logged out: the open pages") << QString() << false;
+    QTest::newRow("logged in: the cloud pages") << QStringLiteral("teacher-1") << true;
+}
+
+void TestBoardList::firstOpening()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, opensOnMine);
     delete m_view;
-    LoginUser::setUserLoginWXId(QString());
+    LoginUser::setUserLoginWXId(user);
     m_view = new BoardView;
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
     QSignalSpy login(m_view, &BoardView::boardLogin);
     m_view->onBoardList();
     QVERIFY(list()->isVisible());
-    QCOMPARE(list()->ui->stackedWidget->currentWidget(), list()->ui->pageLogin);
-    QVERIFY(list()->ui->toolButtonCalendar->isHidden());
+    BoardListForm *ui = list()->ui;
+    QToolButton *tab = opensOnMine ? ui->toolButtonMy : ui->toolButtonLocal;
+    QCOMPARE(ui->stackedWidget->currentWidget(), opensOnMine ? ui->pageMyBoard : ui->pageLocalBoard);
+    // The highlight stands under the tab shown, whose button is the one not to press.
+    QCOMPARE(ui->labelBtn->pos(), tab->pos());
+    QVERIFY(!tab->isEnabled());
+    QVERIFY((opensOnMine ? ui->toolButtonLocal : ui->toolButtonMy)->isEnabled());
+    QVERIFY(ui->toolButtonCalendar->isVisible());
+    // The page on screen is shown and selected.
+    QVERIFY(list()->selectedView());
+    QCOMPARE(list()->selectedView()->boardScene(), m_view->boardScene());
+    QVERIFY(waitUntil([this] { return list()->selectedView()->isVisible(); }, 3000));
+    QVERIFY(keepScreenshot(list(), QStringLiteral("boardlist_first_%1").arg(opensOnMine ? "mine" : "local")));
+    if (opensOnMine)
+        return;
+
+    // Without a login, Mine is the login page.
+    switchTab(true);
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->pageLogin);
+    QVERIFY(ui->toolButtonCalendar->isHidden());
     QVERIFY(keepScreenshot(list(), QStringLiteral("boardlist_login")));
     // Without a login the calendar button opens nothing and nothing is asked.
     list()->onClickedCalendarBtn();
     QVERIFY(!list()->myCalendar()->isVisible());
-    list()->ui->toolButtonLogin->click();
+    ui->toolButtonLogin->click();
     QCOMPARE(login.count(), 1);
     QVERIFY(!m_view->secBar->isVisible());
     QVERIFY(bodies("/blackboard/getCalendarSign").isEmpty());
@@ -480,6 +517,14 @@ void TestBoardList::badAnswersChangeNothing()
 
 void TestBoardList::namesThatClimbOutAreRefused()
 {
+    // The pages are kept four folders deep in a folder of this test's own, so that a file
+    // written above the day's folder would still land inside it, where the test looks.
+    QTemporaryDir outer;
+    const QString saveDir = outer.filePath(QStringLiteral("a/b/c/save"));
+    QVERIFY(QDir().mkpath(saveDir));
+    const QString saveDirBefore = Settings().saveFileDirPath();
+    Settings().setSaveFileDirPath(saveDir);
+    const auto restore = qScopeGuard([&] { Settings().setSaveFileDirPath(saveDirBefore); });
     // Answers naming files that are no page files of one folder.
     const QString base = m_storage.baseUrl() + "/braskosave/x/";
     QJsonArray records{
@@ -492,6 +537,7 @@ void TestBoardList::namesThatClimbOutAreRefused()
     QJsonObject answer{{"code", 0}, {"msg", "ok"}, {"data", QJsonObject{{"totalCount", 5}, {"data", records}}}};
     QVERIFY(m_web.control("reply", {{"path", "/brasko/blackboard/getQTBlackboardList"}, {"json", answer}}));
     const QStringList before = filesUnder(m_app->path());
+    const QStringList outerBefore = filesUnder(outer.path());
     chooseMineDay(kDay1.date());
     QVERIFY(waitUntil([this] { return list()->myBoardInfos().size() == 5; }, 5000));
     QTest::qWait(1500);
@@ -499,7 +545,36 @@ void TestBoardList::namesThatClimbOutAreRefused()
     QCOMPARE(list()->myScenes().size(), 0);
     for (const QString &f : filesUnder(m_app->path()))
         QVERIFY2(before.contains(f) || f.startsWith("logs/"), qPrintable(f));
-    QVERIFY(filesUnder(QDir(m_app->path()).filePath("..")).filter("evil").isEmpty());
+    // Nothing was written anywhere around the pages' folders either.
+    QCOMPARE(filesUnder(outer.path()), outerBefore);
+}
+
+// A cloud page of 200 strokes of 15,000 points each (every stroke within its own limit) opens
+// with the strokes that fit the page's limits, and the log says where it was cut.
+void TestBoardList::cloudPageBeyondItsLimits()
+{
+    const QString key = QStringLiteral("BraskoSaves/20260309/P-OTHER/26030903/26030903");
+    const QByteArray stroke = "  <Item itemtype=\"65543\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" "
+                              "brushcolor=\"#000000\" brushstyle=\"0\" points=\"" +
+                              QByteArray("1 1,").repeated(15000) + "\"/>\n";
+    const QByteArray page = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"3\" "
+                            "createtime=\"20260309101500\" updatetime=\"20260309101500\" rectL=\"0\" "
+                            "rectR=\"5760\" rectT=\"0\" rectB=\"3240\" bgcolor=\"#143c28\" bgstyle=\"0\">\n" +
+                            stroke.repeated(200) + "</SceneState>\n";
+    QVERIFY(writeFile(m_store.filePath("braskosave/" + key + ".xml"), page));
+    QVERIFY(writeFile(m_store.filePath("braskosave/" + key + ".jpg"), "\xff\xd8\xff\xe0 picture"));
+    indexPage(m_storage.baseUrl() + "/braskosave/" + key + ".jpg", kDay1);
+    const int logStart = todaysLog(m_app->path()).size();
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 1));
+    int strokes = 0;
+    for (QGraphicsItem *item : list()->myScenes().first()->items())
+        strokes += item->type() == 65543 ? 1 : 0;
+    QCOMPARE(strokes, 33);
+    const QString line = QStringLiteral("page file %1: beyond the page's limits (50000 items, 500000 points): items "
+                                        "from item 34 on skipped")
+                             .arg(list()->myBoardInfos().first().localXmlPath);
+    QVERIFY2(todaysLog(m_app->path()).mid(logStart).contains(line.toUtf8()), qPrintable(line));
 }
 
 void TestBoardList::newerQueryWins_data()
@@ -678,6 +753,81 @@ void TestBoardList::unusableIdIsNotDeleted()
     QCOMPARE(list()->myScenes().size(), 1);
     QVERIFY(
         todaysLog(m_app->path()).mid(logStart).contains("delete cloud page refused: the service gave it no usable id"));
+}
+
+// A page still shown after a newer day answer replaced the records is deleted by its own id,
+// and the download of that answer, still under way, does not bring it back.
+void TestBoardList::deletingAPageOfAnOlderAnswer_data()
+{
+    QTest::addColumn<bool>("sameDay");
+    QTest::newRow("another day asked") << false;
+    QTest::newRow("the same day asked again") << true;
+}
+
+void TestBoardList::deletingAPageOfAnOlderAnswer()
+{
+    QFETCH(bool, sameDay);
+    indexPage(putCloudPage(3, kDay1, 2), kDay1);
+    indexPage(putCloudPage(5, kDay1.addSecs(60), 1), kDay1.addSecs(60));
+    indexPage(putCloudPage(4, kDay2, 1), kDay2);
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 2));
+    QCOMPARE(list()->myScenes().first()->id(), 3);
+    const qint64 firstId = list()->myBoardInfos().first().id;
+
+    // The next answer comes at once; the download of its pages is held.
+    const QDate next = sameDay ? kDay1.date() : kDay2.date();
+    QVERIFY(m_storage.setFault({{"mode", "delay"},
+                                {"path", "/braskosave/BraskoSaves/" + next.toString("yyyyMMdd")},
+                                {"delayMs", 1500},
+                                {"count", 1}}));
+    list()->onSetCheckDate(next);
+    QVERIFY(
+        waitUntil([this] { return !list()->myBoardInfos().isEmpty() && !list()->myBoardInfos().first().scene; }, 5000));
+    QCOMPARE(list()->myBoardInfos().size(), sameDay ? 2 : 1);
+    QCOMPARE(list()->myViews().size(), 2);
+
+    answerNextBoxOk();
+    list()->myViews().first()->closeButton()->click();
+    QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 1; }, 5000));
+    QCOMPARE(bodies("/blackboard/delQtBlackboard").first(), "id=" + QByteArray::number(firstId) + "&unionid=teacher-1");
+    // The held download ends without the deleted page.
+    QVERIFY(waitForDay(next, 1));
+    QTest::qWait(300);
+    QCOMPARE(list()->myScenes().size(), 1);
+    QCOMPARE(list()->myScenes().first()->id(), sameDay ? 5 : 4);
+    // Asked again, the service no longer lists it.
+    list()->onSetCheckDate(kDay1.date());
+    QVERIFY(waitForDay(kDay1.date(), 1));
+    QCOMPARE(list()->myScenes().first()->id(), 5);
+}
+
+// A page the cloud has not listed yet (a new page shows on Mine at once) has no id to delete it
+// by: the user is told so and nothing is sent.
+void TestBoardList::unlistedPageIsNotDeleted()
+{
+    m_view->onBoardList();
+    BoardScene *page = m_view->boardScene();
+    QCOMPARE(list()->myScenes(), QList<BoardScene *>{page});
+    QCOMPARE(list()->myViews().size(), 1);
+    const QMap<QString, QStringList> expected{
+        {"zh",
+         {QString::fromUtf8("删除板书"), QString::fromUtf8("删除板书失败"),
+          QString::fromUtf8("云端尚未给出这个板书的编号,无法在这里删除。"), QString::fromUtf8("知道了")}},
+        {"en",
+         {"Delete Board", "Remove board failed",
+          "The cloud has not given this page's number, so it cannot be deleted here.", "Got it"}}};
+    QVERIFY(BothLanguages::run([&](const QString &language) {
+        ModalBoxReader reader(QStringLiteral("boardlist_delete_refused_%1").arg(language));
+        list()->myViews().first()->closeButton()->click();
+        QVERIFY(reader.wait(5000));
+        QCOMPARE(reader.texts(), expected.value(language));
+    }));
+    QTest::qWait(300);
+    QCOMPARE(bodies("/blackboard/delQtBlackboard").size(), 0);
+    QCOMPARE(list()->myScenes(), QList<BoardScene *>{page});
+    QCOMPARE(list()->myViews().size(), 1);
+    QCOMPARE(m_view->boardScene(), page);
 }
 
 void TestBoardList::newDayWhileAskingToDelete()

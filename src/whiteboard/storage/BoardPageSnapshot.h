@@ -31,7 +31,7 @@ public:
     // those files, whichever page object they come from, and alive while a save holds it.
     static QSharedPointer<QMutex> saveMutexFor(const QString &imageFilePath);
     // True while a snapshot of the page whose picture is imageFilePath lives: a save of those
-    // files has yet to end (it may still wait for the cloud transfer lock).
+    // files has yet to end (it may still wait behind another save of them, or upload them).
     static bool savePending(const QString &imageFilePath);
 
     // The object key of the state file beside the picture key (BoardFolders::stateKeyFor).

@@ -15,8 +15,14 @@ QList<MyBoardInfo> CloudDayAnswer::read(const QVariant &data)
     QList<MyBoardInfo> infos;
     const QJsonObject object = data.toJsonObject();
     const int totalCount = object.value(QStringLiteral("totalCount")).toInt();
-    for (const QJsonValue &v : object.value(QStringLiteral("data")).toArray()) {
-        const QJsonObject o = v.toObject();
+    const QJsonArray records = object.value(QStringLiteral("data")).toArray();
+    if (records.size() > maxRecords) {
+        Logger::s_add(QStringLiteral("cloud day answer: %1 records beyond the %2 asked for dropped")
+                          .arg(records.size() - maxRecords)
+                          .arg(maxRecords));
+    }
+    for (int r = 0; r < records.size() && r < maxRecords; ++r) {
+        const QJsonObject o = records.at(r).toObject();
         MyBoardInfo info;
         info.totalCount = totalCount;
         // Only a positive whole number below 2^53 is surely the service's id (a double holds no

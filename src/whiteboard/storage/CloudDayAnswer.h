@@ -11,5 +11,9 @@
 class CloudDayAnswer
 {
 public:
+    // A day query asks for this many pages at most (one page of the service's list); records
+    // beyond them are dropped with a log line.
+    static constexpr int maxRecords = 50;
+
     static QList<MyBoardInfo> read(const QVariant &data);
 };

@@ -11,8 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QStorageInfo>
 
-bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path, const char *format)
+bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path, const char *format, qint64 *bytes)
 {
     if (image.isNull())
         return false;
@@ -22,7 +23,15 @@ bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path,
     if (!image.save(&buffer, format))
         return false;
     buffer.close();
+    if (bytes)
+        *bytes = data.size();
     return AtomicFile::write(path, data);
+}
+
+bool SaveBoardPageThread::lacksRoom(const QString &folder, qint64 bytes)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytes;
 }
 
 SaveBoardPageThread::SaveBoardPageThread(QObject *parent)
@@ -39,25 +48,42 @@ void SaveBoardPageThread::run()
     const BoardPageSnapshot &s = m_snapshot;
     if (!s.isValid())
         return;
-    QMutexLocker transferLock(&cloudTransferMutex);
-    QMutexLocker saveLock(s.saveMutex.data());
-
     const QString type = QStringLiteral("1");
-    const bool imageSaved = writePicture(s.picture(), s.imageFilePath, "JPG");
-    if (!imageSaved)
-        Logger::s_add(QStringLiteral("save image file %1 failed").arg(s.imageFilePath));
-    emit imageFileSaved(s.imageFilePath, imageSaved);
+    bool imageSaved = false;
+    bool stateSaved = false;
+    {
+        // The page's files are written first, apart from any upload: a save never waits for
+        // the network before its page is on the disk.
+        QMutexLocker saveLock(s.saveMutex.data());
+        qint64 imageBytes = 0;
+        qint64 stateBytes = 0;
+        imageSaved = writePicture(s.picture(), s.imageFilePath, "JPG", &imageBytes);
+        if (!imageSaved)
+            Logger::s_add(QStringLiteral("save image file %1 failed").arg(s.imageFilePath));
+        emit imageFileSaved(s.imageFilePath, imageSaved);
 
-    const bool stateSaved = writeSceneStateFile(&s.state, s.stateFilePath);
-    if (!stateSaved)
-        Logger::s_add(QStringLiteral("save state file %1 failed").arg(s.stateFilePath));
-    emit stateFileSaved(s.stateFilePath, stateSaved);
+        stateSaved = writeSceneStateFile(&s.state, s.stateFilePath, &stateBytes);
+        if (!stateSaved)
+            Logger::s_add(QStringLiteral("save state file %1 failed").arg(s.stateFilePath));
+        emit stateFileSaved(s.stateFilePath, stateSaved);
+
+        const QString folder = QFileInfo(s.stateFilePath).absolutePath();
+        const bool pictureFailed = !imageSaved && imageBytes > 0;
+        if ((pictureFailed || !stateSaved) && lacksRoom(folder, imageBytes + stateBytes)) {
+            Logger::s_add(QStringLiteral("page %1 not saved: no room left in %2").arg(s.pageName, folder));
+            emit noRoomToSave(folder);
+        }
+        m_filesWritten = true;
+    }
 
     const qlonglong fileSize = QFileInfo(s.imageFilePath).size();
     if (!imageSaved) {
         emit imageFileUploaded(QString(), false, type, fileSize);
         return;
     }
+    // Saves of the whole program upload one after the other; the files go up as they are on
+    // the disk then (a later save of the page may have written them again meanwhile).
+    QMutexLocker transferLock(&cloudTransferMutex);
     ApiOssCppServer oss;
     if (!oss.UpLoadFileToOSS(s.imageFilePath, s.imageKey, bucketName())) {
         Logger::s_add(QStringLiteral("upload image file %1 to %2 failed").arg(s.imageFilePath, s.imageKey));

@@ -4,14 +4,17 @@
 
 #include <QThread>
 
+#include <atomic>
+
 class BoardPageSource;
 
 // Saves one page in the background from a snapshot taken on the GUI thread: encodes the
-// picture as JPEG, writes it and the state file atomically beside each other, uploads the
-// picture, the copies of the inserted pictures that the state file names (beside the
-// state file's key) and then the state file to the "braskosave" bucket. Holds cloudTransferMutex,
-// then the page's save mutex (BoardPageSnapshot::saveMutexFor, shared by every save of the
-// page's files), for the whole run.
+// picture as JPEG, writes it and the state file atomically beside each other under the page's
+// save mutex (BoardPageSnapshot::saveMutexFor, shared by every save of the page's files), then,
+// holding cloudTransferMutex only, uploads the picture, the copies of the inserted pictures
+// that the state file names (beside the state file's key) and then the state file to the
+// "braskosave" bucket. The two locks are never held together: the files of a page never wait
+// for an upload.
 // Use on the GUI thread: new thread without parent, setScene(page), connect finished to
 // deleteLater and imageFileUploaded to the page's index slot, start(); the page may change
 // or go away at once.
@@ -28,7 +31,12 @@ public:
 
     static QString bucketName() { return QStringLiteral("braskosave"); }
     // Encodes the picture in memory, then writes the file atomically; false for a null picture.
-    static bool writePicture(const QImage &image, const QString &path, const char *format);
+    // bytes: the encoded size, when encoding succeeded.
+    static bool writePicture(const QImage &image, const QString &path, const char *format, qint64 *bytes = nullptr);
+    // True when the disk of folder has less than bytes left for the user.
+    static bool lacksRoom(const QString &folder, qint64 bytes);
+    // True once the page's files were written (or failed): only the upload is left.
+    bool filesWritten() const { return m_filesWritten; }
     // The picture copies (file names beside the state file) that the page's state file,
     // written from s, names: the copies this save needs in the cloud.
     static QStringList pictureCopyNames(const BoardPageSnapshot &s);
@@ -37,10 +45,13 @@ signals:
     void stateFileSaved(QString filePath, bool succeed);
     void imageFileSaved(QString filePath, bool succeed);
     void imageFileUploaded(QString filePath, bool succeed, QString type, qlonglong fileSize);
+    // The page's files could not be written for lack of room on the disk of folder.
+    void noRoomToSave(QString folder);
 
 protected:
     void run() override;
 
 private:
     BoardPageSnapshot m_snapshot;
+    std::atomic<bool> m_filesWritten{false};
 };

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "BoardItemType.h"
 #include "Logger.h"
+#include "PageAllowance.h"
 #include "ScreenGeometry.h"
 
 #include <QDir>
@@ -90,6 +91,29 @@ constexpr double MaxLinearEntry = 16;
 // A stroke takes a segment (three points) at most every 20 ms: 5000 segments are over a minute and
 // a half of drawing without a lift.
 constexpr int MaxStrokePoints = 15000;
+
+// The page as a whole, and the pages read with it: items are taken in file order until the
+// next one would go beyond either allowance; that item and the rest are skipped.
+struct Allowances
+{
+    PageAllowance page = PageAllowance::page();
+    PageAllowance *shared = nullptr;
+    // Why the last item did not fit, for the log.
+    const PageAllowance *full = nullptr;
+
+    bool take(qint64 n)
+    {
+        full = !page.fits(n) ? &page : (shared && !shared->fits(n)) ? shared : nullptr;
+        if (full)
+            return false;
+        page.take(n);
+        if (shared)
+            shared->take(n);
+        return true;
+    }
+};
+
+const QString kBeyondTheAllowance = QStringLiteral("beyond the allowance");
 
 bool inRange(double v, double bound)
 {
@@ -205,8 +229,9 @@ QString pictureSuffix(const PixmapItemState &p)
     return plain.match(suffix).hasMatch() ? suffix : QStringLiteral("img");
 }
 
-// Writes the picture copies; returns the stored name of each (empty = left out).
-QStringList writePictureCopies(const SceneState *state, const QString &filePath)
+// Writes the picture copies; returns the stored name of each (empty = left out). bytes: what
+// the copies take.
+QStringList writePictureCopies(const SceneState *state, const QString &filePath, qint64 *bytes)
 {
     QStringList names;
     const QDir dir = QFileInfo(filePath).absoluteDir();
@@ -219,6 +244,7 @@ QStringList writePictureCopies(const SceneState *state, const QString &filePath)
                 data = source.readAll();
         }
         const QString name = pictureCopyFileName(filePath, i + 1, pictureSuffix(p));
+        *bytes += data.size();
         QString error;
         if (data.isEmpty() || !AtomicFile::write(dir.filePath(name), data, &error)) {
             Logger::s_add(QStringLiteral("save picture %1 error: %2")
@@ -271,9 +297,10 @@ QList<QPointF> pointsFromText(const QString &text)
     return points;
 }
 
-bool writeSceneStateFile(const SceneState *state, const QString &filePath)
+bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes)
 {
-    const QStringList copies = writePictureCopies(state, filePath);
+    qint64 copyBytes = 0;
+    const QStringList copies = writePictureCopies(state, filePath, &copyBytes);
 
     QByteArray out;
     QXmlStreamWriter xml(&out);
@@ -358,6 +385,8 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath)
     xml.writeEndElement();
     xml.writeEndDocument();
 
+    if (bytes)
+        *bytes = copyBytes + out.size();
     QString error;
     if (!AtomicFile::write(filePath, out, &error)) {
         Logger::s_add(QStringLiteral("open file %1 error: %2").arg(filePath, error));
@@ -371,9 +400,18 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath)
 
 // Appends the item's record unless a value is out of bounds, its picture name leaves the page's
 // folder or its type is not one the page file holds; returns what was wrong, empty when taken.
-static QString readItem(const Attributes &at, const QString &filePath, SceneState *state)
+static QString readItem(const Attributes &at, const QString &filePath, SceneState *state, Allowances *allowances)
 {
     const int type = at.integer("itemtype");
+    // An item read whole and sound is appended when the page has room for it.
+    auto fits = [&at, allowances](qint64 points) {
+        if (!at.problem.isEmpty())
+            return false;
+        if (allowances->take(points))
+            return true;
+        at.problem = kBeyondTheAllowance;
+        return false;
+    };
     switch (type) {
     case ResizeableStandardPixmapItemType: {
         StandardPixmapItemState s;
@@ -382,7 +420,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
-        if (at.problem.isEmpty())
+        if (fits(0))
             state->standardPixmapItems.append(s);
         break;
     }
@@ -397,7 +435,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
-        if (at.problem.isEmpty())
+        if (fits(0))
             state->pixmapItems.append(s);
         break;
     }
@@ -407,7 +445,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         at.readRect(s.rect);
-        if (at.problem.isEmpty())
+        if (fits(0))
             state->rectShapeItems.append(s);
         break;
     }
@@ -417,7 +455,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readPen(s.pen);
         at.readBrush(s.brush);
         const QList<QPointF> points = at.points(MaxStrokePoints);
-        if (!at.problem.isEmpty())
+        if (!fits(points.size() / 3 * 3))
             break;
         for (int i = 0; i + 2 < points.size(); i += 3)
             s.segments.append(CurveSegment{points[i + 1], points[i + 2], points[i]});
@@ -429,7 +467,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         s.point = s.pos;
-        if (at.problem.isEmpty())
+        if (fits(1))
             state->pointItems.append(s);
         break;
     }
@@ -439,7 +477,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readPen(s.pen);
         at.readBrush(s.brush);
         s.points = at.points(MaxStrokePoints);
-        if (at.problem.isEmpty())
+        if (fits(s.points.size()))
             state->sharpLineItems.append(s);
         break;
     }
@@ -448,7 +486,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         s.line = QLineF(at.coordinate("p1X"), at.coordinate("p1Y"), at.coordinate("p2X"), at.coordinate("p2Y"));
-        if (at.problem.isEmpty())
+        if (fits(2))
             state->lineItems.append(s);
         break;
     }
@@ -462,7 +500,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
             s.p2 = points[1];
             s.p3 = points[2];
         }
-        if (at.problem.isEmpty())
+        if (fits(3))
             state->triangleItems.append(s);
         break;
     }
@@ -521,7 +559,7 @@ static QStringList readPage(const Attributes &at, SceneState *state)
     return bad;
 }
 
-bool readSceneStateFile(const QString &filePath, SceneState *state)
+bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -530,6 +568,8 @@ bool readSceneStateFile(const QString &filePath, SceneState *state)
     }
     QXmlStreamReader xml(&file);
     int itemNumber = 0;
+    Allowances allowances;
+    allowances.shared = shared;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid)
@@ -545,7 +585,19 @@ bool readSceneStateFile(const QString &filePath, SceneState *state)
             }
         } else if (xml.name() == QLatin1String("Item")) {
             ++itemNumber;
-            const QString problem = readItem(at, filePath, state);
+            const QString problem = readItem(at, filePath, state, &allowances);
+            if (problem == kBeyondTheAllowance) {
+                const PageAllowance *full = allowances.full;
+                Logger::s_add(QStringLiteral("page file %1: beyond %2 (%3 items, %4 points): items from item %5 on "
+                                             "skipped")
+                                  .arg(filePath, full == &allowances.page
+                                                     ? QStringLiteral("the page's limits")
+                                                     : QStringLiteral("what the pages read with it may hold"))
+                                  .arg(full->maxItems())
+                                  .arg(full->maxPoints())
+                                  .arg(itemNumber));
+                break;
+            }
             if (!problem.isEmpty()) {
                 Logger::s_add(QStringLiteral("page file %1: item %2 (type %3) skipped: %4")
                                   .arg(filePath, QString::number(itemNumber), at.text("itemtype"), problem));

@@ -6,16 +6,22 @@
 #include <QPointF>
 #include <QString>
 
+class PageAllowance;
+
 // The page state XML: writer and reader of a SceneState. Inserted pictures are written
 // as "Item" 65538 naming a copy of the picture kept beside the state file.
 
 // Writes the record atomically; false (and a log line) when the file cannot be written.
-bool writeSceneStateFile(const SceneState *state, const QString &filePath);
+// bytes: what the file and its picture copies take.
+bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes = nullptr);
 // Appends the file's records to state; false (and a log line) on an open or XML error,
 // with the records read before the error kept. An item with a number out of bounds (not
 // finite, or beyond what a page can show) is skipped with a log line; page fields out of
-// bounds keep their defaults, also with a log line.
-bool readSceneStateFile(const QString &filePath, SceneState *state);
+// bounds keep their defaults, also with a log line. The items are taken in file order while
+// they fit the page's allowance (PageAllowance::page) and shared, when given (the pages read
+// together); from the first that does not fit on, the items are skipped with one log line and
+// the file is not read further.
+bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared = nullptr);
 
 // "x y," for each point.
 QString pointsToText(const QList<QPointF> &points);

@@ -10,6 +10,7 @@
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
 #include "NetworkManager.h"
+#include "PageAllowance.h"
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "ThumbnailView.h"
@@ -127,11 +128,16 @@ void BoardListWidget::show(QList<BoardScene *> scenes, BoardScene *current)
     deleteRetiredScenes();
     if (!m_firstShowDone) {
         m_firstShowDone = true;
-        ui->stackedWidget->setCurrentWidget(loggedIn() ? ui->pageMyBoard : ui->pageLogin);
-        ui->labelBtn->move(ui->toolButtonMy->pos());
-        ui->toolButtonMy->setEnabled(false);
-        ui->toolButtonLocal->setEnabled(true);
+        // A user who is logged in sees his cloud pages first; anyone else the open pages the list
+        // was made with, not a login page.
+        const bool mine = loggedIn();
+        ui->stackedWidget->setCurrentWidget(mine ? ui->pageMyBoard : ui->pageLocalBoard);
+        ui->labelBtn->move((mine ? ui->toolButtonMy : ui->toolButtonLocal)->pos());
+        ui->toolButtonMy->setEnabled(!mine);
+        ui->toolButtonLocal->setEnabled(mine);
         retranslateForm();
+        if (!mine && m_localDate.isEmpty())
+            ui->toolButtonCalendar->setText(dayText(QDate::currentDate()));
     }
     if (onMinePage()) {
         ui->toolButtonCalendar->setVisible(loggedIn());
@@ -235,6 +241,7 @@ void BoardListWidget::removeAllScenes(bool removeMy, bool removeLocal)
         takeOutViews(m_myViews, ui->scrollAreaMyBoard);
         const QList<BoardScene *> old = m_myScenes;
         m_myScenes.clear();
+        m_myIds.clear();
         for (MyBoardInfo &info : m_myBoardInfos)
             info.scene = nullptr;
         for (BoardScene *s : old)
@@ -298,15 +305,22 @@ void BoardListWidget::onLocalViewCloseButtonClicked(ThumbnailView *view)
 
 void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
 {
-    if (!view)
+    if (!view || !view->boardScene())
         return;
-    // A cloud page whose id the answer could not give exactly cannot be deleted: a guessed id
-    // would delete another page.
-    for (const MyBoardInfo &info : qAsConst(m_myBoardInfos)) {
-        if (view->boardScene() && info.scene == view->boardScene() && info.id <= 0) {
-            Logger::s_add(QStringLiteral("delete cloud page refused: the service gave it no usable id"));
-            return;
-        }
+    // The page is deleted by the id the service gave it when it was downloaded: the records of
+    // a newer day answer may no longer hold it. A page without a usable id (one the answer could
+    // not give exactly, or a new page the cloud has not listed yet) cannot be deleted: a guessed
+    // id would delete another page.
+    const auto known = m_myIds.constFind(view->boardScene());
+    if (known == m_myIds.constEnd() || known.value() <= 0) {
+        Logger::s_add(known == m_myIds.constEnd()
+                          ? QStringLiteral("delete cloud page refused: the cloud has not listed it yet")
+                          : QStringLiteral("delete cloud page refused: the service gave it no usable id"));
+        MessageBoxCustom::showSubjectMessage(
+            nullptr, tr("Delete Board"), tr("Remove board failed"), Qt::AlignCenter,
+            tr("The cloud has not given this page's number, so it cannot be deleted here."),
+            Qt::AlignHCenter | Qt::AlignTop, tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
+        return;
     }
     m_asking = true;
     const int answer = MessageBoxCustom::showSubjectMessage(
@@ -318,6 +332,7 @@ void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
     if (answer != MessageBoxCustom::ResultOk || !m_myViews.contains(view))
         return;
     BoardScene *scene = view->boardScene();
+    const qint64 id = m_myIds.value(scene);
     const int i = m_myScenes.indexOf(scene);
     if (m_myScenes.size() > 1) {
         const int n = i >= 1 ? i - 1 : i + 1;
@@ -330,23 +345,25 @@ void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
         setSelectedView(m_myViews, m_myViews.at(n));
         m_selectedView = m_myViews.at(n);
     }
-    for (MyBoardInfo &info : m_myBoardInfos) {
-        if (scene && info.scene == scene) {
-            auto *manager = new NetworkManager(this);
-            const qint64 id = info.id;
-            connect(manager, &NetworkManager::requestFinished, this, [manager, id](int code, QString, QVariant) {
-                if (code != 0)
-                    Logger::s_add(QStringLiteral("delete cloud page %1 failed: code %2").arg(id).arg(code));
-                manager->deleteLater();
-            });
-            QVariantMap form;
-            form.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
-            form.insert(QStringLiteral("id"), id);
-            manager->deleteMyBlackBoard(form);
-            info.scene = nullptr;
-            break;
+    auto *manager = new NetworkManager(this);
+    // A download under way may bring the page back: it stays out unless the service refuses.
+    m_deletedIds.insert(id);
+    connect(manager, &NetworkManager::requestFinished, this, [this, manager, id](int code, QString, QVariant) {
+        if (code != 0) {
+            Logger::s_add(QStringLiteral("delete cloud page %1 failed: code %2").arg(id).arg(code));
+            m_deletedIds.remove(id);
         }
+        manager->deleteLater();
+    });
+    QVariantMap form;
+    form.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
+    form.insert(QStringLiteral("id"), id);
+    manager->deleteMyBlackBoard(form);
+    for (MyBoardInfo &info : m_myBoardInfos) {
+        if (info.scene == scene)
+            info.scene = nullptr;
     }
+    m_myIds.remove(scene);
     m_myScenes.removeOne(scene);
     deleteView(m_myViews, ui->scrollAreaMyBoard, view);
     // The page goes once the view no longer shows it.
@@ -559,7 +576,7 @@ void BoardListWidget::sendDayQuery(const QString &day)
     form.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
     form.insert(QStringLiteral("search_time"), day);
     form.insert(QStringLiteral("pageNum"), QStringLiteral("1"));
-    form.insert(QStringLiteral("pageSize"), QStringLiteral("50"));
+    form.insert(QStringLiteral("pageSize"), QString::number(CloudDayAnswer::maxRecords));
     manager->getMyBlackBoardList(form);
 }
 
@@ -608,12 +625,12 @@ void BoardListWidget::downloadBoardList()
     thread->start(QThread::InheritPriority);
 }
 
-BoardScene *BoardListWidget::sceneFromRecord(const MyBoardInfo &info)
+BoardScene *BoardListWidget::sceneFromRecord(const MyBoardInfo &info, PageAllowance *day)
 {
     if (info.localXmlPath.isEmpty())
         return nullptr;
     SceneState state;
-    if (!readSceneStateFile(info.localXmlPath, &state))
+    if (!readSceneStateFile(info.localXmlPath, &state, day))
         return nullptr;
     auto *scene = new BoardScene;
     scene->applySceneState(&state);
@@ -648,10 +665,16 @@ void BoardListWidget::takeDownload(DownloadBoardPageThread *thread)
     takeOutViews(m_myViews, ui->scrollAreaMyBoard);
     thread->getBoardInfoList(m_myBoardInfos);
     QList<BoardScene *> fresh;
+    m_myIds.clear();
+    // The day's pages together are bounded as each page is.
+    PageAllowance day = PageAllowance::cloudDay();
     for (MyBoardInfo &info : m_myBoardInfos) {
-        info.scene = sceneFromRecord(info);
-        if (info.scene)
+        // A page deleted while its day was asked for again does not come back.
+        info.scene = m_deletedIds.contains(info.id) ? nullptr : sceneFromRecord(info, &day);
+        if (info.scene) {
             fresh.append(info.scene);
+            m_myIds.insert(info.scene, info.id);
+        }
     }
     for (BoardScene *s : qAsConst(fresh))
         addScene(m_myViews, s, true);

@@ -4,9 +4,11 @@
 #include "ThumbnailView.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -16,6 +18,7 @@ class BoardListForm;
 class BoardScene;
 class BoardView;
 class DownloadBoardPageThread;
+class PageAllowance;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -108,7 +111,8 @@ private:
     // shows waits until it is no longer shown; any other goes now.
     void releaseScene(BoardScene *scene);
     void deleteRetiredScenes();
-    BoardScene *sceneFromRecord(const MyBoardInfo &info);
+    // The page of a downloaded record, read within day (what the day's pages may hold together).
+    BoardScene *sceneFromRecord(const MyBoardInfo &info, PageAllowance *day);
 
     BoardView *m_view;
     QList<ThumbnailView *> m_localViews;
@@ -120,6 +124,10 @@ private:
     BoardListCalendar *m_myCalendar = nullptr;
     BoardListCalendar *m_localCalendar = nullptr;
     QList<BoardScene *> m_myScenes;
+    // The service's id of each downloaded cloud page in m_myScenes (0: none usable).
+    QHash<BoardScene *, qint64> m_myIds;
+    // Cloud pages deleted in this run: a later download does not bring them back.
+    QSet<qint64> m_deletedIds;
     QString m_myDate;
     QString m_localDate;
     QPointer<ThumbnailView> m_selectedView;

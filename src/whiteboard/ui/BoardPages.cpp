@@ -22,13 +22,25 @@
 BoardPages::BoardPages(BoardView *view)
     : m_view(view)
     , m_contentWriter(new SaveBoardContentThread(view))
-{}
+{
+    BoardScene::setNoRoomTeller(&tellNoRoom);
+}
 
 BoardPages::~BoardPages()
 {
     delete m_contentWriter;
     m_contentWriter = nullptr;
-    BoardScene::waitForSaves(3000);
+    BoardScene::waitForSavesAtQuit(3000);
+}
+
+void BoardPages::tellNoRoom(const QString &folder)
+{
+    MessageBoxCustom::showSubjectMessage(
+        nullptr, BoardView::tr("Save Board"), BoardView::tr("The disk is full"), Qt::AlignCenter,
+        BoardView::tr("The page could not be saved: there is no room left in %1. Free some room on the disk; the "
+                      "page is saved again when you leave it.")
+            .arg(QDir::toNativeSeparators(folder)),
+        Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
 }
 
 namespace {
@@ -74,7 +86,7 @@ int BoardPages::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
     for (BoardScene *s : others)
         start = qMax(start, nextId(s->id()));
     // Files of a page that is not open (not listed, or not loaded) keep their name, and so do
-    // the files a save has yet to write (it may wait for the cloud transfer lock).
+    // the files a save has yet to write (it may wait behind another save of those files).
     QList<BoardScene *> pages = m_view->scenes + others;
     if (m_view->boardList)
         pages += m_view->boardList->myScenes();

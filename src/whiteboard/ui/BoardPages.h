@@ -16,6 +16,7 @@ class SaveBoardContentThread;
 class BoardPages
 {
 public:
+    // Page saves tell a disk without room through a box.
     explicit BoardPages(BoardView *view);
     // The list writer finishes its queued lists; running page saves get a bounded wait.
     ~BoardPages();
@@ -44,6 +45,7 @@ public:
     bool save(int doSomeThing);
 
 private:
+    static void tellNoRoom(const QString &folder);
     // An id above the open ids whose page files do not exist yet on the page's day and that no
     // running save is about to write; the lowest such id when there is none above.
     int freeSceneId(const QDate &day, const QList<BoardScene *> &others);

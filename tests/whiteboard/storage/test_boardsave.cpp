@@ -388,30 +388,45 @@ void TestBoardSave::snapshotIsTheSavedPage()
 
 void TestBoardSave::twoSavesRunOneAfterTheOther()
 {
+    // The first save's upload is held by the storage: the second page is on the disk all the
+    // same, and its upload waits for the first one's.
     BoardScene a, b;
     fillPage(&a, 1);
     fillPage(&b, 2);
-    QVERIFY(
-        m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 400}, {"path", "/braskosave/"}, {"count", 1}}));
     SaveBoardPageThread ta, tb;
     Events e;
     record(&ta, &e);
     record(&tb, &e);
     ta.setScene(&a);
     tb.setScene(&b);
+    const QString aPicture = "/braskosave/" + ta.snapshot().imageKey;
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 60000}, {"path", aPicture}}));
     ta.start();
-    // The first save holds the locks once its picture is written; its upload is held up.
+    QVERIFY(waitUntil([&] { return putPaths().contains(aPicture); }, 10000));
+    tb.start();
     QVERIFY(waitUntil(
         [&] {
             QMutexLocker l(&e.mutex);
-            return !e.order.isEmpty();
+            return e.order.size() == 4;
         },
         10000));
-    tb.start();
+    QCOMPARE(e.order, (QStringList{"image", "state", "image", "state"}));
+    QCOMPARE(e.imageSaved.at(1), (QVariantList{tb.snapshot().imageFilePath, true}));
+    QVERIFY(!QImage(tb.snapshot().imageFilePath).isNull());
+    SceneState state;
+    QVERIFY(readSceneStateFile(tb.snapshot().stateFilePath, &state));
+    QTest::qWait(300);
+    QCOMPARE(putPaths(), QStringList{aPicture});
+
+    // Released (the log starts again), the first upload ends, then the second goes up.
+    QVERIFY(m_server.reset());
     QVERIFY(ta.wait(20000));
     QVERIFY(tb.wait(20000));
-    QCOMPARE(e.order, (QStringList{"image", "state", "uploaded", "image", "state", "uploaded"}));
-    QCOMPARE(e.imageSaved.at(0).at(0).toString(), a.imageFilePath());
+    QCOMPARE(e.order, (QStringList{"image", "state", "image", "state", "uploaded", "uploaded"}));
+    QCOMPARE(e.uploaded.at(0).mid(0, 2), (QVariantList{ta.snapshot().imageKey, true}));
+    QCOMPARE(e.uploaded.at(1).mid(0, 2), (QVariantList{tb.snapshot().imageKey, true}));
+    QCOMPARE(putPaths(), (QStringList{"/braskosave/" + ta.snapshot().stateKey, "/braskosave/" + tb.snapshot().imageKey,
+                                      "/braskosave/" + tb.snapshot().stateKey}));
 }
 
 void TestBoardSave::markSaves_data()

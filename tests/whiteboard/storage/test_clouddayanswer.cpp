@@ -16,6 +16,8 @@ private slots:
     void cleanupTestCase() { delete m_app; }
     void pages_data();
     void pages();
+    void recordsBeyondTheAskedAreDropped_data();
+    void recordsBeyondTheAskedAreDropped();
 
 private:
     TestAppDir *m_app = nullptr;
@@ -84,6 +86,40 @@ void TestCloudDayAnswer::pages()
         QCOMPARE(infos.at(i).id, ids.at(i));
         QCOMPARE(infos.at(i).localXmlPath, paths.at(i).isEmpty() ? QString() : day.filePath(paths.at(i)));
     }
+}
+
+void TestCloudDayAnswer::recordsBeyondTheAskedAreDropped_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("the 50 asked for") << 50 << 50;
+    QTest::newRow("one more") << 51 << 50;
+    QTest::newRow("a hundred thousand") << 100000 << 50;
+}
+
+void TestCloudDayAnswer::recordsBeyondTheAskedAreDropped()
+{
+    QFETCH(int, records);
+    QFETCH(int, kept);
+    QJsonArray list;
+    for (int i = 1; i <= records; ++i) {
+        const QString name = QStringLiteral("261215%1").arg(i, 2, 10, QLatin1Char('0'));
+        list.append(QJsonObject{
+            {"id", i},
+            {"img_path", QStringLiteral("http://h/braskosave/BraskoSaves/20261215/P-1/%1/%1.jpg").arg(name)},
+            {"time", "20261215080000"}});
+    }
+    const int logStart = todaysLog(m_app->path()).size();
+    const QList<MyBoardInfo> infos =
+        CloudDayAnswer::read(QVariant(QJsonObject{{"totalCount", records}, {"data", list}}));
+    QCOMPARE(infos.size(), kept);
+    for (int i = 0; i < infos.size(); ++i)
+        QCOMPARE(infos.at(i).id, qint64(i + 1));
+    const QByteArray log = todaysLog(m_app->path()).mid(logStart);
+    const QByteArray line =
+        "cloud day answer: " + QByteArray::number(records - kept) + " records beyond the 50 asked for dropped";
+    QCOMPARE(log.contains(line), records > kept);
+    QVERIFY(!log.contains("records beyond") || records > kept);
 }
 
 QTEST_GUILESS_MAIN(TestCloudDayAnswer)

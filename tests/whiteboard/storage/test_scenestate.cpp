@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "BasicResizeableItem.h"
 #include "BoardScene.h"
+#include "PageAllowance.h"
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
 #include "PointItem.h"
@@ -51,6 +52,9 @@ private slots:
     void absurdPageFields();
     void pageShown_data();
     void pageShown();
+    void pageBeyondItsLimits_data();
+    void pageBeyondItsLimits();
+    void pagesReadTogetherShareTheDay();
 
 private:
     QString logText() const;
@@ -1080,6 +1084,86 @@ void TestSceneState::pageShown()
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     // Checked last: before the bounds, the absurd rows end on the watchdog above.
     QCOMPARE(top.size(), kept ? 2 : 1);
+}
+
+// Records of a read state.
+static int records(const SceneState &s)
+{
+    return s.pixmapItems.size() + s.standardPixmapItems.size() + s.rectShapeItems.size() + s.lineItems.size() +
+           s.triangleItems.size() + s.pathItemGroups.size() + s.sharpLineItems.size() + s.pointItems.size();
+}
+
+// Strokes of 15,000 points (the most one may hold): 33 of them and a tail of 5,000 points fill
+// a page's 500,000.
+static QByteArray fullStrokes(int count)
+{
+    return itemXml(65543, manyPoints(15000)).repeated(count);
+}
+
+void TestSceneState::pageBeyondItsLimits_data()
+{
+    QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("skippedFrom"); // the first item skipped, 0 for none
+    const QByteArray full = fullStrokes(33) + itemXml(65545, manyPoints(5000));
+    QTest::newRow("strokes up to the points' limit") << full << 34 << 0;
+    QTest::newRow("one point beyond") << full + itemXml(65544) + itemXml(65539) << 34 << 35;
+    QTest::newRow("200 strokes of 15,000 points, then a shape") << fullStrokes(200) + itemXml(65539) << 33 << 34;
+    QTest::newRow("items up to the items' limit") << itemXml(65539).repeated(50000) << 50000 << 0;
+    QTest::newRow("one item beyond") << itemXml(65539).repeated(50000) + itemXml(65547) << 50000 << 50001;
+}
+
+// Items are taken in file order up to the page's limits; the rest is left out with one line.
+void TestSceneState::pageBeyondItsLimits()
+{
+    QFETCH(QByteArray, items);
+    QFETCH(int, kept);
+    QFETCH(int, skippedFrom);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    writeBytes(path, pageFile(items));
+    const QString pageLines = QStringLiteral("page file ") + path + QLatin1Char(':');
+    const int before = logText().count(pageLines);
+
+    SceneState s;
+    QVERIFY(readSceneStateFile(path, &s));
+    QCOMPARE(records(s), kept);
+    QCOMPARE(s.id, 7);
+    const QString log = logText();
+    QCOMPARE(log.count(pageLines) - before, skippedFrom ? 1 : 0);
+    if (skippedFrom) {
+        const QString line =
+            QStringLiteral("page file %1: beyond the page's limits (50000 items, 500000 points): items from item %2 "
+                           "on skipped")
+                .arg(path)
+                .arg(skippedFrom);
+        QVERIFY2(log.contains(line), qPrintable(line));
+    }
+}
+
+// The pages of a cloud day are read against one allowance: five pages at the page's limits
+// fill it, and the sixth keeps nothing.
+void TestSceneState::pagesReadTogetherShareTheDay()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    writeBytes(path, pageFile(fullStrokes(33) + itemXml(65545, manyPoints(5000))));
+    PageAllowance day = PageAllowance::cloudDay();
+    QList<int> kept;
+    for (int page = 0; page < 6; ++page) {
+        SceneState s;
+        QVERIFY(readSceneStateFile(path, &s, &day));
+        kept << records(s);
+    }
+    QCOMPARE(kept, (QList<int>{34, 34, 34, 34, 34, 0}));
+    const QString line = QStringLiteral("page file %1: beyond what the pages read with it may hold (250000 items, "
+                                        "2500000 points): items from item 1 on skipped")
+                             .arg(path);
+    QVERIFY2(logText().contains(line), qPrintable(line));
+    // A page read on its own is not held back by them.
+    SceneState alone;
+    QVERIFY(readSceneStateFile(path, &alone));
+    QCOMPARE(records(alone), 34);
 }
 
 QTEST_MAIN(TestSceneState)

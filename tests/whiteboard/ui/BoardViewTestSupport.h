@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BoardScene.h"
+#include "BoardView.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -56,6 +59,22 @@ inline void finger(QTouchDevice *device, QWidget *w, Qt::TouchPointState state, 
         seq.move(0, p, w);
     else
         seq.release(0, p, w);
+}
+
+// One stroke across the view's page at height y, with the real mouse events of its viewport;
+// clock is the page's input clock, moved on 30 ms a point.
+inline void drawStroke(BoardView *view, int y, qint64 *clock)
+{
+    QWidget *vp = view->viewport();
+    view->boardScene()->setClock([clock] { return *clock; });
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(100, y));
+    for (int x = 130; x <= 700; x += 30) {
+        *clock += 30;
+        const QPoint p(x, y + x / 10);
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(700, y + 70));
 }
 
 } // namespace boardviewtest
