@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -77,6 +78,28 @@ QString TestSceneState::logText() const
         return QString();
     return QString::fromUtf8(f.readAll());
 }
+
+// The CPU time of the calling thread: what painting costs, whatever else the machine runs.
+static qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A bounded read or paint takes well under a second of CPU; an unbounded one minutes. The sanitizer
+// build runs the same code about three times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+static const qint64 kBoundedCpuMs = 3000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+static const qint64 kBoundedCpuMs = 3000;
+#else
+static const qint64 kBoundedCpuMs = 1000;
+#endif
+#else
+static const qint64 kBoundedCpuMs = 1000;
+#endif
 
 static QByteArray fileBytes(const QString &path)
 {
@@ -865,10 +888,10 @@ void TestSceneState::absurdItemSkipped()
     const int before = logText().count(pageLines);
 
     SceneState s;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = threadCpuMs();
     QVERIFY(readSceneStateFile(path, &s));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 spent = threadCpuMs() - start;
+    QVERIFY2(spent < kBoundedCpuMs, qPrintable(QString::number(spent)));
 
     QCOMPARE(s.id, 7);
     QCOMPARE(s.rect, QRectF(0, 0, 5760, 3240));
@@ -1062,26 +1085,26 @@ void TestSceneState::pageShown()
             for (const QPointF &centre : {QPointF(100, 100), page.center(), page.bottomRight()}) {
                 view.setTransform(QTransform::fromScale(zoom, zoom));
                 view.centerOn(centre);
-                QElapsedTimer timer;
-                timer.start();
+                const qint64 start = threadCpuMs();
                 view.viewport()->repaint();
-                QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("zoom %1 at (%2, %3): %4 ms")
-                                                                .arg(zoom)
-                                                                .arg(centre.x())
-                                                                .arg(centre.y())
-                                                                .arg(timer.elapsed())));
+                const qint64 spent = threadCpuMs() - start;
+                QVERIFY2(spent < kBoundedCpuMs, qPrintable(QStringLiteral("zoom %1 at (%2, %3): %4 ms")
+                                                               .arg(zoom)
+                                                               .arg(centre.x())
+                                                               .arg(centre.y())
+                                                               .arg(spent)));
             }
         }
     }
     // The page picture is the page at a third of its size.
     QImage picture((page.size() / 3).toSize(), QImage::Format_ARGB32_Premultiplied);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = threadCpuMs();
     {
         QPainter painter(&picture);
         scene.render(&painter, QRectF(), page);
     }
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 spent = threadCpuMs() - start;
+    QVERIFY2(spent < kBoundedCpuMs, qPrintable(QString::number(spent)));
     // Checked last: before the bounds, the absurd rows end on the watchdog above.
     QCOMPARE(top.size(), kept ? 2 : 1);
 }
