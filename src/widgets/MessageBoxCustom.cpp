@@ -1,6 +1,7 @@
 #include "MessageBoxCustom.h"
 
 #include "WindowLook.h"
+#include "WindowStacking.h"
 
 #include "ui_MessageBoxCustom.h"
 
@@ -212,8 +213,10 @@ bool MessageBoxCustom::eventFilter(QObject *watched, QEvent *event)
         m_raisePending = true;
         QTimer::singleShot(0, this, [this] {
             m_raisePending = false;
-            if (isVisible())
+            if (isVisible()) {
                 raise();
+                WindowStacking::sendNow();
+            }
         });
     }
     return QDialog::eventFilter(watched, event);

@@ -1,0 +1,347 @@
+// The shell's windows where the X server puts them, under a window manager (openbox on the test
+// script's second display, BRASKO_WM_DISPLAY) and on a bare X server of the test's own (the
+// build with SHELL_WINDOWS_OWN_SERVER): judged by what the server holds (the stacking order of
+// its top-level windows, their places) and by pictures of the screen taken with x11grab. The
+// input comes through the X server (xdotool), the stacking from the window manager itself.
+//  - A message box stays above every bar of the program while it is open.
+//  - The start bar (kept on top) stays above a full-screen training page.
+#include "BoardListWidget.h"
+#include "BoardView.h"
+#include "DlbClickButton.h"
+#include "ExpandBar.h"
+#include "FirstBar.h"
+#include "Globals.h"
+#include "MainWidget.h"
+#include "MessageBoxCustom.h"
+#include "Screenshots.h"
+#include "SecBar.h"
+#include "SingleInstanceApplication.h"
+#include "StartBar.h"
+#include "StyleBar.h"
+#include "TestSupport.h"
+#include "TouchButton.h"
+#include "TrainingBar.h"
+#include "TrainingWidget.h"
+#include "VideoFileView.h"
+#include "WidgetTestSupport.h"
+#include "XWindowTree.h"
+
+#ifdef SHELL_WINDOWS_OWN_SERVER
+#include "XvfbProcess.h"
+#endif
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// Pixels of the box's card (inside its rounded edge) that the screen shows otherwise than the
+// box paints them: a window above it.
+int coveredPixels(QWidget *box)
+{
+    const QRect card = box->rect().adjusted(30, 30, -30, -30);
+    const QImage painted = box->grab(card).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect onScreen(box->mapToGlobal(card.topLeft()), card.size());
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    int covered = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            if (!colourNear(painted.pixelColor(x, y), shown.pixelColor(x, y), 24))
+                ++covered;
+        }
+    }
+    return covered;
+}
+
+// Keeps what the screen shows of area in <bin>/screenshots/<name>.png.
+void keepScreenPicture(const QRect &area, const QString &name)
+{
+    const QString dir = QDir(binDir()).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// Waits until the screen has settled, then counts what covers the box.
+int coveredAfterSettling(QWidget *box)
+{
+    int covered = coveredPixels(box);
+    for (int i = 0; i < 20 && covered > 0; ++i) {
+        QTest::qWait(100);
+        covered = coveredPixels(box);
+    }
+    return covered;
+}
+
+QString serverName()
+{
+#ifdef SHELL_WINDOWS_OWN_SERVER
+    return QStringLiteral("bare");
+#else
+    return QStringLiteral("openbox");
+#endif
+}
+
+QPoint centreOf(QWidget *w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
+
+bool xClick(const QPoint &p, const QStringList &action)
+{
+    if (!runXdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}))
+        return false;
+    QTest::qWait(50);
+    return runXdotool(action);
+}
+
+// The share of the widget's opaque pixels that the screenshot of the screen shows as the widget
+// paints them.
+double shownShare(QWidget *w, const QImage &screen)
+{
+    const QImage shot = screen.copy(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    const QImage painted = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    int shown = 0;
+    for (int y = 0; y < painted.height() && y < shot.height(); ++y) {
+        for (int x = 0; x < painted.width() && x < shot.width(); ++x) {
+            const QColor p = painted.pixelColor(x, y);
+            if (p.alpha() < 255)
+                continue;
+            ++opaque;
+            if (colourNear(p, shot.pixelColor(x, y), 24))
+                ++shown;
+        }
+    }
+    return opaque ? double(shown) / opaque : 0.0;
+}
+} // namespace
+
+class TestShellWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void boxAboveEveryBar();
+    void startBarAboveTrainingPage();
+
+protected:
+    // The desk as the program starts on it, with the start bar at home; the expand bar opens.
+    void backToDesk(const QPoint &home = QPoint(870, 971));
+
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<MainWidget> m_main;
+    XWindowTree m_x;
+    QRect m_screen;
+
+private:
+    // The bars, all across the middle of the screen where the box opens.
+    QList<QWidget *> showBarsAcrossTheMiddle();
+};
+
+void TestShellWindows::initTestCase()
+{
+    QVERIFY2(m_x.isOpen(), "no connection to the X server");
+#ifdef SHELL_WINDOWS_OWN_SERVER
+    QVERIFY2(!m_x.hasWindowManager(), "a window manager runs on the test's own server");
+#else
+    QVERIFY2(m_x.hasWindowManager(), "no window manager runs on BRASKO_WM_DISPLAY");
+#endif
+    Globals::initGlobals();
+    qApp->setStyleSheet(programStyleSheet());
+    m_app.reset(new TestAppDir);
+    QVERIFY(writeUnreachableDeployment(m_app->path()));
+    Globals::storeAppTraining(true);
+    Globals::storeTrainingIP(QStringLiteral("127.0.0.9"));
+    Globals::loadEnglish();
+    m_screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(m_screen, QRect(0, 0, 1920, 1080));
+    m_main.reset(new MainWidget);
+    m_main->startBar->expandBar->realCameraPresent = [] { return false; };
+}
+
+void TestShellWindows::cleanup()
+{
+    // What a failed case left open goes, as its own way out closes it.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    TrainingBar *training = m_main->startBar->trainingBar;
+    if (training->trainingWidget()->isVisible())
+        static_cast<VideoFileView *>(training->page(TrainingBar::VideoFilePage))->stop();
+    if (m_main->markOverlay->isVisible())
+        m_main->onMarkViewCloseButton();
+    if (m_main->isCameraOpen)
+        m_main->openCamera();
+    QTest::qWait(100);
+}
+
+void TestShellWindows::cleanupTestCase()
+{
+    m_main.reset();
+}
+
+void TestShellWindows::backToDesk(const QPoint &home)
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    StartBar *bar = m_main->startBar;
+    QVERIFY(waitUntil([&] { return !bar->expandBar->slideTimer->isActive(); }, 3000));
+    bar->expandBar->isExpanded = false;
+    bar->expandBar->close();
+    bar->homePos = home;
+    bar->isMoved = false;
+    m_main->switchToDesk();
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(bar) && !m_x.isViewable(m_main.get()); }, 5000));
+    QVERIFY(waitUntil([&] { return bar->expandBar->isVisible() && !bar->expandBar->slideTimer->isActive(); }, 3000));
+    // Far from the last clicks: no pair forms across cases.
+    QTest::qWait(400);
+}
+
+QList<QWidget *> TestShellWindows::showBarsAcrossTheMiddle()
+{
+    const QPoint middle = m_screen.center();
+    m_main->show();
+    BoardView *board = m_main->boardView;
+    board->setUpFirstBarPos();
+    board->firstBar->show();
+    board->onStartLClicked();
+    board->onStyle();
+    board->showBoardList();
+    StartBar *start = m_main->startBar;
+    start->show();
+    start->onShowTraining();
+    const QList<QWidget *> bars{board->boardList,   board->secBar, board->styleBar, board->firstBar, start->expandBar,
+                                start->trainingBar, start};
+    int y = middle.y() - 260;
+    for (QWidget *bar : bars) {
+        bar->show();
+        bar->move(middle.x() - bar->width() / 2, y);
+        y += 70;
+    }
+    return bars;
+}
+
+void TestShellWindows::boxAboveEveryBar()
+{
+    const QList<QWidget *> bars = showBarsAcrossTheMiddle();
+    for (QWidget *bar : bars)
+        QVERIFY2(QTest::qWaitForWindowExposed(bar), bar->metaObject()->className());
+    QTest::qWait(300);
+
+    int whenOpened = -1;
+    int afterRaise = -1;
+    int afterShow = -1;
+    whenModal([&](QWidget *box) {
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        whenOpened = coveredAfterSettling(box);
+        keepScreenPicture(box->frameGeometry().adjusted(-60, -60, 60, 60),
+                          QStringLiteral("box_above_bars_") + serverName());
+        // The bars' keep-on-top raising, as the start bar's timer and the main window do it.
+        m_main->startBar->onTimerTop();
+        m_main->boardView->raiseBars();
+        for (QWidget *bar : bars)
+            bar->raise();
+        afterRaise = coveredAfterSettling(box);
+        // A bar shown again while the box is open.
+        m_main->boardView->styleBar->hide();
+        m_main->boardView->styleBar->show();
+        afterShow = coveredAfterSettling(box);
+        box->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+    });
+    const int answer = MessageBoxCustom::showSubjectMessage(
+        nullptr, QStringLiteral("Delete Board"), QStringLiteral("Delete Board"), Qt::AlignCenter,
+        QStringLiteral("Are you sure you want to delete this page?"), Qt::AlignHCenter | Qt::AlignTop,
+        QStringLiteral("OK"), QStringLiteral("Cancel"), MessageBoxCustom::PrimaryCancel);
+    QCOMPARE(answer, int(MessageBoxCustom::ResultOk));
+    QCOMPARE(whenOpened, 0);
+    QCOMPARE(afterRaise, 0);
+    QCOMPARE(afterShow, 0);
+    m_main->boardView->hideAllBars();
+    m_main->startBar->trainingBar->closeBar();
+    m_main->hide();
+}
+
+// A training page opened from the start bar fills the screen and takes the focus; 2 s later the
+// start bar and its expand bar stand above it, on the screen.
+void TestShellWindows::startBarAboveTrainingPage()
+{
+    backToDesk();
+    StartBar *bar = m_main->startBar;
+    TrainingBar *training = bar->trainingBar;
+    QVERIFY(xClick(centreOf(bar->expandBar->toolButtonTraining), {QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(training); }, 5000));
+    QVERIFY(
+        xClick(centreOf(training->button(TrainingBar::VideoFilePage)), {QStringLiteral("click"), QStringLiteral("1")}));
+    TrainingWidget *page = training->trainingWidget();
+    QVERIFY(waitUntil([&] { return m_x.isViewable(page); }, 5000));
+    QCOMPARE(m_x.geometry(page), m_screen);
+    QTest::qWait(2000);
+
+    const int pageIndex = m_x.stackingIndex(page);
+    QVERIFY(pageIndex >= 0);
+    QVERIFY(m_x.isViewable(bar));
+    QVERIFY(m_x.isViewable(bar->expandBar));
+    QVERIFY2(m_x.stackingIndex(bar) > pageIndex,
+             qPrintable(QStringLiteral("start bar %1, page %2").arg(m_x.stackingIndex(bar)).arg(pageIndex)));
+    QVERIFY2(
+        m_x.stackingIndex(bar->expandBar) > pageIndex,
+        qPrintable(QStringLiteral("expand bar %1, page %2").arg(m_x.stackingIndex(bar->expandBar)).arg(pageIndex)));
+    // The screen shows the start disc and the expand bar's buttons, not the page.
+    const QImage shot = x11grab(m_screen, QStringLiteral("startbar_over_training_page_") + serverName());
+    QVERIFY(!shot.isNull());
+    for (QWidget *button : {static_cast<QWidget *>(bar->toolButtonDesktopStart),
+                            static_cast<QWidget *>(bar->expandBar->toolButtonTraining),
+                            static_cast<QWidget *>(bar->expandBar->toolButtonRecorder)}) {
+        const double shown = shownShare(button, shot);
+        QVERIFY2(shown > 0.95, qPrintable(QStringLiteral("%1 of %2 shown").arg(shown).arg(button->objectName())));
+    }
+
+    // The page's own way out.
+    QVERIFY(static_cast<VideoFileView *>(training->page(TrainingBar::VideoFilePage))->stop());
+    QVERIFY(waitUntil([&] { return !m_x.isViewable(page); }, 5000));
+}
+
+int main(int argc, char **argv)
+{
+#ifdef SHELL_WINDOWS_OWN_SERVER
+    // A bare X server of the test's own: no window manager, nobody else's windows.
+    XvfbProcess xvfb;
+    if (!xvfb.start(QStringLiteral("1920x1080x24"))) {
+        fprintf(stderr, "FAIL: no X server (Xvfb) started\n");
+        return 1;
+    }
+    qputenv("DISPLAY", xvfb.displayName().toLocal8Bit());
+#else
+    // The display with the window manager that the test script starts; without it the test
+    // cannot see what it is about.
+    const QByteArray wmDisplay = qgetenv("BRASKO_WM_DISPLAY");
+    if (wmDisplay.isEmpty()) {
+        fprintf(stderr, "FAIL: BRASKO_WM_DISPLAY is not set (scripts/test-env.sh: brasko_start_wm_display)\n");
+        return 1;
+    }
+    qputenv("DISPLAY", wmDisplay);
+#endif
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int status = 0;
+    {
+        SingleInstanceApplication app(argc, argv);
+        TestShellWindows test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
+#include "test_shellwindows.moc"
