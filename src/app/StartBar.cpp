@@ -250,6 +250,8 @@ void StartBar::onDesktopStartRButton()
     menu->addItem(QIcon(QStringLiteral(":/resources/images/menu/quit.png")), tr("Quit"), this, SLOT(onQuitApp()),
                   QKeySequence());
     const QPoint p = mapToGlobal(toolButtonDesktopStart->pos());
+    // Without room above the start button (the bar at the top edge) it opens below or beside.
+    menu->setAnchor(QRect(p, toolButtonDesktopStart->size()));
     menu->show();
     menu->move(p.x() - 90, p.y() - menu->height());
 }

@@ -5,6 +5,7 @@
 // input comes through the X server (xdotool), the stacking from the window manager itself.
 //  - A message box stays above every bar of the program while it is open.
 //  - The start bar (kept on top) stays above a full-screen training page.
+//  - The desk menu opens inside the screen wherever the start bar stands.
 #include "BoardListWidget.h"
 #include "BoardView.h"
 #include "DlbClickButton.h"
@@ -12,6 +13,7 @@
 #include "FirstBar.h"
 #include "Globals.h"
 #include "MainWidget.h"
+#include "MenuWidget.h"
 #include "MessageBoxCustom.h"
 #include "Screenshots.h"
 #include "SecBar.h"
@@ -105,6 +107,11 @@ bool xClick(const QPoint &p, const QStringList &action)
     return runXdotool(action);
 }
 
+MenuWidget *openMenu()
+{
+    return qobject_cast<MenuWidget *>(QApplication::activePopupWidget());
+}
+
 // The share of the widget's opaque pixels that the screenshot of the screen shows as the widget
 // paints them.
 double shownShare(QWidget *w, const QImage &screen)
@@ -136,6 +143,8 @@ private slots:
     void cleanupTestCase();
     void boxAboveEveryBar();
     void startBarAboveTrainingPage();
+    void deskMenuInsideTheScreen_data();
+    void deskMenuInsideTheScreen();
 
 protected:
     // The desk as the program starts on it, with the start bar at home; the expand bar opens.
@@ -312,6 +321,54 @@ void TestShellWindows::startBarAboveTrainingPage()
     // The page's own way out.
     QVERIFY(static_cast<VideoFileView *>(training->page(TrainingBar::VideoFilePage))->stop());
     QVERIFY(waitUntil([&] { return !m_x.isViewable(page); }, 5000));
+}
+
+void TestShellWindows::deskMenuInsideTheScreen_data()
+{
+    QTest::addColumn<QPoint>("home");
+    // The menu above the start button, else below it.
+    QTest::addColumn<bool>("above");
+    QTest::newRow("bottom edge, middle") << QPoint(870, 972) << true;
+    QTest::newRow("top edge, middle") << QPoint(870, 0) << false;
+    QTest::newRow("left edge") << QPoint(0, 500) << true;
+    QTest::newRow("right edge") << QPoint(1740, 500) << true;
+    QTest::newRow("top left corner") << QPoint(0, 0) << false;
+    QTest::newRow("top right corner") << QPoint(1740, 0) << false;
+    QTest::newRow("bottom left corner") << QPoint(0, 972) << true;
+    QTest::newRow("bottom right corner") << QPoint(1740, 972) << true;
+    QTest::newRow("just too high") << QPoint(600, 309) << false;
+    QTest::newRow("just high enough") << QPoint(600, 310) << true;
+}
+
+// A right click on the start button, wherever the start bar stands: the menu lies inside the
+// screen, clear of the start button.
+void TestShellWindows::deskMenuInsideTheScreen()
+{
+    QFETCH(QPoint, home);
+    QFETCH(bool, above);
+    backToDesk(home);
+    QWidget *start = m_main->startBar->toolButtonDesktopStart;
+    const QRect button(start->mapToGlobal(QPoint(0, 0)), start->size());
+    QVERIFY(xClick(centreOf(start), {QStringLiteral("click"), QStringLiteral("3")}));
+    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, 2000));
+    MenuWidget *menu = openMenu();
+    QVERIFY(waitUntil([&] { return m_x.isViewable(menu); }, 2000));
+    QTest::qWait(100);
+    const QRect shown = m_x.geometry(menu);
+    QCOMPARE(shown.size(), QSize(291, 310));
+    QVERIFY2(m_screen.contains(shown), qPrintable(QStringLiteral("menu at %1,%2").arg(shown.x()).arg(shown.y())));
+    QVERIFY2(!shown.intersects(button), qPrintable(QStringLiteral("menu at %1,%2").arg(shown.x()).arg(shown.y())));
+    if (above)
+        QCOMPARE(shown.bottom(), button.top() - 1);
+    else
+        QCOMPARE(shown.top(), button.bottom() + 1);
+    // Beside the start button as far as the screen lets it: 90 px to its left.
+    QCOMPARE(shown.left(), qBound(0, button.left() - 90, m_screen.width() - shown.width()));
+    if (QTest::currentDataTag() == QLatin1String("top edge, middle"))
+        QVERIFY(!x11grab(shown.united(button).adjusted(-20, -20, 20, 20) & m_screen,
+                         QStringLiteral("deskmenu_top_edge_") + serverName())
+                     .isNull());
+    menu->close();
 }
 
 int main(int argc, char **argv)
