@@ -71,6 +71,8 @@ MessageBoxCustom::MessageBoxCustom(QWidget *parent)
     ui->btn_ok->setFocusPolicy(Qt::NoFocus);
     ui->btn_close->setFocusPolicy(Qt::NoFocus);
     ui->btn_cancel->setFocusPolicy(Qt::NoFocus);
+    // Placed here: a dialog's own placement leaves room for a frame it does not have.
+    WindowLook::centreOnScreen(this);
 }
 
 MessageBoxCustom::~MessageBoxCustom()

@@ -6,6 +6,8 @@
 //  - A message box stays above every bar of the program while it is open.
 //  - The start bar (kept on top) stays above a full-screen training page.
 //  - The desk menu opens inside the screen wherever the start bar stands.
+//  - Dialogs and boxes stand in the middle of the screen.
+#include "AboutDialog.h"
 #include "BoardListWidget.h"
 #include "BoardView.h"
 #include "DlbClickButton.h"
@@ -17,6 +19,7 @@
 #include "MessageBoxCustom.h"
 #include "Screenshots.h"
 #include "SecBar.h"
+#include "SettingsDialog.h"
 #include "SingleInstanceApplication.h"
 #include "StartBar.h"
 #include "StyleBar.h"
@@ -24,10 +27,12 @@
 #include "TouchButton.h"
 #include "TrainingBar.h"
 #include "TrainingWidget.h"
+#include "UpdaterTooltip.h"
 #include "VideoFileView.h"
 #include "WidgetTestSupport.h"
 #include "XWindowTree.h"
 
+#include "ui_FirstBar.h"
 #ifdef SHELL_WINDOWS_OWN_SERVER
 #include "XvfbProcess.h"
 #endif
@@ -132,6 +137,13 @@ double shownShare(QWidget *w, const QImage &screen)
     }
     return opaque ? double(shown) / opaque : 0.0;
 }
+
+// How far a window's place on the screen is from the screen's middle (in x and y).
+QPoint offCentre(const QRect &window, const QRect &screen)
+{
+    return window.topLeft() - QPoint(screen.left() + (screen.width() - window.width()) / 2,
+                                     screen.top() + (screen.height() - window.height()) / 2);
+}
 } // namespace
 
 class TestShellWindows : public QObject
@@ -145,10 +157,16 @@ private slots:
     void startBarAboveTrainingPage();
     void deskMenuInsideTheScreen_data();
     void deskMenuInsideTheScreen();
+    void dialogsCentred_data();
+    void dialogsCentred();
 
 protected:
     // The desk as the program starts on it, with the start bar at home; the expand bar opens.
     void backToDesk(const QPoint &home = QPoint(870, 971));
+    // The whiteboard as a double click on the start button opens it.
+    void openWhiteboard();
+    // Where the X server shows the window once it is mapped; keeps a picture of the screen.
+    QRect placeOnScreen(QWidget *window, const QString &name);
 
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<MainWidget> m_main;
@@ -217,6 +235,17 @@ void TestShellWindows::backToDesk(const QPoint &home)
     QVERIFY(waitUntil([&] { return bar->expandBar->isVisible() && !bar->expandBar->slideTimer->isActive(); }, 3000));
     // Far from the last clicks: no pair forms across cases.
     QTest::qWait(400);
+}
+
+void TestShellWindows::openWhiteboard()
+{
+    backToDesk();
+    QVERIFY(xClick(centreOf(m_main->startBar->toolButtonDesktopStart),
+                   {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                    QStringLiteral("80"), QStringLiteral("1")}));
+    QVERIFY(
+        waitUntil([&] { return m_x.isViewable(m_main.get()) && m_x.isViewable(m_main->boardView->firstBar); }, 5000));
+    QVERIFY(!m_main->startBar->isVisible());
 }
 
 QList<QWidget *> TestShellWindows::showBarsAcrossTheMiddle()
@@ -369,6 +398,82 @@ void TestShellWindows::deskMenuInsideTheScreen()
                          QStringLiteral("deskmenu_top_edge_") + serverName())
                      .isNull());
     menu->close();
+}
+
+void TestShellWindows::dialogsCentred_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("settings, from the desk menu") << "settings";
+    QTest::newRow("about, from the whiteboard menu") << "about";
+    QTest::newRow("message box") << "box";
+    QTest::newRow("update notice") << "notice";
+}
+
+// The right click on a start button and the menu's entry, through the X server; the window
+// of class T that it opens.
+template<typename T>
+T *chooseFromMenu(QWidget *startButton, int entry)
+{
+    if (!xClick(centreOf(startButton), {QStringLiteral("click"), QStringLiteral("3")}) ||
+        !waitUntil([] { return openMenu() != nullptr; }, 2000))
+        return nullptr;
+    if (!xClick(centreOf(openMenu()->findChildren<QToolButton *>().at(entry)),
+                {QStringLiteral("click"), QStringLiteral("1")}) ||
+        !waitUntil([] { return shownWindow<T>() != nullptr; }, 3000))
+        return nullptr;
+    return shownWindow<T>();
+}
+
+QRect TestShellWindows::placeOnScreen(QWidget *window, const QString &name)
+{
+    if (!waitUntil([&] { return m_x.isViewable(window); }, 3000))
+        return QRect();
+    QTest::qWait(200);
+    x11grab(m_screen, name + QStringLiteral("_") + serverName());
+    return m_x.geometry(window);
+}
+
+// Each stands in the middle of the screen (within 2 px), however the server places windows.
+void TestShellWindows::dialogsCentred()
+{
+    QFETCH(QString, window);
+    QRect placed;
+    if (window == QLatin1String("settings")) {
+        backToDesk();
+        SettingsDialog *dialog = chooseFromMenu<SettingsDialog>(m_main->startBar->toolButtonDesktopStart, 2);
+        QVERIFY(dialog);
+        placed = placeOnScreen(dialog, QStringLiteral("settings_centred"));
+        dialog->close();
+    } else if (window == QLatin1String("about")) {
+        openWhiteboard();
+        AboutDialog *dialog = chooseFromMenu<AboutDialog>(m_main->boardView->firstBar->ui->toolButtonStart, 2);
+        QVERIFY(dialog);
+        placed = placeOnScreen(dialog, QStringLiteral("about_centred"));
+        dialog->close();
+        backToDesk();
+    } else if (window == QLatin1String("box")) {
+        whenModal([&](QWidget *box) {
+            placed = placeOnScreen(box, QStringLiteral("box_centred"));
+            box->findChild<QPushButton *>(QStringLiteral("btn_ok"))->click();
+        });
+        MessageBoxCustom::showSubjectMessage(
+            nullptr, QStringLiteral("Information"), QStringLiteral("No USB device"), Qt::AlignCenter,
+            QStringLiteral("No USB device found, please check if the USB is inserted"), Qt::AlignHCenter | Qt::AlignTop,
+            QStringLiteral("Got it"), QString(), MessageBoxCustom::PrimaryOk);
+    } else {
+        auto *notice = new UpdaterTooltip(nullptr);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->show();
+        placed = placeOnScreen(notice, QStringLiteral("update_notice_centred"));
+        notice->close();
+    }
+    QVERIFY(!placed.isEmpty());
+    const QPoint off = offCentre(placed, m_screen);
+    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2, qPrintable(QStringLiteral("at %1,%2 (%3,%4 off the middle)")
+                                                                      .arg(placed.x())
+                                                                      .arg(placed.y())
+                                                                      .arg(off.x())
+                                                                      .arg(off.y())));
 }
 
 int main(int argc, char **argv)
