@@ -5,6 +5,8 @@
 // input comes through the X server (xdotool), the stacking from the window manager itself.
 //  - A message box stays above every bar of the program while it is open.
 //  - The start bar (kept on top) stays above a full-screen training page.
+//  - The window manager's close (Alt+F4) of the whiteboard, the annotation or the camera brings
+//    the desk back: the start bar on the screen, the program reachable.
 //  - The desk menu opens inside the screen wherever the start bar stands.
 //  - Dialogs and boxes stand in the middle of the screen.
 #include "AboutDialog.h"
@@ -15,8 +17,11 @@
 #include "FirstBar.h"
 #include "Globals.h"
 #include "MainWidget.h"
+#include "MarkView.h"
+#include "MarkViewToolBar.h"
 #include "MenuWidget.h"
 #include "MessageBoxCustom.h"
+#include "MultiPenWidget.h"
 #include "Screenshots.h"
 #include "SecBar.h"
 #include "SettingsDialog.h"
@@ -476,6 +481,79 @@ void TestShellWindows::dialogsCentred()
                                                                       .arg(off.y())));
 }
 
+#ifndef SHELL_WINDOWS_OWN_SERVER
+// What only a window manager does: close a window by its key.
+class TestShellWindowsUnderManager : public TestShellWindows
+{
+    Q_OBJECT
+private slots:
+    void closeByWindowManager_data();
+    void closeByWindowManager();
+};
+
+void TestShellWindowsUnderManager::closeByWindowManager_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("whiteboard") << "whiteboard";
+    QTest::newRow("multi-pen page") << "multipen";
+    QTest::newRow("screen annotation") << "annotation";
+    QTest::newRow("document camera") << "camera";
+}
+
+// Alt+F4 on the window of the whiteboard (or the annotation, or the camera) leaves the start bar
+// on the screen, above the rest, and a double click on it opens the whiteboard again.
+void TestShellWindowsUnderManager::closeByWindowManager()
+{
+    QFETCH(QString, mode);
+    StartBar *bar = m_main->startBar;
+    QWidget *closed = nullptr;
+    if (mode == QLatin1String("whiteboard") || mode == QLatin1String("multipen")) {
+        openWhiteboard();
+        closed = m_main.get();
+        if (mode == QLatin1String("multipen")) {
+            m_main->boardView->onMultiPen();
+            QCOMPARE(m_main->currentWidget(), m_main->multiPenWidget);
+        }
+    } else if (mode == QLatin1String("annotation")) {
+        backToDesk();
+        QVERIFY(xClick(centreOf(bar->expandBar->toolButtonMark), {QStringLiteral("click"), QStringLiteral("1")}));
+        closed = m_main->markOverlay;
+        QVERIFY(waitUntil([&] { return m_x.isViewable(closed); }, 5000));
+        QVERIFY(waitUntil([&] { return !m_x.isViewable(bar); }, 2000));
+    } else {
+        backToDesk();
+        m_main->openCamera();
+        closed = m_main->cameraStack;
+        QVERIFY(waitUntil([&] { return m_x.isViewable(closed); }, 5000));
+    }
+    // The window manager gives the new window the focus.
+    QVERIFY2(waitUntil([&] { return QApplication::activeWindow() == closed; }, 5000),
+             QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none active");
+    QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    QVERIFY2(waitUntil([&] { return !m_x.isViewable(closed); }, 5000), "the window stays");
+    QVERIFY2(waitUntil([&] { return m_x.isViewable(bar); }, 5000), "no start bar on the screen");
+    QTest::qWait(500);
+    QVERIFY(m_x.isViewable(bar));
+    QVERIFY(m_screen.contains(m_x.geometry(bar)));
+    QVERIFY(m_main->isVisible() == false);
+    QVERIFY(!m_main->isCameraOpen);
+    QVERIFY(!m_main->markView->isVisible());
+    QWidget *start = bar->toolButtonDesktopStart;
+    const QImage shot = x11grab(m_screen, QStringLiteral("after_alt_f4_") + mode);
+    QVERIFY(!shot.isNull());
+    const double shown = shownShare(start, shot);
+    QVERIFY2(shown > 0.95, qPrintable(QStringLiteral("%1 of the start disc shown").arg(shown)));
+
+    // Reachable: the start button's double click opens the whiteboard.
+    QTest::qWait(400);
+    QVERIFY(xClick(centreOf(start), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    QVERIFY2(waitUntil([&] { return m_x.isViewable(m_main.get()); }, 5000), "the whiteboard did not open");
+    QCOMPARE(m_main->currentWidget(), m_main->boardPage());
+    m_main->switchToDesk();
+}
+#endif
+
 int main(int argc, char **argv)
 {
 #ifdef SHELL_WINDOWS_OWN_SERVER
@@ -500,7 +578,11 @@ int main(int argc, char **argv)
     int status = 0;
     {
         SingleInstanceApplication app(argc, argv);
+#ifdef SHELL_WINDOWS_OWN_SERVER
         TestShellWindows test;
+#else
+        TestShellWindowsUnderManager test;
+#endif
         status = QTest::qExec(&test, argc, argv);
     }
     return status;
