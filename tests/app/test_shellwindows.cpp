@@ -42,14 +42,11 @@
 #include "XvfbProcess.h"
 #endif
 
-#include <QDir>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -72,16 +69,6 @@ int coveredPixels(QWidget *box)
         }
     }
     return covered;
-}
-
-// Keeps what the screen shows of area in <bin>/screenshots/<name>.png.
-void keepScreenPicture(const QRect &area, const QString &name)
-{
-    const QString dir = QDir(binDir()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 // Waits until the screen has settled, then counts what covers the box.
@@ -290,8 +277,8 @@ void TestShellWindows::boxAboveEveryBar()
     whenModal([&](QWidget *box) {
         QVERIFY(QTest::qWaitForWindowExposed(box));
         whenOpened = coveredAfterSettling(box);
-        keepScreenPicture(box->frameGeometry().adjusted(-60, -60, 60, 60),
-                          QStringLiteral("box_above_bars_") + serverName());
+        x11grab(box->frameGeometry().adjusted(-60, -60, 60, 60) & m_screen,
+                QStringLiteral("box_above_bars_") + serverName());
         // The bars' keep-on-top raising, as the start bar's timer and the main window do it.
         m_main->startBar->onTimerTop();
         m_main->boardView->raiseBars();
