@@ -625,6 +625,8 @@ void VideoFileView::onClickedPlayVideo()
     mPlayVideoView->setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
     mPlayVideoView->playRecord(url, tile->text());
     mPlayVideoView->show();
+    // Over the page's window, which the training bar raises when it opens a page.
+    mPlayVideoView->raise();
 }
 
 void VideoFileView::toggleFolder(QToolButton *button)
