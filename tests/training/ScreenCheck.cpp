@@ -87,6 +87,7 @@ QImage grabArea(const QRect &area, const QString &name)
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                  QStringLiteral("-draw_mouse"), QStringLiteral("0"),
                   QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
                   QStringLiteral("-i"),
                   QStringLiteral("%1+%2,%3").arg(QString::fromLocal8Bit(qgetenv("DISPLAY"))).arg(area.x()).arg(area.y()),

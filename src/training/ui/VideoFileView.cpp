@@ -271,7 +271,8 @@ void VideoFileView::buildForm()
     mLabelCopyTip->setObjectName(QStringLiteral("labelCopyTip"));
     mLabelCopyTip->setFixedSize(368, 140);
     mLabelCopyTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    copyRow->addWidget(mLabelCopyTip);
+    // At the row's top: its text stands above the tool bar, which the page puts over the row.
+    copyRow->addWidget(mLabelCopyTip, 0, Qt::AlignTop);
     page->addWidget(mWidgetCopyFile);
 }
 
