@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -97,6 +98,21 @@ QImage grabArea(const QRect &area, const QString &name)
         return QImage();
     }
     return QImage(file);
+}
+
+QRect textInk(QAbstractButton *button)
+{
+    const QImage withText = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QString text = button->text();
+    button->setText(QString());
+    const QImage withoutText = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setText(text);
+    QRect ink;
+    for (int y = 0; y < withText.height(); ++y)
+        for (int x = 0; x < withText.width(); ++x)
+            if (withText.pixel(x, y) != withoutText.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
 }
 
 double colourShare(const QImage &image, const QRect &rect, const QColor &colour, int tolerance)

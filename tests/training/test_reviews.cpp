@@ -4,6 +4,7 @@
 #include "NetworkAccess.h"
 #include "ReviewDemosRecord.h"
 #include "ReviewGroupingRecord.h"
+#include "ScreenCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -37,6 +39,8 @@ private slots:
     void failedRefreshKeepsList();
     void practiceReview();
     void practiceRefreshWhileLeaving();
+    void practiceChannelTexts_data();
+    void practiceChannelTexts();
     void playWindowQuit();
     void listTiles();
     void dragScrolls();
@@ -221,6 +225,53 @@ void TestReviews::practiceRefreshWhileLeaving()
              QStringList({m_today + "_09_30_00_teacher.mp4/teacher", m_today + "_10_15_00_teacher.mp4/teacher"}));
     QCOMPARE(page.player()->url(), page.fileList()->items().at(0)->playUrl());
     page.stop();
+}
+
+void TestReviews::practiceChannelTexts_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
+                             << QStringList{"Teacher", "Student Group 1", "Student Group 2"};
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
+                             << QStringList{QString::fromUtf8("教师"), QString::fromUtf8("学生分组1"),
+                                            QString::fromUtf8("学生分组2")};
+}
+
+// The channel buttons of the practice review (100 x 50, 14 px text) show their whole texts.
+void TestReviews::practiceChannelTexts()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QStringList, texts);
+    qApp->setStyleSheet(programStyleSheet());
+    QTranslator translator;
+    QVERIFY(translator.load(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    ReviewGroupingRecord page;
+    page.retranslateUI();
+    page.resize(1280, 720);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QStringList shown;
+    for (QToolButton *b : page.findChildren<QToolButton *>(QStringLiteral("toolButtonTrainingUI3"))) {
+        if (!b->isVisible())
+            continue;
+        QCOMPARE(b->size(), QSize(100, 50));
+        shown << b->text().simplified();
+        const QRect ink = ScreenCheck::textInk(b);
+        QVERIFY2(b->rect().adjusted(2, 2, -2, -2).contains(ink),
+                 qPrintable(QStringLiteral("%1: text at %2,%3 %4x%5")
+                                .arg(b->text())
+                                .arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())));
+    }
+    QCOMPARE(shown, texts);
+    QWidget *row = page.findChild<QWidget *>(QStringLiteral("widget"));
+    QVERIFY(keepScreenshot(row, QStringLiteral("review_practice_channels_") + catalogue.mid(catalogue.size() - 5, 2)));
+    QCoreApplication::removeTranslator(&translator);
+    qApp->setStyleSheet(QString());
 }
 
 void TestReviews::playWindowQuit()

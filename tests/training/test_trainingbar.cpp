@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "DeviceSimulator.h"
 #include "NetworkAccess.h"
+#include "ScreenCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -97,27 +98,17 @@ QColor pixel(QWidget *w, int x, int y)
     return w->grab().toImage().pixelColor(x, y);
 }
 
-// Where a button draws its text: the difference between its pictures with and without the
-// text. Empty when the text stands wholly inside the button and below its picture's pixels,
-// else what is wrong.
+// Empty when b's text stands wholly inside the button and below its picture's pixels, else
+// what is wrong.
 QString textUnderPicture(QToolButton *b)
 {
-    const QImage withText = b->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QString text = b->text();
-    b->setText(QString());
-    const QImage withoutText = b->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    b->setText(text);
     const QImage picture = b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
     int pictureBottom = -1;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             if (qAlpha(picture.pixel(x, y)) > 0)
                 pictureBottom = y;
-    QRect ink;
-    for (int y = 0; y < withText.height(); ++y)
-        for (int x = 0; x < withText.width(); ++x)
-            if (withText.pixel(x, y) != withoutText.pixel(x, y))
-                ink |= QRect(x, y, 1, 1);
+    const QRect ink = ScreenCheck::textInk(b);
     if (ink.isEmpty())
         return QStringLiteral("no text drawn");
     // The picture stands at the button's top edge.
