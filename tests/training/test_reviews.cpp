@@ -37,6 +37,8 @@ private slots:
     void teachingReview();
     void otherDeviceDate();
     void failedRefreshKeepsList();
+    void failedRefreshTellsWhy_data();
+    void failedRefreshTellsWhy();
     void practiceReview();
     void practiceRefreshWhileLeaving();
     void practiceChannelTexts_data();
@@ -145,6 +147,51 @@ void TestReviews::failedRefreshKeepsList()
     QCOMPARE(page.fileList()->items().size(), 2);
     QCOMPARE(page.player()->messageLabel()->text(),
              QStringLiteral("Request timeout, please check network connection or IP Settings"));
+}
+
+void TestReviews::failedRefreshTellsWhy_data()
+{
+    QTest::addColumn<bool>("practice");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("text");
+    const QString network = QStringLiteral("Network error, please check network connection or IP Settings");
+    const QJsonObject status{{QStringLiteral("mode"), QStringLiteral("status")}, {QStringLiteral("status"), 500}};
+    const QJsonObject cut{{QStringLiteral("mode"), QStringLiteral("cut")}};
+    const QJsonObject empty{{QStringLiteral("mode"), QStringLiteral("empty")}};
+    for (bool practice : {false, true}) {
+        const char *page = practice ? "practice" : "teaching";
+        QTest::addRow("%s review, HTTP error status", page) << practice << status << network;
+        QTest::addRow("%s review, connection cut", page) << practice << cut << network;
+        QTest::addRow("%s review, empty answer", page)
+            << practice << empty << QStringLiteral("Server exception, please check device");
+    }
+}
+
+// A refresh that fails shows on the player why, also when the request ended without an answer.
+void TestReviews::failedRefreshTellsWhy()
+{
+    QFETCH(bool, practice);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, text);
+    fault.insert(QStringLiteral("path"), QStringLiteral("/action/SetFileListTopic"));
+    QVERIFY(m_device->control().setFault(fault));
+    std::unique_ptr<QWidget> page;
+    VLCRecordPlayer *player = nullptr;
+    if (practice) {
+        auto *p = new ReviewGroupingRecord;
+        page.reset(p);
+        page->show();
+        p->refresh();
+        player = p->player();
+    } else {
+        auto *p = new ReviewDemosRecord;
+        page.reset(p);
+        page->show();
+        p->refresh();
+        player = p->player();
+    }
+    QCOMPARE(player->messageLabel()->text(), text);
+    QVERIFY(player->messageLabel()->isVisible());
 }
 
 void TestReviews::practiceReview()

@@ -123,7 +123,8 @@ void ReviewGroupingRecord::refresh()
     // A failed listing keeps what it delivered before it failed.
     mRecordFilesInfo = info;
     if (!ok) {
-        mPlayer->showMessage(api.error());
+        // A request that ended without an answer tells so too.
+        mPlayer->showMessage(api.errorText());
         return;
     }
     const QString sysTime = api.getSysTime();
