@@ -41,6 +41,8 @@ private slots:
     void failedRefreshTellsWhy();
     void practiceReview();
     void practiceRefreshWhileLeaving();
+    void playerControlsOnTheirFace_data();
+    void playerControlsOnTheirFace();
     void practiceChannelTexts_data();
     void practiceChannelTexts();
     void playWindowQuit();
@@ -272,6 +274,43 @@ void TestReviews::practiceRefreshWhileLeaving()
              QStringList({m_today + "_09_30_00_teacher.mp4/teacher", m_today + "_10_15_00_teacher.mp4/teacher"}));
     QCOMPARE(page.player()->url(), page.fileList()->items().at(0)->playUrl());
     page.stop();
+}
+
+void TestReviews::playerControlsOnTheirFace_data()
+{
+    QTest::addColumn<bool>("practice");
+    QTest::newRow("teaching review") << false;
+    QTest::newRow("practice review") << true;
+}
+
+// The player's control bar on a review page: its buttons show their white pictures on the bar's
+// dark face, its time in white.
+void TestReviews::playerControlsOnTheirFace()
+{
+    QFETCH(bool, practice);
+    qApp->setStyleSheet(programStyleSheet());
+    std::unique_ptr<QWidget> page(practice ? static_cast<QWidget *>(new ReviewGroupingRecord)
+                                           : static_cast<QWidget *>(new ReviewDemosRecord));
+    page->resize(1280, 720);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QWidget *controls = page->findChild<QWidget *>(QStringLiteral("widgetCtrl"));
+    QVERIFY(controls);
+    const QImage bar = controls->grab().toImage();
+    const QColor face(0x1F, 0x23, 0x29);
+    const QList<QToolButton *> buttons = controls->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 4);
+    for (QToolButton *b : buttons) {
+        const QRect r(b->mapTo(controls, QPoint(0, 0)), b->size());
+        for (const QPoint &corner : {r.topLeft() + QPoint(1, 1), r.bottomRight() - QPoint(1, 1)})
+            QVERIFY2(ScreenCheck::colourShare(bar, QRect(corner, QSize(1, 1)), face, 12) == 1,
+                     qPrintable(b->objectName() + QStringLiteral(": ") + bar.pixelColor(corner).name()));
+    }
+    auto *time = controls->findChild<QLabel *>(QStringLiteral("label_playTime"));
+    QVERIFY(time);
+    const QRect timeArea(time->mapTo(controls, QPoint(0, 0)), time->size());
+    QVERIFY(ScreenCheck::colourShare(bar, timeArea, QColor(255, 255, 255), 40) > 0.02);
+    qApp->setStyleSheet(QString());
 }
 
 void TestReviews::practiceChannelTexts_data()
