@@ -1,9 +1,11 @@
-// The training window's floating tool bars as the X server shows them: each review page's bar
-// and the play window's bar stand above their page (the X stacking order and a picture of the
-// screen), and their Quit takes a real click. Run on the bare X server and, with the argument
+// The training window's floating tool bars as the X server shows them: each page's bar and the
+// play window's bar stand above their page (the X stacking order and a picture of the screen),
+// and their Quit takes a real click. Run on the bare X server and, with the argument
 // --window-manager, on the test script's display with openbox (BRASKO_WM_DISPLAY).
 #include "AppResources.h"
+#include "DemosView.h"
 #include "DeviceSimulator.h"
+#include "GroupingView.h"
 #include "NetworkAccess.h"
 #include "ReviewDemosRecord.h"
 #include "ReviewGroupingRecord.h"
@@ -31,9 +33,6 @@ namespace {
 
 bool g_windowManager = false;
 
-// The quit row's blue box, as the server draws it with or without a compositing manager.
-const QColor kQuitFace(48, 143, 238);
-
 bool realClick(QWidget *w)
 {
     const QPoint p = w->mapToGlobal(w->rect().center());
@@ -51,16 +50,16 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
-    void reviewBarAbovePage_data();
-    void reviewBarAbovePage();
+    void pageBarAbovePage_data();
+    void pageBarAbovePage();
     void playWindowBarAbovePage_data();
     void playWindowBarAbovePage();
 
 private:
     void useLanguage(const QString &catalogue);
-    // The quit row of bar stands above window in the stacking order and on the screen, and a
-    // real click on its Quit reaches it.
-    void checkQuitBar(ViewRecordBtnWidget *bar, QWidget *window, const QString &picture);
+    // bar stands above window in the stacking order and on the screen, and a real click on its
+    // Quit button (named quitName) reaches it.
+    void checkQuitBar(ViewRecordBtnWidget *bar, QWidget *window, const QString &quitName, const QString &picture);
     QString suffix() const { return QLatin1String(g_windowManager ? "_openbox" : "_bare"); }
 
     QString m_today;
@@ -100,7 +99,11 @@ void TestTrainingWindows::init()
 void TestTrainingWindows::cleanup()
 {
     const int current = m_bar->trainingWidget()->currentIndex();
-    if (current == TrainingBar::DemosReviewPage)
+    if (current == TrainingBar::DemosPage)
+        m_bar->demosView()->onQuitTraining();
+    else if (current == TrainingBar::GroupingPage)
+        m_bar->groupingView()->onClose();
+    else if (current == TrainingBar::DemosReviewPage)
         static_cast<ReviewDemosRecord *>(m_bar->page(current))->stop();
     else if (current == TrainingBar::GroupingReviewPage)
         static_cast<ReviewGroupingRecord *>(m_bar->page(current))->stop();
@@ -126,55 +129,62 @@ void TestTrainingWindows::useLanguage(const QString &catalogue)
     m_bar->retranslateUI();
 }
 
-void TestTrainingWindows::checkQuitBar(ViewRecordBtnWidget *bar, QWidget *window, const QString &picture)
+void TestTrainingWindows::checkQuitBar(ViewRecordBtnWidget *bar, QWidget *window, const QString &quitName,
+                                       const QString &picture)
 {
     QVERIFY(QTest::qWaitForWindowExposed(bar));
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(bar->currentPage(), 4);
     // What the window manager does with a newly shown window has had its time.
     QTest::qWait(500);
     QString why;
     QVERIFY2(ScreenCheck::isAbove(bar, window, &why), qPrintable(why));
 
-    auto *quit = bar->findChild<QToolButton *>(QStringLiteral("toolButtonQuit"));
-    QWidget *box = bar->findChild<QWidget *>(QStringLiteral("widgetPage5"));
-    QVERIFY(quit && box);
+    auto *quit = bar->findChild<QToolButton *>(quitName);
+    QVERIFY(quit && quit->isVisible());
+    QWidget *box = quit->parentWidget();
     const QRect area(bar->mapToGlobal(QPoint(0, 0)) - QPoint(40, 40), bar->size() + QSize(80, 80));
     const QImage shown = ScreenCheck::grabArea(area, picture);
     QVERIFY(!shown.isNull());
-    // The blue box, left of its Quit button, is on the screen: nothing covers it.
-    const QRect face(box->mapToGlobal(QPoint(4, 4)) - area.topLeft(), QSize(14, box->height() - 8));
-    const double share = ScreenCheck::colourShare(shown, face, kQuitFace, 40);
-    QVERIFY2(share > 0.9, qPrintable(QStringLiteral("%1 of the box shows its face").arg(share)));
+    // The box's face left of its first button, as the bar paints it, is on the screen: nothing
+    // covers it.
+    const QRect strip(box->mapTo(bar, QPoint(4, 8)), QSize(10, box->height() - 16));
+    const QColor face = bar->grab().toImage().pixelColor(strip.center());
+    const double share = ScreenCheck::colourShare(shown, strip.translated(QPoint(40, 40)), face, 40);
+    QVERIFY2(share > 0.9, qPrintable(QStringLiteral("%1 of the box shows its face %2").arg(share).arg(face.name())));
 
     QVERIFY(realClick(quit));
     QVERIFY(waitUntil([&] { return !bar->isVisible(); }, 3000));
 }
 
-void TestTrainingWindows::reviewBarAbovePage_data()
+void TestTrainingWindows::pageBarAbovePage_data()
 {
     QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("quit");
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("name");
-    QTest::newRow("teaching review, English") << int(TrainingBar::DemosReviewPage)
-                                              << ":/resources/languages/bk_EN.qm"
-                                              << "review_teaching_bar_en";
-    QTest::newRow("practice review, Chinese") << int(TrainingBar::GroupingReviewPage)
-                                              << ":/resources/languages/bk_CN.qm"
-                                              << "review_practice_bar_cn";
-    QTest::newRow("teaching review, Chinese") << int(TrainingBar::DemosReviewPage)
-                                              << ":/resources/languages/bk_CN.qm"
-                                              << "review_teaching_bar_cn";
-    QTest::newRow("practice review, English") << int(TrainingBar::GroupingReviewPage)
-                                              << ":/resources/languages/bk_EN.qm"
-                                              << "review_practice_bar_en";
+    const QString en = QStringLiteral(":/resources/languages/bk_EN.qm");
+    const QString cn = QStringLiteral(":/resources/languages/bk_CN.qm");
+    const QString quitRow = QStringLiteral("toolButtonQuit");
+    QTest::newRow("teaching review, English")
+        << int(TrainingBar::DemosReviewPage) << quitRow << en << "review_teaching_bar_en";
+    QTest::newRow("practice review, Chinese")
+        << int(TrainingBar::GroupingReviewPage) << quitRow << cn << "review_practice_bar_cn";
+    QTest::newRow("teaching review, Chinese")
+        << int(TrainingBar::DemosReviewPage) << quitRow << cn << "review_teaching_bar_cn";
+    QTest::newRow("practice review, English")
+        << int(TrainingBar::GroupingReviewPage) << quitRow << en << "review_practice_bar_en";
+    QTest::newRow("demonstration, English")
+        << int(TrainingBar::DemosPage) << "toolButtonQuitRecord" << en << "demos_bar_en";
+    QTest::newRow("group practice, Chinese")
+        << int(TrainingBar::GroupingPage) << "toolButtonQuitRecord" << cn << "practice_bar_cn";
 }
 
-// Opened from the training bar by a tap, a review page shows its quit bar above the full-screen
-// page; its Quit closes the page.
-void TestTrainingWindows::reviewBarAbovePage()
+// Opened from the training bar by a tap, a page shows its tool bar above the full-screen page;
+// its Quit closes the page.
+void TestTrainingWindows::pageBarAbovePage()
 {
     QFETCH(int, index);
+    QFETCH(QString, quit);
     QFETCH(QString, catalogue);
     QFETCH(QString, name);
     useLanguage(catalogue);
@@ -183,11 +193,23 @@ void TestTrainingWindows::reviewBarAbovePage()
     QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
     QVERIFY(realClick(m_bar->button(index)));
     QVERIFY(waitUntil([&] { return stack->currentIndex() == index && stack->isVisible(); }, 5000));
-    ViewRecordBtnWidget *bar = index == TrainingBar::DemosReviewPage
-                                   ? static_cast<ReviewDemosRecord *>(m_bar->page(index))->toolBar()
-                                   : static_cast<ReviewGroupingRecord *>(m_bar->page(index))->toolBar();
-    checkQuitBar(bar, stack, name + suffix());
-    QVERIFY(waitUntil([&] { return !stack->isVisible(); }, 3000));
+    ViewRecordBtnWidget *bar = nullptr;
+    switch (index) {
+    case TrainingBar::DemosPage:
+        bar = m_bar->demosView()->toolBar();
+        break;
+    case TrainingBar::GroupingPage:
+        bar = m_bar->groupingView()->toolBar();
+        break;
+    case TrainingBar::DemosReviewPage:
+        bar = static_cast<ReviewDemosRecord *>(m_bar->page(index))->toolBar();
+        break;
+    default:
+        bar = static_cast<ReviewGroupingRecord *>(m_bar->page(index))->toolBar();
+        break;
+    }
+    checkQuitBar(bar, stack, quit, name + suffix());
+    QVERIFY(waitUntil([&] { return !stack->isVisible(); }, 5000));
     QCOMPARE(stack->currentIndex(), int(TrainingBar::EmptyPage));
 }
 
@@ -232,7 +254,7 @@ void TestTrainingWindows::playWindowBarAbovePage()
     QTest::qWait(300);
     QString why;
     QVERIFY2(ScreenCheck::isAbove(play, stack, &why), qPrintable(why));
-    checkQuitBar(play->toolBar(), play, name + suffix());
+    checkQuitBar(play->toolBar(), play, QStringLiteral("toolButtonQuit"), name + suffix());
     QVERIFY(waitUntil([&] { return !play->isVisible(); }, 3000));
     QVERIFY(stack->isVisible());
     QCOMPARE(stack->currentIndex(), int(TrainingBar::VideoFilePage));
