@@ -4,7 +4,7 @@
 #include "NetworkAccess.h"
 #include "ReviewDemosRecord.h"
 #include "ReviewGroupingRecord.h"
-#include "ScreenCheck.h"
+#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -303,13 +303,13 @@ void TestReviews::playerControlsOnTheirFace()
     for (QToolButton *b : buttons) {
         const QRect r(b->mapTo(controls, QPoint(0, 0)), b->size());
         for (const QPoint &corner : {r.topLeft() + QPoint(1, 1), r.bottomRight() - QPoint(1, 1)})
-            QVERIFY2(ScreenCheck::colourShare(bar, QRect(corner, QSize(1, 1)), face, 12) == 1,
+            QVERIFY2(PictureCheck::colourShare(bar, QRect(corner, QSize(1, 1)), face, 12) == 1,
                      qPrintable(b->objectName() + QStringLiteral(": ") + bar.pixelColor(corner).name()));
     }
     auto *time = controls->findChild<QLabel *>(QStringLiteral("label_playTime"));
     QVERIFY(time);
     const QRect timeArea(time->mapTo(controls, QPoint(0, 0)), time->size());
-    QVERIFY(ScreenCheck::colourShare(bar, timeArea, QColor(255, 255, 255), 40) > 0.02);
+    QVERIFY(PictureCheck::colourShare(bar, timeArea, QColor(255, 255, 255), 40) > 0.02);
     qApp->setStyleSheet(QString());
 }
 
@@ -344,7 +344,7 @@ void TestReviews::practiceChannelTexts()
             continue;
         QCOMPARE(b->size(), QSize(100, 50));
         shown << b->text().simplified();
-        const QRect ink = ScreenCheck::textInk(b);
+        const QRect ink = PictureCheck::textInk(b);
         QVERIFY2(b->rect().adjusted(2, 2, -2, -2).contains(ink),
                  qPrintable(QStringLiteral("%1: text at %2,%3 %4x%5")
                                 .arg(b->text())

@@ -1,7 +1,7 @@
 #include "AppResources.h"
 #include "DeviceSimulator.h"
 #include "NetworkAccess.h"
-#include "ScreenCheck.h"
+#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -108,7 +108,7 @@ QString textUnderPicture(QToolButton *b)
         for (int x = 0; x < picture.width(); ++x)
             if (qAlpha(picture.pixel(x, y)) > 0)
                 pictureBottom = y;
-    const QRect ink = ScreenCheck::textInk(b);
+    const QRect ink = PictureCheck::textInk(b);
     if (ink.isEmpty())
         return QStringLiteral("no text drawn");
     // The picture stands at the button's top edge.

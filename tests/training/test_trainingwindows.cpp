@@ -9,7 +9,7 @@
 #include "NetworkAccess.h"
 #include "ReviewDemosRecord.h"
 #include "ReviewGroupingRecord.h"
-#include "ScreenCheck.h"
+#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -18,6 +18,7 @@
 #include "TrainingWidget.h"
 #include "VideoFileView.h"
 #include "ViewRecordBtnWidget.h"
+#include "XWindowTree.h"
 
 #include <QApplication>
 #include <QDate>
@@ -32,6 +33,23 @@
 namespace {
 
 bool g_windowManager = false;
+
+// Whether upper's window stands above lower's in the X server's stacking order; why tells what
+// was found.
+bool isAbove(QWidget *upper, QWidget *lower, QString *why)
+{
+    const XWindowTree tree;
+    const int u = tree.stackingIndex(upper);
+    const int l = tree.stackingIndex(lower);
+    *why = QStringLiteral("%1 at %2, %3 at %4").arg(upper->objectName()).arg(u).arg(lower->objectName()).arg(l);
+    return u >= 0 && l >= 0 && u > l;
+}
+
+// The pointer out of the pictures.
+bool pointerAside()
+{
+    return runXdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+}
 
 bool realClick(QWidget *w)
 {
@@ -137,19 +155,20 @@ void TestTrainingWindows::checkQuitBar(ViewRecordBtnWidget *bar, QWidget *window
     // What the window manager does with a newly shown window has had its time.
     QTest::qWait(500);
     QString why;
-    QVERIFY2(ScreenCheck::isAbove(bar, window, &why), qPrintable(why));
+    QVERIFY2(isAbove(bar, window, &why), qPrintable(why));
 
     auto *quit = bar->findChild<QToolButton *>(quitName);
     QVERIFY(quit && quit->isVisible());
     QWidget *box = quit->parentWidget();
     const QRect area(bar->mapToGlobal(QPoint(0, 0)) - QPoint(40, 40), bar->size() + QSize(80, 80));
-    const QImage shown = ScreenCheck::grabArea(area, picture);
+    QVERIFY(pointerAside());
+    const QImage shown = x11grab(area, picture);
     QVERIFY(!shown.isNull());
     // The box's face left of its first button, as the bar paints it, is on the screen: nothing
     // covers it.
     const QRect strip(box->mapTo(bar, QPoint(4, 8)), QSize(10, box->height() - 16));
     const QColor face = bar->grab().toImage().pixelColor(strip.center());
-    const double share = ScreenCheck::colourShare(shown, strip.translated(QPoint(40, 40)), face, 40);
+    const double share = PictureCheck::colourShare(shown, strip.translated(QPoint(40, 40)), face, 40);
     QVERIFY2(share > 0.9, qPrintable(QStringLiteral("%1 of the box shows its face %2").arg(share).arg(face.name())));
 
     QVERIFY(realClick(quit));
@@ -253,7 +272,7 @@ void TestTrainingWindows::playWindowBarAbovePage()
     QVERIFY(QTest::qWaitForWindowExposed(play));
     QTest::qWait(300);
     QString why;
-    QVERIFY2(ScreenCheck::isAbove(play, stack, &why), qPrintable(why));
+    QVERIFY2(isAbove(play, stack, &why), qPrintable(why));
     checkQuitBar(play->toolBar(), play, QStringLiteral("toolButtonQuit"), name + suffix());
     QVERIFY(waitUntil([&] { return !play->isVisible(); }, 3000));
     QVERIFY(stack->isVisible());

@@ -4,7 +4,7 @@
 #include "FileListBar.h"
 #include "NetworkAccess.h"
 #include "ReviewDemosRecord.h"
-#include "ScreenCheck.h"
+#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -15,6 +15,7 @@
 #include "VideoFileView.h"
 #include "ViewRecordBtnWidget.h"
 #include "VolumeWatcher.h"
+#include "XWindowTree.h"
 
 #include <QDate>
 #include <QLabel>
@@ -203,20 +204,22 @@ void TestVideoFilesInput::calendarSelectedDay()
         const QDate date(calendar->yearShown(), calendar->monthShown(), day);
         QVERIFY(tap(grid, cells[c].center()));
         QVERIFY(waitUntil([&] { return calendar->selectedDate() == date; }, 3000));
+        // The pointer out of the picture.
+        QVERIFY(runXdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
         QTest::qWait(300);
     };
     // The edges of a cell, where no number reaches: no white there.
     auto edgesClear = [&](const QImage &shown, int c) {
         const QRect r = cells[c];
-        return ScreenCheck::colourShare(shown, QRect(r.left(), r.top(), 3, r.height()), white, 30) == 0 &&
-               ScreenCheck::colourShare(shown, QRect(r.right() - 2, r.top(), 3, r.height()), white, 30) == 0;
+        return PictureCheck::colourShare(shown, QRect(r.left(), r.top(), 3, r.height()), white, 30) == 0 &&
+               PictureCheck::colourShare(shown, QRect(r.right() - 2, r.top(), 3, r.height()), white, 30) == 0;
     };
     auto discWhole = [&](const QImage &shown, int c) {
         const QRect r = cells[c];
         QRect disc;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (ScreenCheck::colourShare(shown, QRect(x, y, 1, 1), white, 10) > 0)
+                if (PictureCheck::colourShare(shown, QRect(x, y, 1, 1), white, 10) > 0)
                     disc |= QRect(x, y, 1, 1);
         const int side = qMin(r.width(), r.height());
         return QStringLiteral("disc %1x%2 at %3,%4 in cell %5x%6 at %7,%8")
@@ -235,11 +238,11 @@ void TestVideoFilesInput::calendarSelectedDay()
     };
     auto numberShown = [&](const QImage &shown, int c) {
         const QRect middle = QRect(0, 0, 12, 8);
-        return ScreenCheck::colourShare(shown, QRect(cells[c].center() - middle.center(), middle.size()), face, 8) < 0.9;
+        return PictureCheck::colourShare(shown, QRect(cells[c].center() - middle.center(), middle.size()), face, 8) < 0.9;
     };
 
     pick(1);
-    QImage shown = ScreenCheck::grabArea(area, QStringLiteral("calendar_day_") + suffix);
+    QImage shown = x11grab(area, QStringLiteral("calendar_day_") + suffix);
     QVERIFY(!shown.isNull());
     QString disc = discWhole(shown, 1);
     QVERIFY2(!disc.endsWith(QLatin1String("(not whole)")), qPrintable(disc));
@@ -249,7 +252,7 @@ void TestVideoFilesInput::calendarSelectedDay()
     QVERIFY(numberShown(shown, 2));
 
     pick(2);
-    shown = ScreenCheck::grabArea(area, QStringLiteral("calendar_day_moved_") + suffix);
+    shown = x11grab(area, QStringLiteral("calendar_day_moved_") + suffix);
     QVERIFY(!shown.isNull());
     disc = discWhole(shown, 2);
     QVERIFY2(!disc.endsWith(QLatin1String("(not whole)")), qPrintable(disc));
@@ -298,20 +301,21 @@ void TestVideoFilesInput::copyTipClearOfToolBar()
     tip->setText(QString());
     const QImage withoutText = page.grab(inPage).toImage();
     tip->setText(text);
+    QVERIFY(runXdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
     QTest::qWait(300);
     const QRect onScreen(tip->mapToGlobal(QPoint(0, 0)), tip->size());
     const QRect area = onScreen.united(bar->geometry());
-    const QImage shown = ScreenCheck::grabArea(area, QStringLiteral("copy_tip_") + suffix);
+    const QImage shown = x11grab(area, QStringLiteral("copy_tip_") + suffix);
     QVERIFY(!shown.isNull());
     int inkPixels = 0;
     int shownPixels = 0;
     for (int y = 0; y < withText.height(); ++y) {
         for (int x = 0; x < withText.width(); ++x) {
             const QRect one(x, y, 1, 1);
-            if (withText.pixel(x, y) == withoutText.pixel(x, y) || ScreenCheck::colourShare(withText, one, ink, 30) == 0)
+            if (withText.pixel(x, y) == withoutText.pixel(x, y) || PictureCheck::colourShare(withText, one, ink, 30) == 0)
                 continue;
             ++inkPixels;
-            if (ScreenCheck::colourShare(shown, one.translated(onScreen.topLeft() - area.topLeft()), ink, 30) > 0)
+            if (PictureCheck::colourShare(shown, one.translated(onScreen.topLeft() - area.topLeft()), ink, 30) > 0)
                 ++shownPixels;
         }
     }
