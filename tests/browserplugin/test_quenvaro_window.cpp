@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <X11/Xatom.h>
@@ -397,12 +399,16 @@ void TestQuenvaroWindow::runningClientUnderAWindowManager_data()
     QTest::addColumn<bool>("withWindow");
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<bool>("started");
-    // Found by its exact name: brought forward, not started again.
-    QTest::newRow("running") << "Mevolan.exe" << true << QStringList{"3,1", "5,0"} << false;
-    // A name that differs in letter case is another program: the client is started.
-    QTest::newRow("other letter case") << "mevolan.exe" << true << QStringList{"3,1", "5,0", "0,100"} << true;
+    QTest::addColumn<bool>("ownList");
+    // Found by its exact name in the machine's process list: brought forward, not started again.
+    QTest::newRow("running") << "Mevolan.exe" << true << QStringList{"3,1", "5,0"} << false << false;
+    // A name that differs in letter case is another program: the client is started. The plug-in is
+    // handed a process list holding only the test's client, as any other program of that name
+    // running on the machine would be found too.
+    QTest::newRow("other letter case") << "mevolan.exe" << true << QStringList{"3,1", "5,0", "0,100"} << true
+                                       << true;
     // Running without a window: nothing to bring forward, and the log says so.
-    QTest::newRow("no window") << "Mevolan.exe" << false << QStringList{"3,1", "5,0"} << false;
+    QTest::newRow("no window") << "Mevolan.exe" << false << QStringList{"3,1", "5,0"} << false << false;
 }
 
 Window TestQuenvaroWindow::startRunningClient(const QString &exeName, bool withWindow)
@@ -429,6 +435,7 @@ void TestQuenvaroWindow::runningClientUnderAWindowManager()
     QFETCH(bool, withWindow);
     QFETCH(QStringList, events);
     QFETCH(bool, started);
+    QFETCH(bool, ownList);
     const QByteArray managed = qgetenv("BRASKO_WM_DISPLAY");
     QVERIFY2(!managed.isEmpty(), "no display with a window manager: the test script starts one "
                                  "(brasko_start_wm_display in scripts/test-env.sh)");
@@ -442,6 +449,13 @@ void TestQuenvaroWindow::runningClientUnderAWindowManager()
 
     const Window client = startRunningClient(exeName, withWindow);
     QVERIFY(client);
+    QTemporaryDir processes;
+    if (ownList) {
+        const QString pid = QString::number(m_running->processId());
+        QVERIFY(QFile::link(QStringLiteral("/proc/") + pid, QDir(processes.path()).filePath(pid)));
+        qputenv("BRASKO_PROC_DIR", QFile::encodeName(processes.path()));
+    }
+    const auto machineList = qScopeGuard([] { qunsetenv("BRASKO_PROC_DIR"); });
     Window other = 0;
     if (withWindow) {
         // The client's window is iconified and another window is the active one.
