@@ -21,10 +21,12 @@
 #include <QGraphicsView>
 #include <QtTest>
 
+#include <cmath>
 #include <condition_variable>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +39,8 @@ private slots:
     void emptyPageAttributes();
     void pointsText_data();
     void pointsText();
+    void pointsTextNumbersAsQtReadsThem_data();
+    void pointsTextNumbersAsQtReadsThem();
     void roundTrip();
     void readerTable_data();
     void readerTable();
@@ -313,6 +317,34 @@ void TestSceneState::pointsText()
         QVERIFY(QLineF(back[i], points[i]).length() < 0.01);
     // Doubled blanks and a part without a pair are skipped.
     QCOMPARE(pointsFromText(QStringLiteral("1  2,3 4,5,6 7")), (QList<QPointF>{QPointF(3, 4), QPointF(6, 7)}));
+}
+
+void TestSceneState::pointsTextNumbersAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("number");
+    const char *const numbers[] = {
+        "0", "-0", "7", "-12.5", "1234.57", "1.25e-05", "1e+06", "2.5E3", "0.1", "16777217", "9007199254740993",
+        "3.40282e+38", "3.4028235e38", "3.5e38", "-3.5e38", "1e-40", "1.4e-45", "1e-50", "-1e-50", "1e-400", "-1e-400", "1e400",
+        "+5", ".5", "5.", "0012", "00", "1e", "1e+", "-", "--1", "0x1A", "nan", "inf", "-inf", "abc", "1.2.3",
+        "1e5.5", "\t3", "3\n", "\u0661\u0662", "123456789012345678901234567890",
+        "0.0000000000000000000000000000000000000000001234", "0.00000000000000000000000000000000000000000012345",
+        "1234567890123456789012345678901234567890123456789"};
+    for (const char *n : numbers)
+        QTest::newRow(n) << QString::fromUtf8(n);
+}
+
+// Every number of a "points" text is what QString::toFloat makes of it, bit for bit.
+void TestSceneState::pointsTextNumbersAsQtReadsThem()
+{
+    QFETCH(QString, number);
+    const QList<QPointF> points = pointsFromText(number + QStringLiteral(" ") + number + QStringLiteral(",1 2"));
+    QCOMPARE(points.size(), 2);
+    const double expected = double(number.toFloat());
+    for (double got : {points[0].x(), points[0].y()}) {
+        QVERIFY2((std::isnan(got) && std::isnan(expected)) || std::memcmp(&got, &expected, sizeof got) == 0,
+                 qPrintable(QStringLiteral("%1 read as %2, Qt reads %3").arg(number).arg(got).arg(expected)));
+    }
+    QCOMPARE(points[1], QPointF(1, 2));
 }
 
 static bool near(const QPointF &a, const QPointF &b)
@@ -1188,6 +1220,7 @@ void TestSceneState::pagesReadTogetherShareTheDay()
     QVERIFY(readSceneStateFile(path, &alone));
     QCOMPARE(records(alone), 34);
 }
+
 
 QTEST_MAIN(TestSceneState)
 #include "test_scenestate.moc"
