@@ -7,9 +7,9 @@
 #include "BoardView.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
+#include "PageFileReader.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
-#include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 
 #include <QDir>
@@ -164,6 +164,8 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
             kept.append(s);
     }
     QSet<QString> seen;
+    QStringList pageNames;
+    QStringList statePaths;
     const QDir dir = QFileInfo(filePath).dir();
     for (const QString &name : names) {
         if (!PageListFile::isPageName(name) || seen.contains(name))
@@ -174,8 +176,15 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
         // a missing file. A page with only its picture left is reported by the reader.
         if (!QFileInfo::exists(statePath) && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))))
             continue;
+        pageNames.append(name);
+        statePaths.append(statePath);
+    }
+    // The files are read ahead on worker threads while the pages are made here, in list order.
+    PageFileReader files(statePaths);
+    for (int i = 0; i < files.count(); ++i) {
+        const QString &name = pageNames[i];
         SceneState state;
-        if (!readSceneStateFile(statePath, &state))
+        if (!files.take(i, &state))
             continue;
         auto *page = new BoardScene(m_view);
         page->applySceneState(&state);

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -43,6 +44,7 @@ private slots:
     void loadedPagesKeepTheirNames();
     void badListsKeepTheBoard_data();
     void badListsKeepTheBoard();
+    void dayComesBackInListOrder();
     void savingPageKeepsItsIdWhenDeleted();
     void largestIdLeavesRoomForNewPages();
 
@@ -497,6 +499,69 @@ void TestBoardFiles::badListsKeepTheBoard()
     // A day that is no date does nothing.
     m_view->onBoardDateSelected(0, QStringLiteral("2026-03-09"));
     QCOMPARE(m_view->scenes, open);
+}
+
+// A day of many pages comes back in the order of its list, each page with its own strokes,
+// whatever order their files are read in; damaged and missing files are left out.
+void TestBoardFiles::dayComesBackInListOrder()
+{
+    const QDate day(2026, 3, 9);
+    const QDir dir = BaseScene::getContentDirByDate(day);
+    const QList<int> ids = {7, 3, 12, 1, 15, 9, 4, 16, 2, 11, 5, 14, 8, 13, 6, 10};
+    QStringList listed;
+    QStringList expected;
+    QList<int> strokes;
+    for (int id : ids) {
+        const QString name = QStringLiteral("260309") + QString::asprintf("%02d", id);
+        listed << name;
+        SceneState state;
+        state.id = id;
+        state.createTime = QDateTime(day, QTime(9, id));
+        state.updateTime = state.createTime;
+        state.rect = QRectF(0, 0, 5760, 3240);
+        // Pages of very different sizes, so that their reads end in another order.
+        const int count = (id % 4) * 300 + id;
+        for (int k = 0; k < count; ++k) {
+            PathItemGroupState group;
+            group.type = 65543;
+            group.segments.append(CurveSegment{QPointF(k, id), QPointF(k + 5, id + 5), QPointF(k + 2, id)});
+            state.pathItemGroups.append(group);
+        }
+        QVERIFY(writeSceneStateFile(&state, dir.filePath(name + ".xml")));
+        if (id == 12) {
+            // Damaged: cut short.
+            const QByteArray bytes = readFile(dir.filePath(name + ".xml"));
+            QVERIFY(writeFile(dir.filePath(name + ".xml"), bytes.left(bytes.size() / 2)));
+        } else if (id == 4) {
+            // Only its picture is left.
+            QVERIFY(QFile::remove(dir.filePath(name + ".xml")));
+            QVERIFY(writeFile(dir.filePath(name + ".jpg"), "jpeg"));
+        } else if (id == 14) {
+            // Never drawn on: no file at all.
+            QVERIFY(QFile::remove(dir.filePath(name + ".xml")));
+        } else {
+            expected << name;
+            strokes << count;
+        }
+    }
+    QVERIFY(writeFile(dir.filePath("20260309.pagelist"), PageListFile::toXml(listed)));
+
+    m_view = new BoardView;
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QStringList names;
+    QList<int> groups;
+    for (BoardScene *page : qAsConst(m_view->scenes)) {
+        names << page->fileNameNoSuffix();
+        int count = 0;
+        for (QGraphicsItem *item : page->items()) {
+            if (item->type() == 65543)
+                ++count;
+        }
+        groups << count;
+    }
+    QCOMPARE(names, expected);
+    QCOMPARE(groups, strokes);
+    QCOMPARE(m_view->boardScene(), m_view->scenes.last());
 }
 
 // A page whose save waits for the cloud transfer lock still owns its name when the teacher
