@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -22,12 +23,20 @@
 BoardPages::BoardPages(BoardView *view)
     : m_view(view)
     , m_contentWriter(new SaveBoardContentThread(view))
+    , m_retireTimer(new QTimer(view))
 {
     BoardScene::setNoRoomTeller(&tellNoRoom);
+    m_retireTimer->setInterval(0);
+    QObject::connect(m_retireTimer, &QTimer::timeout, view, [this] { deleteOneRetired(); });
 }
 
 BoardPages::~BoardPages()
 {
+    delete m_retireTimer;
+    m_retireTimer = nullptr;
+    for (const QPointer<BoardScene> &s : qAsConst(m_retired))
+        delete s.data();
+    m_retired.clear();
     delete m_contentWriter;
     m_contentWriter = nullptr;
     BoardScene::waitForSavesAtQuit(3000);
@@ -117,6 +126,25 @@ QList<BaseScene *> BoardPages::openPages() const
     for (BoardScene *s : m_view->scenes)
         out.append(s);
     return out;
+}
+
+void BoardPages::retire(BoardScene *s)
+{
+    m_retired.append(s);
+    m_retireTimer->start();
+}
+
+void BoardPages::deleteOneRetired()
+{
+    while (!m_retired.isEmpty()) {
+        BoardScene *s = m_retired.takeFirst().data();
+        if (s) {
+            delete s;
+            break;
+        }
+    }
+    if (m_retired.isEmpty())
+        m_retireTimer->stop();
 }
 
 void BoardPages::dropPage(BoardScene *s)
@@ -236,7 +264,7 @@ bool BoardPages::load(const QString &filePath)
         if (s->isCloudAndLocal())
             s->setCloudAndLocal(false);
         else
-            delete s;
+            retire(s);
     }
     if (renumbered)
         save(SaveBoardContentThread::Merge);

@@ -45,6 +45,7 @@ private slots:
     void badListsKeepTheBoard_data();
     void badListsKeepTheBoard();
     void dayComesBackInListOrder();
+    void replacedPagesGo();
     void savingPageKeepsItsIdWhenDeleted();
     void largestIdLeavesRoomForNewPages();
 
@@ -562,6 +563,65 @@ void TestBoardFiles::dayComesBackInListOrder()
     QCOMPARE(names, expected);
     QCOMPARE(groups, strokes);
     QCOMPARE(m_view->boardScene(), m_view->scenes.last());
+}
+
+// The pages a load replaces go, the page left with what was drawn on it saved first; a view
+// closed at once after a load takes them with it.
+void TestBoardFiles::replacedPagesGo()
+{
+    const QDate day(2026, 3, 9);
+    const QDir dir = BaseScene::getContentDirByDate(day);
+    QStringList names;
+    for (int id = 1; id <= 3; ++id) {
+        SceneState state;
+        state.id = id;
+        state.createTime = QDateTime(day, QTime(9, id));
+        state.updateTime = state.createTime;
+        state.rect = QRectF(0, 0, 5760, 3240);
+        PathItemGroupState group;
+        group.type = 65543;
+        group.segments.append(CurveSegment{QPointF(10, 10), QPointF(50, 50), QPointF(30, 10)});
+        state.pathItemGroups.append(group);
+        names << QStringLiteral("2603090") + QString::number(id);
+        QVERIFY(writeSceneStateFile(&state, dir.filePath(names.last() + ".xml")));
+    }
+    QVERIFY(writeFile(dir.filePath("20260309.pagelist"), PageListFile::toXml(names)));
+
+    m_view = new BoardView;
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QCOMPARE(m_view->scenes.size(), 3);
+    draw(m_view, 200);
+    const QString left = m_view->boardScene()->fileNameNoSuffix();
+    QCOMPARE(left, names.last());
+    auto pointers = [this] {
+        QList<QPointer<BoardScene>> out;
+        for (BoardScene *s : qAsConst(m_view->scenes))
+            out << s;
+        return out;
+    };
+    auto gone = [](const QList<QPointer<BoardScene>> &pages) {
+        return std::all_of(pages.begin(), pages.end(), [](const QPointer<BoardScene> &p) { return p.isNull(); });
+    };
+
+    const QList<QPointer<BoardScene>> first = pointers();
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QCOMPARE(m_view->scenes.size(), 3);
+    for (const QPointer<BoardScene> &p : first)
+        QVERIFY(!m_view->scenes.contains(p.data()));
+    QVERIFY(waitUntil([&] { return gone(first); }, 5000));
+    QVERIFY(BoardScene::waitForSaves(20000));
+    SceneState saved;
+    QVERIFY(readSceneStateFile(dir.filePath(left + ".xml"), &saved));
+    QCOMPARE(saved.pathItemGroups.size(), 2);
+
+    const QList<QPointer<BoardScene>> second = pointers();
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QVERIFY(m_view->contentWriter()->waitForIdle(5000));
+    delete m_view;
+    m_view = nullptr;
+    QVERIFY(gone(second));
 }
 
 // A page whose save waits for the cloud transfer lock still owns its name when the teacher
