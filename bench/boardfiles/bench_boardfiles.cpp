@@ -128,9 +128,10 @@ struct DayRuns
     double longestTurn = 0;
 
     // Runs load (true when the day is on screen), then turns the event loop until the pages open
-    // before are gone.
+    // before are gone. Not inlined: "valgrind --tool=callgrind --toggle-collect='DayRuns::run*'
+    // --toggle-collect='PageFileReader::work*'" counts the loads alone.
     template<typename Load>
-    bool run(BoardView &view, Load load)
+    Q_NEVER_INLINE bool run(BoardView &view, Load load)
     {
         QList<QPointer<BoardScene>> before;
         for (BoardScene *s : qAsConst(view.scenes))
