@@ -69,6 +69,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     connect(ui->toolButton, &QToolButton::clicked, this, &QWidget::close);
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &QWidget::close);
     ui->pushButtonClose->hide();
+    // Placed here: a dialog's own placement leaves room for a frame it does not have.
+    WindowLook::centreOnScreen(this);
 }
 
 AboutDialog::~AboutDialog()

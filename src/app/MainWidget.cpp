@@ -18,6 +18,7 @@
 #include "TouchButton.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -36,6 +37,8 @@ MainWidget::MainWidget(QWidget *parent)
     cameraStack->resize(screen.size());
     markOverlay = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     markOverlay->resize(screen.size());
+    cameraStack->installEventFilter(this);
+    markOverlay->installEventFilter(this);
     isCameraOpen = false;
 
     startBar = new StartBar(nullptr);
@@ -222,6 +225,43 @@ void MainWidget::onQuitApp()
         close();
         QCoreApplication::quit();
     });
+}
+
+void MainWidget::closeEvent(QCloseEvent *event)
+{
+    if (!event->spontaneous() || m_quitting) {
+        QStackedWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    // After the refused close: a window closes nothing while its close runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (currentWidget() == multiPenWidget)
+                multiPenWidget->onCloseButton();
+            // As the start button's double click: the page is saved, the desk comes back.
+            boardView->onStartDlbClicked();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Close || !event->spontaneous() || m_quitting ||
+        (watched != markOverlay && watched != cameraStack))
+        return QStackedWidget::eventFilter(watched, event);
+    event->ignore();
+    QMetaObject::invokeMethod(
+        this,
+        [this, annotation = watched == markOverlay] {
+            if (annotation && markOverlay->isVisible())
+                onMarkViewCloseButton();
+            else if (!annotation && isCameraOpen)
+                emit cameraView->close(); // as the camera's quit button
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void MainWidget::onBoardciewSecBarRecordBtnShow()

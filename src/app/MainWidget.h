@@ -43,6 +43,14 @@ public slots:
     void onBoardciewSecBarRecordBtnShow();
     void onBoardciewSecBarRecordBtnHide();
 
+protected:
+    // The window manager's close (Alt+F4) leaves the whiteboard for the desk: only the quit
+    // ends the program, and the start bar must stay on the screen.
+    void closeEvent(QCloseEvent *event) override;
+    // The same close on the annotation overlay and the camera window ends them as their own
+    // close buttons do.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void connectStartBar();
     // The whiteboard menu's dialogs, made here: the board view cannot know the shell's windows.

@@ -53,6 +53,8 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     ui->toolButtonBrowse->hide();
     ui->lineEditFileSaveTo->hide();
     ui->label_2->hide();
+    // Placed here: a dialog's own placement leaves room for a frame it does not have.
+    WindowLook::centreOnScreen(this);
 }
 
 SettingsDialog::~SettingsDialog()

@@ -17,6 +17,7 @@
 #include "TrainingBar.h"
 #include "WebEngineView.h"
 #include "WindowLook.h"
+#include "WindowStacking.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,7 +58,11 @@ StartBar::StartBar(QWidget *parent)
     qRegisterMetaType<QHostInfo>("QHostInfo");
     buildForm();
     WindowLook::setTranslucent(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
+    // Kept on top of every window, a full-screen one too: a window manager would keep a
+    // full-screen window above the windows it keeps on top, so it does not manage this one
+    // (nor the expand bar beside it, a tool tip window).
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint |
+                   Qt::X11BypassWindowManagerHint);
 
     // The program's application object tells of language changes (not a bare one in tests).
     if (qApp->metaObject()->indexOfSignal("languageChanged()") >= 0)
@@ -245,6 +250,8 @@ void StartBar::onDesktopStartRButton()
     menu->addItem(QIcon(QStringLiteral(":/resources/images/menu/quit.png")), tr("Quit"), this, SLOT(onQuitApp()),
                   QKeySequence());
     const QPoint p = mapToGlobal(toolButtonDesktopStart->pos());
+    // Without room above the start button (the bar at the top edge) it opens below or beside.
+    menu->setAnchor(QRect(p, toolButtonDesktopStart->size()));
     menu->show();
     menu->move(p.x() - 90, p.y() - menu->height());
 }
@@ -312,6 +319,7 @@ void StartBar::onTimerTop()
     if (!screenRecordWidget->isHidden())
         screenRecordWidget->raise();
     raise();
+    WindowStacking::sendNow();
 }
 
 void StartBar::onLoginUserInformation(bool b, QString nickName, QPixmap headPixmap)

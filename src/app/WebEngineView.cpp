@@ -230,6 +230,8 @@ void WebEngineView::slot_handleJsCommand(QString str)
         ui->verticalLayout->removeWidget(view);
         view->setParent(nullptr);
         view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        // Where no window manager maximizes it, the page takes the screen's free area itself.
+        view->setGeometry(Globals::primaryScreenAvailableGeometry());
         view->showMaximized();
         hide();
         isFullScreen = true;

@@ -5,6 +5,7 @@
 #include "Logger.h"
 #include "LoginUser.h"
 #include "NetworkManager.h"
+#include "ScreenGeometry.h"
 #include "WebBridge.h"
 
 #include <QDebug>
@@ -224,6 +225,8 @@ void WebView::showDownloadTip(const QString &path, bool completed)
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font: 18px \"Microsoft YaHei\"; color:#56AEFF;"));
     label->setText(path + (completed ? tr(" is download successed") : tr(" download failed")));
+    // The middle of the screen, not the corner a bare X server gives a window nobody placed.
+    tip->move(ScreenGeometry::centredOnScreen(tip->size()));
     tip->show();
     QTimer::singleShot(5000, tip, &QWidget::close);
 }

@@ -13,6 +13,7 @@
 #include "VlcCommon.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -22,6 +23,21 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SingleInstanceApplication app(argc, argv);
     Globals::watchProgramEnd();
+
+    // Shutdown, logout or a closed terminal: the page on screen is saved as at a quit. Caught
+    // from here on, so that a signal during start-up is not the default end; it is acted on
+    // once the main window exists.
+    TerminationSignals termination;
+    int terminationSignal = 0;
+    QPointer<MainWidget> quitTarget;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&](int signalNumber) {
+        if (terminationSignal)
+            return;
+        terminationSignal = signalNumber;
+        Logger::s_add(QStringLiteral("signal %1 received, quitting").arg(signalNumber));
+        if (quitTarget)
+            quitTarget->onQuitApp();
+    });
 
     InstanceChannel channel;
     QString refusal;
@@ -81,16 +97,9 @@ int main(int argc, char *argv[])
     if (channel.takePendingConnections())
         mainWidget.appAlreadyRunning();
 
-    // Shutdown, logout or a closed terminal: the page on screen is saved as at a quit.
-    TerminationSignals termination;
-    bool quitting = false;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWidget, [&](int signalNumber) {
-        if (quitting)
-            return;
-        quitting = true;
-        Logger::s_add(QStringLiteral("signal %1 received, quitting").arg(signalNumber));
+    quitTarget = &mainWidget;
+    if (terminationSignal)
         mainWidget.onQuitApp();
-    });
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
     const int code = QApplication::exec();

@@ -50,6 +50,12 @@ QRect ScreenGeometry::primaryScreenAvailableGeometry()
     return s ? s->availableGeometry() : QRect();
 }
 
+QPoint ScreenGeometry::centredOnScreen(const QSize &size)
+{
+    const QRect a = primaryScreenAvailableGeometry();
+    return QPoint(a.left() + (a.width() - size.width()) / 2, a.top() + (a.height() - size.height()) / 2);
+}
+
 void ScreenGeometry::setScreenGeometryOverride(const QRect &geometry)
 {
     s_screenOverride = geometry;

@@ -11,5 +11,7 @@ public:
 
     static QRect primaryScreenGeometry();
     static QRect primaryScreenAvailableGeometry();
+    // The top-left corner of a window of size centred in the available area.
+    static QPoint centredOnScreen(const QSize &size);
     static void setScreenGeometryOverride(const QRect &geometry);
 };

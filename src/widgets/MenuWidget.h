@@ -3,11 +3,13 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QRect>
 
 class QVBoxLayout;
 
 // Large-type pop-up menu for the touch screen: entries are big tool buttons stacked
-// vertically, each connected by name to a slot of the caller. Deletes itself on close.
+// vertically, each connected by name to a slot of the caller. Deletes itself on close. Wherever
+// its caller puts it, it stays inside the screen.
 class MenuWidget : public QMenu
 {
     Q_OBJECT
@@ -18,9 +20,21 @@ public:
     void addItem(const QIcon &icon, const QString &text, const QObject *receiver, const char *member,
                  const QKeySequence &shortcut = QKeySequence());
 
+    // The button the menu opens from, on the screen: a place that would reach off the screen
+    // gives way to one below, above or beside it rather than over it.
+    void setAnchor(const QRect &anchor);
+    // Where a menu of size goes inside screen when its caller puts it at wanted (its top-left
+    // corner): wanted pushed inside the screen when it reaches off only at a side or there is no
+    // anchor (an empty one); otherwise below the anchor, else above it, else beside it (right,
+    // then left), the first that fits.
+    static QPoint placeInScreen(const QRect &screen, const QSize &size, const QPoint &wanted, const QRect &anchor);
+
 protected:
     bool event(QEvent *e) override;
 
 private:
+    void keepInsideScreen();
+
     QVBoxLayout *m_layout = nullptr;
+    QRect m_anchor;
 };

@@ -1,6 +1,7 @@
 #include "MessageBoxCustom.h"
 
 #include "WindowLook.h"
+#include "WindowStacking.h"
 
 #include "ui_MessageBoxCustom.h"
 
@@ -70,6 +71,8 @@ MessageBoxCustom::MessageBoxCustom(QWidget *parent)
     ui->btn_ok->setFocusPolicy(Qt::NoFocus);
     ui->btn_close->setFocusPolicy(Qt::NoFocus);
     ui->btn_cancel->setFocusPolicy(Qt::NoFocus);
+    // Placed here: a dialog's own placement leaves room for a frame it does not have.
+    WindowLook::centreOnScreen(this);
 }
 
 MessageBoxCustom::~MessageBoxCustom()
@@ -212,8 +215,10 @@ bool MessageBoxCustom::eventFilter(QObject *watched, QEvent *event)
         m_raisePending = true;
         QTimer::singleShot(0, this, [this] {
             m_raisePending = false;
-            if (isVisible())
+            if (isVisible()) {
                 raise();
+                WindowStacking::sendNow();
+            }
         });
     }
     return QDialog::eventFilter(watched, event);

@@ -149,10 +149,7 @@ void WindowLook::updateShape(QWidget *window)
 
 void WindowLook::centreOnScreen(QWidget *window)
 {
-    const QRect screen = ScreenGeometry::primaryScreenAvailableGeometry();
-    if (!window || !screen.isValid())
+    if (!window || !ScreenGeometry::primaryScreenAvailableGeometry().isValid())
         return;
-    const QSize size = window->frameGeometry().size();
-    window->move(screen.left() + (screen.width() - size.width()) / 2,
-                 screen.top() + (screen.height() - size.height()) / 2);
+    window->move(ScreenGeometry::centredOnScreen(window->frameGeometry().size()));
 }

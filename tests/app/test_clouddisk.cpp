@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WebEngineView.h"
 #include "WebView.h"
+#include "XWindowTree.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -700,6 +702,15 @@ void TestCloudDisk::download()
     QVERIFY(waitUntil([] { return downloadTip() != nullptr; }, 20000));
     auto *text = child<QLabel>(downloadTip(), "downloadTipText");
     QCOMPARE(downloadTip()->size(), QSize(580, 70));
+    // In the middle of the screen, where the X server shows it (not at the corner where a server
+    // without a window manager leaves a window nobody placed).
+    XWindowTree x;
+    QVERIFY(waitUntil([&] { return downloadTip() && x.isViewable(downloadTip()); }, 5000));
+    const QRect tip = x.geometry(downloadTip());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint off = tip.topLeft() - QPoint((screen.width() - tip.width()) / 2, (screen.height() - tip.height()) / 2);
+    QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+             qPrintable(QStringLiteral("tip at %1,%2").arg(tip.x()).arg(tip.y())));
     if (cut) {
         QCOMPARE(text->text(), target + QStringLiteral(" download failed"));
         QCOMPARE(logCount(QStringLiteral("CloudDisk >> Download failed: ") + target), 1);
@@ -737,6 +748,27 @@ void TestCloudDisk::fullScreenAndBack()
         QVERIFY(view->isWindow());
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QVERIFY(view->windowState() & Qt::WindowMaximized);
+        // The whole screen, also where no window manager maximizes it (the test's display).
+        XWindowTree x;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(waitUntil([&] { return x.geometry(view) == screen; }, 5000),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                .arg(x.geometry(view).width())
+                                .arg(x.geometry(view).height())
+                                .arg(x.geometry(view).x())
+                                .arg(x.geometry(view).y())));
+        // The page itself is laid out on the whole screen.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return js(QStringLiteral("window.innerWidth")).toInt() == screen.width() &&
+                                js(QStringLiteral("window.innerHeight")).toInt() == screen.height();
+                     },
+                     5000),
+                 qPrintable(js(QStringLiteral("window.innerWidth + 'x' + window.innerHeight")).toString()));
+        if (!byEscape) {
+            QTest::qWait(500);
+            QVERIFY(!x11grab(screen, QStringLiteral("clouddisk_fullscreen")).isNull());
+        }
         QVERIFY(!w->isVisible());
         w->showCloudDisk(); // does nothing while detached
         QVERIFY(!w->isVisible());

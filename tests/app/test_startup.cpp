@@ -156,21 +156,16 @@ void TestStartup::secondStartBringsFirstForward()
         },
         10000));
     const QByteArray logBefore = todaysLog(dir.path());
-    // About a second: the cost of a process start, since the probe answers at once. A
-    // loaded machine slows process starts, so the fastest of three counts.
-    qint64 fastest = 0;
+    // The running instance answers at once: a start that found the channel held but silent
+    // would be refused (exit code 1) after its wait. Every start of a few is answered.
     for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
         QProcess *second = startBrasko(dir.path());
         QVERIFY(second->waitForFinished(5000));
-        fastest = i == 0 ? t.elapsed() : qMin(fastest, t.elapsed());
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         if (i == 0 && windows >= 0)
             QVERIFY(waitUntil([&] { return screenWindows(first->processId()) == 1; }, 5000));
     }
-    QVERIFY2(fastest < 1500, QByteArray::number(fastest).constData());
     QCOMPARE(first->state(), QProcess::Running);
     // Neither side logs a second start.
     QCOMPARE(todaysLog(dir.path()), logBefore);

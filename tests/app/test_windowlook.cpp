@@ -263,17 +263,6 @@ QString lookProblems(const QList<QWidget *> &windows, const QString &name, const
     return problems.isEmpty() ? QString() : name + QStringLiteral(": ") + problems.join(QStringLiteral("; "));
 }
 
-// The shown top-level window of class T, if any.
-template<typename T>
-T *shownWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
-
 // The menu's entries whose face on the screen is not the menu's light face.
 QString darkEntries(QWidget *menu)
 {

@@ -4,6 +4,7 @@
 #include "NetworkAccess.h"
 #include "ReviewDemosRecord.h"
 #include "ReviewGroupingRecord.h"
+#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -35,8 +37,14 @@ private slots:
     void teachingReview();
     void otherDeviceDate();
     void failedRefreshKeepsList();
+    void failedRefreshTellsWhy_data();
+    void failedRefreshTellsWhy();
     void practiceReview();
     void practiceRefreshWhileLeaving();
+    void playerControlsOnTheirFace_data();
+    void playerControlsOnTheirFace();
+    void practiceChannelTexts_data();
+    void practiceChannelTexts();
     void playWindowQuit();
     void listTiles();
     void dragScrolls();
@@ -143,6 +151,51 @@ void TestReviews::failedRefreshKeepsList()
              QStringLiteral("Request timeout, please check network connection or IP Settings"));
 }
 
+void TestReviews::failedRefreshTellsWhy_data()
+{
+    QTest::addColumn<bool>("practice");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("text");
+    const QString network = QStringLiteral("Network error, please check network connection or IP Settings");
+    const QJsonObject status{{QStringLiteral("mode"), QStringLiteral("status")}, {QStringLiteral("status"), 500}};
+    const QJsonObject cut{{QStringLiteral("mode"), QStringLiteral("cut")}};
+    const QJsonObject empty{{QStringLiteral("mode"), QStringLiteral("empty")}};
+    for (bool practice : {false, true}) {
+        const char *page = practice ? "practice" : "teaching";
+        QTest::addRow("%s review, HTTP error status", page) << practice << status << network;
+        QTest::addRow("%s review, connection cut", page) << practice << cut << network;
+        QTest::addRow("%s review, empty answer", page)
+            << practice << empty << QStringLiteral("Server exception, please check device");
+    }
+}
+
+// A refresh that fails shows on the player why, also when the request ended without an answer.
+void TestReviews::failedRefreshTellsWhy()
+{
+    QFETCH(bool, practice);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, text);
+    fault.insert(QStringLiteral("path"), QStringLiteral("/action/SetFileListTopic"));
+    QVERIFY(m_device->control().setFault(fault));
+    std::unique_ptr<QWidget> page;
+    VLCRecordPlayer *player = nullptr;
+    if (practice) {
+        auto *p = new ReviewGroupingRecord;
+        page.reset(p);
+        page->show();
+        p->refresh();
+        player = p->player();
+    } else {
+        auto *p = new ReviewDemosRecord;
+        page.reset(p);
+        page->show();
+        p->refresh();
+        player = p->player();
+    }
+    QCOMPARE(player->messageLabel()->text(), text);
+    QVERIFY(player->messageLabel()->isVisible());
+}
+
 void TestReviews::practiceReview()
 {
     ReviewGroupingRecord page;
@@ -221,6 +274,90 @@ void TestReviews::practiceRefreshWhileLeaving()
              QStringList({m_today + "_09_30_00_teacher.mp4/teacher", m_today + "_10_15_00_teacher.mp4/teacher"}));
     QCOMPARE(page.player()->url(), page.fileList()->items().at(0)->playUrl());
     page.stop();
+}
+
+void TestReviews::playerControlsOnTheirFace_data()
+{
+    QTest::addColumn<bool>("practice");
+    QTest::newRow("teaching review") << false;
+    QTest::newRow("practice review") << true;
+}
+
+// The player's control bar on a review page: its buttons show their white pictures on the bar's
+// dark face, its time in white.
+void TestReviews::playerControlsOnTheirFace()
+{
+    QFETCH(bool, practice);
+    qApp->setStyleSheet(programStyleSheet());
+    std::unique_ptr<QWidget> page(practice ? static_cast<QWidget *>(new ReviewGroupingRecord)
+                                           : static_cast<QWidget *>(new ReviewDemosRecord));
+    page->resize(1280, 720);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QWidget *controls = page->findChild<QWidget *>(QStringLiteral("widgetCtrl"));
+    QVERIFY(controls);
+    const QImage bar = controls->grab().toImage();
+    const QColor face(0x1F, 0x23, 0x29);
+    const QList<QToolButton *> buttons = controls->findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 4);
+    for (QToolButton *b : buttons) {
+        const QRect r(b->mapTo(controls, QPoint(0, 0)), b->size());
+        for (const QPoint &corner : {r.topLeft() + QPoint(1, 1), r.bottomRight() - QPoint(1, 1)})
+            QVERIFY2(PictureCheck::colourShare(bar, QRect(corner, QSize(1, 1)), face, 12) == 1,
+                     qPrintable(b->objectName() + QStringLiteral(": ") + bar.pixelColor(corner).name()));
+    }
+    auto *time = controls->findChild<QLabel *>(QStringLiteral("label_playTime"));
+    QVERIFY(time);
+    const QRect timeArea(time->mapTo(controls, QPoint(0, 0)), time->size());
+    QVERIFY(PictureCheck::colourShare(bar, timeArea, QColor(255, 255, 255), 40) > 0.02);
+    qApp->setStyleSheet(QString());
+}
+
+void TestReviews::practiceChannelTexts_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
+                             << QStringList{"Teacher", "Student Group 1", "Student Group 2"};
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
+                             << QStringList{QString::fromUtf8("教师"), QString::fromUtf8("学生分组1"),
+                                            QString::fromUtf8("学生分组2")};
+}
+
+// The channel buttons of the practice review (100 x 50, 14 px text) show their whole texts.
+void TestReviews::practiceChannelTexts()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QStringList, texts);
+    qApp->setStyleSheet(programStyleSheet());
+    QTranslator translator;
+    QVERIFY(translator.load(catalogue));
+    QCoreApplication::installTranslator(&translator);
+    ReviewGroupingRecord page;
+    page.retranslateUI();
+    page.resize(1280, 720);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QStringList shown;
+    for (QToolButton *b : page.findChildren<QToolButton *>(QStringLiteral("toolButtonTrainingUI3"))) {
+        if (!b->isVisible())
+            continue;
+        QCOMPARE(b->size(), QSize(100, 50));
+        shown << b->text().simplified();
+        const QRect ink = PictureCheck::textInk(b);
+        QVERIFY2(b->rect().adjusted(2, 2, -2, -2).contains(ink),
+                 qPrintable(QStringLiteral("%1: text at %2,%3 %4x%5")
+                                .arg(b->text())
+                                .arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())));
+    }
+    QCOMPARE(shown, texts);
+    QWidget *row = page.findChild<QWidget *>(QStringLiteral("widget"));
+    QVERIFY(keepScreenshot(row, QStringLiteral("review_practice_channels_") + catalogue.mid(catalogue.size() - 5, 2)));
+    QCoreApplication::removeTranslator(&translator);
+    qApp->setStyleSheet(QString());
 }
 
 void TestReviews::playWindowQuit()

@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "DeviceSimulator.h"
 #include "NetworkAccess.h"
+#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QBoxLayout>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
 
@@ -94,6 +96,31 @@ namespace {
 QColor pixel(QWidget *w, int x, int y)
 {
     return w->grab().toImage().pixelColor(x, y);
+}
+
+// Empty when b's text stands wholly inside the button and below its picture's pixels, else
+// what is wrong.
+QString textUnderPicture(QToolButton *b)
+{
+    const QImage picture = b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    int pictureBottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 0)
+                pictureBottom = y;
+    const QRect ink = PictureCheck::textInk(b);
+    if (ink.isEmpty())
+        return QStringLiteral("no text drawn");
+    // The picture stands at the button's top edge.
+    if (ink.top() <= pictureBottom)
+        return QStringLiteral("text from row %1 over the picture down to row %2").arg(ink.top()).arg(pictureBottom);
+    if (ink.bottom() >= b->height() - 1 || ink.left() <= 0 || ink.right() >= b->width() - 1)
+        return QStringLiteral("text %1,%2 %3x%4 cut by the button's edge")
+            .arg(ink.x())
+            .arg(ink.y())
+            .arg(ink.width())
+            .arg(ink.height());
+    return QString();
 }
 
 const QColor kHighlight(29, 71, 109);
@@ -180,13 +207,13 @@ void TestTrainingBar::layoutByStudentsSetting()
         QCOMPARE(bar->button(i)->isHidden(), xs[i] < 0);
         if (xs[i] >= 0)
             QCOMPARE(bar->button(i)->geometry(), QRect(xs[i], 13, 60, 60));
-        // A 50 px icon size; the picture and the text line under it fit the button.
+        // The picture fills the 50 px icon size; the text line under it fits the button.
         TouchButton *b = bar->button(i);
         QCOMPARE(b->iconSize(), QSize(50, 50));
+        QCOMPARE(b->icon().actualSize(b->iconSize()), QSize(50, 50));
         b->ensurePolished();
-        const int picture = b->icon().actualSize(b->iconSize()).height();
-        QVERIFY2(picture + 4 + b->fontMetrics().height() <= b->height(),
-                 qPrintable(QStringLiteral("%1 + %2").arg(picture).arg(b->fontMetrics().height())));
+        const QString why = textUnderPicture(b);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
     // The highlight: the pressed button's cell only, rounded at the bar's ends.
     QTest::mousePress(bar->button(pressed), Qt::LeftButton);
@@ -509,6 +536,10 @@ void TestTrainingBar::screenshots()
         bar->showBar();
         QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
         bar->pressTeachBackSee();
+        for (int i = 0; i < 5; ++i) {
+            const QString why = textUnderPicture(bar->button(i));
+            QVERIFY2(why.isEmpty(), qPrintable(bar->button(i)->text() + QStringLiteral(": ") + why));
+        }
         QVERIFY(keepScreenshot(bar.get(), QStringLiteral("training_bar_%1_%2").arg(students ? 5 : 3).arg(suffix)));
     }
     QCoreApplication::removeTranslator(&translator);

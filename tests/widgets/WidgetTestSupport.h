@@ -27,6 +27,17 @@ inline void whenModal(const std::function<void(QWidget *)> &fn)
     poll->start();
 }
 
+// The shown top-level window of class T, if any.
+template<typename T>
+T *shownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
 inline bool colourNear(const QColor &a, const QColor &b, int tolerance = 12)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&

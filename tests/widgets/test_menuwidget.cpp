@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "CompositingManager.h"
 #include "MenuWidget.h"
+#include "ScreenGeometry.h"
 #include "WidgetTestSupport.h"
 
 #include <QFile>
@@ -42,6 +43,10 @@ private slots:
     void deletesItselfWhenClosed_data();
     void deletesItselfWhenClosed();
     void styleSheetBorder();
+    void placeInScreen_data();
+    void placeInScreen();
+    void movedMenuStaysInsideTheScreen_data();
+    void movedMenuStaysInsideTheScreen();
 
 private:
     MenuWidget *openMenu(Receiver *receiver);
@@ -167,6 +172,74 @@ void TestMenuWidget::styleSheetBorder()
         QVERIFY2(face.lightness() > 200, qPrintable(entry->text() + QStringLiteral(": ") + face.name()));
     }
     menu->close();
+}
+
+void TestMenuWidget::placeInScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("wanted");
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QPoint>("placed");
+    const QRect screen(0, 0, 1920, 1080);
+    // The desk menu (291 x 310) as the start bar asks for it: 90 px left of its button and above
+    // it; the button is 101 x 101.
+    QTest::newRow("room above") << screen << QPoint(820, 661) << QRect(910, 971, 101, 101) << QPoint(820, 661);
+    QTest::newRow("top edge: below") << screen << QPoint(820, -310) << QRect(910, 0, 101, 101) << QPoint(820, 101);
+    QTest::newRow("one pixel short above: below")
+        << screen << QPoint(550, -1) << QRect(640, 309, 101, 101) << QPoint(550, 410);
+    QTest::newRow("left edge: pushed right")
+        << screen << QPoint(-50, 190) << QRect(40, 500, 101, 101) << QPoint(0, 190);
+    QTest::newRow("right edge: pushed left")
+        << screen << QPoint(1690, 190) << QRect(1780, 500, 101, 101) << QPoint(1629, 190);
+    QTest::newRow("top left corner: below, pushed right")
+        << screen << QPoint(-50, -310) << QRect(40, 0, 101, 101) << QPoint(0, 101);
+    QTest::newRow("top right corner: below, pushed left")
+        << screen << QPoint(1690, -310) << QRect(1780, 0, 101, 101) << QPoint(1629, 101);
+    // A screen too short for the menu above or below the button: beside it.
+    const QRect shortScreen(0, 0, 1024, 600);
+    QTest::newRow("no room above or below: to the right")
+        << shortScreen << QPoint(300, -60) << QRect(390, 250, 101, 101) << QPoint(491, 0);
+    QTest::newRow("no room above, below or right: to the left")
+        << shortScreen << QPoint(800, -60) << QRect(890, 250, 101, 101) << QPoint(599, 0);
+    QTest::newRow("no anchor: pushed inside") << screen << QPoint(1800, -40) << QRect() << QPoint(1629, 0);
+    QTest::newRow("screen not at the origin: below")
+        << QRect(1920, 0, 1280, 1024) << QPoint(1900, -310) << QRect(1990, 0, 101, 101) << QPoint(1920, 101);
+}
+
+// Where a menu goes when the place its caller wants reaches off the screen.
+void TestMenuWidget::placeInScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, wanted);
+    QFETCH(QRect, anchor);
+    QFETCH(QPoint, placed);
+    const QSize size(291, 310);
+    const QPoint p = MenuWidget::placeInScreen(screen, size, wanted, anchor);
+    QCOMPARE(p, placed);
+    QVERIFY(screen.contains(QRect(p, size)));
+    QVERIFY(!QRect(p, size).intersects(anchor));
+}
+
+void TestMenuWidget::movedMenuStaysInsideTheScreen_data()
+{
+    QTest::addColumn<bool>("anchored");
+    QTest::newRow("anchored: below its button") << true;
+    QTest::newRow("no anchor: pushed inside") << false;
+}
+
+// A shown menu that its caller moves off the top of the screen comes back inside it.
+void TestMenuWidget::movedMenuStaysInsideTheScreen()
+{
+    QFETCH(bool, anchored);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    Receiver receiver;
+    QPointer<MenuWidget> menu = openMenu(&receiver);
+    if (anchored)
+        menu->setAnchor(QRect(500, 0, 101, 101));
+    menu->move(410, -120);
+    QCOMPARE(menu->pos(), anchored ? QPoint(410, 101) : QPoint(410, 0));
+    menu->close();
+    ScreenGeometry::setScreenGeometryOverride(QRect());
 }
 
 QTEST_MAIN(TestMenuWidget)

@@ -153,8 +153,10 @@ void CustomCalendarWidget::paintCell(QPainter *painter, const QRect &rect, const
     QColor number(255, 255, 255);
     if (date == selectedDate()) {
         painter->setBrush(QColor(255, 255, 255));
-        const int w = rect.width(), h = rect.height();
-        painter->drawEllipse(QRect(rect.x() + w - w / 2 - h / 2, rect.y(), h, h));
+        // The disc stays inside its cell, whichever of its sides is the shorter: nothing of it
+        // falls on a neighbour that is not painted again when the selection moves.
+        const int side = qMin(rect.width(), rect.height());
+        painter->drawEllipse(QRect(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side));
         number = QColor(61, 61, 61);
     } else if (date > QDate::currentDate()) {
         number = QColor(127, 127, 127);

@@ -90,7 +90,8 @@ void ReviewDemosRecord::refresh()
     if (!self || generation != mRefreshGeneration)
         return;
     if (!ok) {
-        mPlayer->showMessage(api.error());
+        // A request that ended without an answer tells so too.
+        mPlayer->showMessage(api.errorText());
         return;
     }
     const QString sysTime = api.getSysTime();

@@ -8,11 +8,17 @@
 #include "ViewRecordBtnWidget.h"
 
 #include <QDate>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+const char *const kChannelText = "channelText";
+} // namespace
 
 ReviewGroupingRecord::ReviewGroupingRecord(QWidget *parent)
     : QWidget(parent)
@@ -71,6 +77,7 @@ void ReviewGroupingRecord::buildForm()
         b->setFixedSize(100, 50);
         b->setCheckable(true);
         b->setAutoExclusive(true);
+        b->installEventFilter(this);
         row->addWidget(b);
         return b;
     };
@@ -116,7 +123,8 @@ void ReviewGroupingRecord::refresh()
     // A failed listing keeps what it delivered before it failed.
     mRecordFilesInfo = info;
     if (!ok) {
-        mPlayer->showMessage(api.error());
+        // A request that ended without an answer tells so too.
+        mPlayer->showMessage(api.errorText());
         return;
     }
     const QString sysTime = api.getSysTime();
@@ -129,13 +137,48 @@ void ReviewGroupingRecord::refresh()
 
 void ReviewGroupingRecord::retranslateUI()
 {
-    mTeacherButton->setText(tr("教师"));
-    mGroup1Button->setText(tr("学生分组1"));
-    mGroup2Button->setText(tr("学生分组2"));
-    mGroup3Button->setText(tr("学生分组3"));
+    setChannelText(mTeacherButton, tr("教师"));
+    setChannelText(mGroup1Button, tr("学生分组1"));
+    setChannelText(mGroup2Button, tr("学生分组2"));
+    setChannelText(mGroup3Button, tr("学生分组3"));
     mBackButton->setText(tr("退出"));
     if (mBtnWidget)
         mBtnWidget->retranslateUI();
+}
+
+void ReviewGroupingRecord::setChannelText(QToolButton *button, const QString &text)
+{
+    button->setProperty(kChannelText, text);
+    fitChannelText(button);
+}
+
+void ReviewGroupingRecord::fitChannelText(QToolButton *button)
+{
+    const QString text = button->property(kChannelText).toString();
+    QString shown = text;
+    // The room inside the button's rounded edges.
+    if (QFontMetrics(button->font()).horizontalAdvance(text) > button->width() - 12) {
+        // Broken at the space nearest the middle.
+        const int middle = text.size() / 2;
+        int at = -1;
+        for (int i = text.indexOf(QLatin1Char(' ')); i >= 0; i = text.indexOf(QLatin1Char(' '), i + 1))
+            if (at < 0 || qAbs(i - middle) < qAbs(at - middle))
+                at = i;
+        if (at > 0)
+            shown = text.left(at) + QLatin1Char('\n') + text.mid(at + 1);
+    }
+    if (button->text() != shown)
+        button->setText(shown);
+}
+
+bool ReviewGroupingRecord::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        for (QToolButton *b : {mTeacherButton, mGroup1Button, mGroup2Button, mGroup3Button})
+            if (b == watched)
+                fitChannelText(b);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewGroupingRecord::onButtonClicked()

@@ -41,10 +41,15 @@ public slots:
     void onFullScreen(bool b);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildForm();
+    // A channel button shows text whole: on two lines when one is too wide for the button (in
+    // its font of the moment, which the style sheet may still change).
+    static void setChannelText(QToolButton *button, const QString &text);
+    static void fitChannelText(QToolButton *button);
 
     QList<VideoFileItemInfo> mFileItems;
     RecordFilesInfo mRecordFilesInfo;

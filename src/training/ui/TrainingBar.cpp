@@ -13,6 +13,7 @@
 #include "VlcInstance.h"
 #include "WindowLook.h"
 
+#include <QEvent>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,10 +63,9 @@ TrainingBar::TrainingBar(QWidget *parent)
         b->setFixedSize(60, 60);
         b->move(kFirstX + kCellStep * i, kButtonY);
         b->setIcon(QIcon(QStringLiteral(":/resources/images/training_toolbar/") + QLatin1String(kButtons[i].icon)));
-        // The pictures themselves are 40 px: with the text line under them they fill the
-        // 60 px button, which a 50 px picture would leave no room for.
         b->setIconSize(QSize(50, 50));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->installEventFilter(this);
         m_buttons[i] = b;
     }
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -336,6 +336,33 @@ void TrainingBar::pressFieldBackSee()
 void TrainingBar::pressVideoFile()
 {
     pressButton(4);
+}
+
+bool TrainingBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        for (TouchButton *b : m_buttons) {
+            if (b == watched) {
+                paintButton(b);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrainingBar::paintButton(TouchButton *button)
+{
+    QPainter p(button);
+    const QPixmap picture =
+        button->icon().pixmap(button->iconSize(), button->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    const QSize size = picture.size() / picture.devicePixelRatio();
+    p.drawPixmap(QRect(QPoint((button->width() - size.width()) / 2, 0), size), picture);
+    const QFontMetrics metrics(button->font());
+    p.setFont(button->font());
+    p.setPen(button->palette().color(QPalette::ButtonText));
+    p.drawText(QRect(0, button->height() - metrics.height(), button->width(), metrics.height()),
+               Qt::AlignHCenter | Qt::AlignBottom | Qt::TextShowMnemonic, button->text());
 }
 
 void TrainingBar::paintEvent(QPaintEvent *)

@@ -81,9 +81,13 @@ public slots:
     void pressVideoFile();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A button's 50 px picture at its top and its text line at its bottom, over the picture's
+    // empty lower edge: both fit the 60 px button.
+    static void paintButton(TouchButton *button);
     Page makePage(int index);
     bool stopAllViews(int index);
     void switchToPage(int index);

@@ -271,7 +271,8 @@ void VideoFileView::buildForm()
     mLabelCopyTip->setObjectName(QStringLiteral("labelCopyTip"));
     mLabelCopyTip->setFixedSize(368, 140);
     mLabelCopyTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    copyRow->addWidget(mLabelCopyTip);
+    // At the row's top: its text stands above the tool bar, which the page puts over the row.
+    copyRow->addWidget(mLabelCopyTip, 0, Qt::AlignTop);
     page->addWidget(mWidgetCopyFile);
 }
 
@@ -625,6 +626,8 @@ void VideoFileView::onClickedPlayVideo()
     mPlayVideoView->setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size()));
     mPlayVideoView->playRecord(url, tile->text());
     mPlayVideoView->show();
+    // Over the page's window, which the training bar raises when it opens a page.
+    mPlayVideoView->raise();
 }
 
 void VideoFileView::toggleFolder(QToolButton *button)

@@ -1,13 +1,16 @@
 #include "ViewRecordBtnWidget.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSpacerItem>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -298,6 +301,58 @@ void ViewRecordBtnWidget::updateMask()
     QPainterPath path;
     path.addRoundedRect(QRectF(QRect(box->mapTo(this, QPoint(0, 0)), box->size())), 15, 15);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void ViewRecordBtnWidget::setVisible(bool visible)
+{
+    if (!visible) {
+        m_showWithPage = false;
+        QWidget::setVisible(false);
+        return;
+    }
+    if (!isVisible() && !m_showWithPage) {
+        followPageWindow();
+        if (m_pageWindow && !m_pageWindow->isVisible()) {
+            // A page shows its bar before its window, which comes within the same call: the
+            // bar is mapped after it.
+            m_showWithPage = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_showWithPage)
+                    setVisible(true);
+            });
+            return;
+        }
+    }
+    m_showWithPage = false;
+    QWidget::setVisible(true);
+    raise();
+}
+
+void ViewRecordBtnWidget::followPageWindow()
+{
+    QWidget *page = parentWidget() ? parentWidget()->window() : nullptr;
+    if (page != m_pageWindow) {
+        if (m_pageWindow)
+            m_pageWindow->removeEventFilter(this);
+        m_pageWindow = page;
+        if (page)
+            page->installEventFilter(this);
+    }
+    if (!page)
+        return;
+    // The transient parent is told to the window manager when the bar is mapped: both
+    // windows exist by then.
+    page->winId();
+    winId();
+    windowHandle()->setTransientParent(page->windowHandle());
+}
+
+bool ViewRecordBtnWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pageWindow && isVisible() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange))
+        raise();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ViewRecordBtnWidget::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -33,6 +34,11 @@ public:
     // "hh:mm:ss" with unbounded hours.
     static QString formatRecordTime(qint64 seconds);
 
+    // Shown, the bar stands above its page's window, also when that window is shown or raised
+    // later. Shown while that window is hidden, the bar is mapped once the events of the
+    // moment have run (after the window, when the page shows it meanwhile).
+    void setVisible(bool visible) override;
+
 signals:
     void startRecord();
     void stopRecord();
@@ -44,6 +50,7 @@ signals:
     void cancelCopy();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -60,6 +67,10 @@ private:
     // the shown page's box.
     void updateMask();
     void fitRecordingRow();
+    // Makes the bar a transient window of its page's window, which a window manager keeps it
+    // above once it knows both windows (the page's is mapped first); a bare X server keeps it
+    // above by the raising that follows each raising of the page's window.
+    void followPageWindow();
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_boxes[5] = {};
@@ -76,4 +87,8 @@ private:
     qint64 m_recordSeconds = 0;
     bool m_paused = false;
     QElapsedTimer m_lastTap;
+    QPointer<QWidget> m_pageWindow;
+    // Shown while the page's window was hidden: to be mapped when the events of the moment
+    // have run.
+    bool m_showWithPage = false;
 };
