@@ -1,8 +1,10 @@
 // Loading a day of 20 pages of 2,000 strokes (5 curve segments and a tail each) through
-// BoardView::loadBoardContent, then single heavy pages (long strokes up to the page's limits and
+// BoardView::loadBoardContent and through the list's calendar of a shown board (with the pages of
+// the day before taken apart afterwards), then single heavy pages (long strokes up to the page's limits and
 // far beyond them) read and put on a page: time and the memory the page then holds. Prints
 // tables of median and worst times.
 #include "BoardItemType.h"
+#include "BoardListWidget.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "PageListFile.h"
@@ -15,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -96,41 +100,130 @@ static double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The day: 20 pages of 2,000 strokes through BoardView::loadBoardContent.
-static bool loadDay(const QTemporaryDir &day, int runs)
+// The day's files in the board tree: 20 pages of 2,000 strokes and the day's list.
+static bool writeDay(const QDate &date, int pages, int strokes, QString *list)
 {
-    const int pages = 20;
-    const int strokes = 2000;
+    const QDir dir = BaseScene::getContentDirByDate(date);
     QStringList names;
     for (int id = 1; id <= pages; ++id) {
-        const QString name = QStringLiteral("260309") + QString::asprintf("%02d", id);
+        const QString name = date.toString(QStringLiteral("yyMMdd")) + QString::asprintf("%02d", id);
         const SceneState state = pageState(id, strokes);
-        if (!writeSceneStateFile(&state, day.filePath(name + QStringLiteral(".xml"))))
+        if (!writeSceneStateFile(&state, dir.filePath(name + QStringLiteral(".xml"))))
             return false;
         names << name;
     }
-    const QString list = day.filePath(QStringLiteral("20260309.pagelist"));
-    QFile f(list);
+    *list = BaseScene::getBoardContentFilePathByDate(date);
+    QFile f(*list);
     if (!f.open(QIODevice::WriteOnly) || f.write(PageListFile::toXml(names)) < 0)
         return false;
-    f.close();
+    return true;
+}
 
-    BoardView view;
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
+// Times of one road: the load until its first turn of the event loop, then the turns that take
+// the pages of the day before apart.
+struct DayRuns
+{
+    std::vector<double> shown;
+    std::vector<double> apart;
+    double longestTurn = 0;
+
+    // Runs load (true when the day is on screen), then turns the event loop until the pages open
+    // before are gone. Not inlined: "valgrind --tool=callgrind --toggle-collect='DayRuns::run*'
+    // --toggle-collect='PageFileReader::work*'" counts the loads alone.
+    template<typename Load>
+    Q_NEVER_INLINE bool run(BoardView &view, Load load)
+    {
+        QList<QPointer<BoardScene>> before;
+        for (BoardScene *s : qAsConst(view.scenes))
+            before << s;
         QElapsedTimer t;
         t.start();
-        if (!view.loadBoardContent(list) || view.scenes.size() != pages)
+        if (!load())
             return false;
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        shown.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        auto left = [&before] {
+            return std::any_of(before.begin(), before.end(), [](const QPointer<BoardScene> &s) { return !s.isNull(); });
+        };
+        while (left()) {
+            if (t.elapsed() > 60000)
+                return false;
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longestTurn = qMax(longestTurn, turn.nsecsElapsed() / 1e6);
+        }
+        apart.push_back(t.nsecsElapsed() / 1e6);
+        return true;
     }
-    view.contentWriter()->waitForIdle(5000);
+
+    void print(const char *name, const char *target) const
+    {
+        std::printf("%-44s %10.1f %10.1f %10s\n", name, median(shown), *std::max_element(shown.begin(), shown.end()),
+                    target);
+        std::printf("%-44s %10.1f %10.1f %10s\n", "  then the day before taken apart", median(apart),
+                    *std::max_element(apart.begin(), apart.end()), "-");
+        std::printf("%-44s %10s %10.1f %10s\n", "    longest turn of the event loop", "-", longestTurn, "-");
+    }
+};
+
+// The day: 20 pages of 2,000 strokes, loaded again and again. Each load ends with a turn of the
+// event loop, as in the program, where the event loop always runs before the next load: the new
+// items are polished there, and the pages the next load replaces are those of a settled day. Two
+// roads: the view's load alone (hidden view), and the teacher's, the day chosen in the list's
+// calendar of a shown board: the load, the list's thumbnails and the first frame of the page shown.
+static bool loadDay(int runs)
+{
+    const int pages = 20;
+    const int strokes = 2000;
+    const QDate date(2026, 3, 9);
+    QString list;
+    if (!writeDay(date, pages, strokes, &list))
+        return false;
+
+    DayRuns load;
+    DayRuns chosen;
+    {
+        BoardView view;
+        QCoreApplication::processEvents();
+        for (int r = 0; r < runs; ++r) {
+            const bool ok = load.run(view, [&] {
+                const bool loaded = view.loadBoardContent(list) && view.scenes.size() == pages;
+                QCoreApplication::processEvents();
+                return loaded;
+            });
+            if (!ok)
+                return false;
+        }
+        view.contentWriter()->waitForIdle(5000);
+    }
+    {
+        BoardView view;
+        view.resize(1920, 1080);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        view.onBoardList();
+        QCoreApplication::processEvents();
+        QImage frame(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        for (int r = 0; r < runs; ++r) {
+            const bool ok = chosen.run(view, [&] {
+                view.boardList->onSetCheckDate(date);
+                QCoreApplication::processEvents();
+                view.viewport()->render(&frame);
+                return view.scenes.size() == pages && view.boardList->localViews().size() == pages;
+            });
+            if (!ok)
+                return false;
+        }
+        view.contentWriter()->waitForIdle(5000);
+    }
     BoardScene::waitForSaves(5000);
     std::printf("Day of %d pages x %d strokes (5 segments and a tail each), %d runs\n", pages, strokes, runs);
-    std::printf("%-22s %10s %10s %10s\n", "step", "median ms", "worst ms", "target ms");
-    std::printf("%-22s %10.1f %10.1f %10s\n", "load day (read+apply)", median(ms),
-                *std::max_element(ms.begin(), ms.end()), "1000");
-    return median(ms) < 1000;
+    std::printf("%-44s %10s %10s %10s\n", "step", "median ms", "worst ms", "target ms");
+    load.print("load day (read+apply)", "1000");
+    chosen.print("day chosen in the list, first frame", "1000");
+    std::fflush(stdout);
+    return median(load.shown) < 1000 && median(chosen.shown) < 1000;
 }
 
 // Heavy single pages, read and put on a page; the page is kept while its memory is measured.
@@ -182,7 +275,7 @@ static bool heavyPages(const QTemporaryDir &day, int runs)
     return ok;
 }
 
-// Arguments: "day" or "heavy" runs that part only.
+// Arguments: "day" or "heavy" runs that part only; a second one sets the number of runs.
 int main(int argc, char **argv)
 {
     QTemporaryDir appDir;
@@ -196,11 +289,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     const QString part = app.arguments().value(1);
-    const int runs = 5;
+    const int runs = qMax(1, app.arguments().value(2, QStringLiteral("5")).toInt());
     QTemporaryDir day;
     bool ok = true;
     if (part != QLatin1String("heavy"))
-        ok = loadDay(day, runs) && ok;
+        ok = loadDay(runs) && ok;
     if (part != QLatin1String("day"))
         ok = heavyPages(day, runs) && ok;
     std::printf("%s\n", ok ? "within targets" : "OVER TARGET");

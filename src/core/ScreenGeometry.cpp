@@ -8,11 +8,9 @@
 namespace {
 QRect s_screenOverride;
 
-QRect screenOverride()
+// "WxH" from the environment, for whole-program tests.
+QRect environmentGeometry()
 {
-    if (s_screenOverride.isValid())
-        return s_screenOverride;
-    // "WxH" from the environment, for whole-program tests.
     const QByteArray env = qgetenv("BRASKO_SCREEN_GEOMETRY");
     const QList<QByteArray> parts = env.split('x');
     if (parts.size() == 2) {
@@ -22,6 +20,15 @@ QRect screenOverride()
             return QRect(0, 0, w, h);
     }
     return QRect();
+}
+
+QRect screenOverride()
+{
+    if (s_screenOverride.isValid())
+        return s_screenOverride;
+    // Read once: every board item asks for the screen whenever its bounds are needed.
+    static const QRect fromEnvironment = environmentGeometry();
+    return fromEnvironment;
 }
 } // namespace
 

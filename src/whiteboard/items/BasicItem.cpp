@@ -37,6 +37,17 @@ void BasicItem::paintSelectionFrame(QPainter *painter, const QRectF &rect)
     painter->restore();
 }
 
+namespace {
+// The width scaledPenOf gives a pen, without making the pen (asked for by every bounding rectangle).
+qreal scaledWidth(const QPen &pen)
+{
+    const qreal width = pen.widthF();
+    const qreal scaled = width * ScreenGeometry::primaryScreenGeometry().width() / 960.0;
+    // QPen::setWidthF keeps a width that close to the new one.
+    return qAbs(width - scaled) < 0.00000001f ? width : scaled;
+}
+} // namespace
+
 QPen BasicItem::scaledPenOf(const QPen &pen)
 {
     QPen scaled(pen);
@@ -48,5 +59,5 @@ qreal BasicItem::halfPenWidth(const QPen &pen)
 {
     if (pen.style() == Qt::NoPen)
         return 0;
-    return scaledPenOf(pen).widthF() / 2;
+    return scaledWidth(pen) / 2;
 }

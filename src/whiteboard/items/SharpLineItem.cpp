@@ -69,6 +69,7 @@ void SharpLineItem::rebuildPieces()
 void SharpLineItem::rebuildCurveSamples()
 {
     m_curveSamples.clear();
+    m_curveSamples.reserve(23);
     const QPointF p0 = m_points[0];
     const QPointF p1 = m_points[1];
     const QPointF p2 = m_points[2];

@@ -5,6 +5,7 @@
 
 #include <QLineF>
 #include <QList>
+#include <QVector>
 
 // The tapering tail that follows the pen: with fewer than 3 points a polyline cut into
 // about 20 pieces, with 3 or more the quadratic through the first three sampled 21 times.
@@ -18,7 +19,7 @@ public:
     void setPoints(const QList<QPointF> &points);
     QList<QPointF> points() const { return m_points; }
     QList<QLineF> pieces() const { return m_pieces; }
-    QList<QPointF> curveSamples() const { return m_curveSamples; }
+    QList<QPointF> curveSamples() const { return m_curveSamples.toList(); }
     // The widths at which paint() draws its lines, in order.
     QList<qreal> lineWidths() const;
 
@@ -33,6 +34,6 @@ private:
 
     QList<QPointF> m_points;
     QList<QLineF> m_pieces;
-    QList<QPointF> m_curveSamples;
+    QVector<QPointF> m_curveSamples;
     QRectF m_pointBounds; // spanned by the points, kept with them
 };

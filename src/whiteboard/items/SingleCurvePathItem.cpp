@@ -23,8 +23,8 @@ void SingleCurvePathItem::setQuadCurve(const QPointF &control, const QPointF &st
     m_start = start;
     m_end = end;
     m_control = control;
-    QPainterPath path;
-    path.moveTo(start);
+    // Started at its first point: a path made empty and then moved holds room for 16 elements.
+    QPainterPath path(start);
     path.quadTo(control, end);
     m_path = path;
     m_pathBounds = path.boundingRect();

@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -115,6 +118,78 @@ struct Allowances
 
 const QString kBeyondTheAllowance = QStringLiteral("beyond the allowance");
 
+// A number of a page file as QStringRef::toFloat reads it, widened to double. The plain decimal
+// forms the writer makes ("-12.5", "1.25e-05") are parsed here without Qt's locale machinery;
+// anything else (blanks, a plus sign, words, values a float does not hold) goes to Qt itself.
+double readFloat(const QStringRef &s)
+{
+    const int n = s.size();
+    char buf[48];
+    if (n > 0 && n < int(sizeof buf)) {
+        const QChar *c = s.unicode();
+        int i = 0;
+        auto digits = [&] {
+            const int from = i;
+            while (i < n && c[i].unicode() >= '0' && c[i].unicode() <= '9') {
+                buf[i] = char(c[i].unicode());
+                ++i;
+            }
+            return i - from;
+        };
+        if (c[0].unicode() == '-')
+            buf[i++] = '-';
+        const int first = i;
+        bool plain = digits() > 0 && !(c[first].unicode() == '0' && i - first > 1);
+        if (plain && i < n && c[i].unicode() == '.') {
+            buf[i++] = '.';
+            plain = digits() > 0;
+        }
+        if (plain && i < n && (c[i].unicode() == 'e' || c[i].unicode() == 'E')) {
+            buf[i] = char(c[i].unicode());
+            ++i;
+            if (i < n && (c[i].unicode() == '-' || c[i].unicode() == '+')) {
+                buf[i] = char(c[i].unicode());
+                ++i;
+            }
+            plain = digits() > 0;
+        }
+        if (plain && i == n) {
+            double d = 0;
+            const std::from_chars_result r = std::from_chars(buf, buf + n, d);
+            if (r.ec == std::errc() && r.ptr == buf + n && std::fabs(d) <= double(std::numeric_limits<float>::max())) {
+                const float f = float(d);
+                // A value that only a double holds falls to Qt, which tells it apart.
+                if (f != 0 || d == 0)
+                    return double(f);
+            }
+        }
+    }
+    return double(s.toFloat());
+}
+
+// Calls f with each point of a "points" text, as pointsFromText reads them: the parts between
+// commas that hold exactly one blank.
+template<typename F>
+void forEachPoint(const QStringRef &text, F &&f)
+{
+    const QChar *c = text.unicode();
+    const int n = text.size();
+    for (int start = 0; start <= n;) {
+        int end = start;
+        int blank = -1;
+        int blanks = 0;
+        for (; end < n && c[end] != QLatin1Char(','); ++end) {
+            if (c[end] == QLatin1Char(' ')) {
+                ++blanks;
+                blank = end;
+            }
+        }
+        if (blanks == 1)
+            f(QPointF(readFloat(text.mid(start, blank - start)), readFloat(text.mid(blank + 1, end - blank - 1))));
+        start = end + 1;
+    }
+}
+
 bool inRange(double v, double bound)
 {
     return std::isfinite(v) && std::fabs(v) <= bound; // NaN fails both
@@ -132,7 +207,7 @@ struct Attributes
         if (problem.isEmpty())
             problem = QLatin1String(what);
     }
-    double real(const char *name) const { return double(a.value(QLatin1String(name)).toFloat()); }
+    double real(const char *name) const { return readFloat(a.value(QLatin1String(name))); }
     double coordinate(const char *name) const
     {
         const double v = real(name);
@@ -199,17 +274,17 @@ struct Attributes
         readTransform(s.transform);
         s.pos = position();
     }
-    // The "points" list, at most max points, each a coordinate.
-    QList<QPointF> points(int max) const
+    // The "points" list into out, at most max points, each a coordinate.
+    template<typename List>
+    void points(int max, List *out) const
     {
-        const QList<QPointF> list = pointsFromText(text("points"));
-        if (list.size() > max)
+        forEachPoint(a.value(QLatin1String("points")), [out](const QPointF &p) { out->append(p); });
+        if (out->size() > max)
             fail("too many points");
-        for (const QPointF &p : list) {
+        for (const QPointF &p : qAsConst(*out)) {
             if (!inRange(p.x(), MaxCoordinate) || !inRange(p.y(), MaxCoordinate))
                 fail("coordinate out of range");
         }
-        return list;
     }
 };
 
@@ -288,12 +363,7 @@ QString pointsToText(const QList<QPointF> &points)
 QList<QPointF> pointsFromText(const QString &text)
 {
     QList<QPointF> points;
-    const QVector<QStringRef> parts = text.splitRef(QLatin1Char(','), Qt::KeepEmptyParts);
-    for (const QStringRef &part : parts) {
-        const QVector<QStringRef> xy = part.split(QLatin1Char(' '), Qt::KeepEmptyParts);
-        if (xy.size() == 2)
-            points.append(QPointF(double(xy[0].toFloat()), double(xy[1].toFloat())));
-    }
+    forEachPoint(QStringRef(&text), [&points](const QPointF &p) { points.append(p); });
     return points;
 }
 
@@ -454,9 +524,11 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readPen(s.pen);
         at.readBrush(s.brush);
-        const QList<QPointF> points = at.points(MaxStrokePoints);
+        QVarLengthArray<QPointF, 64> points;
+        at.points(MaxStrokePoints, &points);
         if (!fits(points.size() / 3 * 3))
             break;
+        s.segments.reserve(points.size() / 3);
         for (int i = 0; i + 2 < points.size(); i += 3)
             s.segments.append(CurveSegment{points[i + 1], points[i + 2], points[i]});
         state->pathItemGroups.append(s);
@@ -476,7 +548,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readPen(s.pen);
         at.readBrush(s.brush);
-        s.points = at.points(MaxStrokePoints);
+        at.points(MaxStrokePoints, &s.points);
         if (fits(s.points.size()))
             state->sharpLineItems.append(s);
         break;
@@ -494,7 +566,8 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         ResizeableTriangleItemState s;
         s.type = type;
         at.readShape(s);
-        const QList<QPointF> points = at.points(MaxStrokePoints);
+        QVarLengthArray<QPointF, 4> points;
+        at.points(MaxStrokePoints, &points);
         if (points.size() == 3) {
             s.p1 = points[0];
             s.p2 = points[1];

@@ -7,14 +7,15 @@
 #include "BoardView.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
+#include "PageFileReader.h"
 #include "PageListFile.h"
 #include "SaveBoardContentThread.h"
-#include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -22,12 +23,20 @@
 BoardPages::BoardPages(BoardView *view)
     : m_view(view)
     , m_contentWriter(new SaveBoardContentThread(view))
+    , m_retireTimer(new QTimer(view))
 {
     BoardScene::setNoRoomTeller(&tellNoRoom);
+    m_retireTimer->setInterval(0);
+    QObject::connect(m_retireTimer, &QTimer::timeout, view, [this] { deleteOneRetired(); });
 }
 
 BoardPages::~BoardPages()
 {
+    delete m_retireTimer;
+    m_retireTimer = nullptr;
+    for (const QPointer<BoardScene> &s : qAsConst(m_retired))
+        delete s.data();
+    m_retired.clear();
     delete m_contentWriter;
     m_contentWriter = nullptr;
     BoardScene::waitForSavesAtQuit(3000);
@@ -119,6 +128,25 @@ QList<BaseScene *> BoardPages::openPages() const
     return out;
 }
 
+void BoardPages::retire(BoardScene *s)
+{
+    m_retired.append(s);
+    m_retireTimer->start();
+}
+
+void BoardPages::deleteOneRetired()
+{
+    while (!m_retired.isEmpty()) {
+        BoardScene *s = m_retired.takeFirst().data();
+        if (s) {
+            delete s;
+            break;
+        }
+    }
+    if (m_retired.isEmpty())
+        m_retireTimer->stop();
+}
+
 void BoardPages::dropPage(BoardScene *s)
 {
     m_view->scenes.removeOne(s);
@@ -164,6 +192,8 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
             kept.append(s);
     }
     QSet<QString> seen;
+    QStringList pageNames;
+    QStringList statePaths;
     const QDir dir = QFileInfo(filePath).dir();
     for (const QString &name : names) {
         if (!PageListFile::isPageName(name) || seen.contains(name))
@@ -174,8 +204,15 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
         // a missing file. A page with only its picture left is reported by the reader.
         if (!QFileInfo::exists(statePath) && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))))
             continue;
+        pageNames.append(name);
+        statePaths.append(statePath);
+    }
+    // The files are read ahead on worker threads while the pages are made here, in list order.
+    PageFileReader files(statePaths);
+    for (int i = 0; i < files.count(); ++i) {
+        const QString &name = pageNames[i];
         SceneState state;
-        if (!readSceneStateFile(statePath, &state))
+        if (!files.take(i, &state))
             continue;
         auto *page = new BoardScene(m_view);
         page->applySceneState(&state);
@@ -227,7 +264,7 @@ bool BoardPages::load(const QString &filePath)
         if (s->isCloudAndLocal())
             s->setCloudAndLocal(false);
         else
-            delete s;
+            retire(s);
     }
     if (renumbered)
         save(SaveBoardContentThread::Merge);

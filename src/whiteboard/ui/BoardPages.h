@@ -10,6 +10,7 @@ class BoardScene;
 class BoardView;
 class QDate;
 class SaveBoardContentThread;
+class QTimer;
 
 // The pages a board view keeps in memory and their files: numbering, new, switched and
 // deleted pages, loading a day's page list and writing the lists.
@@ -57,9 +58,15 @@ private:
     QList<BoardScene *> readPages(const QString &filePath, const QStringList &names, bool *renumbered);
     void removeEmptyDayFolder(const QString &listPath);
     QList<BaseScene *> openPages() const;
+    // A page the view no longer holds goes one pass of the event loop after another: taking a
+    // crowded page apart costs about as much as building it, and the new day is shown first.
+    void retire(BoardScene *s);
+    void deleteOneRetired();
 
     BoardView *m_view;
     SaveBoardContentThread *m_contentWriter = nullptr;
     // Multi-pen pages still alive.
     QList<QPointer<BoardScene>> m_multiPenPages;
+    QList<QPointer<BoardScene>> m_retired;
+    QTimer *m_retireTimer = nullptr;
 };

@@ -27,6 +27,8 @@ private slots:
     void typeNumbers();
     void boundsFollowPenAndScreen_data();
     void boundsFollowPenAndScreen();
+    void halfWidthIsHalfThePaintedWidth_data();
+    void halfWidthIsHalfThePaintedWidth();
     void sharpLinePieces_data();
     void sharpLinePieces();
     void sharpLineCurveSamples();
@@ -101,6 +103,32 @@ void TestBoardItems::boundsFollowPenAndScreen()
     eraser.setRect(QRectF(1, 2, 3, 4));
     QCOMPARE(eraser.boundingRect(), QRectF(1, 2, 3, 4));
     QCOMPARE(eraser.touchId, -1);
+}
+
+void TestBoardItems::halfWidthIsHalfThePaintedWidth_data()
+{
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<double>("penWidth");
+    QTest::newRow("3 on 1920") << 1920 << 3.0;
+    QTest::newRow("2.6 on 1366") << 1366 << 2.6;
+    QTest::newRow("0.7 on 3840") << 3840 << 0.7;
+    QTest::newRow("cosmetic") << 1920 << 0.0;
+    QTest::newRow("1e-6 on 961: the pen keeps its width") << 961 << 1e-6;
+    QTest::newRow("20 on 961") << 961 << 20.0;
+    QTest::newRow("no screen") << 0 << 3.0;
+}
+
+// The margin of every drawing item's bounds is exactly half the width its pen is painted with.
+void TestBoardItems::halfWidthIsHalfThePaintedWidth()
+{
+    QFETCH(int, screenWidth);
+    QFETCH(double, penWidth);
+    ScreenGeometry::setScreenGeometryOverride(screenWidth ? QRect(0, 0, screenWidth, screenWidth / 2) : QRect());
+    QPen pen(Qt::red);
+    pen.setWidthF(penWidth);
+    const qreal half = BasicItem::halfPenWidth(pen);
+    const qreal painted = BasicItem::scaledPenOf(pen).widthF();
+    QVERIFY2(half == painted / 2, qPrintable(QStringLiteral("%1 != %2").arg(half, 0, 'g', 17).arg(painted / 2, 0, 'g', 17)));
 }
 
 void TestBoardItems::sharpLinePieces_data()

@@ -2,6 +2,7 @@
 #include "BasicResizeableItem.h"
 #include "BoardScene.h"
 #include "PageAllowance.h"
+#include "PageFileReader.h"
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
 #include "PointItem.h"
@@ -21,10 +22,12 @@
 #include <QGraphicsView>
 #include <QtTest>
 
+#include <cmath>
 #include <condition_variable>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +40,8 @@ private slots:
     void emptyPageAttributes();
     void pointsText_data();
     void pointsText();
+    void pointsTextNumbersAsQtReadsThem_data();
+    void pointsTextNumbersAsQtReadsThem();
     void roundTrip();
     void readerTable_data();
     void readerTable();
@@ -56,6 +61,8 @@ private slots:
     void pageBeyondItsLimits_data();
     void pageBeyondItsLimits();
     void pagesReadTogetherShareTheDay();
+    void filesReadAheadComeInListOrder();
+    void readerLeftEarly();
 
 private:
     QString logText() const;
@@ -313,6 +320,34 @@ void TestSceneState::pointsText()
         QVERIFY(QLineF(back[i], points[i]).length() < 0.01);
     // Doubled blanks and a part without a pair are skipped.
     QCOMPARE(pointsFromText(QStringLiteral("1  2,3 4,5,6 7")), (QList<QPointF>{QPointF(3, 4), QPointF(6, 7)}));
+}
+
+void TestSceneState::pointsTextNumbersAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("number");
+    const char *const numbers[] = {
+        "0", "-0", "7", "-12.5", "1234.57", "1.25e-05", "1e+06", "2.5E3", "0.1", "16777217", "9007199254740993",
+        "3.40282e+38", "3.4028235e38", "3.5e38", "-3.5e38", "1e-40", "1.4e-45", "1e-50", "-1e-50", "1e-400", "-1e-400", "1e400",
+        "+5", ".5", "5.", "0012", "00", "1e", "1e+", "-", "--1", "0x1A", "nan", "inf", "-inf", "abc", "1.2.3",
+        "1e5.5", "\t3", "3\n", "\u0661\u0662", "123456789012345678901234567890",
+        "0.0000000000000000000000000000000000000000001234", "0.00000000000000000000000000000000000000000012345",
+        "1234567890123456789012345678901234567890123456789"};
+    for (const char *n : numbers)
+        QTest::newRow(n) << QString::fromUtf8(n);
+}
+
+// Every number of a "points" text is what QString::toFloat makes of it, bit for bit.
+void TestSceneState::pointsTextNumbersAsQtReadsThem()
+{
+    QFETCH(QString, number);
+    const QList<QPointF> points = pointsFromText(number + QStringLiteral(" ") + number + QStringLiteral(",1 2"));
+    QCOMPARE(points.size(), 2);
+    const double expected = double(number.toFloat());
+    for (double got : {points[0].x(), points[0].y()}) {
+        QVERIFY2((std::isnan(got) && std::isnan(expected)) || std::memcmp(&got, &expected, sizeof got) == 0,
+                 qPrintable(QStringLiteral("%1 read as %2, Qt reads %3").arg(number).arg(got).arg(expected)));
+    }
+    QCOMPARE(points[1], QPointF(1, 2));
 }
 
 static bool near(const QPointF &a, const QPointF &b)
@@ -1187,6 +1222,97 @@ void TestSceneState::pagesReadTogetherShareTheDay()
     SceneState alone;
     QVERIFY(readSceneStateFile(path, &alone));
     QCOMPARE(records(alone), 34);
+}
+
+// A record as the comparisons below see it: the page, then each record's type and numbers.
+static QString recordText(const SceneState &s)
+{
+    QString text = QStringLiteral("id %1 rect %2 %3 records %4:").arg(s.id).arg(s.rect.width()).arg(s.rect.height()).arg(records(s));
+    for (const PathItemGroupState &g : s.pathItemGroups) {
+        text += QStringLiteral(" stroke %1").arg(g.pen.color().name());
+        for (const CurveSegment &c : g.segments)
+            text += QStringLiteral(" %1,%2 %3,%4 %5,%6")
+                        .arg(c.start.x())
+                        .arg(c.start.y())
+                        .arg(c.control.x())
+                        .arg(c.control.y())
+                        .arg(c.end.x())
+                        .arg(c.end.y());
+    }
+    for (const SharpLineItemState &t : s.sharpLineItems)
+        text += QStringLiteral(" tail %1").arg(t.points.size());
+    for (const RectShapeItemState &r : s.rectShapeItems)
+        text += QStringLiteral(" shape %1").arg(r.type);
+    return text;
+}
+
+// The files a day names, read ahead on worker threads, reach the caller in list order, each as
+// the reader alone gives it: sound pages, damaged ones (with what was read before the damage),
+// missing and empty ones, and a file named twice.
+void TestSceneState::filesReadAheadComeInListOrder()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 24; ++i) {
+        const QString path = dir.filePath(QStringLiteral("210103%1.xml").arg(i + 10));
+        QByteArray items;
+        for (int k = 0; k <= i; ++k)
+            items += itemXml(65543, "points=" + QByteArray::number(k) + " " + QByteArray::number(i) + ",5 6,7 8,");
+        items += itemXml(65545) + itemXml(i % 2 ? 65539 : 65540);
+        QByteArray page = pageFile(items);
+        page.replace("id=\"7\"", "id=\"" + QByteArray::number(i + 10) + "\"");
+        switch (i % 6) {
+        case 0:
+            writeBytes(path, page.left(page.size() * 2 / 3));
+            break;
+        case 1:
+            break; // no file
+        case 2:
+            writeBytes(path, QByteArray());
+            break;
+        default:
+            writeBytes(path, page);
+            break;
+        }
+        paths << path;
+    }
+    paths << paths.at(3) << paths.at(0);
+
+    QStringList expected;
+    for (const QString &path : qAsConst(paths)) {
+        SceneState s;
+        const bool ok = readSceneStateFile(path, &s);
+        expected << QStringLiteral("%1 %2").arg(ok).arg(recordText(s));
+    }
+    PageFileReader reader(paths);
+    QCOMPARE(reader.count(), paths.size());
+    for (int i = 0; i < reader.count(); ++i) {
+        SceneState s;
+        const bool ok = reader.take(i, &s);
+        QCOMPARE(QStringLiteral("%1 %2").arg(ok).arg(recordText(s)), expected.at(i));
+    }
+}
+
+// A reader whose files are not all taken waits for the reads under way and ends; one with no
+// file at all has nothing to give.
+void TestSceneState::readerLeftEarly()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        const QString path = dir.filePath(QStringLiteral("2101030%1.xml").arg(i + 10));
+        writeBytes(path, pageFile(itemXml(65543, manyPoints(3000)).repeated(20)));
+        paths << path;
+    }
+    {
+        PageFileReader reader(paths);
+        SceneState first;
+        QVERIFY(reader.take(0, &first));
+        QCOMPARE(first.pathItemGroups.size(), 20);
+        QCOMPARE(first.pathItemGroups.first().segments.size(), 1000);
+    }
+    PageFileReader none{QStringList()};
+    QCOMPARE(none.count(), 0);
 }
 
 QTEST_MAIN(TestSceneState)

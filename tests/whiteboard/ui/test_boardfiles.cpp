@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -43,6 +44,8 @@ private slots:
     void loadedPagesKeepTheirNames();
     void badListsKeepTheBoard_data();
     void badListsKeepTheBoard();
+    void dayComesBackInListOrder();
+    void replacedPagesGo();
     void savingPageKeepsItsIdWhenDeleted();
     void largestIdLeavesRoomForNewPages();
 
@@ -497,6 +500,128 @@ void TestBoardFiles::badListsKeepTheBoard()
     // A day that is no date does nothing.
     m_view->onBoardDateSelected(0, QStringLiteral("2026-03-09"));
     QCOMPARE(m_view->scenes, open);
+}
+
+// A day of many pages comes back in the order of its list, each page with its own strokes,
+// whatever order their files are read in; damaged and missing files are left out.
+void TestBoardFiles::dayComesBackInListOrder()
+{
+    const QDate day(2026, 3, 9);
+    const QDir dir = BaseScene::getContentDirByDate(day);
+    const QList<int> ids = {7, 3, 12, 1, 15, 9, 4, 16, 2, 11, 5, 14, 8, 13, 6, 10};
+    QStringList listed;
+    QStringList expected;
+    QList<int> strokes;
+    for (int id : ids) {
+        const QString name = QStringLiteral("260309") + QString::asprintf("%02d", id);
+        listed << name;
+        SceneState state;
+        state.id = id;
+        state.createTime = QDateTime(day, QTime(9, id));
+        state.updateTime = state.createTime;
+        state.rect = QRectF(0, 0, 5760, 3240);
+        // Pages of very different sizes, so that their reads end in another order.
+        const int count = (id % 4) * 300 + id;
+        for (int k = 0; k < count; ++k) {
+            PathItemGroupState group;
+            group.type = 65543;
+            group.segments.append(CurveSegment{QPointF(k, id), QPointF(k + 5, id + 5), QPointF(k + 2, id)});
+            state.pathItemGroups.append(group);
+        }
+        QVERIFY(writeSceneStateFile(&state, dir.filePath(name + ".xml")));
+        if (id == 12) {
+            // Damaged: cut short.
+            const QByteArray bytes = readFile(dir.filePath(name + ".xml"));
+            QVERIFY(writeFile(dir.filePath(name + ".xml"), bytes.left(bytes.size() / 2)));
+        } else if (id == 4) {
+            // Only its picture is left.
+            QVERIFY(QFile::remove(dir.filePath(name + ".xml")));
+            QVERIFY(writeFile(dir.filePath(name + ".jpg"), "jpeg"));
+        } else if (id == 14) {
+            // Never drawn on: no file at all.
+            QVERIFY(QFile::remove(dir.filePath(name + ".xml")));
+        } else {
+            expected << name;
+            strokes << count;
+        }
+    }
+    QVERIFY(writeFile(dir.filePath("20260309.pagelist"), PageListFile::toXml(listed)));
+
+    m_view = new BoardView;
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QStringList names;
+    QList<int> groups;
+    for (BoardScene *page : qAsConst(m_view->scenes)) {
+        names << page->fileNameNoSuffix();
+        int count = 0;
+        for (QGraphicsItem *item : page->items()) {
+            if (item->type() == 65543)
+                ++count;
+        }
+        groups << count;
+    }
+    QCOMPARE(names, expected);
+    QCOMPARE(groups, strokes);
+    QCOMPARE(m_view->boardScene(), m_view->scenes.last());
+}
+
+// The pages a load replaces go, the page left with what was drawn on it saved first; a view
+// closed at once after a load takes them with it.
+void TestBoardFiles::replacedPagesGo()
+{
+    const QDate day(2026, 3, 9);
+    const QDir dir = BaseScene::getContentDirByDate(day);
+    QStringList names;
+    for (int id = 1; id <= 3; ++id) {
+        SceneState state;
+        state.id = id;
+        state.createTime = QDateTime(day, QTime(9, id));
+        state.updateTime = state.createTime;
+        state.rect = QRectF(0, 0, 5760, 3240);
+        PathItemGroupState group;
+        group.type = 65543;
+        group.segments.append(CurveSegment{QPointF(10, 10), QPointF(50, 50), QPointF(30, 10)});
+        state.pathItemGroups.append(group);
+        names << QStringLiteral("2603090") + QString::number(id);
+        QVERIFY(writeSceneStateFile(&state, dir.filePath(names.last() + ".xml")));
+    }
+    QVERIFY(writeFile(dir.filePath("20260309.pagelist"), PageListFile::toXml(names)));
+
+    m_view = new BoardView;
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QCOMPARE(m_view->scenes.size(), 3);
+    draw(m_view, 200);
+    const QString left = m_view->boardScene()->fileNameNoSuffix();
+    QCOMPARE(left, names.last());
+    auto pointers = [this] {
+        QList<QPointer<BoardScene>> out;
+        for (BoardScene *s : qAsConst(m_view->scenes))
+            out << s;
+        return out;
+    };
+    auto gone = [](const QList<QPointer<BoardScene>> &pages) {
+        return std::all_of(pages.begin(), pages.end(), [](const QPointer<BoardScene> &p) { return p.isNull(); });
+    };
+
+    const QList<QPointer<BoardScene>> first = pointers();
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QCOMPARE(m_view->scenes.size(), 3);
+    for (const QPointer<BoardScene> &p : first)
+        QVERIFY(!m_view->scenes.contains(p.data()));
+    QVERIFY(waitUntil([&] { return gone(first); }, 5000));
+    QVERIFY(BoardScene::waitForSaves(20000));
+    SceneState saved;
+    QVERIFY(readSceneStateFile(dir.filePath(left + ".xml"), &saved));
+    QCOMPARE(saved.pathItemGroups.size(), 2);
+
+    const QList<QPointer<BoardScene>> second = pointers();
+    m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
+    QVERIFY(m_view->contentWriter()->waitForIdle(5000));
+    delete m_view;
+    m_view = nullptr;
+    QVERIFY(gone(second));
 }
 
 // A page whose save waits for the cloud transfer lock still owns its name when the teacher
