@@ -109,6 +109,8 @@ TrainingBar::TrainingBar(QWidget *parent)
     }
     m_stack->addWidget(new QWidget(m_stack));
     m_stack->setCurrentIndex(EmptyPage);
+    // After the close event: the stack cannot be closed from within it.
+    connect(m_stack, &TrainingWidget::closeRequested, this, &TrainingBar::quitOpenPage, Qt::QueuedConnection);
     retranslateUI();
 }
 
@@ -305,6 +307,13 @@ void TrainingBar::onCloseView()
     barVisible = false;
     m_stack->close();
     m_stack->setCurrentIndex(EmptyPage);
+}
+
+void TrainingBar::quitOpenPage()
+{
+    QPointer<TrainingBar> self(this);
+    if (stopAllViews(EmptyPage) && self && m_stack->isVisible())
+        onCloseView();
 }
 
 void TrainingBar::pressButton(int index)

@@ -1,5 +1,6 @@
 #include "VLCGroupingControl.h"
 
+#include "PageWindowFollower.h"
 #include "WindowLook.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@ VLCGroupingControl::VLCGroupingControl(QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("VLCVideoController"));
+    new PageWindowFollower(this);
     resize(546, 417);
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));

@@ -1,5 +1,6 @@
 #include "VLCRecordFullScreenCtrl.h"
 
+#include "PageWindowFollower.h"
 #include "SliderVideoProgress.h"
 #include "WindowLook.h"
 
@@ -30,6 +31,7 @@ VLCRecordFullScreenCtrl::VLCRecordFullScreenCtrl(QWidget *parent)
     // see-through it shows the bars' face.
     WindowLook::setTranslucent(this, {this}, WindowLook::barFaceRadius);
     setObjectName(QStringLiteral("VLCRecordFullScreenCtrl"));
+    new PageWindowFollower(this);
     resize(700, 87);
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));

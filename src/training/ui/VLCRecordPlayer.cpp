@@ -1,5 +1,6 @@
 #include "VLCRecordPlayer.h"
 
+#include "PageWindowFollower.h"
 #include "SliderVideoProgress.h"
 #include "TransparentWidget.h"
 #include "VLCRecordFullScreenCtrl.h"
@@ -76,6 +77,7 @@ VLCRecordPlayer::VLCRecordPlayer(QWidget *parent)
     if (m_replayWindow->testAttribute(Qt::WA_TranslucentBackground))
         m_replayWindow->setMask(QRegion(0, 0, 100, 100, QRegion::Ellipse));
     m_replayWindow->hide();
+    new PageWindowFollower(m_replayWindow);
     connect(m_replay, &QToolButton::clicked, this, [this] { play(); });
 
     m_label = new QLabel(this);
