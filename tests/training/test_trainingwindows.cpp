@@ -528,7 +528,7 @@ void TestTrainingWindows::windowManagerCloseQuits()
     QFETCH(int, index);
     TrainingWidget *stack = m_bar->trainingWidget();
     QWidget *closed = stack;
-    QWidget *bar = nullptr;
+    ViewRecordBtnWidget *bar = nullptr;
     if (index < 0) {
         ReviewDemosRecord *play = nullptr;
         openPlayWindow(&play);
@@ -545,8 +545,15 @@ void TestTrainingWindows::windowManagerCloseQuits()
     QVERIFY(QTest::qWaitForWindowExposed(bar));
     const XWindowTree x;
     QVERIFY(waitUntil([&] { return x.isViewable(bar); }, 3000));
-    // The page takes the keyboard as the user's click gives it.
-    QVERIFY(realClickAt(closed->mapToGlobal(QPoint(12, closed->height() / 2))));
+    // A tap on the bar's face, beside its buttons, leaves the keyboard, and with it the window
+    // manager's close, with the page.
+    QWidget *box = nullptr;
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        if (button->isVisible() && !box)
+            box = button->parentWidget();
+    QVERIFY(box);
+    QTest::qWait(300);
+    QVERIFY(realClickAt(box->mapToGlobal(QPoint(6, box->height() / 2))));
     QVERIFY2(waitUntil([&] { return QApplication::activeWindow() == closed; }, 5000),
              QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none active");
     QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 VLCGroupingControl::VLCGroupingControl(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("VLCVideoController"));
     new PageWindowFollower(this);

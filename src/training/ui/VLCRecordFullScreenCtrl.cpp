@@ -25,7 +25,7 @@ QToolButton *makeButton(QWidget *parent, const char *name)
 } // namespace
 
 VLCRecordFullScreenCtrl::VLCRecordFullScreenCtrl(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     // All of the bar takes presses (they would pause the video below): where it cannot be
     // see-through it shows the bars' face.

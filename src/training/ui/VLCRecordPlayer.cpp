@@ -63,7 +63,7 @@ VLCRecordPlayer::VLCRecordPlayer(QWidget *parent)
     m_video->setMediaPlayer(m_player);
 
     m_replayWindow = new TransparentWidget(this);
-    m_replayWindow->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_replayWindow->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_replayWindow->setFixedSize(100, 100);
     m_replay = new QToolButton(m_replayWindow);
     m_replay->setObjectName(QStringLiteral("btn_replay"));

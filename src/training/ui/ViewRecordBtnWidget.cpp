@@ -85,7 +85,8 @@ ViewRecordBtnWidget::ViewRecordBtnWidget(QWidget *parent)
     box5->setStyleSheet(QStringLiteral("#widgetPage5{background:rgba(48,143,238,0.9); border-radius:15px; "
                                        "border:1px solid rgba(82,166,242,1);}"));
 
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Taps only: the keyboard, and with it the window manager's close, stays with the page.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     m_follower = new PageWindowFollower(this);
 
