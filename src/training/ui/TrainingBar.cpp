@@ -311,8 +311,10 @@ void TrainingBar::onCloseView()
 
 void TrainingBar::quitOpenPage()
 {
+    // A page that does not stop (its user keeps a recording running) keeps the stack.
     QPointer<TrainingBar> self(this);
-    if (stopAllViews(EmptyPage) && self && m_stack->isVisible())
+    const bool stopped = m_stack->currentIndex() == EmptyPage || stopAllViews(EmptyPage);
+    if (stopped && self && m_stack->isVisible())
         onCloseView();
 }
 
