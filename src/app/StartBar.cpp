@@ -133,10 +133,12 @@ StartBar::StartBar(QWidget *parent)
             microphone->close();
         return present;
     };
+    road.prepareRecording = [this] { screenRecordWidget->prepareRecorder(); };
     road.countdown = [] {
         auto *countdown = new ThreeSecCountdown(nullptr);
-        countdown->exec();
+        return countdown->exec();
     };
+    road.cancelRecording = [this] { screenRecordWidget->cancelRecorder(); };
     road.startRecording = [this] { screenRecordWidget->showAndStartRecorder(); };
     road.openLogin = [this](int source) {
         webEngineView->setLoginSource(source);
@@ -498,7 +500,14 @@ void StartBar::startRecorderRoad()
         if (result == MessageBoxCustom::ResultClosed)
             return;
     }
-    road.countdown();
+    // The sources start with the countdown, the take's clock at its end.
+    if (road.prepareRecording)
+        road.prepareRecording();
+    if (!road.countdown()) {
+        if (road.cancelRecording)
+            road.cancelRecording();
+        return;
+    }
     expandBar->toolButtonRecorder->hide();
     if (!isHidden())
         onDesktopStartLButton();

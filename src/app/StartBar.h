@@ -54,8 +54,13 @@ public:
         std::function<void(const QString &host, const std::function<void(const QHostInfo &)> &answer)> hostLookup;
         // A microphone is attached.
         std::function<bool()> microphonePresent;
-        // The 3-2-1 countdown; returns when it has closed.
-        std::function<void()> countdown;
+        // Starts the recording's sources ahead of the take (the countdown gives them time).
+        std::function<void()> prepareRecording;
+        // The 3-2-1 countdown; returns when it has closed: false when it was closed before
+        // its end.
+        std::function<bool()> countdown;
+        // Ends the sources of a recording that does not follow.
+        std::function<void()> cancelRecording;
         // Shows the recording bar and starts the recording.
         std::function<void()> startRecording;
         // The cloud-disk window's login, with its login source.

@@ -13,6 +13,8 @@ const int kQueueLimit = 100;
 const int kPausedSleepMs = 20;
 const int kSleepSliceMs = 10;
 const int kDiscardLimit = 10000;
+// The sound kept while holding.
+const int kHoldMs = 300;
 
 qint64 nowMs()
 {
@@ -106,6 +108,8 @@ void CaptureAudio::queuePacket(const QByteArray &bytes, qint64 capturedAt)
 {
     QMutexLocker locker(&m_lock);
     m_packets.append(AudioPacket{bytes, capturedAt});
+    while (m_holding && m_packets.size() > 1 && m_packets.first().msecsSinceEpoch < capturedAt - kHoldMs)
+        m_packets.removeFirst();
     if (m_mixFormat.blockAlign > 0)
         m_coveredFrames += bytes.size() / m_mixFormat.blockAlign;
 }
@@ -145,10 +149,12 @@ CaptureAudio::Pass CaptureAudio::drainDevice(bool keep, bool last)
             break;
         if (keep && frames > 0) {
             const int bytes = frames * m_mixFormat.blockAlign;
-            // A device that cannot tell: the packet's last frame was captured just now.
+            // A device that cannot tell: the packet's last frame was captured just now, or the
+            // packets of a burst were captured one after the other.
             qint64 capturedAt = m_device->capturedAt();
             if (capturedAt < 0)
-                capturedAt = nowMs() - qint64(frames) * 1000 / m_mixFormat.samplesPerSec;
+                capturedAt = qMax(nowMs() - qint64(frames) * 1000 / m_mixFormat.samplesPerSec, m_guessedEnd);
+            m_guessedEnd = capturedAt + qint64(frames) * 1000 / m_mixFormat.samplesPerSec;
             if (silent || !data)
                 queuePacket(QByteArray(bytes, '\0'), capturedAt);
             else
@@ -197,6 +203,7 @@ void CaptureAudio::run()
             m_coveredFrames = 0;
             m_coverStartMs = nowMs();
         }
+        m_guessedEnd = 0;
         // Half the device buffer between passes.
         const int pollMs = qMax(1, int(qint64(m_bufferFrames) * 500 / format.samplesPerSec));
         bool wasPaused = false;

@@ -37,6 +37,8 @@ public:
     bool start();
     bool stop();
     void setPaused(bool paused);
+    // While holding, the queue keeps only the newest sound (before a take's clock starts).
+    void setHolding(bool holding) { m_holding = holding; }
     bool isRunning() const { return m_running; }
 
     // The device's format while the capture runs; an invalid format otherwise.
@@ -65,6 +67,7 @@ private:
     bool m_opened = false;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_holding{false};
     AudioSourceType m_deviceType = AudioSourceType::None;
     QList<AudioPacket> m_packets;
     mutable QMutex m_lock;
@@ -73,4 +76,5 @@ private:
     int m_bufferFrames = 0;
     qint64 m_coveredFrames = 0; // frames queued since m_coverStartMs
     qint64 m_coverStartMs = 0;
+    qint64 m_guessedEnd = 0; // where the last packet of a device without capture times ended
 };

@@ -59,9 +59,8 @@ CaptureManager::~CaptureManager()
     delete m_video;
 }
 
-bool CaptureManager::start()
+bool CaptureManager::prepare()
 {
-    // A start while the file of the last recording is being finished records nothing.
     if (m_stopping)
         return false;
     if (QThread::isRunning())
@@ -84,12 +83,27 @@ bool CaptureManager::start()
         m_prepared = true;
         m_encoderFailed = false;
     }
+    // Until the clock starts the sources keep only their newest sound and pictures.
+    m_mic->setHolding(true);
+    m_speaker->setHolding(true);
+    m_video->setHolding(true);
     if (m_sourceFlags & MicrophoneSource)
         m_mic->start();
     if (m_sourceFlags & SpeakerSource)
         m_speaker->start();
     if (m_sourceFlags & VideoSource)
         m_video->start();
+    return true;
+}
+
+bool CaptureManager::start()
+{
+    // A start while the file of the last recording is being finished records nothing.
+    if (m_stopping)
+        return false;
+    if (QThread::isRunning())
+        return true;
+    prepare();
     m_clockStart = -1;
     QMutexLocker locker(&m_readyLock);
     m_ready = false;
@@ -129,7 +143,10 @@ void CaptureManager::pause(bool paused)
         m_pauseStartedMs = QDateTime::currentMSecsSinceEpoch();
         m_paused = true;
     } else if (!paused && m_paused) {
-        m_pausedMs += QDateTime::currentMSecsSinceEpoch() - m_pauseStartedMs;
+        {
+            QMutexLocker locker(&m_pauseLock);
+            m_pauses.append({m_pauseStartedMs, QDateTime::currentMSecsSinceEpoch() - m_pauseStartedMs});
+        }
         m_paused = false;
     }
     m_mic->setPaused(paused);
@@ -232,8 +249,20 @@ void CaptureManager::startClock()
     }
     m_droppedBeforeClock = m_video->droppedFrames();
     m_clock.start(start);
+    m_video->setHolding(false);
+    m_mic->setHolding(false);
+    m_speaker->setHolding(false);
     m_clockStart = start;
     markReady();
+}
+
+// The pauses ended since the last call join the take's clock.
+void CaptureManager::syncPauses()
+{
+    QMutexLocker locker(&m_pauseLock);
+    for (int i = m_clockPauses; i < m_pauses.size(); ++i)
+        m_clock.addPause(m_pauses[i].first, m_pauses[i].second);
+    m_clockPauses = m_pauses.size();
 }
 
 void CaptureManager::run()
@@ -242,10 +271,14 @@ void CaptureManager::run()
     // The name is taken once: the owner may set the next one while this file is finished.
     m_runFileName = m_fileName;
     m_audioOutPts = 0;
-    m_pausedMs = 0;
+    {
+        QMutexLocker locker(&m_pauseLock);
+        m_pauses.clear();
+    }
     m_lostFrames = 0;
     m_droppedPictures = 0;
     m_clock = TakeClock();
+    m_clockPauses = 0;
     const QByteArray name = QFile::encodeName(m_runFileName);
 
     if (!m_encoder.createOutput(name)) {
@@ -282,10 +315,13 @@ void CaptureManager::run()
     }
     m_droppedPictures += m_video->droppedFrames() - m_droppedBeforeClock;
     Logger::s_add(QStringLiteral("CaptureManager::run %1 frames, %2 lost (the picture before repeated), "
-                                 "%3 pictures dropped")
+                                 "%3 pictures dropped; sound moved to its capture time: %4 times (microphone), "
+                                 "%5 times (speakers)")
                       .arg(m_videoOutput.nextPts)
                       .arg(m_lostFrames)
-                      .arg(m_droppedPictures));
+                      .arg(m_droppedPictures)
+                      .arg(m_micOutput.moves)
+                      .arg(m_speakerOutput.moves));
     if (m_encoderFailed)
         emit sig_error(captureAbortText());
     else
@@ -477,11 +513,13 @@ void CaptureManager::writeVideoFrame()
     // or the screen source has ended. Nothing is taken while paused.
     qint64 end = 0;
     for (;;) {
-        m_clock.setPausedTime(m_pausedMs);
+        // Read before the pauses: a pause that has just ended is among them.
+        const bool paused = m_paused;
+        syncPauses();
         end = m_clock.frameEnd(out.nextPts);
         if (m_stopRequested || !m_video->isRunning())
             break;
-        if (!m_paused && (m_video->newestTime() >= end || QDateTime::currentMSecsSinceEpoch() >= end + kLatePictureMs))
+        if (!paused && (m_video->newestTime() >= end || QDateTime::currentMSecsSinceEpoch() >= end + kLatePictureMs))
             break;
         msleep(10);
     }
@@ -555,6 +593,7 @@ AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *sourc
             msleep(10);
             continue;
         }
+        syncPauses();
         SampleConverter::appendPacket(path, packet.bytes, packet.msecsSinceEpoch, &m_clock, clockSource);
     }
     const int available = av_audio_fifo_size(path->fifo.get());

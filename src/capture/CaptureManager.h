@@ -7,8 +7,10 @@
 #include "TakeClock.h"
 
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -34,8 +36,13 @@ public:
     void setFileName(const QString &name) { m_fileName = name; }
     QString fileName() const { return m_fileName; }
 
+    // Starts the sources ahead of a take (during the countdown: the sound server starts a
+    // capture stream slowly). What they capture before the take's clock starts is left out;
+    // stop() ends them when no take follows.
+    bool prepare();
     // Returns once the take's clock has started (or the start has failed): what the screen
-    // shows and the sources hear from then on is in the file.
+    // shows and the sources hear from then on is in the file. Starts the sources that
+    // prepare() has not.
     bool start();
     bool stop();
     void pause(bool paused);
@@ -65,6 +72,7 @@ private:
     bool initFilter(const char *description);
     bool waitForSource(CaptureAudio *source);
     void startClock();
+    void syncPauses();
     void markReady();
 
     // Steps.
@@ -103,8 +111,10 @@ private:
     TakeClock m_clock;
     std::atomic<qint64> m_clockStart{-1};
     std::atomic<bool> m_paused{false};
-    std::atomic<qint64> m_pausedMs{0}; // paused time of the take so far
     qint64 m_pauseStartedMs = 0;
+    QMutex m_pauseLock;
+    QVector<QPair<qint64, qint64>> m_pauses; // of the take so far: from, ms (guarded by m_pauseLock)
+    int m_clockPauses = 0;                   // pauses the clock has
     std::atomic<int> m_lostFrames{0};
     std::atomic<int> m_droppedPictures{0};
     int m_droppedBeforeClock = 0;

@@ -108,18 +108,24 @@ void CaptureVideo::buildPool(int bytes)
     }
 }
 
-bool CaptureVideo::hasFreeBuffer() const
+bool CaptureVideo::hasFreeBuffer()
 {
     QMutexLocker locker(&m_lock);
     for (const FrameBuffer &b : m_pool) {
         if (!b.inUse)
             return true;
     }
+    if (m_holding && !m_queue.isEmpty()) {
+        m_pool[m_queue.takeFirst().bufferIndex].inUse = false;
+        return true;
+    }
     return false;
 }
 
 int CaptureVideo::takeFreeBuffer(uchar **data)
 {
+    if (!hasFreeBuffer())
+        return -1;
     QMutexLocker locker(&m_lock);
     if (m_pool.size() != kPoolSize)
         return -1;

@@ -43,6 +43,9 @@ public:
     bool start();
     bool stop();
     void setPaused(bool paused);
+    // While holding, a grab without a free buffer takes the oldest queued picture's (before
+    // a take's clock starts).
+    void setHolding(bool holding) { m_holding = holding; }
     bool isRunning() const { return m_running; }
     int pixelFormat() const { return m_pixelFormat; }
 
@@ -70,7 +73,7 @@ private:
     static int interruptCallback(void *opaque);
     bool openInput(AvInputContextPtr *input, AvCodecContextPtr *decoder, int *streamIndex);
     void buildPool(int bytes);
-    bool hasFreeBuffer() const;
+    bool hasFreeBuffer();
     int takeFreeBuffer(uchar **data);
     void queueFrame(int index, qint64 grabbedAt);
 
@@ -78,6 +81,7 @@ private:
     bool m_opened = false;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_holding{false};
     QList<FrameBuffer> m_pool;
     QList<CapturedFrame> m_queue;
     mutable QMutex m_lock;

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/mem.h>
@@ -79,22 +81,34 @@ void SampleConverter::appendPacket(OutputStream *path, const QByteArray &packet,
     const QByteArray bytes = path->leftover.isEmpty() ? packet : path->leftover + packet;
     const int frames = bytes.size() / blockAlign;
     path->leftover = bytes.mid(frames * blockAlign);
-    int skip = 0;
-    if (!path->started) {
-        const TakeClock::Lead lead = clock->lead(capturedAt, rate);
-        if (lead.skipFrames >= frames)
+    if (frames <= 0)
+        return;
+    const double due = anchors ? clock->wallPosition(capturedAt) : clock->soundPosition(capturedAt);
+    const qint64 off = std::llround(due) - path->placedSamples();
+    const qint64 slack = qint64(kSlackMs) * TakeClock::kSampleRate / 1000;
+    const qint64 far = qint64(kFarMs) * TakeClock::kSampleRate / 1000;
+    const int side = off > slack ? 1 : off < -slack ? -1 : 0;
+    // The first sound goes exactly to its place; a move goes on until the sound is there.
+    const bool move =
+        !path->started || path->moving ? off != 0 : side != 0 && (qAbs(off) > far || side == path->offSide);
+    path->offSide = move ? 0 : side;
+    if (move && path->started && !path->moving)
+        ++path->moves;
+    qint64 skip = 0;
+    if (move && off > 0) {
+        appendSilence(path, off);
+        path->silence += off;
+    } else if (move) {
+        skip = std::llround(double(-off) * rate / TakeClock::kSampleRate);
+        if (skip >= frames) {
+            path->moving = path->started;
             return;
-        skip = int(lead.skipFrames);
-        capturedAt += qint64(skip) * 1000 / rate;
-        path->startSilence = lead.silence;
-        appendSilence(path, lead.silence);
-        path->started = true;
+        }
     }
+    path->moving = false;
+    path->started = true;
     if (anchors)
-        clock->anchor(capturedAt, path->startSilence + path->framesTaken * TakeClock::kSampleRate / rate);
-    if (frames > skip) {
-        appendConverted(path, reinterpret_cast<const uint8_t *>(bytes.constData()) + qint64(skip) * blockAlign,
-                        frames - skip);
-        path->framesTaken += frames - skip;
-    }
+        clock->anchor(capturedAt + skip * 1000 / rate, path->placedSamples());
+    appendConverted(path, reinterpret_cast<const uint8_t *>(bytes.constData()) + skip * blockAlign, int(frames - skip));
+    path->framesTaken += frames - skip;
 }

@@ -15,10 +15,17 @@ public:
     static void appendConverted(OutputStream *path, const uint8_t *data, int frames);
     // Appends samples of silence to the path's FIFO.
     static void appendSilence(OutputStream *path, qint64 samples);
+    // Sound within this much of its capture time stays where it is (the capture times jitter);
+    // farther off it moves there: at once beyond kFarMs, else when a second packet in a row
+    // lies off to the same side.
+    static const int kSlackMs = 20;
+    static const int kFarMs = 100;
     // Converts a packet of device bytes, its first frame captured at capturedAt, into the
-    // path's FIFO. The first sound of a take starts at the clock's time 0: what was captured
-    // before it is left out, silence fills the time before sound captured after it. With
-    // anchors, the packet anchors the take's clock.
+    // path's FIFO at the place of its capture time: what was captured before time 0 or
+    // overlaps sound already placed is left out, silence fills the time before sound captured
+    // later than the path has reached (a late start, a stall, lost packets). With anchors
+    // (the clock source) the place is the take's timeline and the packet anchors the clock;
+    // other sources follow the anchor.
     static void appendPacket(OutputStream *path, const QByteArray &bytes, qint64 capturedAt, TakeClock *clock,
                              bool anchors);
 };

@@ -2,42 +2,59 @@
 
 #include <cmath>
 
-namespace {
-// a * b / c rounded to the nearest whole number (also for negative a).
-qint64 scaled(qint64 a, qint64 b, qint64 c)
-{
-    return qint64(std::llround(double(a) * double(b) / double(c)));
-}
-} // namespace
-
 void TakeClock::start(qint64 wallMs)
 {
     m_started = true;
     m_start = wallMs;
     m_paused = 0;
+    m_pauses.clear();
     m_anchored = false;
+    m_offset = 0;
     m_phase = 0;
 }
 
 void TakeClock::anchor(qint64 wallMs, qint64 position)
 {
     m_anchored = true;
-    m_anchorWall = wallMs;
-    m_anchorPosition = position;
+    m_offset = double(position) - wallPosition(wallMs);
+}
+
+void TakeClock::addPause(qint64 fromMs, qint64 ms)
+{
+    if (ms <= 0)
+        return;
+    m_pauses.append({fromMs, ms});
+    m_paused += ms;
+}
+
+qint64 TakeClock::pausedBefore(qint64 wallMs) const
+{
+    qint64 paused = 0;
+    for (const auto &pause : m_pauses) {
+        if (pause.first < wallMs)
+            paused += qMin(pause.second, wallMs - pause.first);
+    }
+    return paused;
+}
+
+double TakeClock::wallPosition(qint64 wallMs) const
+{
+    return double(wallMs - m_start - pausedBefore(wallMs)) * kSampleRate / 1000;
+}
+
+double TakeClock::soundPosition(qint64 wallMs) const
+{
+    return wallPosition(wallMs) + m_offset;
 }
 
 qint64 TakeClock::wallTime(qint64 position) const
 {
-    if (m_anchored)
-        return m_anchorWall + scaled(position - m_anchorPosition, 1000, kSampleRate);
-    return m_start + m_paused + scaled(position, 1000, kSampleRate);
+    return m_start + m_paused + std::llround((double(position) - m_offset) * 1000 / kSampleRate);
 }
 
 double TakeClock::framePosition(qint64 wallMs) const
 {
-    const double position = m_anchored ? double(m_anchorPosition) + double(wallMs - m_anchorWall) * kSampleRate / 1000
-                                       : double(wallMs - m_start - m_paused) * kSampleRate / 1000;
-    return position / kSamplesPerFrame;
+    return soundPosition(wallMs) / kSamplesPerFrame;
 }
 
 qint64 TakeClock::frameEnd(qint64 frame) const
@@ -56,14 +73,4 @@ void TakeClock::placed(qint64 frame, qint64 grabbedAt)
         m_phase -= 1;
     else if (m_phase < -0.5)
         m_phase += 1;
-}
-
-TakeClock::Lead TakeClock::lead(qint64 capturedAtMs, int deviceRate) const
-{
-    Lead lead;
-    if (capturedAtMs < m_start)
-        lead.skipFrames = scaled(m_start - capturedAtMs, deviceRate, 1000);
-    else
-        lead.silence = scaled(capturedAtMs - m_start, kSampleRate, 1000);
-    return lead;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QPair>
+#include <QVector>
 #include <QtGlobal>
 
 // The timeline of one take. Time 0 of the file is the wall-clock time at which the clock
-// starts (after the set-up). The file's sound is its master: each packet of the clock source
-// anchors a position of the sound (samples at 44,100 Hz) to the wall-clock time at which
-// it was captured, and pictures, stamped with the wall-clock time of their grab, are placed
-// through the newest anchor. Without sound, positions follow the wall clock from time 0.
-// A pause is cut out: the sound after it goes on from where it stopped, and so do the
-// pictures placed by it; without sound the clock stands still while paused.
+// starts (after the set-up); a pause is cut out of it. Every source goes where its capture
+// time lies on that timeline: sound (samples at 44,100 Hz) by the wall-clock time at which
+// each packet was captured, pictures by the wall-clock time of their grab. The file's sound
+// is its master: each packet of the clock source anchors its place in the file to its
+// capture time, and pictures and the other sound follow that anchor; without sound,
+// positions follow the wall clock from time 0.
 // The screen is grabbed 15 times a second on a schedule of its own: the clock follows where
 // the grabs fall between two frames (their phase), so that each frame takes the picture
 // grabbed nearest to it, and grabs that jitter about a frame's edge do not take turns in
@@ -22,22 +24,22 @@ public:
     static const int kFrameRate = 15;
     static const int kSamplesPerFrame = kSampleRate / kFrameRate;
 
-    // Where a source's sound starts in the file: device frames captured before time 0 to
-    // leave out, or samples of silence to put before sound captured after it.
-    struct Lead
-    {
-        qint64 skipFrames = 0;
-        qint64 silence = 0;
-    };
-
     void start(qint64 wallMs);
     bool isStarted() const { return m_started; }
     qint64 startTime() const { return m_start; }
 
+    // The clock source's sound captured at wallMs lies at this position of the file.
     void anchor(qint64 wallMs, qint64 position);
-    // The time the take has spent paused: without sound the clock stands still meanwhile.
-    void setPausedTime(qint64 ms) { m_paused = ms; }
-    // The wall-clock time of a position of the file's sound.
+    // A pause from a wall-clock time, ms long: its time is not part of the take.
+    void addPause(qint64 fromMs, qint64 ms);
+    qint64 pausedTime() const { return m_paused; }
+    // Where a wall-clock time lies on the take's timeline, in samples: time since time 0
+    // less the pauses before it.
+    double wallPosition(qint64 wallMs) const;
+    // Where sound captured at a wall-clock time belongs in the file: the timeline moved by
+    // how far the clock source's sound stands off it at its anchor.
+    double soundPosition(qint64 wallMs) const;
+    // The wall-clock time of a position of the file's sound (after the pauses so far).
     qint64 wallTime(qint64 position) const;
     // Where a wall-clock time lies in the file, in frames.
     double framePosition(qint64 wallMs) const;
@@ -46,14 +48,15 @@ public:
     // A picture grabbed at this time went to this frame.
     void placed(qint64 frame, qint64 grabbedAt);
     double phase() const { return m_phase; }
-    Lead lead(qint64 capturedAtMs, int deviceRate) const;
 
 private:
+    qint64 pausedBefore(qint64 wallMs) const;
+
     bool m_started = false;
     qint64 m_start = 0;
     qint64 m_paused = 0;
+    QVector<QPair<qint64, qint64>> m_pauses; // from, ms
     bool m_anchored = false;
-    qint64 m_anchorWall = 0;
-    qint64 m_anchorPosition = 0;
-    double m_phase = 0; // frames, within half a frame
+    double m_offset = 0; // samples: the clock source's sound less the timeline at its anchor
+    double m_phase = 0;  // frames, within half a frame
 };

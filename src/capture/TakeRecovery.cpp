@@ -17,6 +17,8 @@ extern "C" {
 
 namespace {
 const char kPartialSuffix[] = ".part";
+// The samples the AAC encoder puts before the sound.
+const int kAacPriming = 1024;
 
 enum class Remux { Done, Unreadable, WriteFailed };
 
@@ -36,6 +38,9 @@ Remux remux(const QString &from, const QString &to, int *videoPackets)
     if (!out)
         return Remux::WriteFailed;
     QVector<int> map(int(in->nb_streams), -1);
+    // The fragmented file's sound starts with the encoder's priming samples at time 0; the
+    // ordinary file puts them before 0, where its edit list skips them.
+    QVector<int64_t> shift(int(in->nb_streams), 0);
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         const AVStream *source = in->streams[i];
         const AVMediaType type = source->codecpar->codec_type;
@@ -47,6 +52,12 @@ Remux remux(const QString &from, const QString &to, int *videoPackets)
         stream->codecpar->codec_tag = 0;
         stream->time_base = source->time_base;
         map[int(i)] = stream->index;
+        if (type == AVMEDIA_TYPE_AUDIO && source->codecpar->sample_rate > 0) {
+            const int priming = source->codecpar->initial_padding > 0           ? source->codecpar->initial_padding
+                                : source->codecpar->codec_id == AV_CODEC_ID_AAC ? kAacPriming
+                                                                                : 0;
+            shift[int(i)] = av_rescale_q(priming, AVRational{1, source->codecpar->sample_rate}, source->time_base);
+        }
     }
     AvDictionaryPtr options;
     av_dict_set(avInOut(options), "video_track_timescale", "15", 0);
@@ -62,6 +73,10 @@ Remux remux(const QString &from, const QString &to, int *videoPackets)
         }
         if (in->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
             ++*videoPackets;
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= shift[packet->stream_index];
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= shift[packet->stream_index];
         av_packet_rescale_ts(packet.get(), in->streams[packet->stream_index]->time_base,
                              out->streams[index]->time_base);
         packet->stream_index = index;

@@ -64,6 +64,7 @@ private slots:
     void lookupBoundedByFiveSeconds();
     void lateAnswerNeverReachesALaterCheck();
     void secondRequestDuringTheRoadIsIgnored();
+    void closedCountdownStopsTheSources();
     void recordingBarCloseBringsTheButtonsBack();
 
 private:
@@ -76,6 +77,8 @@ private:
     int m_registrarRuns = 0;
     int m_countdowns = 0;
     int m_starts = 0;
+    bool m_countdownEnds = true;
+    QStringList m_steps;
     QList<int> m_logins;
     QList<std::function<void(const QHostInfo &)>> m_pendingAnswers;
     QStringList m_lookedUp;
@@ -95,6 +98,8 @@ void TestRecordRoad::init()
     Globals::setUserLoginWXId(QString());
     m_bar = new StartBar;
     m_registrarRuns = m_countdowns = m_starts = 0;
+    m_countdownEnds = true;
+    m_steps.clear();
     m_logins.clear();
     m_pendingAnswers.clear();
     m_lookedUp.clear();
@@ -130,8 +135,17 @@ void TestRecordRoad::setUpRoad(bool captureAtFirst, bool registrarRegisters, Loo
         QTimer::singleShot(20, m_bar, [answer, info] { answer(info); });
     };
     r.microphonePresent = [microphone] { return microphone; };
-    r.countdown = [this] { ++m_countdowns; };
-    r.startRecording = [this] { ++m_starts; };
+    r.prepareRecording = [this] { m_steps << QStringLiteral("prepare"); };
+    r.countdown = [this] {
+        ++m_countdowns;
+        m_steps << QStringLiteral("countdown");
+        return m_countdownEnds;
+    };
+    r.cancelRecording = [this] { m_steps << QStringLiteral("cancel"); };
+    r.startRecording = [this] {
+        ++m_starts;
+        m_steps << QStringLiteral("start");
+    };
     r.openLogin = [this](int source) { m_logins << source; };
 }
 
@@ -200,6 +214,8 @@ void TestRecordRoad::road()
     QCOMPARE(logCount("无网络连接"), offlineLines);
     QCOMPARE(m_countdowns, starts);
     QCOMPARE(m_starts, starts);
+    // The sources start with the countdown, the recording at its end.
+    QCOMPARE(m_steps, (starts ? QStringList{"prepare", "countdown", "start"} : QStringList()));
     QCOMPARE(hidden.count(), starts);
     QCOMPARE(m_bar->expandBar->toolButtonRecorder->isHidden(), starts == 1);
     QCOMPARE(m_logins, logins);
@@ -275,11 +291,26 @@ void TestRecordRoad::secondRequestDuringTheRoadIsIgnored()
         m_bar->onScreenRecorder();
         emit m_bar->startRecord();
         emit m_bar->webEngineView->sig_loginSuccessedByRecord();
+        return true;
     };
     m_bar->onScreenRecorder();
     QCOMPARE(m_countdowns, 1);
     QCOMPARE(m_starts, 1);
     QVERIFY(logCount("Recording request ignored") >= 3);
+}
+
+// A countdown closed before its end starts no recording and ends the sources it started.
+void TestRecordRoad::closedCountdownStopsTheSources()
+{
+    setUpRoad(true, false, Lookup::Ok, true);
+    Globals::setUserLoginWXId(QStringLiteral("union-1"));
+    m_countdownEnds = false;
+    QSignalSpy hidden(m_bar, &StartBar::boardviewSecBarRecordBtnHide);
+    m_bar->onScreenRecorder();
+    QCOMPARE(m_steps, (QStringList{"prepare", "countdown", "cancel"}));
+    QCOMPARE(m_starts, 0);
+    QCOMPARE(hidden.count(), 0);
+    QVERIFY(!m_bar->expandBar->toolButtonRecorder->isHidden());
 }
 
 void TestRecordRoad::recordingBarCloseBringsTheButtonsBack()

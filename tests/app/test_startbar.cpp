@@ -491,7 +491,8 @@ void TestStartBar::whiteboardRecordButton()
         answer(failed);
     };
     road.microphonePresent = [] { return true; };
-    road.countdown = [] {};
+    road.prepareRecording = [] {};
+    road.countdown = [] { return true; };
     road.startRecording = [&starts] { ++starts; };
     const int width = m_main->boardView->secBar->width();
     emit m_main->boardView->startRecord();

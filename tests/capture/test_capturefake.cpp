@@ -46,7 +46,7 @@ private slots:
     void quitWhileRecordingFinishesTheFile_data();
     void quitWhileRecordingFinishesTheFile();
     void takeBeingRecordedIsNotRecovered();
-    void tenMinutesStayInStep();
+    void bothSourcesLandAtTheirCaptureTimes();
     void lateSoundHoldsUpNoPicture();
 
 private:
@@ -412,48 +412,53 @@ void TestCaptureFake::takeBeingRecordedIsNotRecovered()
     QCOMPARE(p.timeBaseDen, 15);
 }
 
-void TestCaptureFake::tenMinutesStayInStep()
+void TestCaptureFake::bothSourcesLandAtTheirCaptureTimes()
 {
-    // Ten minutes of 48 kHz sound from both sources as fast as the engine takes it, and a
-    // small picture source that never waits.
-    const qint64 frames = 48000LL * 600;
+    // The speakers' sound captured from before the clock's start, handed over 100 ms after
+    // its capture; the microphone's only from 1.5 s into the take, handed over 0.7 s late
+    // (a sound server that starts a stream slowly): in the mix each lies at its capture time.
     FakeAudioEndpoint::Shared mic, speaker;
-    useFakes(&mic, &speaker, frames);
+    useFakes(&mic, &speaker, 48000LL * 3600);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"),
-                                 QStringLiteral("color=c=gray:s=64x48:r=15,realtime=speed=200"));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
     QTemporaryDir dir;
-    const QString path = dir.filePath("drift.mp4");
+    const QString path = dir.filePath("mix.mp4");
     CaptureManager engine;
-    QStringList finished, errors;
-    connect(&engine, &CaptureManager::sig_captureFinished, this, [&](const QString &n) { finished << n; });
-    connect(&engine, &CaptureManager::sig_error, this, [&](const QString &e) { errors << e; });
     engine.setFileName(path);
-    // The sound starts after the take's clock.
     mic.go = false;
     speaker.go = false;
     QVERIFY(engine.start());
-    QVERIFY(engine.clockStart() > 0);
-    mic.go = true;
+    const qint64 start = engine.clockStart();
+    speaker.latencyMs = 100;
+    speaker.capturedFrom = start - 500;
+    mic.latencyMs = 700;
+    mic.capturedFrom = start + 1500;
     speaker.go = true;
-    QVERIFY(waitUntil([&] { return mic.exhausted && speaker.exhausted; }, 120000));
+    mic.go = true;
+    QTest::qWait(5000);
     QVERIFY(engine.stop());
-    QCOMPARE(errors, QStringList());
-    QCOMPARE(finished, QStringList{path});
-    QCOMPARE(qint64(mic.delivered), frames);
 
-    // All the sound is there, after the silence of the time before it came; the picture
-    // lasts as long.
-    const MediaProbe p = MediaProbe::read(path);
+    const MediaProbe p = MediaProbe::read(path, true);
     QVERIFY(p.opened);
-    const qint64 before = qMin(mic.firstReadAt.load(), speaker.firstReadAt.load()) - engine.clockStart();
-    QVERIFY2(before >= 0 && before < 5000, qPrintable(QString::number(before)));
-    const qint64 expected = 44100LL * 600 + before * 441 / 10;
-    qDebug() << "audio samples" << p.audioSamples << "of" << expected << "video frames" << p.videoFrames;
-    QVERIFY2(qAbs(p.audioSamples - expected) <= 1024, qPrintable(QString::number(p.audioSamples)));
-    const int expectedFrames = int(qRound(double(expected) / 2940));
-    QVERIFY2(qAbs(p.videoFrames - expectedFrames) <= 1,
-             qPrintable(QStringLiteral("%1 of %2").arg(p.videoFrames).arg(expectedFrames)));
+    QVERIFY2(qAbs(p.audioSamples - qint64(p.videoFrames) * 2940) <= 2940,
+             qPrintable(QStringLiteral("%1 samples, %2 frames").arg(p.audioSamples).arg(p.videoFrames)));
+    // 50 ms windows: the speakers' 1 kHz from time 0, the microphone's 440 Hz from 1.5 s.
+    const qint64 window = 2205;
+    auto tone = [&](double frequency, double at) {
+        const qint64 from = qint64(at * 44100);
+        return p.toneAmplitude(frequency, from, from + window);
+    };
+    QVERIFY2(tone(1000, 0.0) > 0.05, qPrintable(QString::number(tone(1000, 0.0))));
+    QVERIFY2(tone(440, 1.40) < 0.01, qPrintable(QString::number(tone(440, 1.40))));
+    QVERIFY2(tone(440, 1.55) > 0.05, qPrintable(QString::number(tone(440, 1.55))));
+    // The microphone's sound starts within 25 ms of its capture time.
+    qint64 onset = -1;
+    for (qint64 i = qint64(1.3 * 44100); i < qint64(1.8 * 44100) && onset < 0; i += 220) {
+        if (p.toneAmplitude(440, i, i + 441) > 0.05)
+            onset = i;
+    }
+    QVERIFY2(onset >= 0 && qAbs(onset - qint64(1.5 * 44100)) <= 25 * 441 / 10,
+             qPrintable(QStringLiteral("the microphone starts at sample %1").arg(onset)));
 }
 
 void TestCaptureFake::lateSoundHoldsUpNoPicture()

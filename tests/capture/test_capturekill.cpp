@@ -1,7 +1,8 @@
 // A take ended by SIGKILL at random moments (and by another thread calling exit()): the file
 // plays up to within two seconds of the end, its pictures showing the screen as it was at
 // their times, without a gap; the recovery at the next start rewrites it as an ordinary MP4
-// with every picture and all the sound, which the probe reads like any finished take.
+// with every picture and all the sound, which the probe reads like any finished take, its
+// sound starting as a finished take's does.
 #include "GetVideoInfoThread.h"
 #include "SyncAnalysis.h"
 #include "TakeRecovery.h"
@@ -20,6 +21,8 @@
 
 namespace {
 const double kFrame = 1.0 / 15;
+// The samples the AAC encoder puts before the sound.
+const int kPriming = 1024;
 
 struct Ending
 {
@@ -166,8 +169,14 @@ void TestCaptureKill::checkTake(const Ending &ending, const QString &path)
     QCOMPARE(p.audioCodec, QStringLiteral("aac"));
     QCOMPARE(p.sampleRate, 44100);
     QCOMPARE(p.videoFrames, frames);
-    QCOMPARE(p.mono.size(), a.probe.mono.size());
+    // Its sound starts like a normally finished take's: the encoder's priming samples, at
+    // the start of the unfinished file's sound, are skipped.
+    QCOMPARE(p.mono.size(), a.probe.mono.size() - kPriming);
     QVERIFY2(std::fabs(p.audioStart - a.probe.audioStart) < 0.001, qPrintable(what));
+    float apart = 0;
+    for (int i = 0; i < p.mono.size(); ++i)
+        apart = qMax(apart, std::fabs(p.mono[i] - a.probe.mono[i + kPriming]));
+    QVERIFY2(apart < 1e-4f, qPrintable(QString::number(apart) + QLatin1Char(' ') + what));
     // The probe takes it like any finished take: a thumbnail and its length.
     GetVideoInfoThread probe;
     UploadRecordInfo info;

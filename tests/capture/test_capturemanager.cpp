@@ -9,6 +9,8 @@
 #include "TakeSupport.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +34,9 @@ private slots:
     void recordingHasTheFileParameters();
     void sourceTable_data();
     void sourceTable();
+    void soundFromTheFirstFrame_data();
+    void soundFromTheFirstFrame();
+    void preparedSourcesStopWithoutATake();
     void pauseIsCutOut();
     void stopWhilePausedFinishesTheFile();
 
@@ -170,6 +175,78 @@ void TestCaptureManager::sourceTable()
         QCOMPARE(p.toneAmplitude(kMicTone, 22050) > 0.05, mic);
         QCOMPARE(p.toneAmplitude(kSpeakerTone, 22050) > 0.05, speaker);
     }
+}
+
+void TestCaptureManager::soundFromTheFirstFrame_data()
+{
+    QTest::addColumn<bool>("mic");
+    QTest::addColumn<bool>("speaker");
+    QTest::newRow("microphone") << true << false;
+    QTest::newRow("speaker") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// The sources start with the countdown, the take's clock at its end: sound that plays from
+// before the countdown is in the file from its first frame, and a beep 0.2 s after the
+// countdown's end is in it at its time.
+void TestCaptureManager::soundFromTheFirstFrame()
+{
+    QFETCH(bool, mic);
+    QFETCH(bool, speaker);
+    useRealEndpoints(mic, speaker);
+    CaptureManager engine;
+    Take take;
+    take.watch(&engine, this);
+    engine.setFileName(m_dir.filePath(QStringLiteral("early_%1%2.mp4").arg(mic).arg(speaker)));
+    QVERIFY(engine.prepare());
+    QTest::qWait(3000);
+    QVERIFY(engine.start());
+    const qint64 start = engine.clockStart();
+    QTest::qWait(int(qMax<qint64>(0, start + 200 - QDateTime::currentMSecsSinceEpoch())));
+    const qint64 beepAt = QDateTime::currentMSecsSinceEpoch();
+    QProcess *beep = play(mic ? QStringLiteral("mic") : QStringLiteral("spk"), m_dir.filePath("pause.wav"));
+    QTest::qWait(1800);
+    QVERIFY(engine.stop());
+    QVERIFY(beep->state() == QProcess::NotRunning || beep->waitForFinished(5000));
+    QCOMPARE(take.errors, QStringList());
+    QCOMPARE(take.finished.size(), 1);
+
+    const MediaProbe p = MediaProbe::read(take.finished.first(), true);
+    QVERIFY(p.opened);
+    QVERIFY(std::fabs(p.audioStart) < 0.001);
+    // The first 50 ms already hold the tones.
+    const qint64 window = 2205;
+    if (mic)
+        QVERIFY2(p.toneAmplitude(kMicTone, 0, window) > 0.05,
+                 qPrintable(QString::number(p.toneAmplitude(kMicTone, 0, window))));
+    if (speaker)
+        QVERIFY2(p.toneAmplitude(kSpeakerTone, 0, window) > 0.05,
+                 qPrintable(QString::number(p.toneAmplitude(kSpeakerTone, 0, window))));
+    // The beep, not before it was played.
+    const qint64 played = (beepAt - start) * 441 / 10;
+    QVERIFY2(p.toneAmplitude(kPauseTone, 0, played) < 0.01,
+             qPrintable(QString::number(p.toneAmplitude(kPauseTone, 0, played))));
+    QVERIFY2(p.toneAmplitude(kPauseTone, played, played + 44100) > 0.05,
+             qPrintable(QString::number(p.toneAmplitude(kPauseTone, played, played + 44100))));
+}
+
+// Sources started for a countdown that is cancelled stop again; the next take starts as usual.
+void TestCaptureManager::preparedSourcesStopWithoutATake()
+{
+    CaptureManager engine;
+    Take take;
+    take.watch(&engine, this);
+    engine.setFileName(m_dir.filePath(QStringLiteral("cancelled.mp4")));
+    QVERIFY(engine.prepare());
+    QCOMPARE(engine.sourceFlags(), 7);
+    QVERIFY(waitUntil([&] { return engine.screenSource()->isRunning(); }, 5000));
+    QVERIFY(engine.stop());
+    QVERIFY(!engine.screenSource()->isRunning());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("cancelled.mp4"))));
+    QCOMPARE(take.finished, QStringList());
+    const QString path = record(&engine, nullptr, "afterwards.mp4", 1000);
+    QCOMPARE(take.finished, QStringList{path});
+    QVERIFY(MediaProbe::read(path).videoFrames > 0);
 }
 
 void TestCaptureManager::pauseIsCutOut()

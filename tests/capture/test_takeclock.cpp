@@ -1,8 +1,16 @@
 // The timeline of a take: where sound and pictures go in the file, from the wall-clock times
-// at which they were captured.
+// at which they were captured; sound that starts late, stalls, loses packets, repeats itself
+// or comes from a clock of its own still lands at its capture time.
+#include "OutputStream.h"
+#include "SampleConverter.h"
 #include "TakeClock.h"
 
 #include <QtTest>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
 
 class TestTakeClock : public QObject
 {
@@ -11,8 +19,8 @@ class TestTakeClock : public QObject
 private slots:
     void wallTimes_data();
     void wallTimes();
-    void soundBeforeAndAfterTheStart_data();
-    void soundBeforeAndAfterTheStart();
+    void soundLandsAtItsCaptureTime_data();
+    void soundLandsAtItsCaptureTime();
     void framesFollowTheGrabsPhase();
 };
 
@@ -54,7 +62,7 @@ void TestTakeClock::wallTimes()
     clock.start(kStart);
     QVERIFY(clock.isStarted());
     QCOMPARE(clock.startTime(), kStart);
-    clock.setPausedTime(paused);
+    clock.addPause(kStart - 1, paused);
     if (anchorWall >= 0)
         clock.anchor(anchorWall, anchorPosition);
     QCOMPARE(clock.wallTime(position), wall);
@@ -64,29 +72,149 @@ void TestTakeClock::wallTimes()
     QCOMPARE(clock.frameEnd(frame), clock.wallTime(frame * TakeClock::kSamplesPerFrame + 1470));
 }
 
-void TestTakeClock::soundBeforeAndAfterTheStart_data()
+namespace {
+// A packet of a 48 kHz mono source: when its sound was really captured and how long it lasts
+// (ms after time 0), its frames, and the capture time the device stamps it with.
+struct Packet
 {
-    QTest::addColumn<qint64>("capturedAt");
-    QTest::addColumn<int>("rate");
-    QTest::addColumn<qint64>("skipFrames");
-    QTest::addColumn<qint64>("silence");
-    QTest::newRow("captured at the start") << kStart << 48000 << qint64(0) << qint64(0);
-    QTest::newRow("100 ms before, 48 kHz") << kStart - 100 << 48000 << qint64(4800) << qint64(0);
-    QTest::newRow("100 ms before, 44.1 kHz") << kStart - 100 << 44100 << qint64(4410) << qint64(0);
-    QTest::newRow("40 ms after") << kStart + 40 << 48000 << qint64(0) << qint64(1764);
+    double at = 0;
+    double ms = 10;
+    int frames = 480;
+    qint64 stamp = 0;
+};
+using Packets = QVector<Packet>;
+using Pauses = QVector<QPair<qint64, qint64>>; // from (ms after time 0), ms
+
+// Packets of 10 ms from a time on, back to back, stamped with their capture times.
+Packets steady(double from, int count)
+{
+    Packets packets;
+    for (int k = 0; k < count; ++k)
+        packets << Packet{from + k * 10.0, 10, 480, qint64(std::llround(from + k * 10.0))};
+    return packets;
 }
 
-void TestTakeClock::soundBeforeAndAfterTheStart()
+// Every sample holds its own capture time: (ms after time 0 + 1000) / 1,000,000.
+double captureTimeOf(float value)
 {
-    QFETCH(qint64, capturedAt);
-    QFETCH(int, rate);
-    QFETCH(qint64, skipFrames);
-    QFETCH(qint64, silence);
+    return double(value) * 1000000 - 1000;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Packets)
+Q_DECLARE_METATYPE(Pauses)
+
+void TestTakeClock::soundLandsAtItsCaptureTime_data()
+{
+    QTest::addColumn<Packets>("packets");
+    QTest::addColumn<Pauses>("pauses");
+    QTest::addColumn<bool>("clockSource");
+    QTest::addColumn<int>("offsetMs"); // the clock source's sound off the timeline at its anchor
+    QTest::addColumn<int>("maxMoves");
+    QTest::newRow("from time 0") << steady(0, 300) << Pauses() << true << 0 << 0;
+    QTest::newRow("starts 700 ms late") << steady(700, 300) << Pauses() << true << 0 << 0;
+    QTest::newRow("captured from 100 ms before time 0") << steady(-100, 300) << Pauses() << true << 0 << 0;
+    QTest::newRow("stalls for 400 ms") << steady(0, 100) + steady(1400, 100) << Pauses() << true << 0 << 1;
+    QTest::newRow("loses three packets") << steady(0, 100) + steady(1030, 100) << Pauses() << true << 0 << 1;
+    QTest::newRow("hands 30 ms over twice") << steady(0, 100) + steady(970, 100) << Pauses() << true << 0 << 1;
+    Packets jitter = steady(0, 600);
+    for (int k = 0; k < jitter.size(); ++k)
+        jitter[k].stamp += (k * 37) % 17 - 8;
+    QTest::newRow("capture times jitter by 8 ms") << jitter << Pauses() << true << 0 << 0;
+    // 48,048 samples a second of the system's clock: a minute runs 60 ms ahead.
+    Packets fast;
+    for (int k = 0; k < 6000; ++k)
+        fast << Packet{k * 10 / 1.001, 10 / 1.001, 480, qint64(std::llround(k * 10 / 1.001))};
+    QTest::newRow("a device clock 0.1 % fast, a minute") << fast << Pauses() << true << 0 << 4;
+    QTest::newRow("a pause of 2 s") << steady(0, 100) + steady(3000, 100) << Pauses{{1000, 2000}} << true << 0 << 0;
+    QTest::newRow("the other source, the clock's sound 15 ms late")
+        << steady(300, 200) + steady(2500, 100) << Pauses() << false << 15 << 1;
+}
+
+void TestTakeClock::soundLandsAtItsCaptureTime()
+{
+    QFETCH(Packets, packets);
+    QFETCH(Pauses, pauses);
+    QFETCH(bool, clockSource);
+    QFETCH(int, offsetMs);
+    QFETCH(int, maxMoves);
     TakeClock clock;
     clock.start(kStart);
-    const TakeClock::Lead lead = clock.lead(capturedAt, rate);
-    QCOMPARE(lead.skipFrames, skipFrames);
-    QCOMPARE(lead.silence, silence);
+    for (const auto &pause : pauses)
+        clock.addPause(kStart + pause.first, pause.second);
+    if (!clockSource)
+        clock.anchor(kStart, offsetMs * 441 / 10);
+    OutputStream path;
+    AVChannelLayout in = AV_CHANNEL_LAYOUT_MONO, out = AV_CHANNEL_LAYOUT_MONO;
+    QCOMPARE(swr_alloc_set_opts2(avInOut(path.resampler), &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_FLT,
+                                 48000, 0, nullptr),
+             0);
+    QCOMPARE(swr_init(path.resampler.get()), 0);
+    path.fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, 4096));
+    path.inputFormat.formatTag = WaveFormat::IeeeFloat;
+    path.inputFormat.channels = 1;
+    path.inputFormat.samplesPerSec = 48000;
+    path.inputFormat.bitsPerSample = 32;
+    path.inputFormat.blockAlign = 4;
+    for (const Packet &p : packets) {
+        QVector<float> samples(p.frames);
+        for (int j = 0; j < p.frames; ++j)
+            samples[j] = float((p.at + p.ms * j / p.frames + 1000) / 1000000);
+        SampleConverter::appendPacket(&path,
+                                      QByteArray(reinterpret_cast<const char *>(samples.constData()), p.frames * 4),
+                                      kStart + p.stamp, &clock, clockSource);
+    }
+    SampleConverter::appendConverted(&path, nullptr, 0);
+    QVector<float> file(av_audio_fifo_size(path.fifo.get()));
+    void *planes[1] = {file.data()};
+    av_audio_fifo_read(path.fifo.get(), planes, file.size());
+
+    // Each sample of the file against the place of its capture time; the first packet after
+    // a jump of the capture times may lie off by the jump until the next one.
+    auto place = [&](double captured) {
+        double paused = 0;
+        for (const auto &pause : pauses)
+            paused += qBound(0.0, captured - double(pause.first), double(pause.second));
+        return (captured - paused + offsetMs) * 44.1;
+    };
+    QVector<QPair<double, double>> afterJumps;
+    for (int k = 1; k < packets.size(); ++k) {
+        if (std::fabs(packets[k].at - packets[k - 1].at - packets[k - 1].ms) > SampleConverter::kSlackMs)
+            afterJumps << qMakePair(packets[k].at, packets[k].at + packets[k].ms);
+    }
+    auto afterJump = [&](double captured) {
+        for (const auto &range : afterJumps) {
+            if (captured >= range.first && captured < range.second)
+                return true;
+        }
+        return false;
+    };
+    const int w = 64; // beyond the resampler's reach about an edge
+    double worst = 0;
+    int checked = 0;
+    for (int i = w; i + w < file.size(); ++i) {
+        if (file[i - w] <= 0 || file[i + w] <= 0 || std::fabs(file[i + w] - 2 * file[i] + file[i - w]) > 1e-6f)
+            continue;
+        const double captured = captureTimeOf(file[i]);
+        if (captured < 0)
+            continue;
+        const double offMs = (i - place(captured)) / 44.1;
+        ++checked;
+        const bool jumped = afterJump(captured);
+        if (std::fabs(offMs) > (jumped ? SampleConverter::kFarMs : SampleConverter::kSlackMs + 1))
+            QFAIL(qPrintable(
+                QStringLiteral("sample %1 captured at %2 ms lies %3 ms off").arg(i).arg(captured).arg(offMs)));
+        if (!jumped)
+            worst = qMax(worst, std::fabs(offMs));
+    }
+    // Nothing captured from time 0 on is left out, but what repeats time already placed.
+    const double last = packets.last().at + packets.last().ms;
+    QVERIFY2(std::fabs(file.size() - place(last)) / 44.1 <= SampleConverter::kSlackMs + 1,
+             qPrintable(QStringLiteral("%1 samples for %2 ms").arg(file.size()).arg(last)));
+    QVERIFY2(checked > file.size() / 2, qPrintable(QStringLiteral("%1 of %2").arg(checked).arg(file.size())));
+    // Jitter moves nothing; a jump moves the sound once.
+    QVERIFY2(path.moves <= maxMoves, qPrintable(QString::number(path.moves)));
+    qDebug() << "worst" << worst << "ms off, moved" << path.moves << "times";
 }
 
 void TestTakeClock::framesFollowTheGrabsPhase()

@@ -128,6 +128,18 @@ QString ScreenRecordWidget::labelTimeText() const
     return ui->labelTime->text();
 }
 
+void ScreenRecordWidget::prepareRecorder()
+{
+    if (!mIsRecording)
+        mCaptureManager->prepare();
+}
+
+void ScreenRecordWidget::cancelRecorder()
+{
+    if (!mIsRecording)
+        mCaptureManager->stop();
+}
+
 void ScreenRecordWidget::showAndStartRecorder()
 {
     show();

@@ -25,6 +25,10 @@ public:
     explicit ScreenRecordWidget(QWidget *parent = nullptr);
     ~ScreenRecordWidget() override;
 
+    // Starts the recording's sources while the countdown runs; cancelRecorder() ends them
+    // when no recording follows.
+    void prepareRecorder();
+    void cancelRecorder();
     // Shows the bar at its home position and starts a recording (after the countdown).
     void showAndStartRecorder();
 

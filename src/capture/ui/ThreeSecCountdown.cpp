@@ -32,7 +32,7 @@ ThreeSecCountdown::~ThreeSecCountdown()
     delete ui;
 }
 
-void ThreeSecCountdown::exec()
+bool ThreeSecCountdown::exec()
 {
     // Closed by the window system during the loop, the widget deletes itself.
     QPointer<ThreeSecCountdown> self(this);
@@ -45,11 +45,14 @@ void ThreeSecCountdown::exec()
     QEventLoop loop;
     tick->start();
     QTimer::singleShot(3000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    // The window system's close ends the loop too.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec();
     if (!self)
-        return;
+        return false;
     tick->stop();
     close();
+    return true;
 }
 
 void ThreeSecCountdown::retranslateUI()

@@ -16,8 +16,8 @@ public:
     ~ThreeSecCountdown() override;
 
     // Shows the countdown and returns about 3 s later, after the widget has closed; the
-    // event loop runs meanwhile.
-    void exec();
+    // event loop runs meanwhile. False when the window system closed it before its end.
+    bool exec();
 
 public slots:
     void retranslateUI();
