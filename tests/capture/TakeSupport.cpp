@@ -29,6 +29,8 @@ bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path
     engine->setFileName(path);
     if (take)
         take->watch(engine, context);
+    if (!engine->prepare())
+        return false;
     QEventLoop countdown;
     QTimer::singleShot(int(qMax<qint64>(0, countdownEnd - QDateTime::currentMSecsSinceEpoch())), Qt::PreciseTimer,
                        &countdown, &QEventLoop::quit);

@@ -22,9 +22,9 @@ struct Take
 // when the engine refused to start.
 QString beginTake(CaptureManager *engine, Take *take, const QString &path, QObject *context);
 
-// The user's way: names the file, watches the engine (take may be null), then runs a
-// countdown to the wall-clock time given and starts the take's clock at its end; false when
-// the engine refused to start.
+// The user's way: names the file, watches the engine (take may be null), starts the sources
+// and runs a countdown to the wall-clock time given, then starts the take's clock at its end;
+// false when the engine refused to start.
 bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context,
                          qint64 countdownEnd);
 
