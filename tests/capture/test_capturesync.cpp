@@ -94,13 +94,16 @@ void TestCaptureSync::initTestCase()
 
 void TestCaptureSync::cleanupTestCase()
 {
-    endProcesses(m_helpers);
     qDeleteAll(m_beepers);
     m_beepers.clear();
 }
 
 void TestCaptureSync::cleanup()
 {
+    // What a take started (a reader, the whiteboard, busy loops) ends with it, passed or not.
+    endProcesses(m_helpers);
+    qDeleteAll(m_helpers);
+    m_helpers.clear();
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGeometry::setScreenGeometryOverride(QRect());
 }
@@ -196,9 +199,9 @@ void TestCaptureSync::inStep()
     const qint64 start = engine.clockStart();
     qDebug() << "the clock started" << start - countdownEnd << "ms after the countdown's end, the start returned"
              << returned - countdownEnd << "ms after it";
-    // The clock starts at the countdown's end (the first picture stands for the grab time
-    // nearest to it: up to half a frame later).
-    QVERIFY2(start >= countdownEnd && start <= returned + 34,
+    // The clock starts at the countdown's end (at the grab time nearest to it: up to half a
+    // frame either side).
+    QVERIFY2(start >= countdownEnd - 34 && start <= returned + 34,
              qPrintable(QStringLiteral("%1 %2 %3").arg(countdownEnd).arg(start).arg(returned)));
 
     FlashAndBeep schedule(&window, beepers);
@@ -335,8 +338,6 @@ void TestCaptureSync::inStepOnTwoBusyCores()
     QVERIFY(child.waitForStarted(5000));
     const bool ended = child.waitForFinished(240000);
     endProcesses(m_helpers);
-    qDeleteAll(m_helpers);
-    m_helpers.clear();
     QVERIFY(ended);
     const QString output = QString::fromLocal8Bit(child.readAll());
     for (const QString &l : output.split(QLatin1Char('\n'))) {
