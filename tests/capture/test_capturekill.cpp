@@ -18,11 +18,41 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace {
 const double kFrame = 1.0 / 15;
 // The samples the AAC encoder puts before the sound.
 const int kPriming = 1024;
+
+// The time of a file's first sound packet, in samples; INT64_MIN without sound.
+qint64 firstSoundTime(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    qint64 pts = std::numeric_limits<qint64>::min();
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return pts;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        const int audio = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        AVPacket *packet = av_packet_alloc();
+        while (audio >= 0 && av_read_frame(ctx, packet) >= 0) {
+            const bool found = packet->stream_index == audio;
+            if (found)
+                pts = av_rescale_q(packet->pts, ctx->streams[audio]->time_base,
+                                   AVRational{1, ctx->streams[audio]->codecpar->sample_rate});
+            av_packet_unref(packet);
+            if (found)
+                break;
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&ctx);
+    return pts;
+}
 
 struct Ending
 {
@@ -154,6 +184,7 @@ void TestCaptureKill::checkTake(const Ending &ending, const QString &path)
     // without a picture is removed).
     QVERIFY(QFile::exists(TakeRecovery::partialPath(path)));
     QVERIFY(TakeRecovery::interruptedTakes(m_dir.path()).contains(path));
+    const qint64 unfinishedSound = firstSoundTime(path);
     QCOMPARE(TakeRecovery::recover(path), frames > 0);
     QVERIFY(!QFile::exists(TakeRecovery::partialPath(path)));
     QCOMPARE(QFile::exists(path), frames > 0);
@@ -171,10 +202,18 @@ void TestCaptureKill::checkTake(const Ending &ending, const QString &path)
     QCOMPARE(p.videoFrames, frames);
     // Its sound starts like a normally finished take's: the encoder's priming samples, at
     // the start of the unfinished file's sound, are skipped.
-    QCOMPARE(p.mono.size(), a.probe.mono.size() - kPriming);
+    // The priming lies before time 0, where the edit list skips it.
+    if (unfinishedSound != std::numeric_limits<qint64>::min()) {
+        QCOMPARE(unfinishedSound, qint64(0));
+        QCOMPARE(firstSoundTime(path), qint64(-kPriming));
+    }
+    // (A frame cut off at the end of the unfinished file may still be read in full.)
+    const QString sizes = QStringLiteral("%1 samples, unfinished %2; ").arg(p.mono.size()).arg(a.probe.mono.size());
+    QVERIFY2(p.mono.size() >= a.probe.mono.size() - kPriming && p.mono.size() <= a.probe.mono.size(),
+             qPrintable(sizes + what));
     QVERIFY2(std::fabs(p.audioStart - a.probe.audioStart) < 0.001, qPrintable(what));
     float apart = 0;
-    for (int i = 0; i < p.mono.size(); ++i)
+    for (int i = 0; i + kPriming < a.probe.mono.size() && i < p.mono.size(); ++i)
         apart = qMax(apart, std::fabs(p.mono[i] - a.probe.mono[i + kPriming]));
     QVERIFY2(apart < 1e-4f, qPrintable(QString::number(apart) + QLatin1Char(' ') + what));
     // The probe takes it like any finished take: a thumbnail and its length.

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,7 @@ private:
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
     QList<QProcess *> m_players;
+    QList<QProcess *> m_listeners;
 };
 
 QProcess *TestCaptureManager::play(const QString &sink, const QString &wav)
@@ -70,13 +72,14 @@ void TestCaptureManager::initTestCase()
     // The microphone and the speakers play their tones for the whole run.
     m_players << play(QStringLiteral("mic"), m_dir.filePath("mic.wav"));
     m_players << play(QStringLiteral("spk"), m_dir.filePath("spk.wav"));
-    m_players << listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
+    m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
     QTest::qWait(2500);
 }
 
 void TestCaptureManager::cleanupTestCase()
 {
     endProcesses(m_players);
+    endProcesses(m_listeners);
 }
 
 void TestCaptureManager::init()
@@ -194,6 +197,15 @@ void TestCaptureManager::soundFromTheFirstFrame()
     QFETCH(bool, mic);
     QFETCH(bool, speaker);
     useRealEndpoints(mic, speaker);
+    // Without other listeners the sound server starts a capture stream slowly, as with a
+    // sound card.
+    endProcesses(m_listeners);
+    m_listeners.clear();
+    const auto listenAgain = qScopeGuard([this] {
+        m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
+        QTest::qWait(2500);
+    });
+    QTest::qWait(2500);
     CaptureManager engine;
     Take take;
     take.watch(&engine, this);
