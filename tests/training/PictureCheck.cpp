@@ -21,6 +21,30 @@ double colourShare(const QImage &image, const QRect &rect, const QColor &colour,
     return double(near) / (r.width() * r.height());
 }
 
+double sameShare(const QImage &painted, const QImage &shown, const QPoint &offset, const QRegion &where, int tolerance)
+{
+    const QRegion area = where.isEmpty() ? QRegion(painted.rect()) : where.intersected(painted.rect());
+    int opaque = 0;
+    int same = 0;
+    for (const QRect &r : area) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = painted.pixelColor(x, y);
+                if (p.alpha() < 255)
+                    continue;
+                ++opaque;
+                const QPoint at = QPoint(x, y) + offset;
+                if (!shown.rect().contains(at))
+                    continue;
+                const QColor s = shown.pixelColor(at);
+                same += qAbs(s.red() - p.red()) <= tolerance && qAbs(s.green() - p.green()) <= tolerance &&
+                        qAbs(s.blue() - p.blue()) <= tolerance;
+            }
+        }
+    }
+    return opaque ? double(same) / opaque : 0;
+}
+
 QRect textInk(QAbstractButton *button)
 {
     const QImage withText = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);

@@ -1,21 +1,30 @@
-// The training window's floating tool bars as the X server shows them: each page's bar and the
+// The training window's floating windows as the X server shows them: each page's bar and the
 // play window's bar stand above their page (the X stacking order and a picture of the screen),
-// and their Quit takes a real click. Run on the bare X server and, with the argument
-// --window-manager, on the test script's display with openbox (BRASKO_WM_DISPLAY).
+// and their Quit takes a real click; every floating window of a page (tool bars, the replay
+// button, the full-screen bar, the group controller, the copy dialog, the play window) stays
+// above its page when the page is clicked or raised; the window manager's close of a page is
+// its Quit. Run on the bare X server and, with the argument --window-manager, on the test
+// script's display with openbox (BRASKO_WM_DISPLAY).
 #include "AppResources.h"
 #include "DemosView.h"
 #include "DeviceSimulator.h"
+#include "DownLoadFileProcessView.h"
 #include "GroupingView.h"
 #include "NetworkAccess.h"
+#include "PictureCheck.h"
 #include "ReviewDemosRecord.h"
 #include "ReviewGroupingRecord.h"
-#include "PictureCheck.h"
 #include "Screenshots.h"
 #include "Settings.h"
+#include "SliderVideoProgress.h"
 #include "TestSupport.h"
 #include "TouchButton.h"
 #include "TrainingBar.h"
 #include "TrainingWidget.h"
+#include "VLCGroupingControl.h"
+#include "VLCGroupingPlayer.h"
+#include "VLCRecordFullScreenCtrl.h"
+#include "VLCRecordPlayer.h"
 #include "VideoFileView.h"
 #include "ViewRecordBtnWidget.h"
 #include "XWindowTree.h"
@@ -23,6 +32,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QNetworkAccessManager>
+#include <QScreen>
 #include <QToolButton>
 #include <QTranslator>
 #include <QVector>
@@ -51,11 +61,23 @@ bool pointerAside()
     return runXdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
 }
 
-bool realClick(QWidget *w)
+bool realClickAt(const QPoint &p)
 {
-    const QPoint p = w->mapToGlobal(w->rect().center());
     return runXdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                        QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool realClick(QWidget *w)
+{
+    return realClickAt(w->mapToGlobal(w->rect().center()));
+}
+
+// Where a click reaches w's window and nothing that floats over it: a spot of w (its own
+// coordinates) that lies outside the floating window.
+QPoint spotBeside(QWidget *w, const QPoint &spot, QWidget *floating)
+{
+    const QPoint p = w->mapToGlobal(spot);
+    return floating->geometry().contains(p) ? QPoint() : p;
 }
 
 } // namespace
@@ -72,8 +94,20 @@ private slots:
     void pageBarAbovePage();
     void playWindowBarAbovePage_data();
     void playWindowBarAbovePage();
+    void floatingWindowStaysAbove_data();
+    void floatingWindowStaysAbove();
+    void playWindowBarClearOfControls();
+    void windowManagerCloseQuits_data();
+    void windowManagerCloseQuits();
 
 private:
+    // Opens a page from the training bar by a tap.
+    void openPage(int index);
+    ViewRecordBtnWidget *pageToolBar(int index) const;
+    // Opens the play window of the video files page on the demonstration folder's file.
+    void openPlayWindow(ReviewDemosRecord **play);
+    // window stands above page in the stacking order, and shows on the screen what it paints.
+    void checkShownAbove(QWidget *window, QWidget *page, const QString &picture);
     void useLanguage(const QString &catalogue);
     // bar stands above window in the stacking order and on the screen, and a real click on its
     // Quit button (named quitName) reaches it.
@@ -116,6 +150,10 @@ void TestTrainingWindows::init()
 
 void TestTrainingWindows::cleanup()
 {
+    DownLoadFileProcessView *dialog =
+        static_cast<VideoFileView *>(m_bar->page(TrainingBar::VideoFilePage))->downloadView();
+    if (dialog->isVisible())
+        dialog->close();
     const int current = m_bar->trainingWidget()->currentIndex();
     if (current == TrainingBar::DemosPage)
         m_bar->demosView()->onQuitTraining();
@@ -175,6 +213,74 @@ void TestTrainingWindows::checkQuitBar(ViewRecordBtnWidget *bar, QWidget *window
     QVERIFY(waitUntil([&] { return !bar->isVisible(); }, 3000));
 }
 
+void TestTrainingWindows::openPage(int index)
+{
+    TrainingWidget *stack = m_bar->trainingWidget();
+    m_bar->showBar();
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
+    QVERIFY(realClick(m_bar->button(index)));
+    QVERIFY(waitUntil([&] { return stack->currentIndex() == index && stack->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(stack));
+}
+
+ViewRecordBtnWidget *TestTrainingWindows::pageToolBar(int index) const
+{
+    switch (index) {
+    case TrainingBar::DemosPage:
+        return m_bar->demosView()->toolBar();
+    case TrainingBar::GroupingPage:
+        return m_bar->groupingView()->toolBar();
+    case TrainingBar::DemosReviewPage:
+        return static_cast<ReviewDemosRecord *>(m_bar->page(index))->toolBar();
+    case TrainingBar::GroupingReviewPage:
+        return static_cast<ReviewGroupingRecord *>(m_bar->page(index))->toolBar();
+    default:
+        return static_cast<VideoFileView *>(m_bar->page(index))->toolBar();
+    }
+}
+
+void TestTrainingWindows::openPlayWindow(ReviewDemosRecord **shown)
+{
+    TrainingWidget *stack = m_bar->trainingWidget();
+    openPage(TrainingBar::VideoFilePage);
+    if (QTest::currentTestFailed())
+        return;
+    auto *files = static_cast<VideoFileView *>(m_bar->page(TrainingBar::VideoFilePage));
+    QVERIFY(waitUntil([&] { return stack->isVisible() && files->currentFilesPage() == 0; }, 8000));
+    QVERIFY(QTest::qWaitForWindowExposed(stack));
+    // The demonstration folder: the first of the two folders shown.
+    QToolButton *demos = nullptr;
+    for (QToolButton *b : files->findChildren<QToolButton *>(QStringLiteral("toolButtonTrainingUI4")))
+        if (b->isVisible() && (!demos || b->mapToGlobal(QPoint()).x() < demos->mapToGlobal(QPoint()).x()))
+            demos = b;
+    QVERIFY(demos);
+    QTest::qWait(300);
+    QVERIFY(realClick(demos));
+    QVERIFY(waitUntil([&] { return files->fileTiles().size() == 1 && files->fileTiles().at(0)->isVisible(); }, 5000));
+    QTest::qWait(200);
+    QVERIFY(realClick(files->fileTiles().at(0)));
+    ReviewDemosRecord *play = files->playWindow();
+    QVERIFY(waitUntil([&] { return play->isVisible(); }, 3000));
+    QVERIFY(QTest::qWaitForWindowExposed(play));
+    QTest::qWait(300);
+    *shown = play;
+}
+
+void TestTrainingWindows::checkShownAbove(QWidget *window, QWidget *page, const QString &picture)
+{
+    QVERIFY2(XWindowTree().isViewable(window), qPrintable(picture + QStringLiteral(": not on the screen")));
+    QString why;
+    QVERIFY2(isAbove(window, page, &why), qPrintable(picture + QStringLiteral(": ") + why));
+    QVERIFY(pointerAside());
+    QTest::qWait(200);
+    const QRect area = XWindowTree().geometry(window);
+    QVERIFY(!area.isEmpty());
+    const QImage shown = x11grab(area, picture);
+    QVERIFY(!shown.isNull());
+    const double share = PictureCheck::sameShare(window->grab().toImage(), shown, QPoint(), window->mask(), 40);
+    QVERIFY2(share > 0.9, qPrintable(QStringLiteral("%1: %2 of the window shown").arg(picture).arg(share)));
+}
+
 void TestTrainingWindows::pageBarAbovePage_data()
 {
     QTest::addColumn<int>("index");
@@ -208,25 +314,10 @@ void TestTrainingWindows::pageBarAbovePage()
     QFETCH(QString, name);
     useLanguage(catalogue);
     TrainingWidget *stack = m_bar->trainingWidget();
-    m_bar->showBar();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
-    QVERIFY(realClick(m_bar->button(index)));
-    QVERIFY(waitUntil([&] { return stack->currentIndex() == index && stack->isVisible(); }, 5000));
-    ViewRecordBtnWidget *bar = nullptr;
-    switch (index) {
-    case TrainingBar::DemosPage:
-        bar = m_bar->demosView()->toolBar();
-        break;
-    case TrainingBar::GroupingPage:
-        bar = m_bar->groupingView()->toolBar();
-        break;
-    case TrainingBar::DemosReviewPage:
-        bar = static_cast<ReviewDemosRecord *>(m_bar->page(index))->toolBar();
-        break;
-    default:
-        bar = static_cast<ReviewGroupingRecord *>(m_bar->page(index))->toolBar();
-        break;
-    }
+    openPage(index);
+    if (QTest::currentTestFailed())
+        return;
+    ViewRecordBtnWidget *bar = pageToolBar(index);
     checkQuitBar(bar, stack, quit, name + suffix());
     QVERIFY(waitUntil([&] { return !stack->isVisible(); }, 5000));
     QCOMPARE(stack->currentIndex(), int(TrainingBar::EmptyPage));
@@ -250,33 +341,233 @@ void TestTrainingWindows::playWindowBarAbovePage()
     QFETCH(QString, name);
     useLanguage(catalogue);
     TrainingWidget *stack = m_bar->trainingWidget();
-    m_bar->showBar();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
-    QVERIFY(realClick(m_bar->button(TrainingBar::VideoFilePage)));
-    auto *files = static_cast<VideoFileView *>(m_bar->page(TrainingBar::VideoFilePage));
-    QVERIFY(waitUntil([&] { return stack->isVisible() && files->currentFilesPage() == 0; }, 8000));
-    QVERIFY(QTest::qWaitForWindowExposed(stack));
-    // The demonstration folder: the first of the two folders shown.
-    QToolButton *demos = nullptr;
-    for (QToolButton *b : files->findChildren<QToolButton *>(QStringLiteral("toolButtonTrainingUI4")))
-        if (b->isVisible() && (!demos || b->mapToGlobal(QPoint()).x() < demos->mapToGlobal(QPoint()).x()))
-            demos = b;
-    QVERIFY(demos);
-    QTest::qWait(300);
-    QVERIFY(realClick(demos));
-    QVERIFY(waitUntil([&] { return files->fileTiles().size() == 1 && files->fileTiles().at(0)->isVisible(); }, 5000));
-    QTest::qWait(200);
-    QVERIFY(realClick(files->fileTiles().at(0)));
-    ReviewDemosRecord *play = files->playWindow();
-    QVERIFY(waitUntil([&] { return play->isVisible(); }, 3000));
-    QVERIFY(QTest::qWaitForWindowExposed(play));
-    QTest::qWait(300);
+    ReviewDemosRecord *play = nullptr;
+    openPlayWindow(&play);
+    if (!play)
+        return;
     QString why;
     QVERIFY2(isAbove(play, stack, &why), qPrintable(why));
     checkQuitBar(play->toolBar(), play, QStringLiteral("toolButtonQuit"), name + suffix());
     QVERIFY(waitUntil([&] { return !play->isVisible(); }, 3000));
     QVERIFY(stack->isVisible());
     QCOMPARE(stack->currentIndex(), int(TrainingBar::VideoFilePage));
+}
+
+void TestTrainingWindows::floatingWindowStaysAbove_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<bool>("click");
+    // A click on the player plays the recording again, which takes the replay button away (and
+    // in full screen hides the bar after a while): there the page is clicked beside the player,
+    // or only raised. The play window covers all of the page it stands on.
+    for (const char *subject : {"review bar", "replay button", "group controller", "practice bar", "files bar",
+                                "copy dialog", "play window bar"})
+        QTest::newRow(subject) << QString::fromLatin1(subject) << true;
+    for (const char *subject : {"full-screen bar", "play window", "play window replay button"})
+        QTest::newRow(subject) << QString::fromLatin1(subject) << false;
+}
+
+// A floating window of a page stands above the page, and stays there when the page is clicked
+// (a window manager raises the page) and when the page's window is raised.
+void TestTrainingWindows::floatingWindowStaysAbove()
+{
+    QFETCH(QString, subject);
+    QFETCH(bool, click);
+    TrainingWidget *stack = m_bar->trainingWidget();
+    QWidget *window = nullptr;
+    QWidget *page = stack;
+    // A spot of the page (its own coordinates) to click.
+    QPoint spot(stack->width() / 2, 12);
+    if (subject.startsWith(QLatin1String("play window"))) {
+        ReviewDemosRecord *play = nullptr;
+        openPlayWindow(&play);
+        if (!play)
+            return;
+        if (subject == QLatin1String("play window")) {
+            window = play;
+            spot = QPoint(12, stack->height() / 2);
+        } else if (subject == QLatin1String("play window bar")) {
+            window = play->toolBar();
+            page = play;
+            spot = QPoint(play->width() / 2, play->height() / 3);
+        } else {
+            play->player()->onEnd();
+            window = play->player()->replayWindow();
+            page = play;
+        }
+    } else if (subject == QLatin1String("group controller") || subject == QLatin1String("practice bar")) {
+        openPage(TrainingBar::GroupingPage);
+        if (QTest::currentTestFailed())
+            return;
+        GroupingView *view = m_bar->groupingView();
+        if (subject == QLatin1String("practice bar")) {
+            window = view->toolBar();
+        } else {
+            window = view->teacherTile()->overlay();
+            QVERIFY(waitUntil([&] { return window->isVisible(); }, 8000));
+            spot = QPoint(stack->width() - 12, 12);
+        }
+    } else if (subject == QLatin1String("files bar") || subject == QLatin1String("copy dialog")) {
+        openPage(TrainingBar::VideoFilePage);
+        if (QTest::currentTestFailed())
+            return;
+        auto *files = static_cast<VideoFileView *>(m_bar->page(TrainingBar::VideoFilePage));
+        if (subject == QLatin1String("files bar")) {
+            window = files->toolBar();
+        } else {
+            // Dragged aside at its last job, the dialog opens again in the middle of the screen;
+            // this job finds nothing to copy and tells so.
+            DownLoadFileProcessView *dialog = files->downloadView();
+            dialog->move(30, 20);
+            dialog->downloadFilesToUDisk({}, m_files.path(), 0, m_today, false);
+            dialog->open();
+            window = dialog;
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QTest::qWait(500);
+            const QRect shown = XWindowTree().geometry(dialog);
+            const QPoint offset = shown.center() - stack->screen()->geometry().center();
+            QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+                     qPrintable(QStringLiteral("the dialog at %1,%2 %3x%4")
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(shown.width())
+                                    .arg(shown.height())));
+        }
+    } else {
+        openPage(TrainingBar::DemosReviewPage);
+        if (QTest::currentTestFailed())
+            return;
+        auto *review = static_cast<ReviewDemosRecord *>(m_bar->page(TrainingBar::DemosReviewPage));
+        VLCRecordPlayer *player = review->player();
+        if (subject == QLatin1String("review bar")) {
+            window = review->toolBar();
+        } else if (subject == QLatin1String("replay button")) {
+            player->onEnd();
+            window = player->replayWindow();
+            // The title of the list beside the player.
+            spot = QPoint(stack->width() - 160, 12);
+        } else {
+            auto *full = player->controlBar()->findChild<QToolButton *>(QStringLiteral("btn_fullscreen"));
+            QVERIFY(full);
+            QVERIFY(realClick(full));
+            window = player->fullScreenCtrl();
+            QVERIFY(waitUntil([&] { return window->isVisible(); }, 3000));
+        }
+    }
+    QVERIFY(window && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(500);
+    const QString name = subject.replace(QLatin1Char(' '), QLatin1Char('_')) + suffix();
+    checkShownAbove(window, page, name);
+    if (QTest::currentTestFailed())
+        return;
+    if (click) {
+        const QPoint at = spotBeside(page, spot, window);
+        QVERIFY2(!at.isNull(), "the spot to click lies under the window");
+        QVERIFY(realClickAt(at));
+        QTest::qWait(600);
+        QVERIFY(window->isVisible());
+        checkShownAbove(window, page, name + QStringLiteral("_page_clicked"));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(runXdotool({QStringLiteral("windowraise"), QString::number(page->winId())}));
+    QTest::qWait(600);
+    checkShownAbove(window, page, name + QStringLiteral("_page_raised"));
+}
+
+// The play window's tool bar stands above the player's control bar: the end of the slider is
+// on the screen as the play window paints it.
+void TestTrainingWindows::playWindowBarClearOfControls()
+{
+    ReviewDemosRecord *play = nullptr;
+    openPlayWindow(&play);
+    if (!play)
+        return;
+    ViewRecordBtnWidget *bar = play->toolBar();
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QWidget *box = bar->findChild<QToolButton *>(QStringLiteral("toolButtonQuit"))->parentWidget();
+    const QRect boxShown(box->mapToGlobal(QPoint(0, 0)), box->size());
+    QWidget *controls = play->player()->controlBar();
+    const QRect controlsShown(controls->mapToGlobal(QPoint(0, 0)), controls->size());
+    QVERIFY2(boxShown.bottom() < controlsShown.top(), qPrintable(QStringLiteral("bar box %1..%2, control bar from %3")
+                                                                     .arg(boxShown.top())
+                                                                     .arg(boxShown.bottom())
+                                                                     .arg(controlsShown.top())));
+    SliderVideoProgress *slider = play->player()->progressSlider();
+    const QRect end(slider->mapTo(play, QPoint(slider->width() * 3 / 4, 0)),
+                    QSize(slider->width() / 4, slider->height()));
+    QVERIFY(pointerAside());
+    QTest::qWait(300);
+    const QImage shown =
+        x11grab(QRect(play->mapToGlobal(end.topLeft()), end.size()), "play_window_slider_end" + suffix());
+    QVERIFY(!shown.isNull());
+    const QImage painted = play->grab(end).toImage();
+    const double share = PictureCheck::sameShare(painted, shown, QPoint(), QRegion(), 40);
+    QVERIFY2(share > 0.95, qPrintable(QStringLiteral("%1 of the slider's end shown").arg(share)));
+}
+
+void TestTrainingWindows::windowManagerCloseQuits_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
+    QTest::newRow("teaching review") << int(TrainingBar::DemosReviewPage);
+    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+    QTest::newRow("practice review") << int(TrainingBar::GroupingReviewPage);
+    QTest::newRow("video files") << int(TrainingBar::VideoFilePage);
+    QTest::newRow("play window") << -1;
+}
+
+// Alt+F4 through the window manager on a page is the page's Quit: the page and its bar leave
+// the screen and the page is closed; on the play window it closes the play window and leaves
+// the video files page.
+void TestTrainingWindows::windowManagerCloseQuits()
+{
+    if (!g_windowManager)
+        QSKIP("the window manager's close needs a window manager");
+    QFETCH(int, index);
+    TrainingWidget *stack = m_bar->trainingWidget();
+    QWidget *closed = stack;
+    ViewRecordBtnWidget *bar = nullptr;
+    if (index < 0) {
+        ReviewDemosRecord *play = nullptr;
+        openPlayWindow(&play);
+        if (!play)
+            return;
+        closed = play;
+        bar = play->toolBar();
+    } else {
+        openPage(index);
+        if (QTest::currentTestFailed())
+            return;
+        bar = pageToolBar(index);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    const XWindowTree x;
+    QVERIFY(waitUntil([&] { return x.isViewable(bar); }, 3000));
+    // A tap on the bar's face, beside its buttons, leaves the keyboard, and with it the window
+    // manager's close, with the page.
+    QWidget *box = nullptr;
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        if (button->isVisible() && !box)
+            box = button->parentWidget();
+    QVERIFY(box);
+    QTest::qWait(300);
+    QVERIFY(realClickAt(box->mapToGlobal(QPoint(6, box->height() / 2))));
+    QVERIFY2(waitUntil([&] { return QApplication::activeWindow() == closed; }, 5000),
+             QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none active");
+    QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    QVERIFY2(waitUntil([&] { return !x.isViewable(closed); }, 5000), "the page stays");
+    QVERIFY2(waitUntil([&] { return !x.isViewable(bar); }, 3000), "its bar stays on the screen");
+    QVERIFY(!bar->isVisible());
+    if (index < 0) {
+        QVERIFY(x.isViewable(stack));
+        QCOMPARE(stack->currentIndex(), int(TrainingBar::VideoFilePage));
+        QVERIFY(m_bar->isPageOpen());
+    } else {
+        QCOMPARE(stack->currentIndex(), int(TrainingBar::EmptyPage));
+        QVERIFY(!m_bar->isPageOpen());
+    }
 }
 
 int main(int argc, char **argv)

@@ -196,6 +196,8 @@ void DownLoadFileProcessView::downloadFilesToUDisk(const QList<VideoFileItemInfo
         return;
     }
     reset();
+    // Each job's dialog opens in the middle of the screen, wherever the last one was dragged.
+    WindowLook::centreOnScreen(this);
     mClock.start();
     mLastSampleMs = 0;
     mJob->start(files, uDiskName, date, copyWholeDay);

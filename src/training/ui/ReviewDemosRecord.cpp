@@ -7,11 +7,19 @@
 #include "VideoFileListWidget.h"
 #include "ViewRecordBtnWidget.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// Between the play window's tool bar and the player's control bar below it.
+constexpr int kBarGap = 10;
+
+} // namespace
 
 ReviewDemosRecord::ReviewDemosRecord(QWidget *parent)
     : QWidget(parent)
@@ -148,12 +156,29 @@ void ReviewDemosRecord::onFullScreen(bool b)
     }
 }
 
+void ReviewDemosRecord::closeEvent(QCloseEvent *event)
+{
+    if (mStandalone && event->spontaneous()) {
+        event->ignore();
+        // After the close event: the window cannot be closed from within it.
+        QMetaObject::invokeMethod(this, &ReviewDemosRecord::onCloseView, Qt::QueuedConnection);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void ReviewDemosRecord::resizeEvent(QResizeEvent *event)
 {
     const QRect screen = ScreenGeometry::primaryScreenGeometry();
     // The tool bar is a window of its own: its place is given on the screen.
-    const QPoint at(int(width() - (screen.width() * 0.049479166666666664 + 401)),
-                    int(height() - (screen.height() * 0.06296296296296296 + 74)));
+    QPoint at(int(width() - (screen.width() * 0.049479166666666664 + 401)),
+              int(height() - (screen.height() * 0.06296296296296296 + 74)));
+    if (mStandalone) {
+        // The player spans the play window: the bar stands over its control bar, leaving the
+        // slider's end free.
+        const int controlTop = height() - mPlayer->controlBar()->sizeHint().height();
+        at.setY(qMin(at.y(), controlTop - kBarGap - 74));
+    }
     mBtnWidget->setGeometry(QRect(mapToGlobal(at), QSize(401, 74)));
     QWidget::resizeEvent(event);
 }

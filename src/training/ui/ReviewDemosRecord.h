@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QCloseEvent;
 class QResizeEvent;
 class QShowEvent;
 class ViewRecordBtnWidget;
@@ -37,6 +38,8 @@ public slots:
     void onFullScreen(bool b);
 
 protected:
+    // The window manager's close of the play window is its Quit.
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -109,6 +109,8 @@ TrainingBar::TrainingBar(QWidget *parent)
     }
     m_stack->addWidget(new QWidget(m_stack));
     m_stack->setCurrentIndex(EmptyPage);
+    // After the close event: the stack cannot be closed from within it.
+    connect(m_stack, &TrainingWidget::closeRequested, this, &TrainingBar::quitOpenPage, Qt::QueuedConnection);
     retranslateUI();
 }
 
@@ -305,6 +307,15 @@ void TrainingBar::onCloseView()
     barVisible = false;
     m_stack->close();
     m_stack->setCurrentIndex(EmptyPage);
+}
+
+void TrainingBar::quitOpenPage()
+{
+    // A page that does not stop (its user keeps a recording running) keeps the stack.
+    QPointer<TrainingBar> self(this);
+    const bool stopped = m_stack->currentIndex() == EmptyPage || stopAllViews(EmptyPage);
+    if (stopped && self && m_stack->isVisible())
+        onCloseView();
 }
 
 void TrainingBar::pressButton(int index)

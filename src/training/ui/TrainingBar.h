@@ -74,6 +74,8 @@ public slots:
     void switchToGroupingReview();
     void switchToVideoFile();
     void onCloseView();
+    // The open page stops as by its Quit (it may ask first); the stack closes with it.
+    void quitOpenPage();
     void pressDemonTeach();
     void pressTeachBackSee();
     void pressGroupField();

@@ -2,6 +2,8 @@
 
 #include "ScreenGeometry.h"
 
+#include <QCloseEvent>
+
 TrainingWidget::TrainingWidget(QWidget *parent)
     : QStackedWidget(parent)
 {
@@ -14,4 +16,14 @@ void TrainingWidget::showEvent(QShowEvent *event)
 {
     setAttribute(Qt::WA_Mapped);
     QStackedWidget::showEvent(event);
+}
+
+void TrainingWidget::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        event->ignore();
+        emit closeRequested();
+        return;
+    }
+    QStackedWidget::closeEvent(event);
 }

@@ -9,6 +9,12 @@ class TrainingWidget : public QStackedWidget
 public:
     explicit TrainingWidget(QWidget *parent = nullptr);
 
+signals:
+    // The window manager's close: the open page is to quit as by its own Quit; the stack stays
+    // until it does.
+    void closeRequested();
+
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 };

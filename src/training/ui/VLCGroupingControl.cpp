@@ -1,5 +1,6 @@
 #include "VLCGroupingControl.h"
 
+#include "PageWindowFollower.h"
 #include "WindowLook.h"
 
 #include <QEvent>
@@ -10,9 +11,10 @@
 #include <QVBoxLayout>
 
 VLCGroupingControl::VLCGroupingControl(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("VLCVideoController"));
+    new PageWindowFollower(this);
     resize(546, 417);
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));

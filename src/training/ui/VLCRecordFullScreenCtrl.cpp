@@ -1,5 +1,6 @@
 #include "VLCRecordFullScreenCtrl.h"
 
+#include "PageWindowFollower.h"
 #include "SliderVideoProgress.h"
 #include "WindowLook.h"
 
@@ -24,12 +25,13 @@ QToolButton *makeButton(QWidget *parent, const char *name)
 } // namespace
 
 VLCRecordFullScreenCtrl::VLCRecordFullScreenCtrl(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     // All of the bar takes presses (they would pause the video below): where it cannot be
     // see-through it shows the bars' face.
     WindowLook::setTranslucent(this, {this}, WindowLook::barFaceRadius);
     setObjectName(QStringLiteral("VLCRecordFullScreenCtrl"));
+    new PageWindowFollower(this);
     resize(700, 87);
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));

@@ -1,5 +1,6 @@
 #include "VLCRecordPlayer.h"
 
+#include "PageWindowFollower.h"
 #include "SliderVideoProgress.h"
 #include "TransparentWidget.h"
 #include "VLCRecordFullScreenCtrl.h"
@@ -62,7 +63,7 @@ VLCRecordPlayer::VLCRecordPlayer(QWidget *parent)
     m_video->setMediaPlayer(m_player);
 
     m_replayWindow = new TransparentWidget(this);
-    m_replayWindow->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_replayWindow->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_replayWindow->setFixedSize(100, 100);
     m_replay = new QToolButton(m_replayWindow);
     m_replay->setObjectName(QStringLiteral("btn_replay"));
@@ -76,6 +77,7 @@ VLCRecordPlayer::VLCRecordPlayer(QWidget *parent)
     if (m_replayWindow->testAttribute(Qt::WA_TranslucentBackground))
         m_replayWindow->setMask(QRegion(0, 0, 100, 100, QRegion::Ellipse));
     m_replayWindow->hide();
+    new PageWindowFollower(m_replayWindow);
     connect(m_replay, &QToolButton::clicked, this, [this] { play(); });
 
     m_label = new QLabel(this);

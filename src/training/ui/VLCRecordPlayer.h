@@ -37,6 +37,8 @@ public:
     // The parts, for pages and tests.
     VlcMediaPlayer *mediaPlayer() const { return m_player; }
     VlcWidgetVideo *videoWidget() const { return m_video; }
+    // The inline control bar below the video (slider and buttons).
+    QWidget *controlBar() const { return m_ctrl; }
     QWidget *replayWindow() const;
     QToolButton *replayButton() const { return m_replay; }
     QToolButton *playButton() const { return m_btnPlay; }

@@ -5,6 +5,7 @@
 #include "DownLoadFileProcessView.h"
 #include "FileListBar.h"
 #include "MessageBoxCustom.h"
+#include "PageWindowFollower.h"
 #include "RecordSelection.h"
 #include "ReviewDemosRecord.h"
 #include "ScreenGeometry.h"
@@ -80,11 +81,14 @@ VideoFileView::VideoFileView(QWidget *parent)
     mPlayVideoView = new ReviewDemosRecord(true, nullptr);
     mPlayVideoView->setObjectName(QStringLiteral("mPlayVideoView"));
     mPlayVideoView->hide();
+    new PageWindowFollower(mPlayVideoView, this);
     mPlayVideoView->setStyleSheet(QStringLiteral("#mPlayVideoView{background:rgba(51,51,51,1);}"));
     setStyleSheet(QStringLiteral("#FilesPage3{background-color:#222222}"));
     setAttribute(Qt::WA_StyledBackground);
 
     mDownLoadView = new DownLoadFileProcessView(nullptr);
+    // A window of its own, above the page's.
+    new PageWindowFollower(mDownLoadView, this);
     connect(mDownLoadView, &DownLoadFileProcessView::allFileFinished, mDownLoadView, [this] {
         onClickedCancelCopyBtn();
         mIsCopying = false;

@@ -1,7 +1,8 @@
 #include "ViewRecordBtnWidget.h"
 
+#include "PageWindowFollower.h"
+
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 
 namespace {
 
@@ -85,8 +85,10 @@ ViewRecordBtnWidget::ViewRecordBtnWidget(QWidget *parent)
     box5->setStyleSheet(QStringLiteral("#widgetPage5{background:rgba(48,143,238,0.9); border-radius:15px; "
                                        "border:1px solid rgba(82,166,242,1);}"));
 
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Taps only: the keyboard, and with it the window manager's close, stays with the page.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    m_follower = new PageWindowFollower(this);
 
     connect(m_startRecord, &QToolButton::clicked, this, [this] {
         if (acceptTap())
@@ -311,8 +313,9 @@ void ViewRecordBtnWidget::setVisible(bool visible)
         return;
     }
     if (!isVisible() && !m_showWithPage) {
-        followPageWindow();
-        if (m_pageWindow && !m_pageWindow->isVisible()) {
+        m_follower->attach();
+        QWidget *page = m_follower->pageWindow();
+        if (page && !page->isVisible()) {
             // A page shows its bar before its window, which comes within the same call: the
             // bar is mapped after it.
             m_showWithPage = true;
@@ -326,33 +329,6 @@ void ViewRecordBtnWidget::setVisible(bool visible)
     m_showWithPage = false;
     QWidget::setVisible(true);
     raise();
-}
-
-void ViewRecordBtnWidget::followPageWindow()
-{
-    QWidget *page = parentWidget() ? parentWidget()->window() : nullptr;
-    if (page != m_pageWindow) {
-        if (m_pageWindow)
-            m_pageWindow->removeEventFilter(this);
-        m_pageWindow = page;
-        if (page)
-            page->installEventFilter(this);
-    }
-    if (!page)
-        return;
-    // The transient parent is told to the window manager when the bar is mapped: both
-    // windows exist by then.
-    page->winId();
-    winId();
-    windowHandle()->setTransientParent(page->windowHandle());
-}
-
-bool ViewRecordBtnWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_pageWindow && isVisible() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange))
-        raise();
-    return QWidget::eventFilter(watched, event);
 }
 
 void ViewRecordBtnWidget::resizeEvent(QResizeEvent *event)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 
+class PageWindowFollower;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
@@ -50,7 +50,6 @@ signals:
     void cancelCopy();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -67,10 +66,6 @@ private:
     // the shown page's box.
     void updateMask();
     void fitRecordingRow();
-    // Makes the bar a transient window of its page's window, which a window manager keeps it
-    // above once it knows both windows (the page's is mapped first); a bare X server keeps it
-    // above by the raising that follows each raising of the page's window.
-    void followPageWindow();
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_boxes[5] = {};
@@ -87,7 +82,8 @@ private:
     qint64 m_recordSeconds = 0;
     bool m_paused = false;
     QElapsedTimer m_lastTap;
-    QPointer<QWidget> m_pageWindow;
+    // Keeps the bar above its page's window (mapped after it: see setVisible).
+    PageWindowFollower *m_follower = nullptr;
     // Shown while the page's window was hidden: to be mapped when the events of the moment
     // have run.
     bool m_showWithPage = false;

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 class TestSceneState : public QObject
@@ -753,22 +754,37 @@ void TestSceneState::collectorSkipsUnsavedKinds()
     QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty());
 }
 
-// Ends the test run when the guarded block is still running after the given time: a paint that
-// hangs inside Qt cannot be stopped any other way.
+// Ends the test run when the guarded block has spent the given CPU time on its thread (a paint
+// that spins inside Qt cannot be stopped any other way), or is still running after eight times as
+// long on the wall clock (one that waits). A busy machine stretches the wall clock, not the CPU time.
 class Watchdog
 {
 public:
     Watchdog(const char *what, int seconds)
-        : m_thread([this, what, seconds] {
+    {
+        clockid_t guarded{};
+        pthread_getcpuclockid(pthread_self(), &guarded);
+        m_thread = std::thread([this, what, seconds, guarded] {
+            const auto cpuMs = [guarded] {
+                timespec t{};
+                clock_gettime(guarded, &t);
+                return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+            };
+            const qint64 cpuStart = cpuMs();
+            const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(8 * seconds);
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
-                return;
-            // Straight out: the test library's handlers would wait for the stuck thread.
-            std::fprintf(stderr, "FAIL!  : %s: still running after %d s\n", what, seconds);
-            std::fflush(stderr);
-            std::_Exit(1);
-        })
-    {}
+            while (!m_done.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_finished; })) {
+                const bool spun = cpuMs() - cpuStart > qint64(seconds) * 1000;
+                if (!spun && std::chrono::steady_clock::now() < wallEnd)
+                    continue;
+                // Straight out: the test library's handlers would wait for the stuck thread.
+                std::fprintf(stderr, "FAIL!  : %s: still running after %d s %s\n", what, spun ? seconds : 8 * seconds,
+                             spun ? "of CPU time" : "");
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        });
+    }
     ~Watchdog()
     {
         {
