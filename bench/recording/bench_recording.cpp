@@ -1,12 +1,14 @@
 // Records the screen with the microphone and the speakers for a minute through the engine,
-// then the same through the ffmpeg command line (same grab, encoders and settings), and
-// prints CPU seconds, dropped frames, the time to finish the file and how far picture and
-// sound are apart (a window flashes and a beep plays at the same instant once a second) of
-// both.
+// then the same through the ffmpeg command line (same grab, encoders and settings), five
+// times in turn, and prints for every take CPU seconds, dropped frames, the time to finish
+// the file and how far picture and sound are apart (a window flashes and a beep plays
+// through the microphone at the same instant once a second), then the median CPU of both
+// and their ratio.
 //
 // Run under scripts/test-env.sh (Xvfb and the sound server):
-//   bench_recording [seconds]        (default 60; BRASKO_BENCH_SECONDS works too;
-//                                     BRASKO_BENCH_KEEP=1 keeps the two files)
+//   bench_recording [seconds [takes]]  (default 60 and 5; BRASKO_BENCH_SECONDS and
+//                                       BRASKO_BENCH_TAKES work too; BRASKO_BENCH_KEEP=1
+//                                       keeps the files)
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
@@ -29,8 +31,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -108,7 +112,7 @@ struct Row
 struct SyncSignals
 {
     SyncWindow window{QDateTime::currentMSecsSinceEpoch()};
-    BeepPlayer beeper{QStringLiteral("spk")};
+    BeepPlayer beeper{QStringLiteral("mic")};
     QTimer raiser;
 
     SyncSignals()
@@ -145,7 +149,7 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     QElapsedTimer wall;
     wall.start();
     engine.start();
-    FlashAndBeep flashes(&sync->window, &sync->beeper);
+    FlashAndBeep flashes(&sync->window, {&sync->beeper});
     flashes.start(engine.clockStart(), seconds - 1);
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
@@ -252,7 +256,7 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
     posix_spawn_file_actions_destroy(&actions);
     // Its clock is its own: the flashes fall anywhere between two of its frames.
     const double ownCpu0 = selfCpu();
-    FlashAndBeep flashes(&sync->window, &sync->beeper);
+    FlashAndBeep flashes(&sync->window, {&sync->beeper});
     flashes.start(QDateTime::currentMSecsSinceEpoch() + 1000, seconds - 2);
     int status = 0;
     struct rusage usage;
@@ -302,12 +306,17 @@ int main(int argc, char **argv)
         return app.exec();
     }
     int seconds = qEnvironmentVariableIntValue("BRASKO_BENCH_SECONDS");
+    int takes = qEnvironmentVariableIntValue("BRASKO_BENCH_TAKES");
     if (app.arguments().size() > 1)
         seconds = app.arguments().at(1).toInt();
+    if (app.arguments().size() > 2)
+        takes = app.arguments().at(2).toInt();
     if (seconds <= 0)
         seconds = 60;
+    if (takes <= 0)
+        takes = 5;
     QTemporaryDir dir;
-    // BRASKO_BENCH_KEEP=1 keeps both files for a look.
+    // BRASKO_BENCH_KEEP=1 keeps the files for a look.
     if (qEnvironmentVariableIsSet("BRASKO_BENCH_KEEP")) {
         dir.setAutoRemove(false);
         printf("files in %s\n", qPrintable(dir.path()));
@@ -317,13 +326,13 @@ int main(int argc, char **argv)
         return 1;
     const QRect screen = ScreenGeometry::primaryScreenGeometry();
 
-    // Moving picture, a tone on the microphone, and low-latency listeners on the null sinks'
-    // monitors (an idle null sink answers a new listener only after two seconds).
+    // Moving picture, a tone on the speakers (the microphone gets the beeps of the flash/beep
+    // measure), and low-latency listeners on the null sinks' monitors (an idle null sink
+    // answers a new listener only after two seconds).
     QList<QProcess *> helpers;
     helpers << startHelper(app.applicationFilePath(), {QStringLiteral("--animate")});
-    writeToneWav(dir.filePath("mic.wav"), 440, seconds * 2 + 30);
-    // (The speakers get the beeps of the flash/beep measure.)
-    helpers << startHelper("paplay", {"--device=mic", dir.filePath("mic.wav")});
+    writeToneWav(dir.filePath("spk.wav"), 440, (seconds + 10) * 2 * takes + 30);
+    helpers << startHelper("paplay", {"--device=spk", dir.filePath("spk.wav")});
     helpers << startHelper("parec", {"--device=mic.monitor", "--latency-msec=20"});
     helpers << startHelper("parec", {"--device=spk.monitor", "--latency-msec=20"});
     QEventLoop settle;
@@ -334,12 +343,21 @@ int main(int argc, char **argv)
     QEventLoop shown;
     QTimer::singleShot(500, &shown, &QEventLoop::quit);
     shown.exec();
-    Row engine = runEngine(dir.filePath("engine.mp4"), seconds, &sync);
-    const Row command = runCommandLine(dir.filePath("ffmpeg.mp4"), seconds, screen.size(), &sync);
-    // The engine's CPU without what this program spends on the window and the beeps (as
-    // measured beside the command line).
-    if (command.wall > 0)
-        engine.cpu -= command.ownCpu * engine.wall / command.wall;
+    QVector<Row> engines, commands;
+    for (int t = 0; t < takes; ++t) {
+        Row engine = runEngine(dir.filePath(QStringLiteral("engine%1.mp4").arg(t)), seconds, &sync);
+        const Row command =
+            runCommandLine(dir.filePath(QStringLiteral("ffmpeg%1.mp4").arg(t)), seconds, screen.size(), &sync);
+        // The engine's CPU without what this program spends on the window and the beeps (as
+        // measured beside the command line).
+        if (command.wall > 0)
+            engine.cpu -= command.ownCpu * engine.wall / command.wall;
+        engine.name += QString::number(t + 1);
+        engines << engine;
+        commands << command;
+        fprintf(stderr, "take %d of %d: engine %.1f s, command line %.1f s CPU\n", t + 1, takes, engine.cpu,
+                command.cpu);
+    }
 
     for (QProcess *p : helpers) {
         p->kill();
@@ -349,33 +367,62 @@ int main(int argc, char **argv)
 
     cpu_set_t cpus;
     const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : QThread::idealThreadCount();
-    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d s, %d cores\n", screen.width(),
-           screen.height(), seconds, cores);
-    printf("| run    | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s "
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d takes of %d s each, %d cores, load "
+           "average at the end %.2f %.2f %.2f\n",
+           screen.width(), screen.height(), takes, seconds, cores, load[0], load[1], load[2]);
+    printf("Flash and beep through the microphone (a null sink whose monitor is the default source)\n");
+    printf("| run     | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s "
            "| flash - beep median ms | worst ms |\n");
-    printf("|--------|--------|--------|----------|--------|-----------------------|---------|------------|----------"
+    printf("|---------|--------|--------|----------|--------|-----------------------|---------|------------|----------"
            "|------------------------|----------|\n");
-    for (const Row &r : {engine, command}) {
-        const double ratio = r.audioSeconds > 0 ? r.frames / (15.0 * r.audioSeconds) : 0;
-        const QString median = r.offsets > 0 ? QString::number(r.offset.median * 1000, 'f', 1) : QStringLiteral("-");
-        const QString worst = r.offsets > 0 ? QString::number(r.offset.worst * 1000, 'f', 1) : QStringLiteral("-");
-        printf("| %-6s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f | %22s | %8s |\n",
-               qPrintable(r.name), r.wall, r.cpu, r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
-               r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish, qPrintable(median),
-               qPrintable(worst));
+    QVector<double> engineCpu, commandCpu, ratios;
+    for (int t = 0; t < takes; ++t) {
+        for (const Row &r : {engines[t], commands[t]}) {
+            const double ratio = r.audioSeconds > 0 ? r.frames / (15.0 * r.audioSeconds) : 0;
+            const QString median =
+                r.offsets > 0 ? QString::number(r.offset.median * 1000, 'f', 1) : QStringLiteral("-");
+            const QString worst = r.offsets > 0 ? QString::number(r.offset.worst * 1000, 'f', 1) : QStringLiteral("-");
+            printf("| %-7s | %6.1f | %6.1f | %8.2f | %6d | %21.3f | %7d | %10s | %8.2f | %22s | %8s |\n",
+                   qPrintable(r.name), r.wall, r.cpu, r.wall > 0 ? r.cpu / r.wall : 0, r.frames, ratio, r.dropped,
+                   r.duplicated < 0 ? "-" : qPrintable(QString::number(r.duplicated)), r.finish, qPrintable(median),
+                   qPrintable(worst));
+        }
+        engineCpu << engines[t].cpu;
+        commandCpu << commands[t].cpu;
+        if (commands[t].cpu > 0)
+            ratios << engines[t].cpu / commands[t].cpu;
     }
     printf("(engine: dropped = frames that repeated the picture before, duplicated = pictures left out, CPU\n"
-           " less %.1f s of this program's window and beeps; command line: its own dup and drop counts;\n"
-           " flash - beep over %d and %d flashes)\n",
-           command.wall > 0 ? command.ownCpu * engine.wall / command.wall : 0.0, engine.offsets, command.offsets);
-    const double cpuRatio = command.cpu > 0 ? engine.cpu / command.cpu : 0;
-    printf("\nCPU engine / command line: %.2f (target <= 1.15): %s\n", cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
-    printf("Lost frames of the engine: %d (target 0): %s\n", engine.dropped, engine.dropped == 0 ? "met" : "MISSED");
-    printf("  (lost/left out so far, at each second: %s)\n", qPrintable(engine.dropProfile));
-    printf("Flash - beep of the engine: median %.1f ms, worst %.1f ms (target within one frame, 67 ms): %s\n",
-           engine.offset.median * 1000, engine.offset.worst * 1000,
-           engine.offsets > 0 && std::fabs(engine.offset.worst) <= 0.067 ? "met" : "MISSED");
-    printf("Time to finish the file: %.2f s (target < 2 s): %s\n", engine.finish, engine.finish < 2 ? "met" : "MISSED");
+           " less this program's window and beeps; command line: its own dup and drop counts)\n");
+    auto median = [](QVector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0.0 : v[v.size() / 2];
+    };
+    const double engineMedian = median(engineCpu), commandMedian = median(commandCpu);
+    const double cpuRatio = commandMedian > 0 ? engineMedian / commandMedian : 0;
+    QStringList each;
+    for (double r : ratios)
+        each << QString::number(r, 'f', 2);
+    printf("\nCPU median of %d takes: engine %.1f s, command line %.1f s, ratio %.2f (target <= 1.15): %s\n", takes,
+           engineMedian, commandMedian, cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
+    printf("  (ratio of each take: %s; their median %.2f)\n", qPrintable(each.join(QLatin1Char(' '))), median(ratios));
+    int lost = 0;
+    double worstOffset = 0, worstFinish = 0;
+    bool paired = true;
+    for (const Row &r : engines) {
+        lost += r.dropped;
+        paired = paired && r.offsets > 0;
+        worstOffset = std::fabs(r.offset.worst) > std::fabs(worstOffset) ? r.offset.worst : worstOffset;
+        worstFinish = qMax(worstFinish, r.finish);
+        printf("  %s: lost/left out so far, at each second: %s\n", qPrintable(r.name), qPrintable(r.dropProfile));
+    }
+    printf("Lost frames of the engine, all takes: %d (target 0): %s\n", lost, lost == 0 ? "met" : "MISSED");
+    printf("Flash - beep of the engine: worst %.1f ms (target within one frame, 67 ms): %s\n", worstOffset * 1000,
+           paired && std::fabs(worstOffset) <= 0.067 ? "met" : "MISSED");
+    printf("Time to finish the file: worst %.2f s (target < 2 s): %s\n", worstFinish,
+           worstFinish < 2 ? "met" : "MISSED");
     printf("(finish s of the command line: its exit after the set duration, start-up included)\n");
     return 0;
 }

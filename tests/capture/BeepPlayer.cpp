@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <QtMath>
 
+#include <algorithm>
 #include <pulse/simple.h>
 #include <vector>
 
@@ -13,7 +14,7 @@ const int kChunk = kRate / 200; // 5 ms
 const int kBeepFrames = kRate / 10;
 } // namespace
 
-BeepPlayer::BeepPlayer(const QString &sink)
+BeepPlayer::BeepPlayer(const QString &sink, Buffer buffer)
 {
     pa_sample_spec spec;
     spec.format = PA_SAMPLE_FLOAT32LE;
@@ -21,7 +22,7 @@ BeepPlayer::BeepPlayer(const QString &sink)
     spec.channels = 2;
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(20000, &spec));
+    attr.tlength = buffer == Short ? uint32_t(pa_usec_to_bytes(20000, &spec)) : uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
@@ -41,6 +42,12 @@ BeepPlayer::~BeepPlayer()
         pa_simple_free(m_stream);
 }
 
+void BeepPlayer::beepAt(qint64 msecsSinceEpoch)
+{
+    QMutexLocker locker(&m_lock);
+    m_due.insert(std::upper_bound(m_due.begin(), m_due.end(), msecsSinceEpoch), msecsSinceEpoch);
+}
+
 QVector<qint64> BeepPlayer::onsets() const
 {
     QMutexLocker locker(&m_lock);
@@ -53,13 +60,17 @@ void BeepPlayer::play()
     int beepLeft = 0;
     qint64 phase = 0;
     while (!m_stop) {
-        if (beepLeft == 0 && m_beepAsked.exchange(false)) {
+        if (beepLeft == 0) {
             // The latency is how long until the sound written next is heard.
-            const pa_usec_t latency = pa_simple_get_latency(m_stream, nullptr);
+            const qint64 heardAt =
+                QDateTime::currentMSecsSinceEpoch() + qint64(pa_simple_get_latency(m_stream, nullptr) / 1000);
             QMutexLocker locker(&m_lock);
-            m_onsets << QDateTime::currentMSecsSinceEpoch() + qint64(latency / 1000);
-            beepLeft = kBeepFrames;
-            phase = 0;
+            if (!m_due.isEmpty() && heardAt >= m_due.first()) {
+                m_due.removeFirst();
+                m_onsets << heardAt;
+                beepLeft = kBeepFrames;
+                phase = 0;
+            }
         }
         for (int i = 0; i < kChunk; ++i) {
             float v = 0;

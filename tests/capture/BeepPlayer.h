@@ -9,18 +9,21 @@
 
 struct pa_simple;
 
-// Plays into a sink of the sound server with a short buffer (20 ms): silence, and on
-// request a 1 kHz beep of 100 ms. Each beep starts with the next 5 ms of sound written; the
-// wall-clock time at which it sounds (the time of the write plus the stream's latency then)
-// is kept.
+// Plays into a sink of the sound server: silence, and 1 kHz beeps of 100 ms at the wall-clock
+// times asked. Each beep starts with the first 5 ms of sound written that sounds at or after
+// its time; the wall-clock time at which it sounds (the time of the write plus the stream's
+// latency then) is kept. The buffer is short (20 ms) as a sound card's, or the sound
+// server's default (about two seconds) as an ordinary player's.
 class BeepPlayer
 {
 public:
-    explicit BeepPlayer(const QString &sink);
+    enum Buffer { Short, Default };
+    explicit BeepPlayer(const QString &sink, Buffer buffer = Short);
     ~BeepPlayer();
 
     bool isPlaying() const { return m_stream != nullptr; }
-    void beep() { m_beepAsked = true; }
+    // A beep at that wall-clock time (ms since the epoch); ask a buffer's length ahead.
+    void beepAt(qint64 msecsSinceEpoch);
     QVector<qint64> onsets() const;
 
 private:
@@ -29,7 +32,7 @@ private:
     pa_simple *m_stream = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_beepAsked{false};
     mutable QMutex m_lock;
+    QVector<qint64> m_due;
     QVector<qint64> m_onsets;
 };

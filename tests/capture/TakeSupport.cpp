@@ -3,7 +3,10 @@
 #include "CaptureManager.h"
 #include "PulseAudioEndpoint.h"
 
+#include <QDateTime>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 void Take::watch(CaptureManager *engine, QObject *context)
 {
@@ -19,6 +22,20 @@ QString beginTake(CaptureManager *engine, Take *take, const QString &path, QObje
     if (take)
         take->watch(engine, context);
     return engine->start() ? path : QString();
+}
+
+bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context, qint64 countdownEnd)
+{
+    engine->setFileName(path);
+    if (take)
+        take->watch(engine, context);
+    if (!engine->prepare())
+        return false;
+    QEventLoop countdown;
+    QTimer::singleShot(int(qMax<qint64>(0, countdownEnd - QDateTime::currentMSecsSinceEpoch())), Qt::PreciseTimer,
+                       &countdown, &QEventLoop::quit);
+    countdown.exec();
+    return engine->start();
 }
 
 void useRealEndpoints(bool mic, bool speaker)
@@ -59,6 +76,8 @@ QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent)
 void endProcesses(const QList<QProcess *> &processes)
 {
     for (QProcess *p : processes) {
+        if (!p)
+            continue;
         p->kill();
         p->waitForFinished(3000);
     }

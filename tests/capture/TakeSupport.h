@@ -22,6 +22,12 @@ struct Take
 // when the engine refused to start.
 QString beginTake(CaptureManager *engine, Take *take, const QString &path, QObject *context);
 
+// The user's way: names the file, watches the engine (take may be null), starts the sources
+// and runs a countdown to the wall-clock time given, then starts the take's clock at its end;
+// false when the engine refused to start.
+bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context,
+                         qint64 countdownEnd);
+
 // The engine's audio endpoints: the sound server's, of the chosen types; none for the others.
 void useRealEndpoints(bool mic, bool speaker);
 
@@ -32,7 +38,7 @@ QString pactl(const QStringList &args);
 // listener only after its current two-second block; a listener keeps it answering at once,
 // as a sound card does. They run when this returns (none when one did not start).
 QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent);
-// Ends processes a test started.
+// Ends processes a test started (null ones are skipped).
 void endProcesses(const QList<QProcess *> &processes);
 
 // What is missing of the X display and the sound server (with its null sinks "spk" and

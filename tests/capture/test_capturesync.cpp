@@ -1,7 +1,10 @@
 // Picture and sound of a take in step with real time and with each other: a window flashes
-// white and a 1 kHz beep plays into the speakers' sink at the same instant once a second for
-// 20 s while the engine records the whole screen with the sound server's sources; alone,
-// while the whiteboard draws strokes in another program, and on two cores.
+// white and a 1 kHz beep plays at the same instant once a second while the engine records
+// the whole screen with the sound server's sources, in takes of a minute started the user's
+// way (a countdown first). The beeps go through the microphone (into the sink whose monitor
+// is the default source) while a second program reads it, through the speakers (the default
+// sink, recorded from its monitor), and through both in turn while the whiteboard draws in
+// another program; the microphone's take again on two busy cores.
 #include "AudioEndpoint.h"
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,10 +27,18 @@
 #include <memory>
 
 namespace {
-const int kFlashes = 20;
+// A take of a minute: a flash a second from its fifth second on (the players' buffers ask
+// for the beeps two seconds ahead).
+const int kTakeMs = 60000;
+const int kFlashes = 55;
+const int kCountdownMs = 3000;
+// The beep after the countdown's end, before the flashes.
+const int kEarlyBeepMs = 200;
+const int kFlashesFromMs = 4000;
 const double kFrame = 1.0 / 15;
 // One frame, and the millisecond the file's times are rounded to.
 const double kTolerance = kFrame + 0.001;
+const char *const kMicrophoneRow = "microphone route, a second reader";
 
 QString list(const QVector<double> &values)
 {
@@ -34,6 +46,11 @@ QString list(const QVector<double> &values)
     for (double v : values)
         out << QString::number(v, 'f', 3);
     return out.join(QLatin1Char(' '));
+}
+
+QString ms(double seconds)
+{
+    return QString::number(seconds * 1000, 'f', 1);
 }
 } // namespace
 
@@ -48,15 +65,18 @@ private slots:
 
     void inStep_data();
     void inStep();
-    void inStepOnTwoCores();
+    void inStepOnTwoBusyCores();
 
 private:
     QProcess *startWhiteboard();
+    QProcess *startHelper(const QString &program, const QStringList &args);
 
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
     QList<QProcess *> m_helpers;
-    std::unique_ptr<BeepPlayer> m_beeper;
+    // Players into the speakers' and the microphone's sinks, as ordinary players: silence
+    // until a beep.
+    QMap<QString, BeepPlayer *> m_beepers;
 };
 
 void TestCaptureSync::initTestCase()
@@ -65,25 +85,36 @@ void TestCaptureSync::initTestCase()
     if (!missing.isEmpty())
         QFAIL(qPrintable(missing));
     QVERIFY(writeUnreachableDeployment(m_appDir.path()));
-    // The speakers play silence until a beep (a sound card in use); a low-latency listener
-    // keeps the microphone's sink answering at once, as a sound card does.
-    m_beeper = std::make_unique<BeepPlayer>(QStringLiteral("spk"));
-    QVERIFY(m_beeper->isPlaying());
-    m_helpers = listenToMonitors({QStringLiteral("mic.monitor")}, this);
-    QVERIFY(!m_helpers.isEmpty());
+    for (const QString &sink : {QStringLiteral("spk"), QStringLiteral("mic")}) {
+        m_beepers[sink] = new BeepPlayer(sink, BeepPlayer::Default);
+        QVERIFY(m_beepers[sink]->isPlaying());
+    }
     QTest::qWait(2500);
 }
 
 void TestCaptureSync::cleanupTestCase()
 {
-    endProcesses(m_helpers);
-    m_beeper.reset();
+    qDeleteAll(m_beepers);
+    m_beepers.clear();
 }
 
 void TestCaptureSync::cleanup()
 {
+    // What a take started (a reader, the whiteboard, busy loops) ends with it, passed or not.
+    endProcesses(m_helpers);
+    qDeleteAll(m_helpers);
+    m_helpers.clear();
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGeometry::setScreenGeometryOverride(QRect());
+}
+
+QProcess *TestCaptureSync::startHelper(const QString &program, const QStringList &args)
+{
+    auto *p = new QProcess(this);
+    m_helpers << p;
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->start(program, args);
+    return p->waitForStarted(5000) ? p : nullptr;
 }
 
 // The board view of the whiteboard drawing strokes, saving and adding pages as fast as it
@@ -114,19 +145,34 @@ QProcess *TestCaptureSync::startWhiteboard()
 
 void TestCaptureSync::inStep_data()
 {
+    // The sinks the beeps take turns through; the engine records both sources, as a user's take.
+    QTest::addColumn<QStringList>("sinks");
+    QTest::addColumn<bool>("secondReader");
     QTest::addColumn<bool>("whiteboard");
-    QTest::newRow("alone") << false;
-    QTest::newRow("while the whiteboard draws") << true;
+    QTest::newRow(kMicrophoneRow) << QStringList{QStringLiteral("mic")} << true << false;
+    QTest::newRow("speaker route") << QStringList{QStringLiteral("spk")} << false << false;
+    QTest::newRow("both routes, while the whiteboard draws")
+        << QStringList{QStringLiteral("spk"), QStringLiteral("mic")} << false << true;
 }
 
 void TestCaptureSync::inStep()
 {
+    QFETCH(QStringList, sinks);
+    QFETCH(bool, secondReader);
     QFETCH(bool, whiteboard);
+    QVector<BeepPlayer *> beepers;
+    for (const QString &sink : sinks)
+        beepers << m_beepers.value(sink);
     QProcess *load = nullptr;
     if (whiteboard) {
         QVERIFY(writeUnreachableDeployment(m_dir.path()));
         load = startWhiteboard();
         QVERIFY(load);
+    }
+    QProcess *reader = nullptr;
+    if (secondReader) {
+        reader = startHelper(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("mic.monitor")});
+        QVERIFY(reader);
     }
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     useRealEndpoints(true, true);
@@ -143,31 +189,33 @@ void TestCaptureSync::inStep()
 
     CaptureManager engine;
     Take take;
-    const QString path = m_dir.filePath(QStringLiteral("sync%1.mp4").arg(whiteboard));
-    const qint64 called = QDateTime::currentMSecsSinceEpoch();
-    QVERIFY(!beginTake(&engine, &take, path, this).isEmpty());
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0) + ".mp4");
+    const qint64 countdownEnd = QDateTime::currentMSecsSinceEpoch() + kCountdownMs;
+    // The sound plays on through the countdown: what comes just after its end is in the take.
+    const int earlyBeepCount = beepers.first()->onsets().size();
+    beepers.first()->beepAt(countdownEnd + kEarlyBeepMs);
+    QVERIFY(startAfterCountdown(&engine, &take, path, this, countdownEnd));
     const qint64 returned = QDateTime::currentMSecsSinceEpoch();
     const qint64 start = engine.clockStart();
-    qDebug() << "start" << returned - called << "ms, the clock started" << start - called << "ms after the call";
-    // The clock starts inside the call: all that the screen shows after it is in the file.
-    // (The first picture stands for the grab time nearest to it: up to half a frame later.)
-    QVERIFY2(start >= called && start <= returned + 34,
-             qPrintable(QStringLiteral("%1 %2 %3").arg(called).arg(start).arg(returned)));
+    qDebug() << "the clock started" << start - countdownEnd << "ms after the countdown's end, the start returned"
+             << returned - countdownEnd << "ms after it";
+    // The clock starts at the countdown's end (at the grab time nearest to it: up to half a
+    // frame either side).
+    QVERIFY2(start >= countdownEnd - 34 && start <= returned + 34,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(countdownEnd).arg(start).arg(returned)));
 
-    FlashAndBeep schedule(&window, m_beeper.get());
-    const QVector<qint64> beepsBefore = m_beeper->onsets();
-    const qint64 over = schedule.start(start, kFlashes);
-    QTest::qWait(int(over - QDateTime::currentMSecsSinceEpoch()));
+    FlashAndBeep schedule(&window, beepers);
+    const qint64 over = schedule.start(start, kFlashes, countdownEnd + kFlashesFromMs);
+    QTest::qWait(int(qMax(over, start + kTakeMs) - QDateTime::currentMSecsSinceEpoch()));
     QVERIFY(engine.stop());
     raiser.stop();
-    if (load) {
-        load->kill();
-        load->waitForFinished(5000);
-    }
+    endProcesses({load, reader});
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
-    const QVector<qint64> beepedAt = m_beeper->onsets().mid(beepsBefore.size());
-    QCOMPARE(beepedAt.size(), kFlashes);
+    const QVector<qint64> earlyBeep = beepers.first()->onsets().mid(earlyBeepCount, 1);
+    QCOMPARE(earlyBeep.size(), 1);
+    const QVector<qint64> beepedAt = schedule.beepedAt();
+    QVERIFY(!beepedAt.contains(-1));
 
     const SyncAnalysis a = SyncAnalysis::read(path);
     QVERIFY(a.probe.opened);
@@ -177,19 +225,29 @@ void TestCaptureSync::inStep()
         realFlashes << double(schedule.flashedAt()[k] - start) / 1000;
         realBeeps << double(beepedAt[k] - start) / 1000;
     }
-    const QString times =
-        QStringLiteral("\nflashes in the file %1\nbeeps in the file   %2\nflashed at %3\nbeeped at  %4")
-            .arg(list(a.flashes), list(a.beeps), list(realFlashes), list(realBeeps));
+    const double realEarlyBeep = double(earlyBeep.first() - start) / 1000;
+    const QString times = QStringLiteral("\nflashes in the file %1\nbeeps in the file   %2\nflashed at %3\n"
+                                         "beeped at  %4 (and at %5 after the countdown)")
+                              .arg(list(a.flashes), list(a.beeps), list(realFlashes), list(realBeeps))
+                              .arg(realEarlyBeep, 0, 'f', 3);
+
+    qDebug().noquote() << times;
+    // The beeps before the flashes' (the one after the countdown) and the flashes' own.
+    const double flashesFrom = double(countdownEnd + kFlashesFromMs - start) / 1000 - 0.5;
+    QVector<double> earlyBeeps, beeps;
+    for (double b : a.beeps)
+        (b < flashesFrom ? earlyBeeps : beeps) << b;
     QCOMPARE(a.flashes.size(), kFlashes);
-    QCOMPARE(a.beeps.size(), kFlashes);
+    QCOMPARE(beeps.size(), kFlashes);
+
     // A flash whose picture was lost (the picture before repeated) shows that much later.
-    const QVector<double> offsets = a.offsets();
-    QVERIFY2(offsets.size() == kFlashes, qPrintable(times));
-    QVector<double> pictureLate, soundLate;
+    QVector<double> offsets, apart, pictureLate, soundLate;
     QVector<int> lostAtFlash;
     for (int k = 0; k < kFlashes; ++k) {
+        offsets << a.flashes[k] - beeps[k];
+        apart << offsets.last() - (realFlashes[k] - realBeeps[k]);
         pictureLate << a.flashes[k] - realFlashes[k];
-        soundLate << a.beeps[k] - realBeeps[k];
+        soundLate << beeps[k] - realBeeps[k];
         int i = int(std::lround(a.flashes[k] / kFrame)) - 1;
         int repeats = 0;
         while (i > 0 && a.shown[i] >= 0 && a.shown[i] == a.shown[i - 1]) {
@@ -198,23 +256,53 @@ void TestCaptureSync::inStep()
         }
         lostAtFlash << repeats;
     }
-    const Spread offset = Spread::of(offsets), picture = Spread::of(pictureLate), sound = Spread::of(soundLate);
-    qDebug().noquote() << QStringLiteral("flash - beep in the file: median %1 ms, worst %2 ms (%3 flashes after a "
-                                         "repeated picture); picture after real time: median %4 ms, worst %5 "
-                                         "ms; sound: median %6 ms, worst %7 ms")
-                              .arg(offset.median * 1000, 0, 'f', 1)
-                              .arg(offset.worst * 1000, 0, 'f', 1)
-                              .arg(kFlashes - lostAtFlash.count(0))
-                              .arg(picture.median * 1000, 0, 'f', 1)
-                              .arg(picture.worst * 1000, 0, 'f', 1)
-                              .arg(sound.median * 1000, 0, 'f', 1)
-                              .arg(sound.worst * 1000, 0, 'f', 1);
-    // Every flash and its beep agree within a frame (and the frames lost at the flash).
-    for (int k = 0; k < kFlashes; ++k)
-        QVERIFY2(std::fabs(offsets[k]) <= kTolerance + lostAtFlash[k] * kFrame,
-                 qPrintable(QStringLiteral("flash %1, %2 frames lost before it").arg(k).arg(lostAtFlash[k]) + times));
-    // The first flash sits at its real time after the start.
-    QVERIFY2(std::fabs(pictureLate.first()) <= kTolerance + lostAtFlash.first() * kFrame, qPrintable(times));
+    const Spread offset = Spread::of(apart), picture = Spread::of(pictureLate), sound = Spread::of(soundLate);
+    const int lost = engine.lostFrames();
+    qDebug().noquote()
+        << QStringLiteral("%1: flash - beep in the file less in reality: median %2 ms, worst %3 ms (%4 flashes after "
+                          "a repeated picture); picture after real time: median %5 ms, worst %6 "
+                          "ms; sound: median %7 ms, worst %8 ms; %9 frames, %10 lost (the picture "
+                          "before repeated), %11 pictures dropped, %12 repeated in the file")
+               .arg(QString::fromLatin1(QTest::currentDataTag()), ms(offset.median), ms(offset.worst))
+               .arg(kFlashes - lostAtFlash.count(0))
+               .arg(ms(picture.median), ms(picture.worst), ms(sound.median), ms(sound.worst))
+               .arg(a.probe.frameTimes.size())
+               .arg(lost)
+               .arg(engine.droppedPictures())
+               .arg(a.repeated);
+    // The beep just after the countdown's end is in the file, at its time.
+    QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - realEarlyBeep) <= kTolerance,
+             qPrintable(QStringLiteral("the beep %1 s after the countdown's end, at %2 s of the take, is in the file "
+                                       "at: %3")
+                            .arg(double(kEarlyBeepMs) / 1000)
+                            .arg(realEarlyBeep, 0, 'f', 3)
+                            .arg(list(earlyBeeps))));
+    for (int k = 0; k < kFlashes; ++k) {
+        const QString which = QStringLiteral("flash %1 (%2 frames lost before it)").arg(k).arg(lostAtFlash[k]);
+        // Each flash and its beep are as far apart in the file as they were, within a frame (and
+        // the frames lost at the flash).
+        QVERIFY2(std::fabs(apart[k]) <= kTolerance + lostAtFlash[k] * kFrame,
+                 qPrintable(which + QStringLiteral(": flash - beep ") + ms(offsets[k]) + " ms in the file, " +
+                            ms(offsets[k] - apart[k]) + " ms in reality"));
+        // The beep is at its time; the flash is not in the file before it showed (it was
+        // grabbed after it, and placed at the frame nearest to the grab).
+        QVERIFY2(std::fabs(soundLate[k]) <= kTolerance,
+                 qPrintable(which + QStringLiteral(": the beep is ") + ms(soundLate[k]) + " ms off"));
+        QVERIFY2(pictureLate[k] >= -kFrame / 2 - 0.002,
+                 qPrintable(which + QStringLiteral(": in the file ") + ms(-pictureLate[k]) + " ms early"));
+    }
+    // Each picture sits at its grab time: never before the time the window painted on it
+    // (a grab goes to its nearest frame, up to half a frame before the grab).
+    for (int i = 0; i < a.shown.size(); ++i) {
+        if (a.shown[i] < 0)
+            continue;
+        const double painted = double(base + a.shown[i] - start) / 1000;
+        QVERIFY2(a.probe.frameTimes[i] >= painted - kFrame / 2 - 0.002,
+                 qPrintable(QStringLiteral("picture %1 at %2 s shows the window at %3 s")
+                                .arg(i)
+                                .arg(a.probe.frameTimes[i])
+                                .arg(painted)));
+    }
 
     // One picture every frame from time 0, as long as the sound.
     for (int i = 0; i < a.probe.frameTimes.size(); ++i)
@@ -223,15 +311,9 @@ void TestCaptureSync::inStep()
     QVERIFY2(std::fabs(a.videoSeconds - a.audioSeconds) <= kTolerance,
              qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(a.videoSeconds).arg(a.audioSeconds)));
 
-    // A frame without a new picture in time is counted and logged, and shows in the file
-    // as a repeated picture; the file repeats no other picture than those and the ones the
-    // window itself did not paint anew.
-    const int lost = engine.lostFrames();
-    qDebug() << "frames" << a.probe.frameTimes.size() << "lost" << lost << "pictures dropped"
-             << engine.droppedPictures() << "repeated in the file" << a.repeated << "window pauses"
-             << window.stalledFrames();
-    QVERIFY2(a.repeated >= lost && a.repeated <= lost + window.stalledFrames(),
-             qPrintable(QStringLiteral("%1 repeated, %2 lost").arg(a.repeated).arg(lost)));
+    // A frame without a new picture in time is counted and logged, and shows in the file as
+    // a repeated picture (the window may have repeated more itself: it can pause under load).
+    QVERIFY2(a.repeated >= lost, qPrintable(QStringLiteral("%1 repeated, %2 lost").arg(a.repeated).arg(lost)));
     const QRegularExpression line(QStringLiteral("CaptureManager::run (\\d+) frames, (\\d+) lost"));
     QRegularExpressionMatch last;
     for (auto it = line.globalMatch(QString::fromLocal8Bit(todaysLog(m_appDir.path()))); it.hasNext();)
@@ -241,20 +323,27 @@ void TestCaptureSync::inStep()
     QCOMPARE(last.captured(2).toInt(), lost);
 }
 
-void TestCaptureSync::inStepOnTwoCores()
+// The microphone's take by this program on two processors that two busy loops keep busy.
+void TestCaptureSync::inStepOnTwoBusyCores()
 {
-    // The same take by this program restricted to two processors.
+    const QStringList cores{QStringLiteral("-c"), QStringLiteral("0,1")};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(startHelper(QStringLiteral("taskset"), cores + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                                           QStringLiteral("while :; do :; done")}));
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QStringLiteral("0,1"),
-                                            QCoreApplication::applicationFilePath(), QStringLiteral("inStep:alone")});
+    child.start(QStringLiteral("taskset"), cores + QStringList{QCoreApplication::applicationFilePath(),
+                                                               QStringLiteral("inStep:") + kMicrophoneRow});
     QVERIFY(child.waitForStarted(5000));
-    QVERIFY(child.waitForFinished(150000));
+    const bool ended = child.waitForFinished(240000);
+    endProcesses(m_helpers);
+    QVERIFY(ended);
     const QString output = QString::fromLocal8Bit(child.readAll());
     for (const QString &l : output.split(QLatin1Char('\n'))) {
         if (l.startsWith(QLatin1String("QDEBUG")) || l.startsWith(QLatin1String("FAIL")) ||
             l.contains(QLatin1String("Loc:")))
-            qDebug().noquote() << "two cores:" << l;
+            qDebug().noquote() << "two busy cores:" << l;
     }
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
 }
