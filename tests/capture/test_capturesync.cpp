@@ -38,6 +38,10 @@ const int kFlashesFromMs = 4000;
 const double kFrame = 1.0 / 15;
 // One frame, and the millisecond the file's times are rounded to.
 const double kTolerance = kFrame + 0.001;
+// When a beep is heard is known only as well as the players' buffers and the null sinks'
+// blocks tell it (tens of milliseconds, more on busy cores): a beep's own time in the file is
+// held to this, its distance to its flash to a frame.
+const double kBeepTimeTolerance = 0.15;
 const char *const kMicrophoneRow = "microphone route, a second reader";
 
 QString list(const QVector<double> &values)
@@ -271,7 +275,7 @@ void TestCaptureSync::inStep()
                .arg(engine.droppedPictures())
                .arg(a.repeated);
     // The beep just after the countdown's end is in the file, at its time.
-    QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - realEarlyBeep) <= kTolerance,
+    QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - realEarlyBeep) <= kBeepTimeTolerance,
              qPrintable(QStringLiteral("the beep %1 s after the countdown's end, at %2 s of the take, is in the file "
                                        "at: %3")
                             .arg(double(kEarlyBeepMs) / 1000)
@@ -286,7 +290,7 @@ void TestCaptureSync::inStep()
                             ms(offsets[k] - apart[k]) + " ms in reality"));
         // The beep is at its time; the flash is not in the file before it showed (it was
         // grabbed after it, and placed at the frame nearest to the grab).
-        QVERIFY2(std::fabs(soundLate[k]) <= kTolerance,
+        QVERIFY2(std::fabs(soundLate[k]) <= kBeepTimeTolerance,
                  qPrintable(which + QStringLiteral(": the beep is ") + ms(soundLate[k]) + " ms off"));
         QVERIFY2(pictureLate[k] >= -kFrame / 2 - 0.002,
                  qPrintable(which + QStringLiteral(": in the file ") + ms(-pictureLate[k]) + " ms early"));
