@@ -2,6 +2,7 @@
 
 #include "AvErrorText.h"
 #include "CaptureErrorText.h"
+#include "GrabSchedule.h"
 #include "Logger.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
@@ -19,10 +20,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
-
-namespace {
-const qint64 kGrabIntervalNs = 1000000000LL / 15;
-} // namespace
 
 CaptureVideo::CaptureVideo(QObject *parent)
     : QThread(parent)
@@ -226,11 +223,10 @@ void CaptureVideo::run()
     m_pixelFormat = AV_PIX_FMT_BGRA;
     buildPool(lineBytes * m_height);
 
-    // The grabs keep a steady schedule of 15 a second from the first one on: a grab that
-    // comes late is not made up for by a burst, the next one keeps its time.
-    QElapsedTimer schedule;
-    schedule.start();
-    qint64 nextGrabNs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    GrabSchedule schedule;
+    schedule.restart(0);
     m_running = true;
     while (!m_stopRequested) {
         if (m_paused) {
@@ -240,20 +236,15 @@ void CaptureVideo::run()
                 input.reset();
             }
             msleep(20);
-            nextGrabNs = schedule.nsecsElapsed();
+            schedule.restart(clock.nsecsElapsed());
             continue;
         }
-        const qint64 waitNs = nextGrabNs - schedule.nsecsElapsed();
+        const qint64 waitNs = schedule.waitNs(clock.nsecsElapsed());
         if (waitNs > 0) {
             usleep(quint64(qMin<qint64>(waitNs / 1000, 10000)));
             continue;
         }
-        // The grab stands for the time of the schedule nearest to it; the times it missed get
-        // no picture.
-        const qint64 nowNs = schedule.nsecsElapsed();
-        const qint64 dueNs =
-            nextGrabNs + (nowNs - nextGrabNs + kGrabIntervalNs / 2) / kGrabIntervalNs * kGrabIntervalNs;
-        nextGrabNs = dueNs + kGrabIntervalNs;
+        schedule.begin(clock.nsecsElapsed());
         if (!input && !openInput(&input, &decoder, &streamIndex)) {
             if (!m_stopRequested)
                 emit sig_error(captureAbortText());
@@ -264,10 +255,9 @@ void CaptureVideo::run()
             ++m_dropped;
             continue;
         }
-        // A picture is stamped with that time: a grab a little late (the machine is busy)
-        // still stands for its own frame.
-        const qint64 grabbedAt = QDateTime::currentMSecsSinceEpoch() - (schedule.nsecsElapsed() - dueNs) / 1000000;
         int ret = av_read_frame(input.get(), packet.get());
+        const qint64 backNs = clock.nsecsElapsed();
+        const qint64 backMs = QDateTime::currentMSecsSinceEpoch();
         if (ret == AVERROR(EAGAIN)) {
             msleep(10);
             continue;
@@ -284,6 +274,9 @@ void CaptureVideo::run()
             av_packet_unref(packet.get());
             continue;
         }
+        // A picture is stamped with the time of the schedule it stands for: a grab a little late
+        // (the machine is busy) still stands for its own frame, one held up for a later one.
+        const qint64 grabbedAt = backMs - (backNs - schedule.placed(backNs)) / 1000000;
         if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
             qDebug() << "avcodec_send_packet video fail.";
         while (avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {

@@ -11,6 +11,7 @@
 #include "FlashAndBeep.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
+#include "StallWatch.h"
 #include "SyncAnalysis.h"
 #include "SyncWindow.h"
 #include "TakeSupport.h"
@@ -43,6 +44,10 @@ const double kTolerance = kFrame + 0.001;
 // held to this, its distance to its flash to a frame.
 const double kBeepTimeTolerance = 0.15;
 const char *const kMicrophoneRow = "microphone route, a second reader";
+// A take during which the machine stopped the test (all its threads) longer than this is
+// taken again, up to three takes in all.
+const qint64 kHeldUpMs = 1000;
+const int kAttempts = 3;
 
 QString list(const QVector<double> &values)
 {
@@ -72,6 +77,8 @@ private slots:
     void inStepOnTwoBusyCores();
 
 private:
+    void takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, const QString &path,
+                      qint64 *heldUp);
     QProcess *startWhiteboard();
     QProcess *startHelper(const QString &program, const QStringList &args);
 
@@ -164,6 +171,28 @@ void TestCaptureSync::inStep()
     QFETCH(QStringList, sinks);
     QFETCH(bool, secondReader);
     QFETCH(bool, whiteboard);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0);
+    for (int attempt = 1;; ++attempt) {
+        const QString path =
+            m_dir.filePath(attempt == 1 ? name + ".mp4" : QStringLiteral("%1 %2.mp4").arg(name).arg(attempt));
+        qint64 heldUp = 0;
+        takeAndCheck(sinks, secondReader, whiteboard, path, attempt < kAttempts ? &heldUp : nullptr);
+        if (QTest::currentTestFailed() || heldUp == 0)
+            return;
+        // The engine cannot grab a screen nor read a sound server that the machine stops.
+        qWarning().noquote()
+            << QStringLiteral("the machine held this test up for %1 ms during the take: taken again").arg(heldUp);
+        endProcesses(m_helpers);
+        qDeleteAll(m_helpers);
+        m_helpers.clear();
+    }
+}
+
+// One take; when heldUp is given and the machine held the test up longer than a moment, it
+// is set there and the take is not judged.
+void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, const QString &path,
+                                   qint64 *heldUp)
+{
     QVector<BeepPlayer *> beepers;
     for (const QString &sink : sinks)
         beepers << m_beepers.value(sink);
@@ -193,7 +222,7 @@ void TestCaptureSync::inStep()
 
     CaptureManager engine;
     Take take;
-    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0) + ".mp4");
+    StallWatch watch;
     const qint64 countdownEnd = QDateTime::currentMSecsSinceEpoch() + kCountdownMs;
     // The sound plays on through the countdown: what comes just after its end is in the take.
     const int earlyBeepCount = beepers.first()->onsets().size();
@@ -212,8 +241,13 @@ void TestCaptureSync::inStep()
     const qint64 over = schedule.start(start, kFlashes, countdownEnd + kFlashesFromMs);
     QTest::qWait(int(qMax(over, start + kTakeMs) - QDateTime::currentMSecsSinceEpoch()));
     QVERIFY(engine.stop());
+    const qint64 held = watch.stop();
     raiser.stop();
     endProcesses({load, reader});
+    if (heldUp && held > kHeldUpMs) {
+        *heldUp = held;
+        return;
+    }
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
     const QVector<qint64> earlyBeep = beepers.first()->onsets().mid(earlyBeepCount, 1);
@@ -273,7 +307,8 @@ void TestCaptureSync::inStep()
                .arg(a.probe.frameTimes.size())
                .arg(lost)
                .arg(engine.droppedPictures())
-               .arg(a.repeated);
+               .arg(a.repeated)
+        << QStringLiteral("; the test was held up for %1 ms at most").arg(held);
     // The beep just after the countdown's end is in the file, at its time.
     QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - realEarlyBeep) <= kBeepTimeTolerance,
              qPrintable(QStringLiteral("the beep %1 s after the countdown's end, at %2 s of the take, is in the file "
@@ -340,13 +375,13 @@ void TestCaptureSync::inStepOnTwoBusyCores()
     child.start(QStringLiteral("taskset"), cores + QStringList{QCoreApplication::applicationFilePath(),
                                                                QStringLiteral("inStep:") + kMicrophoneRow});
     QVERIFY(child.waitForStarted(5000));
-    const bool ended = child.waitForFinished(240000);
+    const bool ended = child.waitForFinished(400000);
     endProcesses(m_helpers);
     QVERIFY(ended);
     const QString output = QString::fromLocal8Bit(child.readAll());
     for (const QString &l : output.split(QLatin1Char('\n'))) {
-        if (l.startsWith(QLatin1String("QDEBUG")) || l.startsWith(QLatin1String("FAIL")) ||
-            l.contains(QLatin1String("Loc:")))
+        if (l.startsWith(QLatin1String("QDEBUG")) || l.startsWith(QLatin1String("QWARN")) ||
+            l.startsWith(QLatin1String("FAIL")) || l.contains(QLatin1String("Loc:")))
             qDebug().noquote() << "two busy cores:" << l;
     }
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The screen source's steady schedule of grabs, 15 a second from the first one on, in
+// nanoseconds of its own clock. A grab that comes late is not made up for by a burst: the
+// next one keeps its time. A picture shows the screen as it was at some moment before its
+// grab came back, so it stands for the time of the schedule nearest to its return, never
+// one before the time it was due: a grab the machine held up goes to a later time, and the
+// times it passed get no picture.
+class GrabSchedule
+{
+public:
+    static const qint64 kIntervalNs = 1000000000LL / 15;
+
+    // Starts the schedule (again) with a grab due now.
+    void restart(qint64 nowNs) { m_nextNs = nowNs; }
+    // How long until the next grab is due; zero or less when it is.
+    qint64 waitNs(qint64 nowNs) const { return m_nextNs - nowNs; }
+    // A grab begins now: it is due at the time of the schedule nearest to now (the times
+    // missed before get no grab).
+    qint64 begin(qint64 nowNs);
+    // The grab begun last came back now: the time of the schedule its picture stands for.
+    qint64 placed(qint64 backNs);
+
+private:
+    qint64 m_nextNs = 0;
+    qint64 m_dueNs = 0;
+};
