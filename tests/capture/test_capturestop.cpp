@@ -163,12 +163,18 @@ void TestCaptureStop::soundInPlaceAfterAStop()
 
     FlashAndBeep schedule(&window, {m_speakers});
     const qint64 over = schedule.start(start, kFlashes, resumed + kFlashesAfterMs);
-    QTest::qWait(int(over - QDateTime::currentMSecsSinceEpoch()) + 500);
+    // The player may sound a beep late after the stop (its own timing runs off too).
+    QTest::qWait(int(over - QDateTime::currentMSecsSinceEpoch()) + 1500);
+    const qint64 stoppedAt = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(engine.stop());
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
 
-    const QVector<qint64> heard = m_listener->onsets().mid(heardBefore);
+    QVector<qint64> heard;
+    for (qint64 h : m_listener->onsets().mid(heardBefore)) {
+        if (h < stoppedAt - 200)
+            heard << h;
+    }
     const SyncAnalysis a = SyncAnalysis::read(path);
     QVERIFY(a.probe.opened);
     QVector<double> heardAt, flashedAt;
@@ -184,8 +190,8 @@ void TestCaptureStop::soundInPlaceAfterAStop()
                               .arg(a.audioSeconds)
                               .arg(engine.lostFrames());
 
-    // Every beep heard is in the file at its time, and nothing else (a beep the player broke
-    // up counts as two, in the file too).
+    // Every beep heard during the take is in the file at its time, and nothing else (a beep
+    // the player broke up counts as two, in the file too).
     QVERIFY(heardAt.size() >= 1 + kFlashes);
     QCOMPARE(a.beeps.size(), heardAt.size());
     for (int k = 0; k < heardAt.size(); ++k) {
