@@ -590,6 +590,10 @@ AvFramePtr CaptureManager::getAudioFrame(OutputStream *path, CaptureAudio *sourc
                 path->inputEnded = true;
                 break;
             }
+            // The rest of the frame is not there yet (a sound server that stands still): the
+            // pictures go on meanwhile, the frame is finished when the sound comes.
+            if (m_hasVideo && m_video->isRunning())
+                break;
             msleep(10);
             continue;
         }

@@ -9,6 +9,15 @@
 namespace {
 const int kConnectTimeoutMs = 3000;
 const int kFragmentMs = 50;
+// A timing answer older than this may be from before the server or this process stood
+// still; a new one is waited for this long.
+const int kStaleTimingMs = 2000;
+const int kTimingWaitMs = 500;
+
+qint64 msecsOf(const timeval &tv)
+{
+    return qint64(tv.tv_sec) * 1000 + qint64(tv.tv_usec) / 1000;
+}
 
 struct SourceQuery
 {
@@ -81,13 +90,13 @@ void onStreamNotify(pa_stream *, void *loop)
 
 // Waits on the locked main loop until done() holds, the context fails or the time is up.
 template<typename Done>
-bool waitLocked(pa_threaded_mainloop *loop, pa_context *context, Done done)
+bool waitLocked(pa_threaded_mainloop *loop, pa_context *context, int timeoutMs, Done done)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         const pa_context_state_t st = pa_context_get_state(context);
-        if (st == PA_CONTEXT_FAILED || st == PA_CONTEXT_TERMINATED || timer.elapsed() > kConnectTimeoutMs)
+        if (st == PA_CONTEXT_FAILED || st == PA_CONTEXT_TERMINATED || timer.elapsed() > timeoutMs)
             return false;
         // Callbacks signal the loop; a short unlocked sleep also bounds the wait.
         pa_threaded_mainloop_unlock(loop);
@@ -122,8 +131,8 @@ bool PulseAudioEndpoint::connectContext()
     if (pa_threaded_mainloop_start(m_loop) < 0)
         return false;
     pa_threaded_mainloop_lock(m_loop);
-    const bool ok =
-        waitLocked(m_loop, m_context, [this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
+    const bool ok = waitLocked(m_loop, m_context, kConnectTimeoutMs,
+                               [this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
     pa_threaded_mainloop_unlock(m_loop);
     return ok;
 }
@@ -134,7 +143,7 @@ bool PulseAudioEndpoint::findSource()
     QByteArray name = m_requested;
     ServerQuery server;
     pa_operation *op = pa_context_get_server_info(m_context, onServerInfo, &server);
-    bool ok = op && waitLocked(m_loop, m_context, [&] { return server.done; });
+    bool ok = op && waitLocked(m_loop, m_context, kConnectTimeoutMs, [&] { return server.done; });
     if (op)
         pa_operation_unref(op);
     if (ok && name.isEmpty())
@@ -142,7 +151,7 @@ bool PulseAudioEndpoint::findSource()
     SourceQuery source;
     if (ok && !name.isEmpty()) {
         op = pa_context_get_source_info_by_name(m_context, name.constData(), onSourceInfo, &source);
-        ok = op && waitLocked(m_loop, m_context, [&] { return source.done; });
+        ok = op && waitLocked(m_loop, m_context, kConnectTimeoutMs, [&] { return source.done; });
         if (op)
             pa_operation_unref(op);
     }
@@ -153,7 +162,8 @@ bool PulseAudioEndpoint::findSource()
         !server.defaultSink.isEmpty()) {
         SinkQuery sink;
         op = pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), onSinkInfo, &sink);
-        if (op && waitLocked(m_loop, m_context, [&] { return sink.done; }) && sink.index == source.monitorOfSink)
+        if (op && waitLocked(m_loop, m_context, kConnectTimeoutMs, [&] { return sink.done; }) &&
+            sink.index == source.monitorOfSink)
             ok = false;
         if (op)
             pa_operation_unref(op);
@@ -214,11 +224,13 @@ bool PulseAudioEndpoint::start(bool loopback, QString *error)
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * 1000, &spec));
-        // The server's timing tells how long ago the data to read was captured.
-        const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        // The server's timing answers tell when the data to read was captured (its
+        // interpolation between them is left out: it runs seconds off for tens of seconds
+        // after the server or this process has stood still).
+        const pa_stream_flags_t flags =
+            pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_AUTO_TIMING_UPDATE);
         ok = pa_stream_connect_record(m_stream, m_source.constData(), &attr, flags) >= 0;
-        ok = ok && waitLocked(m_loop, m_context, [this] {
+        ok = ok && waitLocked(m_loop, m_context, kConnectTimeoutMs, [this] {
                  const pa_stream_state_t st = pa_stream_get_state(m_stream);
                  return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
              });
@@ -271,16 +283,40 @@ bool PulseAudioEndpoint::peek(Status *status)
     m_peekData = data;
     m_peekBytes = bytes;
     m_peeked = true;
-    // The latency of a record stream is the age of the next byte to read: the first one peeked.
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &latency, &negative) == 0) {
-        const qint64 age = qint64(latency / 1000);
-        m_peekCapturedAt = QDateTime::currentMSecsSinceEpoch() - (negative ? -age : age);
-    } else {
-        m_peekCapturedAt = -1;
-    }
+    m_peekCapturedAt = captureTimeLocked();
     return true;
+}
+
+// The wall-clock time at which the next byte to read was captured, from the server's last
+// timing answer: the newest byte it held then (its write index) was captured the source's
+// latency before the answer, and the bytes from the one to read up to it follow the
+// stream's own clock. A monitor's sound counts as captured when it is heard, the sink's
+// latency after it was played into the sink (it may be read before that). An old answer may
+// not know of sound the server has dropped since (its queue overflowed while it or this
+// process stood still): a new one is asked for first.
+qint64 PulseAudioEndpoint::captureTimeLocked()
+{
+    const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
+    if (m_timingUpdate || !info || QDateTime::currentMSecsSinceEpoch() - msecsOf(info->timestamp) > kStaleTimingMs) {
+        // The answer is waited for once (the server may stand still itself).
+        if (!m_timingUpdate) {
+            m_timingUpdate = pa_stream_update_timing_info(m_stream, nullptr, nullptr);
+            if (m_timingUpdate)
+                waitLocked(m_loop, m_context, kTimingWaitMs,
+                           [this] { return pa_operation_get_state(m_timingUpdate) != PA_OPERATION_RUNNING; });
+        }
+        if (m_timingUpdate && pa_operation_get_state(m_timingUpdate) != PA_OPERATION_RUNNING) {
+            pa_operation_unref(m_timingUpdate);
+            m_timingUpdate = nullptr;
+        }
+        info = pa_stream_get_timing_info(m_stream);
+    }
+    if (!info || info->read_index_corrupt || info->write_index_corrupt)
+        return -1;
+    const qint64 bytesPerSecond = qint64(m_format.samplesPerSec) * m_format.blockAlign;
+    const qint64 queuedUs = (info->write_index - info->read_index) * 1000000 / bytesPerSecond;
+    const qint64 ageUs = queuedUs + qint64(info->source_usec) - qint64(info->sink_usec);
+    return msecsOf(info->timestamp) - ageUs / 1000;
 }
 
 int PulseAudioEndpoint::size(Status *status)
@@ -334,6 +370,11 @@ void PulseAudioEndpoint::close()
 {
     if (m_loop && m_context) {
         pa_threaded_mainloop_lock(m_loop);
+        if (m_timingUpdate) {
+            pa_operation_cancel(m_timingUpdate);
+            pa_operation_unref(m_timingUpdate);
+            m_timingUpdate = nullptr;
+        }
         if (m_stream) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             if (pa_stream_get_state(m_stream) == PA_STREAM_READY)

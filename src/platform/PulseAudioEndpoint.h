@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 struct pa_context;
+struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
@@ -38,6 +39,7 @@ private:
     bool connectContext();
     bool findSource();
     bool peek(Status *status);
+    qint64 captureTimeLocked();
     bool lostLocked() const;
 
     Kind m_kind;
@@ -54,4 +56,5 @@ private:
     size_t m_peekBytes = 0;
     bool m_peeked = false;
     qint64 m_peekCapturedAt = -1;
+    pa_operation *m_timingUpdate = nullptr; // a timing answer asked for
 };

@@ -48,6 +48,7 @@ private slots:
     void takeBeingRecordedIsNotRecovered();
     void bothSourcesLandAtTheirCaptureTimes();
     void lateSoundHoldsUpNoPicture();
+    void stalledSoundHoldsUpNoPicture();
 
 private:
     TestAppDir m_appDir;
@@ -73,6 +74,18 @@ void useSmallScreenAndMicrophone(FakeAudioEndpoint::Shared *mic)
     useFakes(mic, nullptr, 48000LL * 3600);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+}
+// Every frame of a take that lasted took ms had its picture, and the sound lasts as long as
+// the pictures.
+void verifyPicturesWentOn(const CaptureManager &engine, const QString &path, qint64 took)
+{
+    QVERIFY2(engine.lostFrames() <= 1, qPrintable(QString::number(engine.lostFrames())));
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    QVERIFY2(p.videoFrames >= took * 15 / 1000 - 3,
+             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(p.videoFrames).arg(took)));
+    QVERIFY2(qAbs(p.audioSamples - qint64(p.videoFrames) * 2940) <= 2940,
+             qPrintable(QStringLiteral("%1 samples, %2 frames").arg(p.audioSamples).arg(p.videoFrames)));
 }
 } // namespace
 
@@ -480,15 +493,40 @@ void TestCaptureFake::lateSoundHoldsUpNoPicture()
     const qint64 took = QDateTime::currentMSecsSinceEpoch() - engine.clockStart();
     QVERIFY(engine.stop());
 
-    // Every frame had its picture, and the sound lasts as long as the pictures (silence
-    // where it was still on its way at the stop).
-    QVERIFY2(engine.lostFrames() <= 1, qPrintable(QString::number(engine.lostFrames())));
-    const MediaProbe p = MediaProbe::read(path);
-    QVERIFY(p.opened);
-    QVERIFY2(p.videoFrames >= took * 15 / 1000 - 3,
-             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(p.videoFrames).arg(took)));
-    QVERIFY2(qAbs(p.audioSamples - qint64(p.videoFrames) * 2940) <= 2940,
-             qPrintable(QStringLiteral("%1 samples, %2 frames").arg(p.audioSamples).arg(p.videoFrames)));
+    // Silence where the sound was still on its way at the stop.
+    verifyPicturesWentOn(engine, path, took);
+}
+
+void TestCaptureFake::stalledSoundHoldsUpNoPicture()
+{
+    // The sound server stands still for two seconds in the middle of a take (its sound stops
+    // in the middle of an encoder's frame), then hands over what it captured meanwhile; the
+    // screen goes on in real time.
+    FakeAudioEndpoint::Shared mic;
+    useSmallScreenAndMicrophone(&mic);
+    // Packets of 5 ms, as the sound server hands over a player's writes.
+    AudioEndpoint::setFactory([&mic](int type) -> std::unique_ptr<AudioEndpoint> {
+        if (type != 1)
+            return nullptr;
+        return std::make_unique<FakeAudioEndpoint>(&mic, 48000LL * 3600, 440.0, 480, 240);
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stalled.mp4");
+    CaptureManager engine;
+    engine.setFileName(path);
+    mic.go = false;
+    QVERIFY(engine.start());
+    mic.capturedFrom = engine.clockStart();
+    mic.go = true;
+    QTest::qWait(1500);
+    mic.go = false;
+    QTest::qWait(2000);
+    mic.go = true;
+    QTest::qWait(1500);
+    const qint64 took = QDateTime::currentMSecsSinceEpoch() - engine.clockStart();
+    QVERIFY(engine.stop());
+
+    verifyPicturesWentOn(engine, path, took);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFake)

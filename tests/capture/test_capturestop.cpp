@@ -1,0 +1,218 @@
+// A take through a stop: the sound server, the X server and this program stopped together
+// for seconds soon after the take's clock started (a virtual machine its host holds), and
+// the sound server alone. A beep plays before the stop; after it a window flashes and a beep
+// is asked for at the same instant once a second (the player's own timing may run off after
+// the stop: a listener on the speakers' monitor tells when each was played, without the sound
+// server's timing). The file has every beep at the time it was played, every flash at its
+// time, and sound as long as its pictures.
+#include "AudioEndpoint.h"
+#include "BeepPlayer.h"
+#include "CaptureManager.h"
+#include "FlashAndBeep.h"
+#include "MonitorListener.h"
+#include "ScreenGeometry.h"
+#include "SyncAnalysis.h"
+#include "SyncWindow.h"
+#include "TakeSupport.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+const int kCountdownMs = 3000;
+const int kStopAfterMs = 1000;
+// Longer than the sound server's queue for a record stream holds (about ten seconds here).
+const int kStopMs = 15000;
+// The screen source may still catch up just after the stop; the flashes come later.
+const int kFlashesAfterMs = 5000;
+const int kFlashes = 10;
+const double kFrame = 1.0 / 15;
+const double kTolerance = kFrame + 0.001;
+// The listener reads in 5 ms blocks, the engine places sound where the sink plays it: their
+// times differ by the sink's short buffer.
+const double kBeepTimeTolerance = 0.15;
+
+QString list(const QVector<double> &values)
+{
+    QStringList out;
+    for (double v : values)
+        out << QString::number(v, 'f', 3);
+    return out.join(QLatin1Char(' '));
+}
+
+// The pid in the first line of a file; 0 when there is none.
+qint64 pidIn(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readLine().trimmed().toLongLong();
+}
+
+// The sound server of this test run (scripts/test-env.sh has it write its pid into its
+// runtime folder).
+qint64 soundServerPid()
+{
+    return pidIn(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
+}
+
+// The X server of the display: the pid in its lock file.
+qint64 xServerPid()
+{
+    const QString display = qEnvironmentVariable("DISPLAY").section(':', 1).section('.', 0, 0);
+    return display.isEmpty() ? 0 : pidIn(QStringLiteral("/tmp/.X%1-lock").arg(display));
+}
+
+} // namespace
+
+class TestCaptureStop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void soundInPlaceAfterAStop_data();
+    void soundInPlaceAfterAStop();
+
+private:
+    TestAppDir m_appDir;
+    QTemporaryDir m_dir;
+    BeepPlayer *m_speakers = nullptr;
+    BeepPlayer *m_microphone = nullptr;
+    MonitorListener *m_listener = nullptr;
+};
+
+void TestCaptureStop::initTestCase()
+{
+    const QString missing = missingTestServers();
+    if (!missing.isEmpty())
+        QFAIL(qPrintable(missing));
+    QVERIFY(writeUnreachableDeployment(m_appDir.path()));
+    QVERIFY(soundServerPid() > 0);
+    QVERIFY(xServerPid() > 0);
+    // Ordinary players: silence until a beep (the microphone's only silence).
+    m_speakers = new BeepPlayer(QStringLiteral("spk"), BeepPlayer::Default);
+    m_microphone = new BeepPlayer(QStringLiteral("mic"), BeepPlayer::Default);
+    m_listener = new MonitorListener(QStringLiteral("spk.monitor"));
+    QVERIFY(m_speakers->isPlaying() && m_microphone->isPlaying() && m_listener->isListening());
+    QTest::qWait(2500);
+}
+
+void TestCaptureStop::cleanupTestCase()
+{
+    delete m_listener;
+    delete m_speakers;
+    delete m_microphone;
+}
+
+void TestCaptureStop::cleanup()
+{
+    AudioEndpoint::setFactory(AudioEndpoint::Factory());
+    ScreenGeometry::setScreenGeometryOverride(QRect());
+}
+
+void TestCaptureStop::soundInPlaceAfterAStop_data()
+{
+    QTest::addColumn<bool>("wholeMachine");
+    QTest::newRow("the machine stands still") << true;
+    QTest::newRow("the sound server stands still") << false;
+}
+
+void TestCaptureStop::soundInPlaceAfterAStop()
+{
+    QFETCH(bool, wholeMachine);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    useRealEndpoints(true, true);
+    SyncWindow window(QDateTime::currentMSecsSinceEpoch());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.raise();
+    QTest::qWait(300);
+
+    CaptureManager engine;
+    Take take;
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".mp4");
+    const qint64 countdownEnd = QDateTime::currentMSecsSinceEpoch() + kCountdownMs;
+    const int heardBefore = m_listener->onsets().size();
+    QVERIFY(startAfterCountdown(&engine, &take, path, this, countdownEnd));
+    const qint64 start = engine.clockStart();
+    m_speakers->beepAt(start + 300);
+
+    QStringList pids{QString::number(soundServerPid())};
+    if (wholeMachine)
+        pids << QString::number(xServerPid()) << QString::number(QCoreApplication::applicationPid());
+    QProcess stopper;
+    stopper.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep %1; kill -STOP %2; sleep %3; "
+                                                                              "kill -CONT %2")
+                                                                   .arg(double(kStopAfterMs) / 1000)
+                                                                   .arg(pids.join(' '))
+                                                                   .arg(double(kStopMs) / 1000)});
+    QVERIFY(stopper.waitForStarted(5000));
+    QVERIFY(waitUntil([&] { return stopper.state() == QProcess::NotRunning; }, kStopMs + 20000));
+    const qint64 resumed = QDateTime::currentMSecsSinceEpoch();
+
+    FlashAndBeep schedule(&window, {m_speakers});
+    const qint64 over = schedule.start(start, kFlashes, resumed + kFlashesAfterMs);
+    // The player may sound a beep late after the stop (its own timing runs off too).
+    QTest::qWait(int(over - QDateTime::currentMSecsSinceEpoch()) + 1500);
+    const qint64 stoppedAt = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(engine.stop());
+    QCOMPARE(take.errors, QStringList());
+    QCOMPARE(take.finished, QStringList{path});
+
+    QVector<qint64> heard;
+    for (qint64 h : m_listener->onsets().mid(heardBefore)) {
+        if (h < stoppedAt - 200)
+            heard << h;
+    }
+    const SyncAnalysis a = SyncAnalysis::read(path);
+    QVERIFY(a.probe.opened);
+    QVector<double> heardAt, flashedAt;
+    for (qint64 h : heard)
+        heardAt << double(h - start) / 1000;
+    for (qint64 f : schedule.flashedAt())
+        flashedAt << double(f - start) / 1000;
+    qDebug().noquote() << QStringLiteral("resumed at %1 s\nflashes in the file %2\nbeeps in the file   %3\nflashed at "
+                                         "%4\nheard at   %5\nvideo %6 s, audio %7 s, %8 frames lost")
+                              .arg(double(resumed - start) / 1000, 0, 'f', 3)
+                              .arg(list(a.flashes), list(a.beeps), list(flashedAt), list(heardAt))
+                              .arg(a.videoSeconds)
+                              .arg(a.audioSeconds)
+                              .arg(engine.lostFrames());
+
+    // Every beep heard during the take is in the file at its time, and nothing else (a beep
+    // the player broke up counts as two, in the file too).
+    QVERIFY(heardAt.size() >= 1 + kFlashes);
+    QCOMPARE(a.beeps.size(), heardAt.size());
+    for (int k = 0; k < heardAt.size(); ++k) {
+        QVERIFY2(std::fabs(a.beeps[k] - heardAt[k]) <= kBeepTimeTolerance,
+                 qPrintable(QStringLiteral("the beep heard at %1 s is in the file at %2 s")
+                                .arg(heardAt[k], 0, 'f', 3)
+                                .arg(a.beeps[k], 0, 'f', 3)));
+    }
+    // The pictures follow the sound's place in the file: each flash is at its time (the frame
+    // after it showed).
+    QCOMPARE(a.flashes.size(), kFlashes);
+    for (int k = 0; k < kFlashes; ++k) {
+        const double late = a.flashes[k] - flashedAt[k];
+        QVERIFY2(late >= -kFrame / 2 - 0.002 && late <= kTolerance,
+                 qPrintable(QStringLiteral("the flash at %1 s is in the file at %2 s")
+                                .arg(flashedAt[k], 0, 'f', 3)
+                                .arg(a.flashes[k], 0, 'f', 3)));
+    }
+    QVERIFY2(std::fabs(a.videoSeconds - a.audioSeconds) <= kTolerance,
+             qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(a.videoSeconds).arg(a.audioSeconds)));
+}
+
+QTEST_MAIN(TestCaptureStop)
+#include "test_capturestop.moc"
