@@ -2,6 +2,7 @@
 
 #include "SyncWindow.h"
 
+#include <QStringList>
 #include <QtMath>
 
 #include <algorithm>
@@ -80,6 +81,14 @@ QVector<double> SyncAnalysis::offsets() const
             out << nearest;
     }
     return out;
+}
+
+QString SyncAnalysis::text(const QVector<double> &seconds)
+{
+    QStringList out;
+    for (double v : seconds)
+        out << QString::number(v, 'f', 3);
+    return out.join(QLatin1Char(' '));
 }
 
 Spread Spread::of(QVector<double> values)

@@ -21,6 +21,8 @@ struct SyncAnalysis
     static SyncAnalysis read(const QString &path);
     // Each flash's time less the time of the beep nearest to it (within half a second).
     QVector<double> offsets() const;
+    // Times in seconds, to the millisecond, one after another (for a test's messages).
+    static QString text(const QVector<double> &seconds);
 };
 
 // The median of a list and its value farthest from zero.

@@ -39,14 +39,6 @@ const double kTolerance = kFrame + 0.001;
 // times differ by the sink's short buffer.
 const double kBeepTimeTolerance = 0.15;
 
-QString list(const QVector<double> &values)
-{
-    QStringList out;
-    for (double v : values)
-        out << QString::number(v, 'f', 3);
-    return out.join(QLatin1Char(' '));
-}
-
 // The pid in the first line of a file; 0 when there is none.
 qint64 pidIn(const QString &path)
 {
@@ -185,7 +177,8 @@ void TestCaptureStop::soundInPlaceAfterAStop()
     qDebug().noquote() << QStringLiteral("resumed at %1 s\nflashes in the file %2\nbeeps in the file   %3\nflashed at "
                                          "%4\nheard at   %5\nvideo %6 s, audio %7 s, %8 frames lost")
                               .arg(double(resumed - start) / 1000, 0, 'f', 3)
-                              .arg(list(a.flashes), list(a.beeps), list(flashedAt), list(heardAt))
+                              .arg(SyncAnalysis::text(a.flashes), SyncAnalysis::text(a.beeps),
+                                   SyncAnalysis::text(flashedAt), SyncAnalysis::text(heardAt))
                               .arg(a.videoSeconds)
                               .arg(a.audioSeconds)
                               .arg(engine.lostFrames());

@@ -49,14 +49,6 @@ const char *const kMicrophoneRow = "microphone route, a second reader";
 const qint64 kHeldUpMs = 1000;
 const int kAttempts = 3;
 
-QString list(const QVector<double> &values)
-{
-    QStringList out;
-    for (double v : values)
-        out << QString::number(v, 'f', 3);
-    return out.join(QLatin1Char(' '));
-}
-
 QString ms(double seconds)
 {
     return QString::number(seconds * 1000, 'f', 1);
@@ -266,7 +258,8 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const double realEarlyBeep = double(earlyBeep.first() - start) / 1000;
     const QString times = QStringLiteral("\nflashes in the file %1\nbeeps in the file   %2\nflashed at %3\n"
                                          "beeped at  %4 (and at %5 after the countdown)")
-                              .arg(list(a.flashes), list(a.beeps), list(realFlashes), list(realBeeps))
+                              .arg(SyncAnalysis::text(a.flashes), SyncAnalysis::text(a.beeps),
+                                   SyncAnalysis::text(realFlashes), SyncAnalysis::text(realBeeps))
                               .arg(realEarlyBeep, 0, 'f', 3);
 
     qDebug().noquote() << times;
@@ -315,7 +308,7 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                                        "at: %3")
                             .arg(double(kEarlyBeepMs) / 1000)
                             .arg(realEarlyBeep, 0, 'f', 3)
-                            .arg(list(earlyBeeps))));
+                            .arg(SyncAnalysis::text(earlyBeeps))));
     for (int k = 0; k < kFlashes; ++k) {
         const QString which = QStringLiteral("flash %1 (%2 frames lost before it)").arg(k).arg(lostAtFlash[k]);
         // Each flash and its beep are as far apart in the file as they were, within a frame (and
