@@ -44,7 +44,7 @@ private:
     QString program() const { return m_app->filePath(QStringLiteral("program")); }
     QString registrar() const { return m_app->filePath(QStringLiteral("program/Regmora")); }
     RegistrarLauncher launcher(bool root);
-    QString log() const { return QString::fromLocal8Bit(todaysLog(m_app->path())); }
+    QString log() const { return QString::fromLocal8Bit(appLog(m_app->path())); }
 
     TestAppDir *m_app = nullptr;
     int m_told = 0;
@@ -114,7 +114,7 @@ void TestRegmora::registersThroughElevation()
              QStringLiteral("name=screen-capture-recorder\nmodule=%1\n")
                  .arg(m_app->filePath(QStringLiteral("program/screen-capture-recorder.dll")))
                  .toUtf8());
-    QVERIFY(todaysLog(m_app->path()).isEmpty());
+    QVERIFY(appLog(m_app->path()).isEmpty());
     QCOMPARE(m_told, 0);
 }
 

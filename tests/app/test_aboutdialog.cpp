@@ -136,7 +136,7 @@ void TestAboutDialog::init()
     latestVersionRemark.clear();
     for (const char *name : {"BKUpdater.exe", "BKUpdater.exe.sig", "temp.zip"})
         QFile::remove(m_app->filePath(QLatin1String(name)));
-    m_logStart = todaysLog(m_app->path()).size();
+    m_logStart = appLog(m_app->path()).size();
 }
 
 void TestAboutDialog::cleanup()
@@ -219,7 +219,7 @@ void TestAboutDialog::publishUpdate(const QByteArray &program)
 
 QByteArray TestAboutDialog::newLog() const
 {
-    return todaysLog(m_app->path()).mid(m_logStart);
+    return appLog(m_app->path()).mid(m_logStart);
 }
 
 bool TestAboutDialog::realClick(QWidget *w)
@@ -275,7 +275,7 @@ void TestAboutDialog::states()
         scriptReply(0, QStringLiteral("V4.4.7"));
         QVERIFY(checkAndWait(&dialog));
         verifyState(&dialog, State::Newer);
-        m_logStart = todaysLog(m_app->path()).size();
+        m_logStart = appLog(m_app->path()).size();
     }
     if (code < 0)
         scriptBrokenReply();

@@ -221,7 +221,7 @@ void TestCloudDisk::init()
     scriptUserInfo(QStringLiteral("Ms Zhang Wei"), m_web.baseUrl() + QStringLiteral("/clouddisk/avatar.png"));
     LoginUser::setUserLoginWXId(QString());
     m_browser.urls.clear();
-    m_logBefore = todaysLog(m_app->path());
+    m_logBefore = appLog(m_app->path());
 }
 
 void TestCloudDisk::cleanup()
@@ -257,7 +257,7 @@ int TestCloudDisk::requestsTo(const QString &path) const
 
 int TestCloudDisk::logCount(const QString &text) const
 {
-    return todaysLog(m_app->path()).mid(m_logBefore.size()).count(text.toUtf8());
+    return appLog(m_app->path()).mid(m_logBefore.size()).count(text.toUtf8());
 }
 
 int TestCloudDisk::bridgeMethod(WebEngineView *w, const char *signature)

@@ -227,7 +227,7 @@ TestCloudDiskExit::Run TestCloudDiskExit::runChild(const QString &bin, const QSt
     run.code = child.exitCode();
     run.output = child.readAllStandardOutput();
     if (log)
-        *log = QString::fromUtf8(todaysLog(dir.path()));
+        *log = QString::fromUtf8(appLog(dir.path()));
     return run;
 }
 

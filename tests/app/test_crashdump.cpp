@@ -103,7 +103,7 @@ void TestCrashDump::dumpWritten()
     QVERIFY2(bt > 0 && lines.size() - bt > 3, qPrintable(text));
     QVERIFY2(text.mid(text.indexOf(QLatin1String("backtrace:"))).contains(frame), qPrintable(text));
 
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     const QString logLine = QStringLiteral("> Program ended by signal %1 (%2)\n")
                                 .arg(signal)
                                 .arg(signalLine.section(QLatin1Char('('), 1).chopped(1));
@@ -138,7 +138,7 @@ void TestCrashDump::exitLeavesLogLine()
     QFETCH(QByteArray, line);
     TestAppDir dir;
     QCOMPARE(runChild(dir.path(), mode), status);
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     if (line.isEmpty())
         QVERIFY2(!log.contains("Program ended"), log.constData());
     else

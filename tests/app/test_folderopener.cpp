@@ -112,7 +112,7 @@ void TestFolderOpener::deskMenuReachesTheOpener()
     QCOMPARE(readFile(opened()), QUrl::fromLocalFile(today).toEncoded() + '\n');
     QTest::qWait(300);
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(todaysLog(m_dir->path()).isEmpty());
+    QVERIFY(appLog(m_dir->path()).isEmpty());
 }
 
 void TestFolderOpener::failureIsLoggedAndTold_data()
@@ -145,7 +145,7 @@ void TestFolderOpener::failureIsLoggedAndTold()
     const QString line =
         QStringLiteral("Folder %1 not opened: %2")
             .arg(folder, QString(reason).replace(QLatin1String("%1"), m_dir->filePath(QStringLiteral("bin/xdg-open"))));
-    QVERIFY2(QString::fromLocal8Bit(todaysLog(m_dir->path())).contains(line), todaysLog(m_dir->path()).constData());
+    QVERIFY2(QString::fromLocal8Bit(appLog(m_dir->path())).contains(line), appLog(m_dir->path()).constData());
 }
 
 void TestFolderOpener::failureBoxInBothLanguages()

@@ -69,7 +69,7 @@ private slots:
 
 private:
     void setUpRoad(bool captureAtFirst, bool registrarRegisters, Lookup lookup, bool microphone);
-    int logCount(const QByteArray &line) const { return todaysLog(m_dir->path()).count(line); }
+    int logCount(const QByteArray &line) const { return appLog(m_dir->path()).count(line); }
 
     std::unique_ptr<TestAppDir> m_dir;
     StartBar *m_bar = nullptr;

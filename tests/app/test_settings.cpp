@@ -120,7 +120,7 @@ void TestSettings::badConfigGivesDefaults()
     QVERIFY(s.trainingIP().isEmpty());
     QVERIFY(Globals::getAppStudents());
     QCOMPARE(s.playDelay(QStringLiteral("300")), QStringLiteral("300"));
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     QVERIFY2(log.contains(QStringLiteral("%1 is %2; default settings are used").arg(path, problem).toLocal8Bit()),
              log.constData());
     QCOMPARE(log.count('\n'), 1);
@@ -167,7 +167,7 @@ void TestSettings::badDeploymentGivesDefaults()
         QCOMPARE(Deployment::ossAccessKeySecret(), Deployment::defaultValue(QStringLiteral("OssAccessKeySecret")));
     }
     QCOMPARE(Deployment::uploadBucketPublicUrl(), Deployment::defaultValue(QStringLiteral("UploadBucketPublicUrl")));
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     QVERIFY2(log.contains(logLine.arg(path).toLocal8Bit()), log.constData());
     // Said once, however often the value is read.
     QCOMPARE(log.count(logLine.arg(path).toLocal8Bit()), 1);
@@ -187,7 +187,7 @@ void TestSettings::deploymentValuesUsed()
     QCOMPARE(Deployment::uploadBucketPublicUrl(), QStringLiteral("http://127.0.0.3:9000/braskosave/"));
     QCOMPARE(Deployment::updaterPublicKeyPath(), QDir(dir.path()).filePath(QStringLiteral("keys/updater key.pem")));
     QCOMPARE(Deployment::ossEndpoint(), Deployment::defaultValue(QStringLiteral("OssEndpoint")));
-    QVERIFY(todaysLog(dir.path()).isEmpty());
+    QVERIFY(appLog(dir.path()).isEmpty());
 }
 
 void TestSettings::trainingIP_data()

@@ -135,13 +135,13 @@ void TestSingleInstance::oneInstanceWhateverTheEnvironment()
     };
 
     QProcess *one = start(dir.path(), fill(first));
-    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), todaysLog(dir.path()).constData());
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
     QProcess *two = start(dir.path(), fill(second));
     QVERIFY2(two->waitForFinished(10000), "a second instance runs on the same folder");
     QCOMPARE(two->exitStatus(), QProcess::NormalExit);
     QCOMPARE(two->exitCode(), 0);
     QCOMPARE(one->state(), QProcess::Running);
-    QVERIFY(!todaysLog(dir.path()).contains("Single-instance channel"));
+    QVERIFY(!appLog(dir.path()).contains("Single-instance channel"));
     // The running one heard it: its whiteboard comes forward.
     if (BraskoProcesses::screenWindows(one->processId()) >= 0)
         QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(one->processId()) == 1; }, 10000));
@@ -165,8 +165,8 @@ void TestSingleInstance::channelOfAnotherUserLetsNoInstanceRun()
     const QByteArray refused = QString::fromLatin1(kRefusedByOtherUser).arg(OtherUser::uid()).toUtf8();
     for (int i = 1; i <= 2; ++i) {
         QProcess *p = start(dir.path(), {});
-        QVERIFY2(waitUntil([&] { return todaysLog(dir.path()).count(refused) == i; }, 15000),
-                 todaysLog(dir.path()).constData());
+        QVERIFY2(waitUntil([&] { return appLog(dir.path()).count(refused) == i; }, 15000),
+                 appLog(dir.path()).constData());
         // It tells why in a box, its only window, and has not set up the folder as an instance does.
         const qint64 pid = p->processId();
         if (BraskoProcesses::visibleWindows(pid) >= 0) {
@@ -216,16 +216,16 @@ void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
     };
     QProcess first;
     QVERIFY(start(first));
-    QVERIFY2(waitUntil([&] { return isUp(first); }, 15000), todaysLog(appDir).constData());
+    QVERIFY2(waitUntil([&] { return isUp(first); }, 15000), appLog(appDir).constData());
     QProcess second;
     QVERIFY(start(second));
-    QVERIFY2(second.waitForFinished(10000), todaysLog(appDir).constData());
+    QVERIFY2(second.waitForFinished(10000), appLog(appDir).constData());
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     // Root's leftover is left alone.
     QVERIFY(QFileInfo::exists(leftover));
-    QVERIFY(!todaysLog(appDir).contains("Single-instance channel"));
+    QVERIFY(!appLog(appDir).contains("Single-instance channel"));
     // The running instance brings its whiteboard forward.
     if (BraskoProcesses::screenWindows(first.processId()) >= 0)
         QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(first.processId()) == 1; }, 10000));

@@ -142,12 +142,12 @@ void TestStartup::secondStartBringsFirstForward()
 
     // The update check of the first start logs its answer (here: nobody listening) at
     // some point after start-up; let the log settle before comparing.
-    QByteArray settled = todaysLog(dir.path());
+    QByteArray settled = appLog(dir.path());
     QElapsedTimer quiet;
     quiet.start();
     QVERIFY(waitUntil(
         [&] {
-            const QByteArray now = todaysLog(dir.path());
+            const QByteArray now = appLog(dir.path());
             if (now != settled) {
                 settled = now;
                 quiet.restart();
@@ -155,7 +155,7 @@ void TestStartup::secondStartBringsFirstForward()
             return quiet.elapsed() > 1000;
         },
         10000));
-    const QByteArray logBefore = todaysLog(dir.path());
+    const QByteArray logBefore = appLog(dir.path());
     // The running instance answers at once: a start that found the channel held but silent
     // would be refused (exit code 1) after its wait. Every start of a few is answered.
     for (int i = 0; i < 3; ++i) {
@@ -168,7 +168,7 @@ void TestStartup::secondStartBringsFirstForward()
     }
     QCOMPARE(first->state(), QProcess::Running);
     // Neither side logs a second start.
-    QCOMPARE(todaysLog(dir.path()), logBefore);
+    QCOMPARE(appLog(dir.path()), logBefore);
 
     // Connections are taken and closed: many later starts never fill the channel's queue.
     for (int i = 0; i < 120; ++i)
@@ -222,7 +222,7 @@ void TestStartup::killedInstanceDoesNotDisableCheck()
     QCOMPARE(next->state(), QProcess::Running);
     if (visibleWindows(next->processId()) >= 0)
         QVERIFY(waitUntil([&] { return screenWindows(next->processId()) == 1; }, 5000));
-    QVERIFY(!todaysLog(dir.path()).contains("not available"));
+    QVERIFY(!appLog(dir.path()).contains("not available"));
 }
 
 void TestStartup::updaterHandOver()
@@ -235,7 +235,7 @@ void TestStartup::updaterHandOver()
     QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
     QCOMPARE(brasko->exitCode(), 0);
 
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     QVERIFY2(log.contains("> Startup successful\n") && !log.contains("Startup failed"), log.constData());
     // Nothing of a normal start ran (no start image, no update check): that line is all.
     QCOMPARE(log.count('\n'), 1);
@@ -298,8 +298,8 @@ void TestStartup::updaterRefused()
     QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsUpdater=true\n"));
 
     QProcess *brasko = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return todaysLog(dir.path()).contains("> Startup failed\n"); }, 10000));
-    const QByteArray log = todaysLog(dir.path());
+    QVERIFY(waitUntil([&] { return appLog(dir.path()).contains("> Startup failed\n"); }, 10000));
+    const QByteArray log = appLog(dir.path());
     QVERIFY2(log.contains(reason.toUtf8()) && !log.contains("Startup successful"), log.constData());
     // It opens normally instead, and the next start will not try again.
     if (visibleWindows(brasko->processId()) >= 0)
@@ -324,12 +324,11 @@ void TestStartup::damagedFilesStillStart()
     // The update check reads the deployment settings after the start image.
     QVERIFY(waitUntil(
         [&] {
-            return todaysLog(dir.path())
-                .contains("deployment.ini is not readable; default deployment settings are used");
+            return appLog(dir.path()).contains("deployment.ini is not readable; default deployment settings are used");
         },
         10000));
     QCOMPARE(brasko->state(), QProcess::Running);
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     QVERIFY2(log.contains("config.ini is damaged; default settings are used"), log.constData());
     QVERIFY2(!log.contains("Single-instance channel"), log.constData());
     QVERIFY(listening(dir.path()));

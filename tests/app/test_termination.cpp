@@ -68,8 +68,8 @@ void TestTermination::terminationSavesThePage()
             pages << path;
     }
     QCOMPARE(pages.size(), 1);
-    QVERIFY(todaysLog(dir.path())
-                .contains(QByteArray("signal ") + QByteArray::number(signalNumber) + " received, quitting"));
+    QVERIFY(
+        appLog(dir.path()).contains(QByteArray("signal ") + QByteArray::number(signalNumber) + " received, quitting"));
 }
 
 QTEST_GUILESS_MAIN(TestTermination)

@@ -117,8 +117,7 @@ void TestUpdate::init()
         QFile::remove(m_app->filePath(QLatin1String(name)));
     QDir(m_app->filePath(QStringLiteral("updater-previous"))).removeRecursively();
     UpdateFileSet::setFileMover(nullptr);
-    QFile f(m_app->filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
-    m_logStart = f.size();
+    m_logStart = appLog(m_app->path()).size();
 }
 
 void TestUpdate::putObject(const QString &key, const QByteArray &data)
@@ -167,11 +166,7 @@ QByteArray TestUpdate::read(const QString &name) const
 
 QString TestUpdate::newLogText() const
 {
-    QFile f(m_app->filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    f.seek(m_logStart);
-    return QString::fromLocal8Bit(f.readAll());
+    return QString::fromLocal8Bit(appLog(m_app->path()).mid(int(m_logStart)));
 }
 
 int TestUpdate::runDownload(bool restart)

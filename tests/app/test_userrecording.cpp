@@ -73,7 +73,7 @@ void TestUserRecording::recordsForHimself()
                        {program, elevate, home + QStringLiteral("/opened")});
     child.start();
     QVERIFY(child.waitForFinished(90000));
-    const QString log = QString::fromLocal8Bit(todaysLog(appDir));
+    const QString log = QString::fromLocal8Bit(appLog(appDir));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(log));
 
     // Root was asked only for root's registrar, and refused.

@@ -203,7 +203,7 @@ void TestCameraThread::failedOpenIsReportedAndLogged()
     } else {
         CaptureDeviceList::setOverride({camera(QStringLiteral("screen-capture-recorder"), true)});
     }
-    const int logLines = todaysLog(m_appDir.path()).count("Couldn't open input stream.");
+    const int logLines = appLog(m_appDir.path()).count("Couldn't open input stream.");
     auto *thread = new OpenCameraThread(nullptr);
     QPointer<OpenCameraThread> guard(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -214,7 +214,7 @@ void TestCameraThread::failedOpenIsReportedAndLogged()
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().first().toBool(), false);
     QCOMPARE(frames.size(), 0);
-    QCOMPARE(todaysLog(m_appDir.path()).count("Couldn't open input stream."), logLines + 1);
+    QCOMPARE(appLog(m_appDir.path()).count("Couldn't open input stream."), logLines + 1);
 }
 
 void TestCameraThread::quickRestartsReopen()

@@ -187,7 +187,7 @@ void TestCaptureFailures::lostDevice()
                                                     sink + QStringLiteral(".monitor"));
     });
     const QByteArray lossLine("CaptureAudio GetNextPacketSize error: AUDCLNT_E_DEVICE_INVALIDATED");
-    const int linesBefore = todaysLog(m_appDir.path()).count(lossLine);
+    const int linesBefore = appLog(m_appDir.path()).count(lossLine);
     CaptureManager engine;
     Take take;
     const QString path = begin(&engine, &take, QStringLiteral("lost%1.mp4").arg(type));
@@ -198,7 +198,7 @@ void TestCaptureFailures::lostDevice()
     pactl({"unload-module", module});
     QVERIFY(!pactl({"list", "short", "sinks"}).contains(sink));
     // The loss is seen (logged) in a pass or two.
-    const bool seen = waitUntil([&] { return todaysLog(m_appDir.path()).count(lossLine) > linesBefore; }, 3000);
+    const bool seen = waitUntil([&] { return appLog(m_appDir.path()).count(lossLine) > linesBefore; }, 3000);
     const double lostAt = sinceStart.elapsed() / 1000.0;
     QTest::qWait(1500);
     const double stoppedAt = sinceStart.elapsed() / 1000.0;
@@ -207,7 +207,7 @@ void TestCaptureFailures::lostDevice()
     player.kill();
     player.waitForFinished(2000);
     QVERIFY(seen);
-    QCOMPARE(todaysLog(m_appDir.path()).count(lossLine), linesBefore + 1);
+    QCOMPARE(appLog(m_appDir.path()).count(lossLine), linesBefore + 1);
     QCOMPARE(take.invalidated, reports);
     QVERIFY(engine.stop());
     QCOMPARE(take.errors, QStringList());

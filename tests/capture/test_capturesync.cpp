@@ -348,7 +348,7 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QVERIFY2(a.repeated >= lost, qPrintable(QStringLiteral("%1 repeated, %2 lost").arg(a.repeated).arg(lost)));
     const QRegularExpression line(QStringLiteral("CaptureManager::run (\\d+) frames, (\\d+) lost"));
     QRegularExpressionMatch last;
-    for (auto it = line.globalMatch(QString::fromLocal8Bit(todaysLog(m_appDir.path()))); it.hasNext();)
+    for (auto it = line.globalMatch(QString::fromLocal8Bit(appLog(m_appDir.path()))); it.hasNext();)
         last = it.next();
     QVERIFY(last.hasMatch());
     QCOMPARE(last.captured(1).toInt(), a.probe.frameTimes.size());

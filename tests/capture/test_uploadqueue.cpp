@@ -208,7 +208,7 @@ private:
     QStringList putPaths() const;
     QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
     QString recordingsFolder() const { return m_app->filePath(QStringLiteral("BraskoSaves/20260309/RecordVideo/")); }
-    QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
+    QString newLog() const { return QString::fromUtf8(appLog(m_app->path()).mid(m_logStart)); }
 
     TestAppDir *m_app = nullptr;
     QTemporaryDir m_store;
@@ -242,7 +242,7 @@ void TestUploadQueue::init()
     QFile::remove(UploadRecordThread::queueFilePath());
     for (const QString &name : asideFiles(m_app->path()))
         QFile::remove(m_app->filePath(name));
-    m_logStart = todaysLog(m_app->path()).size();
+    m_logStart = appLog(m_app->path()).size();
 }
 
 UploadRecordInfo TestUploadQueue::makeUploadable(const QString &name)

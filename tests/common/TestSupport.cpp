@@ -52,10 +52,13 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray todaysLog(const QString &appDir)
+QByteArray appLog(const QString &appDir)
 {
-    return readFile(appDir +
-                    QStringLiteral("/logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    const QDir logs(appDir + QStringLiteral("/logs"));
+    QByteArray all;
+    for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+        all += readFile(logs.filePath(name));
+    return all;
 }
 
 bool writeUnreachableDeployment(const QString &appDir)

@@ -36,8 +36,9 @@ QString binDir();
 // Small file helpers: whole-file write (folders made) and read (empty when unreadable).
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
-// Today's daily log of an application folder.
-QByteArray todaysLog(const QString &appDir);
+// The daily logs of an application folder, oldest first, as one text: an offset into it
+// still holds when a test runs across midnight and the lines go on in the next day's file.
+QByteArray appLog(const QString &appDir);
 // A deployment.ini naming services that are not there (a closed loopback port): for tests
 // that start no server, so that nothing they save reaches the addresses of run.sh.
 bool writeUnreachableDeployment(const QString &appDir);

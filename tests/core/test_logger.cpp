@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <ctime>
+
 class TestLogger : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,7 @@ private slots:
     void lineFormat();
     void wholeLinesUnderManyThreads();
     void addOnceWritesOnce();
+    void linesAfterMidnightGoToTheNextDaysFile();
 };
 
 void TestLogger::lineFormat_data()
@@ -37,7 +40,7 @@ void TestLogger::lineFormat()
     QVERIFY(!QDir(dir.filePath(QStringLiteral("logs"))).exists());
     Logger::s_add(QStringLiteral("first"));
     Logger::s_add(message);
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     // "<yyyy-MM-dd hh:mm:ss> text" and LF, the time inserted before the text.
     const int nl = log.indexOf('\n');
     const QRegularExpression first(QStringLiteral("^<\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d> first\\n$"));
@@ -84,7 +87,7 @@ void TestLogger::wholeLinesUnderManyThreads()
         QVERIFY(w->wait(60000));
         delete w;
     }
-    const QList<QByteArray> written = todaysLog(dir.path()).split('\n');
+    const QList<QByteArray> written = appLog(dir.path()).split('\n');
     QCOMPARE(written.size(), threads * lines + 1);
     QVERIFY(written.last().isEmpty());
     const QRegularExpression re(QStringLiteral("^<\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d> T(\\d)-(\\d+) x{300}$"));
@@ -106,8 +109,45 @@ void TestLogger::addOnceWritesOnce()
     Logger::s_addOnce(text);
     Logger::s_addOnce(text);
     Logger::s_addOnce(text + QStringLiteral(" other"));
-    const QByteArray log = todaysLog(dir.path());
+    const QByteArray log = appLog(dir.path());
     QCOMPARE(log.count('\n'), 2);
+}
+
+// A program running across midnight goes on in the new day's file; nothing is lost.
+void TestLogger::linesAfterMidnightGoToTheNextDaysFile()
+{
+    TestAppDir dir;
+    // A time zone whose midnight is one second away.
+    const qint64 secondOfDay = QDateTime::currentSecsSinceEpoch() % 86400;
+    const qint64 west = (secondOfDay - (86400 - 1) + 86400) % 86400;
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", QStringLiteral("XXX%1:%2:%3")
+                      .arg(west / 3600)
+                      .arg(west % 3600 / 60, 2, 10, QLatin1Char('0'))
+                      .arg(west % 60, 2, 10, QLatin1Char('0'))
+                      .toLatin1());
+    tzset();
+    const QDate before = QDate::currentDate();
+    Logger::s_add(QStringLiteral("before midnight"));
+    const bool turned = waitUntil([&] { return QDate::currentDate() != before; }, 5000);
+    Logger::s_add(QStringLiteral("after midnight"));
+    const QDate after = QDate::currentDate();
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    QVERIFY(turned);
+
+    const QDir logs(dir.filePath(QStringLiteral("logs")));
+    const QString first = before.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    const QString second = after.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    QCOMPARE(logs.entryList(QDir::Files), (QStringList{first, second}));
+    QVERIFY(readFile(logs.filePath(first)).endsWith("> before midnight\n"));
+    QVERIFY(readFile(logs.filePath(second)).endsWith("> after midnight\n"));
+    QVERIFY(readFile(logs.filePath(second)).startsWith('<' + after.toString(QStringLiteral("yyyy-MM-dd")).toLatin1()));
+    // The tests' reader sees both days as one text.
+    QCOMPARE(appLog(dir.path()), readFile(logs.filePath(first)) + readFile(logs.filePath(second)));
 }
 
 QTEST_GUILESS_MAIN(TestLogger)

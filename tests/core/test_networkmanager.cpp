@@ -43,7 +43,6 @@ private:
         QVariant data;
     };
     Outcome send(const char *slot, const QVariant &param);
-    QString logFile() const;
     QString newLogText() const;
 
     TestAppDir *m_app = nullptr;
@@ -74,22 +73,12 @@ void TestNetworkManager::cleanupTestCase()
 void TestNetworkManager::init()
 {
     QVERIFY(m_server.reset());
-    m_logStart = QFileInfo(logFile()).size();
-}
-
-QString TestNetworkManager::logFile() const
-{
-    return m_app->filePath(
-        QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    m_logStart = appLog(m_app->path()).size();
 }
 
 QString TestNetworkManager::newLogText() const
 {
-    QFile f(logFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    f.seek(m_logStart);
-    return QString::fromLocal8Bit(f.readAll());
+    return QString::fromLocal8Bit(appLog(m_app->path()).mid(int(m_logStart)));
 }
 
 TestNetworkManager::Outcome TestNetworkManager::send(const char *slot, const QVariant &param)
@@ -323,8 +312,8 @@ void TestNetworkManager::largeAnswers_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("logged");
     QTest::newRow("long remark, under the bound") << 200000 << 0 << QStringLiteral("bytes in all)");
-    QTest::newRow("remark past the bound") << 4 * 1024 * 1024 << -1
-                                           << QStringLiteral("answer refused: larger than 1048576 bytes");
+    QTest::newRow("remark past the bound")
+        << 4 * 1024 * 1024 << -1 << QStringLiteral("answer refused: larger than 1048576 bytes");
 }
 
 void TestNetworkManager::largeAnswers()
@@ -339,7 +328,7 @@ void TestNetworkManager::largeAnswers()
                                   {"data", QJsonObject{{"version_number", "V4.4.6"}, {"remark", remark}}}})
             .toJson(QJsonDocument::Compact);
     QVERIFY(m_server.control(QStringLiteral("reply"), QJsonObject{{"path", "/brasko/version/getnewversion"},
-                                                                   {"body", QString::fromUtf8(answer)}}));
+                                                                  {"body", QString::fromUtf8(answer)}}));
     const Outcome o = send("getLatestVersion", QVariant(QVariantMap()));
     QCOMPARE(o.emitted, 1);
     QCOMPARE(o.code, code);

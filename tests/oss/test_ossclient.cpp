@@ -124,8 +124,7 @@ QByteArray TestOssClient::read(const QString &path) const
 
 QString TestOssClient::logText() const
 {
-    QFile f(m_app->filePath(QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString("yyyyMMdd"))));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    return QString::fromLocal8Bit(appLog(m_app->path()));
 }
 
 QString TestOssClient::newLogText() const

@@ -582,10 +582,8 @@ void TestVideoApi::bodiesLogged()
     QVERIFY(api.setChannelName(names));
     RecordFilesInfo list;
     api.getRecordFilesByDate(QStringLiteral("20200315"), list);
-    QFile f(AppFolder::appDir().filePath(
-        QStringLiteral("logs/%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromLocal8Bit(f.readAll());
+    const QString text = QString::fromLocal8Bit(appLog(AppFolder::appDir().path()));
+    QVERIFY(!text.isEmpty());
     QVERIFY(text.contains(
         QStringLiteral("> {\"ChannelRecordSettings\":[{\"ChannelName\":\"computer\",\"FileEnable\":\"true\"")));
     QVERIFY(text.contains(QStringLiteral("> {\"board\":")));

@@ -234,7 +234,7 @@ void TestStreamPlayer::badSourcesSayHardLoading()
     QVERIFY(waitUntil([&] { return !w.message().isEmpty(); }, 3000));
     QCOMPARE(w.message(), text);
     QVERIFY(w.currentFrame().isNull());
-    QVERIFY(todaysLog(m_dir->path()).contains(logged.toUtf8()));
+    QVERIFY(appLog(m_dir->path()).contains(logged.toUtf8()));
     w.stop();
     QCoreApplication::removeTranslator(&translator);
 }

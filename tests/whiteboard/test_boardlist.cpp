@@ -564,7 +564,7 @@ void TestBoardList::cloudPageBeyondItsLimits()
     QVERIFY(writeFile(m_store.filePath("braskosave/" + key + ".xml"), page));
     QVERIFY(writeFile(m_store.filePath("braskosave/" + key + ".jpg"), "\xff\xd8\xff\xe0 picture"));
     indexPage(m_storage.baseUrl() + "/braskosave/" + key + ".jpg", kDay1);
-    const int logStart = todaysLog(m_app->path()).size();
+    const int logStart = appLog(m_app->path()).size();
     chooseMineDay(kDay1.date());
     QVERIFY(waitForDay(kDay1.date(), 1));
     int strokes = 0;
@@ -574,7 +574,7 @@ void TestBoardList::cloudPageBeyondItsLimits()
     const QString line = QStringLiteral("page file %1: beyond the page's limits (50000 items, 500000 points): items "
                                         "from item 34 on skipped")
                              .arg(list()->myBoardInfos().first().localXmlPath);
-    QVERIFY2(todaysLog(m_app->path()).mid(logStart).contains(line.toUtf8()), qPrintable(line));
+    QVERIFY2(appLog(m_app->path()).mid(logStart).contains(line.toUtf8()), qPrintable(line));
 }
 
 void TestBoardList::newerQueryWins_data()
@@ -737,7 +737,7 @@ void TestBoardList::unusableIdIsNotDeleted()
                                     {"json", QJsonObject{{"code", 0}, {"msg", "ok"}, {"data", data}}}}));
     chooseMineDay(kDay1.date());
     QVERIFY(waitForDay(kDay1.date(), 1));
-    const int logStart = todaysLog(m_app->path()).size();
+    const int logStart = appLog(m_app->path()).size();
     // Were the question asked, it would be answered yes.
     QTimer::singleShot(300, this, [] {
         if (QWidget *box = QApplication::activeModalWidget()) {
@@ -752,7 +752,7 @@ void TestBoardList::unusableIdIsNotDeleted()
     QCOMPARE(list()->myViews().size(), 1);
     QCOMPARE(list()->myScenes().size(), 1);
     QVERIFY(
-        todaysLog(m_app->path()).mid(logStart).contains("delete cloud page refused: the service gave it no usable id"));
+        appLog(m_app->path()).mid(logStart).contains("delete cloud page refused: the service gave it no usable id"));
 }
 
 // A page still shown after a newer day answer replaced the records is deleted by its own id,

@@ -67,7 +67,7 @@ private:
     QStringList putPaths() const;
     QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
     void setEndpoint(const QString &url);
-    QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
+    QString newLog() const { return QString::fromUtf8(appLog(m_app->path()).mid(m_logStart)); }
 
     TestAppDir *m_app = nullptr;
     QTemporaryDir m_store;
@@ -116,7 +116,7 @@ void TestBoardSave::init()
     QVERIFY(m_server.reset());
     QDir(BaseScene::getRootDir()).removeRecursively();
     QDir(m_store.filePath(QStringLiteral("braskosave/BraskoSaves"))).removeRecursively();
-    m_logStart = todaysLog(m_app->path()).size();
+    m_logStart = appLog(m_app->path()).size();
 }
 
 void TestBoardSave::record(SaveBoardPageThread *t, Events *e)
@@ -592,7 +592,7 @@ void TestBoardSave::saveFolderMissing()
         if (present)
             QVERIFY(QDir().mkdir(saveDir)); // the drive is back
         QVERIFY(m_server.reset());
-        m_logStart = todaysLog(m_app->path()).size();
+        m_logStart = appLog(m_app->path()).size();
         bool saved = false;
         QString file;
         if (what == QLatin1String("page")) {

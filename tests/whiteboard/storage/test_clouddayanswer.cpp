@@ -109,13 +109,13 @@ void TestCloudDayAnswer::recordsBeyondTheAskedAreDropped()
             {"img_path", QStringLiteral("http://h/braskosave/BraskoSaves/20261215/P-1/%1/%1.jpg").arg(name)},
             {"time", "20261215080000"}});
     }
-    const int logStart = todaysLog(m_app->path()).size();
+    const int logStart = appLog(m_app->path()).size();
     const QList<MyBoardInfo> infos =
         CloudDayAnswer::read(QVariant(QJsonObject{{"totalCount", records}, {"data", list}}));
     QCOMPARE(infos.size(), kept);
     for (int i = 0; i < infos.size(); ++i)
         QCOMPARE(infos.at(i).id, qint64(i + 1));
-    const QByteArray log = todaysLog(m_app->path()).mid(logStart);
+    const QByteArray log = appLog(m_app->path()).mid(logStart);
     const QByteArray line =
         "cloud day answer: " + QByteArray::number(records - kept) + " records beyond the 50 asked for dropped";
     QCOMPARE(log.contains(line), records > kept);

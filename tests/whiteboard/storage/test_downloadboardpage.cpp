@@ -279,7 +279,7 @@ void TestDownloadBoardPage::badNamesRefused()
     QCOMPARE(back[0].localXmlPath, given.localXmlPath);
     QCOMPARE(gets(), QStringList());
     QCOMPARE(filesUnder(m_app->path()).filter(QStringLiteral("/BraskoSaves/")), QStringList());
-    QVERIFY(QString::fromUtf8(todaysLog(m_app->path())).contains(QStringLiteral("cloud page 42 refused")));
+    QVERIFY(QString::fromUtf8(appLog(m_app->path())).contains(QStringLiteral("cloud page 42 refused")));
 }
 
 void TestDownloadBoardPage::picturesBesideTheStateFile()

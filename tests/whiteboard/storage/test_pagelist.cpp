@@ -44,7 +44,7 @@ private:
     QString listPath(const QDate &day) const { return BaseScene::getBoardContentFilePathByDate(day); }
     static QByteArray listXml(const QStringList &names) { return PageListFile::toXml(names); }
     QStringList readNames(const QString &path, bool *ok = nullptr) const;
-    QString newLog() const { return QString::fromUtf8(todaysLog(m_app->path()).mid(m_logStart)); }
+    QString newLog() const { return QString::fromUtf8(appLog(m_app->path()).mid(m_logStart)); }
 
     TestAppDir *m_app = nullptr;
     int m_logStart = 0;
@@ -68,7 +68,7 @@ void TestPageList::cleanupTestCase()
 void TestPageList::init()
 {
     QDir(BaseScene::getRootDir()).removeRecursively();
-    m_logStart = todaysLog(m_app->path()).size();
+    m_logStart = appLog(m_app->path()).size();
 }
 
 QStringList TestPageList::readNames(const QString &path, bool *ok) const

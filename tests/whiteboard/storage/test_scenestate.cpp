@@ -80,11 +80,7 @@ void TestSceneState::initTestCase()
 
 QString TestSceneState::logText() const
 {
-    QFile f(m_app->filePath(QStringLiteral("logs/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                            QStringLiteral(".log")));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
+    return QString::fromUtf8(appLog(m_app->path()));
 }
 
 // The CPU time of the calling thread: what painting costs, whatever else the machine runs.

@@ -285,20 +285,20 @@ void TestBoardFiles::neverSavedPageIsNoMissingFile()
     QVERIFY(!QFileInfo::exists(dayDir() + "/" + empty + ".jpg"));
 
     const QByteArray missing = "open file " + dayDir().toUtf8() + "/";
-    int logStart = todaysLog(m_app->path()).size();
+    int logStart = appLog(m_app->path()).size();
     view = new BoardView;
     QCOMPARE(view->scenes.size(), 2);
     QCOMPARE(view->scenes.at(0)->fileNameNoSuffix(), drawn);
     QVERIFY(!view->scenes.at(0)->items().isEmpty());
-    QByteArray log = todaysLog(m_app->path()).mid(logStart);
+    QByteArray log = appLog(m_app->path()).mid(logStart);
     QVERIFY2(!log.contains(missing), log.constData());
     QVERIFY(listedNames(list).contains(drawn));
     quit(view);
 
     QVERIFY(QFile::remove(dayDir() + "/" + drawn + ".xml"));
-    logStart = todaysLog(m_app->path()).size();
+    logStart = appLog(m_app->path()).size();
     m_view = new BoardView;
-    log = todaysLog(m_app->path()).mid(logStart);
+    log = appLog(m_app->path()).mid(logStart);
     QVERIFY2(log.contains(missing + drawn.toUtf8() + ".xml error: "), log.constData());
     QVERIFY2(log.count(missing) == 1, log.constData());
 }

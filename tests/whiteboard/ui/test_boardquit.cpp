@@ -90,7 +90,7 @@ void TestBoardQuit::pagesSurviveAQuitAgainstASilentStorage()
     // The first page's save has its upload held by the storage.
     QVERIFY(waitUntil([&] { return uploadStarted(pages.first()); }, 20000));
 
-    const int logStart = todaysLog(m_app->path()).size();
+    const int logStart = appLog(m_app->path()).size();
     QVERIFY(::kill(pid_t(driver.processId()), SIGTERM) == 0);
     QVERIFY2(driver.waitForFinished(30000), "the quit did not end");
     QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
@@ -109,7 +109,7 @@ void TestBoardQuit::pagesSurviveAQuitAgainstASilentStorage()
         day.filePath(QDate::currentDate().toString("yyyyMMdd") + QStringLiteral(".pagelist")), &listed));
     QCOMPARE(listed, pages);
     // The log tells what the quit left: the uploads, not the pages.
-    const QString log = QString::fromUtf8(todaysLog(m_app->path()).mid(logStart));
+    const QString log = QString::fromUtf8(appLog(m_app->path()).mid(logStart));
     for (const QString &page : pages)
         QVERIFY2(log.contains(QStringLiteral("quit: page %1 is written, its upload is left unfinished").arg(page)),
                  qPrintable(log));
