@@ -3,6 +3,7 @@
 #include "DebugLog.h"
 #include "ProcessSnapshot.h"
 #include "Registry.h"
+#include "RegularFile.h"
 #include "ShellExecute.h"
 #include "WideString.h"
 #include "WindowSystem.h"
@@ -393,7 +394,7 @@ void CHzRunWndEx::FinishUpdateStatus(HqHttpDownload *download)
         return;
     }
     struct stat info;
-    const int fd = open(wideToUtf8(job->m_target).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = RegularFile::open(wideToUtf8(job->m_target).c_str(), RegularFile::RefuseLinks);
     const bool sized = fd >= 0 && fstat(fd, &info) == 0;
     if (fd >= 0)
         close(fd);

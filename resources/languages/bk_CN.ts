@@ -134,6 +134,14 @@
 <context>
     <name>BoardView</name>
     <message>
+        <source>Shown in part</source>
+        <translation>仅显示部分内容</translation>
+    </message>
+    <message>
+        <source>Pages shown in part: %1. They hold more than the board can open at once, or something this version cannot read. To keep their files whole, what you change on them is not saved.</source>
+        <translation>以下板书仅显示了部分内容:%1。其内容超出白板一次能打开的范围,或含有此版本无法读取的内容。为保持其文件完整,对这些板书的修改不会被保存。</translation>
+    </message>
+    <message>
         <source>Open board</source>
         <translation>打开板书</translation>
     </message>

@@ -134,6 +134,14 @@
 <context>
     <name>BoardView</name>
     <message>
+        <source>Shown in part</source>
+        <translation>Shown in part</translation>
+    </message>
+    <message>
+        <source>Pages shown in part: %1. They hold more than the board can open at once, or something this version cannot read. To keep their files whole, what you change on them is not saved.</source>
+        <translation>Pages shown in part: %1. They hold more than the board can open at once, or something this version cannot read. To keep their files whole, what you change on them is not saved.</translation>
+    </message>
+    <message>
         <source>Open board</source>
         <translation>Open board</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "UpdaterSignature.h"
 
+#include "FileTrust.h"
+
 #include <QFile>
 
 #include <memory>
@@ -34,10 +36,13 @@ struct MdCtxDeleter
 bool UpdaterSignature::verify(const QString &file, const QString &signatureFile, const QString &publicKeyPemPath,
                               QString *error)
 {
+    // The key's path is the deployment's: a link there is followed. The program and its
+    // signature lie in the application folder as they were downloaded.
     QFile keyFile(publicKeyPemPath);
-    if (!keyFile.open(QIODevice::ReadOnly))
+    if (!FileTrust::openRegularFile(keyFile, FileTrust::FollowLinks))
         return fail(error, QStringLiteral("public key not readable"));
-    const QByteArray pem = keyFile.readAll();
+    // A public key in PEM is a few kilobytes.
+    const QByteArray pem = keyFile.read(1 << 16);
     std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     if (!bio)
         return fail(error, QStringLiteral("out of memory"));
@@ -49,7 +54,7 @@ bool UpdaterSignature::verify(const QString &file, const QString &signatureFile,
         return fail(error, QStringLiteral("public key type not supported"));
 
     QFile sigFile(signatureFile);
-    if (!sigFile.open(QIODevice::ReadOnly))
+    if (!FileTrust::openRegularFile(sigFile, FileTrust::RefuseLinks))
         return fail(error, QStringLiteral("signature not readable"));
     // A signature is at most a few hundred bytes; refuse anything larger.
     const QByteArray signature = sigFile.read(4097);
@@ -57,7 +62,7 @@ bool UpdaterSignature::verify(const QString &file, const QString &signatureFile,
         return fail(error, QStringLiteral("signature malformed"));
 
     QFile data(file);
-    if (!data.open(QIODevice::ReadOnly))
+    if (!FileTrust::openRegularFile(data, FileTrust::RefuseLinks))
         return fail(error, QStringLiteral("file not readable"));
 
     std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());

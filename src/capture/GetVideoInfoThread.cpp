@@ -2,6 +2,8 @@
 
 #include "AvErrorText.h"
 #include "AvPointers.h"
+#include "FileTrust.h"
+#include "Logger.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -40,6 +42,12 @@ void GetVideoInfoThread::run()
         return;
     }
     m_info.fileSize = QFileInfo(m_info.videoPath).size();
+    // FFmpeg opens the path itself: nothing but a regular file is handed to it.
+    QString why;
+    if (!FileTrust::isRegularFile(m_info.videoPath, FileTrust::RefuseLinks, &why)) {
+        Logger::s_add(QStringLiteral("GetVideoInfoThread: %1 skipped: %2").arg(m_info.videoPath, why));
+        return;
+    }
 
     AvInputContextPtr input;
     const QByteArray path = m_info.videoPath.toLocal8Bit();

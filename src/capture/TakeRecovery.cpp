@@ -2,6 +2,7 @@
 
 #include "AvErrorText.h"
 #include "AvPointers.h"
+#include "FileTrust.h"
 #include "Logger.h"
 
 #include <QDir>
@@ -28,6 +29,12 @@ enum class Remux { Done, Unreadable, WriteFailed };
 Remux remux(const QString &from, const QString &to, int *videoPackets)
 {
     *videoPackets = 0;
+    // FFmpeg opens the path itself: nothing but a regular file is handed to it.
+    QString why;
+    if (!FileTrust::isRegularFile(from, FileTrust::RefuseLinks, &why)) {
+        Logger::s_add(QStringLiteral("TakeRecovery: %1 skipped: %2").arg(from, why));
+        return Remux::Unreadable;
+    }
     AvInputContextPtr in;
     const int opened = avformat_open_input(avInOut(in), QFile::encodeName(from).constData(), nullptr, nullptr);
     if (opened < 0 || avformat_find_stream_info(in.get(), nullptr) < 0)

@@ -1,5 +1,8 @@
 #include "AppFolder.h"
 
+#include "FileTrust.h"
+#include "Logger.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
@@ -40,6 +43,16 @@ QString AppFolder::readOrCreateDeviceId()
     QMutexLocker lock(&s_deviceIdMutex);
     if (!s_deviceId.isEmpty())
         return s_deviceId;
+    // The user's native settings file; nothing else than a regular file standing there is read.
+    const QString recordPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/vnor/vnor_brsk.conf");
+    QString why;
+    if (!FileTrust::isRegularFileOrMissing(recordPath, FileTrust::FollowLinks, &why)) {
+        Logger::s_addOnce(
+            QStringLiteral("%1 is not a regular file (%2); the device id is not kept").arg(recordPath, why));
+        s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();
+        return s_deviceId;
+    }
     QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"),
                      QStringLiteral("vnor_brsk"));
     record.beginGroup(QStringLiteral("install"));

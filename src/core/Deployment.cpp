@@ -1,6 +1,7 @@
 #include "Deployment.h"
 
 #include "AppFolder.h"
+#include "FileTrust.h"
 #include "Logger.h"
 #include "Settings.h"
 
@@ -56,8 +57,16 @@ QString Deployment::defaultValue(const QString &key)
 QString Deployment::value(const QString &key)
 {
     const QString path = filePath();
-    if (!QFileInfo::exists(path))
+    QString why;
+    const FileTrust::Standing standing = FileTrust::examine(path, FileTrust::FollowLinks, &why);
+    if (standing == FileTrust::Missing)
         return defaultValue(key);
+    // Nothing else than a regular file is handed to the settings reader: a FIFO would hold it.
+    if (standing == FileTrust::NotRegular) {
+        Logger::s_addOnce(
+            QStringLiteral("%1 is not a regular file (%2); default deployment settings are used").arg(path, why));
+        return defaultValue(key);
+    }
     QSettings ini(path, QSettings::IniFormat);
     const QString problem = Settings::fileProblem(ini, QStringLiteral("Deployment"));
     if (!problem.isEmpty()) {

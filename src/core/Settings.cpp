@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "AppFolder.h"
+#include "FileTrust.h"
 #include "Logger.h"
 
 #include <QDir>
@@ -10,10 +11,24 @@ namespace {
 const char *const kGroup = "Options";
 }
 
-Settings::Settings(QObject *parent)
-    : QSettings(filePath(), QSettings::IniFormat, parent)
+namespace {
+// config.ini when a regular file or nothing stands there; else no name at all, so that nothing
+// is read from or written to what stands in its place (a FIFO would hold the reader for good).
+QString usableFilePath()
 {
-    const QString problem = fileProblem(*this, QString::fromLatin1(kGroup));
+    const QString path = Settings::filePath();
+    QString why;
+    if (FileTrust::isRegularFileOrMissing(path, FileTrust::FollowLinks, &why))
+        return path;
+    Logger::s_addOnce(QStringLiteral("%1 is not a regular file (%2); default settings are used").arg(path, why));
+    return QString();
+}
+} // namespace
+
+Settings::Settings(QObject *parent)
+    : QSettings(usableFilePath(), QSettings::IniFormat, parent)
+{
+    const QString problem = fileName().isEmpty() ? QString() : fileProblem(*this, QString::fromLatin1(kGroup));
     if (!problem.isEmpty())
         Logger::s_addOnce(QStringLiteral("%1 is %2; default settings are used").arg(fileName(), problem));
 }

@@ -1,6 +1,7 @@
 #include "OssCheckpoint.h"
 
 #include "AtomicFile.h"
+#include "FileTrust.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -42,7 +43,7 @@ QString OssCheckpoint::pathFor(const QString &folder, const QString &localPath, 
 bool OssCheckpoint::load(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (4 << 20))
+    if (!FileTrust::openRegularFile(f, FileTrust::RefuseLinks) || f.size() > (4 << 20))
         return false;
     const QByteArray text = f.readAll();
     Json::CharReaderBuilder b;

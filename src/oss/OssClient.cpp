@@ -1,5 +1,6 @@
 #include "OssClient.h"
 
+#include "FileTrust.h"
 #include "OssXmlAnswer.h"
 
 #include <QFile>
@@ -291,9 +292,10 @@ OssOutcome OssClient::putObjectFromFile(const QString &bucket, const QString &ke
                                         const Headers &extraHeaders)
 {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QString why;
+    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return OssOutcome::failure(QStringLiteral("ClientError"),
-                                   QStringLiteral("the local file cannot be read: %1").arg(file.errorString()));
+                                   QStringLiteral("the local file cannot be read: %1").arg(why));
     Request r;
     r.verb = "PUT";
     r.bucket = bucket;
@@ -340,9 +342,12 @@ OssOutcome OssClient::uploadPart(const QString &bucket, const QString &key, cons
                                  const QString &localPath, qint64 offset, qint64 size)
 {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(offset))
-        return OssOutcome::failure(QStringLiteral("ClientError"),
-                                   QStringLiteral("the local file cannot be read: %1").arg(file.errorString()));
+    QString why;
+    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !file.seek(offset))
+        return OssOutcome::failure(
+            QStringLiteral("ClientError"),
+            QStringLiteral("the local file cannot be read: %1").arg(why.isEmpty() ? file.errorString() : why));
     Request r;
     r.verb = "PUT";
     r.bucket = bucket;

@@ -1,5 +1,7 @@
 #include "FileTrust.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -97,17 +99,54 @@ bool FileTrust::makeOwnPrivateFolder(const QString &path)
     return chmod(name.constData(), 0700) == 0;
 }
 
-bool FileTrust::openRegularFile(QFile &file)
+namespace {
+RegularFile::Links linksRule(FileTrust::Links links)
 {
-    const int fd = open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st = {};
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(fd);
-        return false;
+    return links == FileTrust::FollowLinks ? RegularFile::FollowLinks : RegularFile::RefuseLinks;
+}
+
+} // namespace
+
+FileTrust::Standing FileTrust::examine(const QString &path, Links links, QString *why)
+{
+    std::string text;
+    const RegularFile::Standing standing =
+        RegularFile::examine(QFile::encodeName(path).constData(), linksRule(links), &text);
+    if (why)
+        *why = QString::fromStdString(text);
+    switch (standing) {
+    case RegularFile::Regular:
+        return Regular;
+    case RegularFile::Missing:
+        return Missing;
+    case RegularFile::NotRegular:
+        return NotRegular;
+    case RegularFile::Unreadable:
+        break;
     }
-    return true;
+    return Unreadable;
+}
+
+bool FileTrust::openRegularFile(QFile &file, Links links, QString *why, QIODevice::OpenMode mode)
+{
+    std::string text;
+    const int fd = RegularFile::open(QFile::encodeName(file.fileName()).constData(), linksRule(links), nullptr, &text);
+    if (fd >= 0 && !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        text = file.errorString().toStdString();
+        close(fd);
+    }
+    if (why)
+        *why = QString::fromStdString(text);
+    return file.isOpen();
+}
+
+bool FileTrust::isRegularFile(const QString &path, Links links, QString *why)
+{
+    return examine(path, links, why) == Regular;
+}
+
+bool FileTrust::isRegularFileOrMissing(const QString &path, Links links, QString *why)
+{
+    const Standing standing = examine(path, links, why);
+    return standing == Regular || standing == Missing;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 class QFile;
@@ -28,7 +29,35 @@ public:
     // it exists and is not his folder.
     static bool makeOwnPrivateFolder(const QString &path);
 
-    // Opens file (by its name) for reading only when it is a regular file, not a link: a FIFO,
-    // device or socket is never opened, and nothing waits for a writer. False otherwise.
-    static bool openRegularFile(QFile &file);
+    // Every file read from a folder is opened through these: only a regular file is read, and
+    // a FIFO, socket or device in its place is never opened, so nothing waits for a writer.
+    enum Links {
+        // A link in the file's place is not followed (the file is not read).
+        RefuseLinks,
+        // A link is followed to the file it names.
+        FollowLinks
+    };
+    // Opens file (by its name) for reading only when it is a regular file, not a link. False
+    // otherwise.
+    static bool openRegularFile(QFile &file) { return openRegularFile(file, RefuseLinks); }
+    // The same, with the links rule given; *why says why not ("a FIFO", "missing", ...). mode:
+    // ReadOnly, with Unbuffered when wanted.
+    static bool openRegularFile(QFile &file, Links links, QString *why = nullptr,
+                                QIODevice::OpenMode mode = QIODevice::ReadOnly);
+    enum Standing {
+        Regular,
+        Missing,
+        // A FIFO, socket, device or folder (or a link, when links are refused).
+        NotRegular,
+        // A regular file that cannot be opened.
+        Unreadable
+    };
+    // What stands at path, found by opening it as openRegularFile does (and closing it again).
+    static Standing examine(const QString &path, Links links, QString *why = nullptr);
+    // For a library that opens the path itself (settings files, FFmpeg): true when path names a
+    // regular file.
+    static bool isRegularFile(const QString &path, Links links, QString *why = nullptr);
+    // True when path names a regular file or nothing at all (a settings file made on the first
+    // write); false when something else stands there.
+    static bool isRegularFileOrMissing(const QString &path, Links links, QString *why = nullptr);
 };

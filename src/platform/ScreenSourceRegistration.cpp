@@ -23,7 +23,9 @@ QString ScreenSourceRegistration::userPath()
 
 bool ScreenSourceRegistration::isRegistered()
 {
-    return QFile::exists(machinePath()) || QFile::exists(userPath());
+    // A record is a regular file; whatever else stands in its place registers nothing.
+    return FileTrust::isRegularFile(machinePath(), FileTrust::RefuseLinks) ||
+           FileTrust::isRegularFile(userPath(), FileTrust::RefuseLinks);
 }
 
 static bool writeRecord(const QString &path, const QString &modulePath)

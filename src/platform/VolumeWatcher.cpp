@@ -1,5 +1,7 @@
 #include "VolumeWatcher.h"
 
+#include "FileTrust.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -106,7 +108,7 @@ bool sysfsRemovable(const QString &device)
         return false;
     for (const QString &dir : {dev, QFileInfo(dev).path()}) {
         QFile f(dir + QStringLiteral("/removable"));
-        if (f.open(QIODevice::ReadOnly))
+        if (FileTrust::openRegularFile(f, FileTrust::FollowLinks))
             return f.readAll().trimmed() == "1";
     }
     return false;

@@ -1,5 +1,6 @@
 #include "DecodeThread.h"
 
+#include "FileTrust.h"
 #include "Logger.h"
 #include "VideoParam.h"
 
@@ -105,6 +106,16 @@ bool DecodeThread::open()
         av_dict_set_int(&opts, "timeout", kHttpTimeoutUs, 0);
         av_dict_set_int(&opts, "reconnect", 1, 0);
         av_dict_set_int(&opts, "reconnect_delay_max", kHttpReconnectMaxS, 0);
+    }
+    // A file on disk is handed to FFmpeg only when it is a regular file.
+    QString why;
+    if ((scheme.isEmpty() || scheme == QLatin1String("file")) &&
+        !FileTrust::isRegularFile(QUrl(m_param->url).isLocalFile() ? QUrl(m_param->url).toLocalFile() : m_param->url,
+                                  FileTrust::FollowLinks, &why)) {
+        av_dict_free(&opts);
+        avformat_free_context(fmt);
+        fail(QStringLiteral("not a regular file: ") + why);
+        return false;
     }
     const QByteArray url = m_param->url.toUtf8();
     int rc = avformat_open_input(&fmt, url.constData(), nullptr, &opts);

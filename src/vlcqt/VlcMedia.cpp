@@ -1,8 +1,11 @@
 #include "VlcMedia.h"
 
+#include "FileTrust.h"
+#include "Logger.h"
 #include "VlcInstance.h"
 
 #include <QMetaObject>
+#include <QUrl>
 
 #include <vlc/vlc.h>
 
@@ -14,6 +17,13 @@ VlcMedia::VlcMedia(const QString &location, VlcInstance *instance)
     m_stream = location.startsWith(QLatin1String("rtsp://"), Qt::CaseInsensitive);
     if (m_stream || !instance || !instance->core())
         return;
+    // libvlc opens a file itself: nothing but a regular file is handed to it.
+    const QUrl url(location);
+    QString why;
+    if (url.isLocalFile() && !FileTrust::isRegularFile(url.toLocalFile(), FileTrust::FollowLinks, &why)) {
+        Logger::s_add(QStringLiteral("VlcMedia: %1 not opened: %2").arg(url.toLocalFile(), why));
+        return;
+    }
     m_core = libvlc_media_new_location(instance->core(), location.toUtf8().constData());
     if (!m_core)
         return;

@@ -122,6 +122,12 @@ void BoardScene::saveBoardPage(bool b)
 {
     if (!b && !isModified())
         return;
+    if (m_readInPart) {
+        Logger::s_add(QStringLiteral("page %1 was read in part: not saved, its files are kept as they are")
+                          .arg(fileNameNoSuffix()));
+        setModified(false);
+        return;
+    }
     if (m_localIdForSave) {
         const auto idFor = std::move(m_localIdForSave);
         m_localIdForSave = nullptr;
@@ -448,10 +454,18 @@ void BoardScene::applySceneState(const SceneState *stt)
     }
     for (const StandardPixmapItemState &s : stt->standardPixmapItems)
         addResizeableStandardPixmapItem(&s);
-    // Inserted pictures whose copy is missing (a page from another device) are left out.
+    m_readInPart = stt->readInPart;
+    // Inserted pictures whose copy is missing (a page from another device) are left out; a
+    // copy that does not decode leaves the page read in part.
     for (const PixmapItemState &s : stt->pixmapItems) {
-        if (QFileInfo(s.filePath).isFile())
-            addResizeablePixmapItem(&s);
+        if (!QFileInfo(s.filePath).isFile())
+            continue;
+        ResizeablePixmapItem *item = addResizeablePixmapItem(&s);
+        if (item->pixmap().isNull()) {
+            removeItem(item);
+            delete item;
+            m_readInPart = true;
+        }
     }
     for (const RectShapeItemState &s : stt->rectShapeItems)
         addKindsOfResizeableRectItem(&s);

@@ -45,7 +45,11 @@ public:
 
     // Starts a save thread when b is set or the page is modified; the page counts as saved
     // from then on. The thread works from a snapshot, so the page may change or go at once.
+    // A page read in part is never saved: its files stay as they are.
     void saveBoardPage(bool b) override;
+    // The page's file held more than the page took (SceneState::readInPart, or a picture that
+    // did not decode when put up).
+    bool readInPart() const { return m_readInPart; }
     // Saves the page when it is modified and deletes it (later) once no save of it runs.
     void saveAndRelease();
     // The board view's transform, identity without one.
@@ -164,6 +168,7 @@ private:
     // Save threads of this page not finished yet; the page goes after the last when released.
     int m_savesRunning = 0;
     bool m_released = false;
+    bool m_readInPart = false;
 
     QList<QPointer<BasicResizeableItem>> m_selectable;
     std::function<qint64()> m_clock;

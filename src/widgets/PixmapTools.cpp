@@ -1,5 +1,7 @@
 #include "PixmapTools.h"
 
+#include "Logger.h"
+#include "PictureReader.h"
 #include "ReplyTimeout.h"
 
 #include <QEventLoop>
@@ -69,9 +71,13 @@ void PixmapTools::downloadPixmap(const QString &url, QPixmap *out, int timeoutMs
         loop.exec();
     const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     reply->deleteLater();
-    if (!data.isEmpty()) {
-        QPixmap p;
-        if (p.loadFromData(data))
-            *out = p;
-    }
+    if (data.isEmpty())
+        return;
+    // Decoded only when its header tells a head image's size.
+    QString why;
+    const QImage picture = PictureReader::fromData(data, QByteArray(), PictureReader::headImageBytes, &why);
+    if (picture.isNull())
+        Logger::s_add(QStringLiteral("downloaded picture skipped: %1").arg(why));
+    else
+        *out = QPixmap::fromImage(picture);
 }

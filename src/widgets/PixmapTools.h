@@ -15,5 +15,7 @@ public:
     static void roundHeadPixmap(const QPixmap &picture, const QSize &size, QPixmap *out);
     static void roundedBorderPixmap(const QPixmap &picture, QPixmap *out);
     static QPixmap fillTransparentPixels(const QString &imageFile, const QColor &colour);
+    // A picture of the web (a head image): set only when it decodes within
+    // PictureReader::headImageBytes.
     static void downloadPixmap(const QString &url, QPixmap *out, int timeoutMs = 15000);
 };

@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TestAppDir::TestAppDir()
 {
     m_oldAppDir = qgetenv("BRASKO_APP_DIR");
@@ -50,6 +54,68 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+namespace {
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    return QByteArray(1, char(v >> 24)) + char(v >> 16) + char(v >> 8) + char(v);
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(pngCrc(type + data));
+}
+} // namespace
+
+FifoTrap::FifoTrap(const QString &path)
+    : m_path(QFile::encodeName(path))
+{
+    m_made = mkfifo(m_path.constData(), 0600) == 0;
+    if (!m_made)
+        return;
+    m_thread = std::thread([this] {
+        for (int i = 0; i < 300 && !m_stop; ++i)
+            QThread::msleep(10);
+        // Only an open that waits for a writer lets this one through.
+        const int fd = m_stop ? -1 : ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            m_released = true;
+            ::close(fd);
+        }
+    });
+}
+
+FifoTrap::~FifoTrap()
+{
+    released();
+}
+
+bool FifoTrap::released()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_released;
+}
+
+QByteArray pngHeaderOnly(int width, int height)
+{
+    // 8-bit RGBA, not interlaced; the data chunk holds the first 64 bytes of the first row.
+    const QByteArray header = bigEndian(quint32(width)) + bigEndian(quint32(height)) + QByteArray("\x08\x06\0\0\0", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", QByteArray());
 }
 
 QByteArray appLog(const QString &appDir)

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 // A fresh application folder for one test: BRASKO_APP_DIR and XDG_CONFIG_HOME point
 // into a temporary folder that is removed afterwards.
@@ -36,6 +38,9 @@ QString binDir();
 // Small file helpers: whole-file write (folders made) and read (empty when unreadable).
 bool writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
+// A PNG whose header tells the given size, with a few bytes of picture data only: a picture of
+// any size in a few hundred bytes, which no decoder finishes.
+QByteArray pngHeaderOnly(int width, int height);
 // The daily logs of an application folder, oldest first, as one text: an offset into it
 // still holds when a test runs across midnight and the lines go on in the next day's file.
 QByteArray appLog(const QString &appDir);
@@ -50,6 +55,29 @@ bool writeServiceDeployment(const QString &appDir, const QString &storageUrl, co
 bool runXdotool(const QStringList &args);
 // Runs the openssl command line (keys and signatures for tests); true when it succeeded.
 bool runOpenssl(const QStringList &args);
+
+// A FIFO made at a path for a test of a reader that must not wait for a writer: should an
+// open of it wait, a writer comes after three seconds and released() tells, so that the
+// test fails instead of hanging. The FIFO stays; the helper stops at its end.
+class FifoTrap
+{
+public:
+    explicit FifoTrap(const QString &path);
+    ~FifoTrap();
+    FifoTrap(const FifoTrap &) = delete;
+    FifoTrap &operator=(const FifoTrap &) = delete;
+
+    bool made() const { return m_made; }
+    // Stops waiting; true when an open of the FIFO waited and was let go.
+    bool released();
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
 
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);

@@ -1,16 +1,19 @@
 #include "RegistryHive.h"
 
+#include "RegularFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 static const char *const kMagic = "BRASKO-HIVE 1";
+// A hive holds registration records: a few kilobytes.
+static const size_t kMaxHiveBytes = 16 << 20;
 
 RegistryHive::RegistryHive(Which which)
     : m_which(which)
@@ -186,9 +189,13 @@ int RegistryHive::lock(bool exclusive) const
 LONG RegistryHive::load(Keys *keys) const
 {
     keys->clear();
-    std::ifstream in(filePath(), std::ios::binary);
-    if (!in)
-        return ERROR_SUCCESS; // a missing hive is an empty one
+    std::string text;
+    RegularFile::Standing standing = RegularFile::Regular;
+    // A missing hive is an empty one, and so is one this user may not read; what is not a
+    // regular file, or is too large to be one, is no hive.
+    if (!RegularFile::read(filePath().c_str(), RegularFile::RefuseLinks, kMaxHiveBytes, &text, &standing))
+        return standing == RegularFile::Missing || standing == RegularFile::Unreadable ? ERROR_SUCCESS : ERROR_BADDB;
+    std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line))
         return ERROR_SUCCESS;

@@ -12,8 +12,7 @@ BoardInputEngine::BoardInputEngine(BoardScene *scene)
     : m_scene(scene)
     , m_strokes(scene)
     , m_eraser(scene, &m_strokes)
-{
-}
+{}
 
 // ---- Event routing and the mouse ----
 
@@ -65,7 +64,13 @@ void BoardInputEngine::mousePressEvent(QGraphicsSceneMouseEvent *event)
     } else if (tool == BoardScene::PictureTool) {
         auto *picture = new ResizeablePixmapItem();
         picture->setRect(QRectF(p, QSizeF(1, 1)));
-        picture->setPixmapFile(m_scene->currentPixmapFilePath());
+        // The teacher's chosen file: a link to a picture is followed.
+        picture->setPixmapFile(m_scene->currentPixmapFilePath(), FileTrust::FollowLinks);
+        // A picture that is not read (too large, not a picture) is not put on the page.
+        if (picture->pixmap().isNull()) {
+            delete picture;
+            return;
+        }
         m_scene->addItem(picture);
         m_currentShape = picture;
     }

@@ -1,7 +1,8 @@
 #include "ResizeablePixmapItem.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "Logger.h"
+#include "PictureReader.h"
+
 #include <QPainter>
 
 ResizeablePixmapItem::ResizeablePixmapItem(QGraphicsItem *parent)
@@ -12,31 +13,19 @@ ResizeablePixmapItem::~ResizeablePixmapItem() = default;
 
 QByteArray ResizeablePixmapItem::pictureFormat(const QByteArray &content, const QString &suffix)
 {
-    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    static const QByteArray jfif("JFIF\0", 5);
-    const QByteArray head = content.left(20);
-    if (head.contains(png))
-        return QByteArrayLiteral("PNG");
-    if (head.contains(jfif))
-        return QByteArrayLiteral("JPG");
-    return suffix.toLatin1();
+    return PictureReader::formatOf(content, suffix);
 }
 
-void ResizeablePixmapItem::setPixmapFile(const QString &filePath)
+void ResizeablePixmapItem::setPixmapFile(const QString &filePath, FileTrust::Links links)
 {
-    const QString suffix = QFileInfo(filePath).suffix().toLower();
-    QPixmap picture;
     QByteArray content;
-    QFile file(filePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        content = file.readAll();
-        if (!picture.loadFromData(content, pictureFormat(content, suffix).constData()))
-            picture = QPixmap();
-        file.close();
-    }
+    QString why;
+    const QImage picture = PictureReader::readFile(filePath, links, PictureReader::pagePictureBytes, &content, &why);
+    if (picture.isNull())
+        Logger::s_add(QStringLiteral("picture %1 skipped: %2").arg(filePath, why));
     m_filePath = filePath;
-    m_data = picture.isNull() ? QByteArray() : content;
-    m_pixmap = picture;
+    m_data = content;
+    m_pixmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
     update();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileTrust.h"
 #include "ResizeableRectItem.h"
 
 #include <QByteArray>
@@ -14,13 +15,15 @@ public:
     explicit ResizeablePixmapItem(QGraphicsItem *parent = nullptr);
     ~ResizeablePixmapItem() override;
 
-    void setPixmapFile(const QString &filePath);
+    // The picture of a file, when it is a regular file (a link is followed only when links
+    // says so) whose decoded size is within PictureReader::pagePictureBytes; else none, with a
+    // log line.
+    void setPixmapFile(const QString &filePath, FileTrust::Links links = FileTrust::RefuseLinks);
     QPixmap pixmap() const { return m_pixmap; }
     QString pixmapFilePath() const { return m_filePath; }
     QByteArray pixmapData() const { return m_data; }
 
-    // The decoder format for a file: "PNG" or "JPG" by the signature within its first
-    // 20 bytes, else its suffix.
+    // The decoder format for a file (PictureReader::formatOf).
     static QByteArray pictureFormat(const QByteArray &content, const QString &suffix);
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -1,12 +1,5 @@
 #include "PageAllowance.h"
 
-PageAllowance::PageAllowance(int items, qint64 points)
-    : m_maxItems(items)
-    , m_maxPoints(points)
+PageAllowance::PageAllowance(qint64 maxBytes)
+    : m_maxBytes(maxBytes)
 {}
-
-void PageAllowance::take(qint64 n)
-{
-    ++m_items;
-    m_points += n;
-}

@@ -2,39 +2,42 @@
 
 #include <QtGlobal>
 
-// How many items and points the pages read from files may hold: every item becomes a board
-// item, every three points of a stroke a curve segment of it. A page read on its own gets the
-// page's allowance; the pages of a cloud day, read together, also share the day's.
+// What the pages read from files may hold in memory: every item becomes a board item, every
+// three points of a stroke a curve segment item of it, and a picture takes its decoded size and
+// its file's bytes. A page read on its own gets the page's allowance; the pages of a cloud day,
+// read together, also share the day's.
 class PageAllowance
 {
 public:
-    // Far above any page drawn at the board: the heaviest page the board is measured with
-    // (2,000 strokes of 5 segments and a tail) holds 36,000 points in 4,000 items, and
-    // 500,000 points are nearly an hour of writing without a pause. A page at these limits
-    // is read and put on screen in about 0.3 s and holds about 200 MB (bench_boardfiles).
-    static constexpr int pageItems = 50000;
-    static constexpr qint64 pagePoints = 500000;
-    // A cloud day (at most 50 pages): 50 such heavy pages hold 1.8 million points; five pages
-    // at the page's limits fill it.
-    static constexpr int dayItems = 5 * pageItems;
-    static constexpr qint64 dayPoints = 5 * pagePoints;
+    // What the board holds for an item and for a point of a stroke, measured by
+    // bench_pagememory (a page of dots: 660 bytes an item; an hour of strokes: 315 bytes a point).
+    static constexpr qint64 itemBytes = 700;
+    static constexpr qint64 pointBytes = 320;
+    // Ten fingers that never stop, at the most points the board takes (one a finger every
+    // 21 ms), draw 86,000 points in 240 items a minute: an hour of it is a page of 5.2 million
+    // points, 80 MB on disk, that holds 1.55 GB and counts 1.55 GiB here. A page may hold 2.6
+    // times that; real drawing, with its pauses, takes many hours to get there.
+    static constexpr qint64 pageBytes = qint64(4) << 30;
+    // A cloud day (at most 50 pages) is read whole to show it: five pages of such hours.
+    static constexpr qint64 dayBytes = 2 * pageBytes;
 
-    PageAllowance(int items, qint64 points);
-    static PageAllowance page() { return PageAllowance(pageItems, pagePoints); }
-    static PageAllowance cloudDay() { return PageAllowance(dayItems, dayPoints); }
+    explicit PageAllowance(qint64 maxBytes);
+    static PageAllowance page() { return PageAllowance(pageBytes); }
+    static PageAllowance cloudDay() { return PageAllowance(dayBytes); }
 
-    // True when one more item of n points fits.
-    bool fits(qint64 n) const { return m_items < m_maxItems && m_points + n <= m_maxPoints; }
-    void take(qint64 n);
+    // What an item of n points holds, with pictureBytes for a picture.
+    static qint64 costOf(qint64 points, qint64 pictureBytes = 0)
+    {
+        return itemBytes + points * pointBytes + pictureBytes;
+    }
+    // True when one more item that holds cost bytes fits.
+    bool fits(qint64 cost) const { return cost <= m_maxBytes - m_bytes; }
+    void take(qint64 cost) { m_bytes += cost; }
 
-    int maxItems() const { return m_maxItems; }
-    qint64 maxPoints() const { return m_maxPoints; }
-    int items() const { return m_items; }
-    qint64 points() const { return m_points; }
+    qint64 maxBytes() const { return m_maxBytes; }
+    qint64 bytes() const { return m_bytes; }
 
 private:
-    int m_maxItems;
-    qint64 m_maxPoints;
-    int m_items = 0;
-    qint64 m_points = 0;
+    qint64 m_maxBytes;
+    qint64 m_bytes = 0;
 };

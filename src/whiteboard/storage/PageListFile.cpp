@@ -1,6 +1,7 @@
 #include "PageListFile.h"
 
 #include "AtomicFile.h"
+#include "FileTrust.h"
 #include "Logger.h"
 
 #include <QFile>
@@ -19,8 +20,9 @@ QMutex listUpdateMutex;
 bool PageListFile::readPageListFile(const QString &filePath, QStringList *names)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logger::s_add(QStringLiteral("open board content file %1 error: %2").arg(filePath, file.errorString()));
+    QString why;
+    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why)) {
+        Logger::s_add(QStringLiteral("open board content file %1 error: %2").arg(filePath, why));
         return false;
     }
     QXmlStreamReader xml(&file);

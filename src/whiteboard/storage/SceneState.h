@@ -106,4 +106,8 @@ struct SceneState
     QVector<PathItemGroupState> pathItemGroups;
     QVector<SharpLineItemState> sharpLineItems;
     QVector<PointItemState> pointItems;
+    // The file held more than this record: an item or a picture was skipped (beyond the page's
+    // allowance, out of bounds, of a kind this version does not know, a picture too large or not
+    // decoded) or the file ends in an error. Such a page is never saved over its file.
+    bool readInPart = false;
 };

@@ -2,8 +2,10 @@
 
 #include "AtomicFile.h"
 #include "BoardItemType.h"
+#include "FileTrust.h"
 #include "Logger.h"
 #include "PageAllowance.h"
+#include "PictureReader.h"
 #include "ScreenGeometry.h"
 
 #include <QDir>
@@ -91,9 +93,9 @@ constexpr int MaxPenWidth = 100;
 // The board only turns items: m11..m22 lie in [-1, 1] for every saved item and in the view's zoom
 // range for the page.
 constexpr double MaxLinearEntry = 16;
-// A stroke takes a segment (three points) at most every 20 ms: 5000 segments are over a minute and
-// a half of drawing without a lift.
-constexpr int MaxStrokePoints = 15000;
+// A stroke's tail and a line hold three points; a stroke's curve segments are bounded by the
+// page's allowance alone (a finger may draw for minutes without a lift).
+constexpr int MaxLinePoints = 15000;
 
 // The page as a whole, and the pages read with it: items are taken in file order until the
 // next one would go beyond either allowance; that item and the rest are skipped.
@@ -104,14 +106,14 @@ struct Allowances
     // Why the last item did not fit, for the log.
     const PageAllowance *full = nullptr;
 
-    bool take(qint64 n)
+    bool take(qint64 cost)
     {
-        full = !page.fits(n) ? &page : (shared && !shared->fits(n)) ? shared : nullptr;
+        full = !page.fits(cost) ? &page : (shared && !shared->fits(cost)) ? shared : nullptr;
         if (full)
             return false;
-        page.take(n);
+        page.take(cost);
         if (shared)
-            shared->take(n);
+            shared->take(cost);
         return true;
     }
 };
@@ -201,12 +203,15 @@ struct Attributes
 {
     QXmlStreamAttributes a;
     mutable QString problem;
+    // The item skipped holds nothing the page could show (its picture copy is not a file).
+    mutable bool nothingLost = false;
 
-    void fail(const char *what) const
+    void fail(const QString &what) const
     {
         if (problem.isEmpty())
-            problem = QLatin1String(what);
+            problem = what;
     }
+    void fail(const char *what) const { fail(QString::fromLatin1(what)); }
     double real(const char *name) const { return readFloat(a.value(QLatin1String(name))); }
     double coordinate(const char *name) const
     {
@@ -288,6 +293,34 @@ struct Attributes
     }
 };
 
+// What the picture copy at path holds on the page: its decoded size, read from its header, and
+// its file's bytes. A copy that is missing (a page of another device) holds nothing: the page
+// leaves it out when it is put up. False, with the item's problem, when the copy is not a file
+// (nothing is lost without it) or a picture the page does not take.
+bool pictureCost(const QString &path, qint64 *bytes, const Attributes &at)
+{
+    QString why;
+    const FileTrust::Standing standing = FileTrust::examine(path, FileTrust::RefuseLinks, &why);
+    if (standing == FileTrust::Missing)
+        return true;
+    if (standing == FileTrust::NotRegular)
+        at.nothingLost = true;
+    qint64 decoded = 0;
+    if (standing != FileTrust::Regular || !PictureReader::measureFile(path, FileTrust::RefuseLinks, &decoded, &why)) {
+        at.fail(QStringLiteral("picture %1: %2").arg(QFileInfo(path).fileName(), why));
+        return false;
+    }
+    if (decoded > PictureReader::pagePictureBytes) {
+        at.fail(QStringLiteral("picture %1 takes %2 MB decoded, more than %3 MB")
+                    .arg(QFileInfo(path).fileName())
+                    .arg(decoded >> 20)
+                    .arg(PictureReader::pagePictureBytes >> 20));
+        return false;
+    }
+    *bytes = decoded + QFileInfo(path).size();
+    return true;
+}
+
 // Only a plain file name is taken from the file: the copy must lie beside the page.
 QString pictureCopyPath(const QString &stateFilePath, const QString &stored)
 {
@@ -315,7 +348,7 @@ QStringList writePictureCopies(const SceneState *state, const QString &filePath,
         QByteArray data = p.data;
         if (data.isEmpty()) {
             QFile source(p.filePath);
-            if (source.open(QIODevice::ReadOnly))
+            if (FileTrust::openRegularFile(source, FileTrust::FollowLinks))
                 data = source.readAll();
         }
         const QString name = pictureCopyFileName(filePath, i + 1, pictureSuffix(p));
@@ -474,10 +507,10 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
 {
     const int type = at.integer("itemtype");
     // An item read whole and sound is appended when the page has room for it.
-    auto fits = [&at, allowances](qint64 points) {
+    auto fits = [&at, allowances](qint64 cost) {
         if (!at.problem.isEmpty())
             return false;
-        if (allowances->take(points))
+        if (allowances->take(cost))
             return true;
         at.problem = kBeyondTheAllowance;
         return false;
@@ -490,7 +523,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
-        if (fits(0))
+        if (fits(PageAllowance::costOf(0)))
             state->standardPixmapItems.append(s);
         break;
     }
@@ -505,7 +538,10 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readRect(s.rect);
         s.pos = at.position();
         at.readTransform(s.transform);
-        if (fits(0))
+        qint64 pictureBytes = 0;
+        if (at.problem.isEmpty() && !pictureCost(s.filePath, &pictureBytes, at))
+            break;
+        if (fits(PageAllowance::costOf(0, pictureBytes)))
             state->pixmapItems.append(s);
         break;
     }
@@ -515,7 +551,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         at.readRect(s.rect);
-        if (fits(0))
+        if (fits(PageAllowance::costOf(0)))
             state->rectShapeItems.append(s);
         break;
     }
@@ -525,8 +561,8 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         at.readPen(s.pen);
         at.readBrush(s.brush);
         QVarLengthArray<QPointF, 64> points;
-        at.points(MaxStrokePoints, &points);
-        if (!fits(points.size() / 3 * 3))
+        at.points(std::numeric_limits<int>::max(), &points);
+        if (!fits(PageAllowance::costOf(points.size() / 3 * 3)))
             break;
         s.segments.reserve(points.size() / 3);
         for (int i = 0; i + 2 < points.size(); i += 3)
@@ -539,7 +575,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         s.point = s.pos;
-        if (fits(1))
+        if (fits(PageAllowance::costOf(1)))
             state->pointItems.append(s);
         break;
     }
@@ -548,8 +584,8 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readPen(s.pen);
         at.readBrush(s.brush);
-        at.points(MaxStrokePoints, &s.points);
-        if (fits(s.points.size()))
+        at.points(MaxLinePoints, &s.points);
+        if (fits(PageAllowance::costOf(s.points.size())))
             state->sharpLineItems.append(s);
         break;
     }
@@ -558,7 +594,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         s.line = QLineF(at.coordinate("p1X"), at.coordinate("p1Y"), at.coordinate("p2X"), at.coordinate("p2Y"));
-        if (fits(2))
+        if (fits(PageAllowance::costOf(2)))
             state->lineItems.append(s);
         break;
     }
@@ -567,13 +603,13 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.type = type;
         at.readShape(s);
         QVarLengthArray<QPointF, 4> points;
-        at.points(MaxStrokePoints, &points);
+        at.points(MaxLinePoints, &points);
         if (points.size() == 3) {
             s.p1 = points[0];
             s.p2 = points[1];
             s.p3 = points[2];
         }
-        if (fits(3))
+        if (fits(PageAllowance::costOf(3)))
             state->triangleItems.append(s);
         break;
     }
@@ -635,8 +671,9 @@ static QStringList readPage(const Attributes &at, SceneState *state)
 bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logger::s_add(QStringLiteral("open file %1 error: %2").arg(filePath, file.errorString()));
+    QString why;
+    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why)) {
+        Logger::s_add(QStringLiteral("open file %1 error: %2").arg(filePath, why));
         return false;
     }
     QXmlStreamReader xml(&file);
@@ -659,15 +696,15 @@ bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowanc
         } else if (xml.name() == QLatin1String("Item")) {
             ++itemNumber;
             const QString problem = readItem(at, filePath, state, &allowances);
+            if (!problem.isEmpty() && !at.nothingLost)
+                state->readInPart = true;
             if (problem == kBeyondTheAllowance) {
                 const PageAllowance *full = allowances.full;
-                Logger::s_add(QStringLiteral("page file %1: beyond %2 (%3 items, %4 points): items from item %5 on "
-                                             "skipped")
+                Logger::s_add(QStringLiteral("page file %1: beyond %2 (%3 MB held): items from item %4 on skipped")
                                   .arg(filePath, full == &allowances.page
                                                      ? QStringLiteral("the page's limits")
                                                      : QStringLiteral("what the pages read with it may hold"))
-                                  .arg(full->maxItems())
-                                  .arg(full->maxPoints())
+                                  .arg(full->maxBytes() >> 20)
                                   .arg(itemNumber));
                 break;
             }
@@ -678,6 +715,7 @@ bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowanc
         }
     }
     if (xml.hasError()) {
+        state->readInPart = true;
         Logger::s_add(QStringLiteral("parse scene state XML: %1 error:%2").arg(filePath, xml.errorString()));
         file.close();
         return false;

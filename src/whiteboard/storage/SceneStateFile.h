@@ -15,12 +15,14 @@ class PageAllowance;
 // bytes: what the file and its picture copies take.
 bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes = nullptr);
 // Appends the file's records to state; false (and a log line) on an open or XML error,
-// with the records read before the error kept. An item with a number out of bounds (not
-// finite, or beyond what a page can show) is skipped with a log line; page fields out of
-// bounds keep their defaults, also with a log line. The items are taken in file order while
-// they fit the page's allowance (PageAllowance::page) and shared, when given (the pages read
-// together); from the first that does not fit on, the items are skipped with one log line and
-// the file is not read further.
+// with the records read before the error kept. The file is read only when it is a regular
+// file. An item with a number out of bounds (not finite, or beyond what a page can show) is
+// skipped with a log line; page fields out of bounds keep their defaults, also with a log line.
+// The items are taken in file order while what they hold in memory (a picture's decoded size
+// included, read from its header) fits the page's allowance (PageAllowance::page) and shared,
+// when given (the pages read together); from the first that does not fit on, the items are
+// skipped with one log line and the file is not read further. Whenever something of the file
+// is not taken, state->readInPart is set.
 bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared = nullptr);
 
 // "x y," for each point.

@@ -2,6 +2,7 @@
 
 #include "BoardListCalendar.h"
 #include "BoardListForm.h"
+#include "BoardPages.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "CloudDayAnswer.h"
@@ -676,8 +677,14 @@ void BoardListWidget::takeDownload(DownloadBoardPageThread *thread)
             m_myIds.insert(info.scene, info.id);
         }
     }
-    for (BoardScene *s : qAsConst(fresh))
+    QStringList partial;
+    for (BoardScene *s : qAsConst(fresh)) {
         addScene(m_myViews, s, true);
+        if (s->readInPart())
+            partial.append(s->fileNameNoSuffix());
+    }
+    if (!partial.isEmpty())
+        QTimer::singleShot(0, this, [partial] { BoardPages::tellReadInPart(partial); });
     const QList<BoardScene *> old = m_myScenes;
     m_myScenes = fresh;
     for (BoardScene *s : old)

@@ -5,6 +5,7 @@
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "Logger.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
 #include "PageFileReader.h"
@@ -49,6 +50,16 @@ void BoardPages::tellNoRoom(const QString &folder)
         BoardView::tr("The page could not be saved: there is no room left in %1. Free some room on the disk; the "
                       "page is saved again when you leave it.")
             .arg(QDir::toNativeSeparators(folder)),
+        Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
+}
+
+void BoardPages::tellReadInPart(const QStringList &pages)
+{
+    MessageBoxCustom::showSubjectMessage(
+        nullptr, BoardView::tr("Open board"), BoardView::tr("Shown in part"), Qt::AlignCenter,
+        BoardView::tr("Pages shown in part: %1. They hold more than the board can open at once, or something this "
+                      "version cannot read. To keep their files whole, what you change on them is not saved.")
+            .arg(pages.join(QStringLiteral(", "))),
         Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
 }
 
@@ -183,7 +194,8 @@ void BoardPages::removeEmptyDayFolder(const QString &listPath)
     QDir(dir.absolutePath() + QStringLiteral("/..")).rmdir(day);
 }
 
-QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QStringList &names, bool *renumbered)
+QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QStringList &names, bool *renumbered,
+                                          QStringList *partial)
 {
     QList<BoardScene *> loaded;
     QList<BoardScene *> kept;
@@ -222,7 +234,16 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
         if (page->fileNameNoSuffix() != name &&
             page->createTime().date().toString(QStringLiteral("yyMMdd")) == name.left(6))
             page->setId(name.mid(6).toInt());
-        if (page->fileNameNoSuffix() != name || idTaken(page->id(), kept + loaded)) {
+        const bool renumber = page->fileNameNoSuffix() != name || idTaken(page->id(), kept + loaded);
+        if (page->readInPart() && renumber) {
+            // It could be kept under a new name only by saving what was read of it.
+            Logger::s_add(QStringLiteral("page %1 was read in part and its name is taken: not opened").arg(name));
+            delete page;
+            continue;
+        }
+        if (page->readInPart())
+            partial->append(name);
+        if (renumber) {
             // Renumbered pages take a name no file has yet and are saved under it at once.
             page->setId(freeSceneId(page->createTime().date(), loaded));
             page->saveBoardPage(true);
@@ -246,7 +267,10 @@ bool BoardPages::load(const QString &filePath)
         return false;
     }
     bool renumbered = false;
-    const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered);
+    QStringList partial;
+    const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered, &partial);
+    if (!partial.isEmpty())
+        QTimer::singleShot(0, m_view, [partial] { tellReadInPart(partial); });
     // Every load after the first that read its list shows the list of pages.
     const bool showList = BoardView::firstBoardLoadDone && !m_view->initializing;
     BoardView::firstBoardLoadDone = true;

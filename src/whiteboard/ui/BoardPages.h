@@ -44,6 +44,8 @@ public:
     void remove(BoardScene *s);
     bool load(const QString &filePath);
     bool save(int doSomeThing);
+    // Tells the teacher, in a box, which pages were read in part: shown in part, never saved.
+    static void tellReadInPart(const QStringList &pages);
 
 private:
     static void tellNoRoom(const QString &folder);
@@ -54,8 +56,11 @@ private:
     bool idTaken(int id, const QList<BoardScene *> &pages) const;
     // Drops a page from the open pages: a cloud-and-local page stays alive, any other goes.
     void dropPage(BoardScene *s);
-    // The open pages read from a day list; renumbered pages are saved at once.
-    QList<BoardScene *> readPages(const QString &filePath, const QStringList &names, bool *renumbered);
+    // The open pages read from a day list; renumbered pages are saved at once. partial gets the
+    // names of the pages read in part (a page read in part that would need a new name is not
+    // opened: its files stay as they are).
+    QList<BoardScene *> readPages(const QString &filePath, const QStringList &names, bool *renumbered,
+                                  QStringList *partial);
     void removeEmptyDayFolder(const QString &listPath);
     QList<BaseScene *> openPages() const;
     // A page the view no longer holds goes one pass of the event loop after another: taking a

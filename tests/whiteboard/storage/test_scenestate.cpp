@@ -24,10 +24,10 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -62,6 +62,7 @@ private slots:
     void pageBeyondItsLimits_data();
     void pageBeyondItsLimits();
     void pagesReadTogetherShareTheDay();
+    void notRegularFilesSkipped();
     void filesReadAheadComeInListOrder();
     void readerLeftEarly();
 
@@ -322,13 +323,51 @@ void TestSceneState::pointsText()
 void TestSceneState::pointsTextNumbersAsQtReadsThem_data()
 {
     QTest::addColumn<QString>("number");
-    const char *const numbers[] = {
-        "0", "-0", "7", "-12.5", "1234.57", "1.25e-05", "1e+06", "2.5E3", "0.1", "16777217", "9007199254740993",
-        "3.40282e+38", "3.4028235e38", "3.5e38", "-3.5e38", "1e-40", "1.4e-45", "1e-50", "-1e-50", "1e-400", "-1e-400", "1e400",
-        "+5", ".5", "5.", "0012", "00", "1e", "1e+", "-", "--1", "0x1A", "nan", "inf", "-inf", "abc", "1.2.3",
-        "1e5.5", "\t3", "3\n", "\u0661\u0662", "123456789012345678901234567890",
-        "0.0000000000000000000000000000000000000000001234", "0.00000000000000000000000000000000000000000012345",
-        "1234567890123456789012345678901234567890123456789"};
+    const char *const numbers[] = {"0",
+                                   "-0",
+                                   "7",
+                                   "-12.5",
+                                   "1234.57",
+                                   "1.25e-05",
+                                   "1e+06",
+                                   "2.5E3",
+                                   "0.1",
+                                   "16777217",
+                                   "9007199254740993",
+                                   "3.40282e+38",
+                                   "3.4028235e38",
+                                   "3.5e38",
+                                   "-3.5e38",
+                                   "1e-40",
+                                   "1.4e-45",
+                                   "1e-50",
+                                   "-1e-50",
+                                   "1e-400",
+                                   "-1e-400",
+                                   "1e400",
+                                   "+5",
+                                   ".5",
+                                   "5.",
+                                   "0012",
+                                   "00",
+                                   "1e",
+                                   "1e+",
+                                   "-",
+                                   "--1",
+                                   "0x1A",
+                                   "nan",
+                                   "inf",
+                                   "-inf",
+                                   "abc",
+                                   "1.2.3",
+                                   "1e5.5",
+                                   "\t3",
+                                   "3\n",
+                                   "\u0661\u0662",
+                                   "123456789012345678901234567890",
+                                   "0.0000000000000000000000000000000000000000001234",
+                                   "0.00000000000000000000000000000000000000000012345",
+                                   "1234567890123456789012345678901234567890123456789"};
     for (const char *n : numbers)
         QTest::newRow(n) << QString::fromUtf8(n);
 }
@@ -547,47 +586,49 @@ void TestSceneState::readerTable_data()
     QTest::addColumn<int>("id");
     // groups, sharp lines, stamps, pictures, rects, lines, triangles, points
     QTest::addColumn<QList<int>>("counts");
+    // Whether something of the file was not taken.
+    QTest::addColumn<bool>("partial");
 
     const QList<int> none{0, 0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("nested items") << QByteArray(
                                          "<Root><SceneState id=\"4\"><Layer><Item itemtype=\"65544\" pointX=\"1\" "
                                          "pointY=\"2\"/></Layer></SceneState></Root>")
-                                  << true << 4 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+                                  << true << 4 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1} << false;
     QTest::newRow("item outside the page") << QByteArray("<Other><Item itemtype=\"65545\" points=\"1 2,\"/></Other>")
-                                           << true << -1 << QList<int>{0, 1, 0, 0, 0, 0, 0, 0};
+                                           << true << -1 << QList<int>{0, 1, 0, 0, 0, 0, 0, 0} << false;
     QTest::newRow("nested second page overwrites")
-        << QByteArray("<SceneState id=\"1\"><SceneState id=\"2\"/></SceneState>") << true << 2 << none;
+        << QByteArray("<SceneState id=\"1\"><SceneState id=\"2\"/></SceneState>") << true << 2 << none << false;
     QTest::newRow("second root") << QByteArray("<SceneState id=\"1\"><Item itemtype=\"65544\"/></SceneState>"
                                                "<SceneState id=\"2\"/>")
-                                 << false << 1 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
+                                 << false << 1 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1} << true;
     QTest::newRow("missing attributes")
         << QByteArray("<SceneState><Item itemtype=\"65539\"/><Item itemtype=\"65547\"/></SceneState>") << true << 0
-        << QList<int>{0, 0, 0, 0, 1, 1, 0, 0};
+        << QList<int>{0, 0, 0, 0, 1, 1, 0, 0} << false;
     QTest::newRow("unknown or missing types")
         << QByteArray(
                "<SceneState id=\"3\"><Item itemtype=\"65541\"/><Item itemtype=\"65542\"/><Item itemtype=\"65546\"/>"
                "<Item itemtype=\"x\"/><Item/><Item itemtype=\"65538\"/></SceneState>")
-        << true << 3 << none;
+        << true << 3 << none << true;
     QTest::newRow("picture outside the page folder")
         << QByteArray("<SceneState><Item itemtype=\"65538\" filepath=\"../x.png\"/>"
                       "<Item itemtype=\"65538\" filepath=\"/etc/x.png\"/><Item itemtype=\"65538\" "
                       "filepath=\"ok.png\"/></SceneState>")
-        << true << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0, 0};
+        << true << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0, 0} << true;
     QTest::newRow("triangle with 2 points")
         << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,\"/></SceneState>") << true << 0
-        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
+        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0} << false;
     QTest::newRow("triangle with 4 points")
         << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,3 3,4 4,\"/></SceneState>") << true << 0
-        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0};
+        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0} << false;
     QTest::newRow("group with a partial triple")
         << QByteArray("<SceneState><Item itemtype=\"65543\" points=\"1 1,2 2,3 3,4 4,5 5,6 6,7 7,8 8,\"/></SceneState>")
-        << true << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0};
+        << true << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0} << false;
     QTest::newRow("truncated")
         << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n<Item itemtype=\"65544\" pointX=\"1\"/>\n"
                       "<Item itemtype=\"655")
-        << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1};
-    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16) << false << -1 << none;
-    QTest::newRow("empty file") << QByteArray() << false << -1 << none;
+        << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1} << true;
+    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16) << false << -1 << none << true;
+    QTest::newRow("empty file") << QByteArray() << false << -1 << none << true;
 }
 
 void TestSceneState::readerTable()
@@ -596,6 +637,7 @@ void TestSceneState::readerTable()
     QFETCH(bool, ok);
     QFETCH(int, id);
     QFETCH(QList<int>, counts);
+    QFETCH(bool, partial);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.xml"));
     writeBytes(path, xml);
@@ -607,6 +649,7 @@ void TestSceneState::readerTable()
                          s.pixmapItems.size(),    s.rectShapeItems.size(), s.lineItems.size(),
                          s.triangleItems.size(),  s.pointItems.size()};
     QCOMPARE(got, counts);
+    QCOMPARE(s.readInPart, partial);
     const int logAfter = logText().count(QStringLiteral("parse scene state XML: ") + path + QStringLiteral(" error:"));
     QCOMPARE(logAfter - logBefore, ok ? 0 : 1);
 
@@ -906,7 +949,6 @@ void TestSceneState::absurdItemSkipped_data()
     QTest::newRow("transform m33 0") << 65548 << QByteArray("m33=0") << transform;
     QTest::newRow("stroke point 3.4e38") << 65543 << QByteArray("points=1 1,2 2,3.4e38 3,") << coordinate;
     QTest::newRow("stroke point nan") << 65543 << QByteArray("points=1 1,nan 2,3 3,") << coordinate;
-    QTest::newRow("stroke of 15001 points") << 65543 << manyPoints(15001) << QStringLiteral("too many points");
     QTest::newRow("sharp line point inf") << 65545 << QByteArray("points=1 1,2 inf,3 3,") << coordinate;
     QTest::newRow("sharp line of 15001 points") << 65545 << manyPoints(15001) << QStringLiteral("too many points");
     QTest::newRow("triangle corner -1e300") << 65548 << QByteArray("points=0 0,-1e300 0,50 80,") << coordinate;
@@ -949,6 +991,8 @@ void TestSceneState::absurdItemSkipped()
     QCOMPARE(s.rectShapeItems[0].rect, QRectF(-50, -25, 100, 50));
     QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty() && s.standardPixmapItems.isEmpty() &&
             s.pixmapItems.isEmpty() && s.triangleItems.isEmpty() && s.pointItems.isEmpty());
+    // Saving the page would lose the item: the page counts as read in part.
+    QVERIFY(s.readInPart);
 
     const QString log = logText();
     QCOMPARE(log.count(pageLines) - before, 1);
@@ -1163,35 +1207,68 @@ static int records(const SceneState &s)
            s.triangleItems.size() + s.pathItemGroups.size() + s.sharpLineItems.size() + s.pointItems.size();
 }
 
-// Strokes of 15,000 points (the most one may hold): 33 of them and a tail of 5,000 points fill
-// a page's 500,000.
-static QByteArray fullStrokes(int count)
+// A picture copy of the page 21010307 in dir whose header tells the size (a few hundred bytes).
+static void writePictureCopy(const QTemporaryDir &dir, int n, const QSize &size)
 {
-    return itemXml(65543, manyPoints(15000)).repeated(count);
+    writeBytes(dir.filePath(QStringLiteral("21010307_picture_%1.png").arg(n)),
+               pngHeaderOnly(size.width(), size.height()));
 }
+
+static QByteArray pictureItems(int first, int count)
+{
+    QByteArray items;
+    for (int n = first; n < first + count; ++n)
+        items += itemXml(65538, "filepath=21010307_picture_" + QByteArray::number(n) + ".png");
+    return items;
+}
+
+// A 108-megapixel photo: 414 MiB decoded, within a picture's bound; nine of them hold 3.6 GiB.
+static const QSize kPhoto(12032, 9024);
 
 void TestSceneState::pageBeyondItsLimits_data()
 {
     QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<QVector<QSize>>("pictures"); // the copies 1, 2, ... beside the page
     QTest::addColumn<int>("kept");
     QTest::addColumn<int>("skippedFrom"); // the first item skipped, 0 for none
-    const QByteArray full = fullStrokes(33) + itemXml(65545, manyPoints(5000));
-    QTest::newRow("strokes up to the points' limit") << full << 34 << 0;
-    QTest::newRow("one point beyond") << full + itemXml(65544) + itemXml(65539) << 34 << 35;
-    QTest::newRow("200 strokes of 15,000 points, then a shape") << fullStrokes(200) + itemXml(65539) << 33 << 34;
-    QTest::newRow("items up to the items' limit") << itemXml(65539).repeated(50000) << 50000 << 0;
-    QTest::newRow("one item beyond") << itemXml(65539).repeated(50000) + itemXml(65547) << 50000 << 50001;
+    QTest::addColumn<QString>("reason");  // of the one item skipped alone
+    const QByteArray stroke = itemXml(65543, manyPoints(15000));
+    QTest::newRow("40 strokes of 15,000 points ahead of 3 strokes")
+        << stroke.repeated(40) + itemXml(65543).repeated(3) << QVector<QSize>() << 43 << 0 << QString();
+    QTest::newRow("a stroke of 30,000 points (3.5 minutes without a lift)")
+        << itemXml(65543, manyPoints(30000)) << QVector<QSize>() << 1 << 0 << QString();
+    QTest::newRow("50,001 shapes") << itemXml(65539).repeated(50001) << QVector<QSize>() << 50001 << 0 << QString();
+    QTest::newRow("nine photos and a stroke")
+        << pictureItems(1, 9) + itemXml(65543) << QVector<QSize>(9, kPhoto) << 10 << 0 << QString();
+    QTest::newRow("a tenth photo beyond, then a stroke")
+        << pictureItems(1, 10) + itemXml(65543) << QVector<QSize>(10, kPhoto) << 9 << 10 << QString();
+    QTest::newRow("a picture of 20000 x 20000, then a stroke")
+        << pictureItems(1, 1) + itemXml(65543) << QVector<QSize>{QSize(20000, 20000)} << 1 << 0
+        << QStringLiteral("picture 21010307_picture_1.png takes 1525 MB decoded, more than 512 MB");
+    QTest::newRow("a picture whose header tells no size")
+        << pictureItems(1, 1) + itemXml(65543) << QVector<QSize>{QSize()} << 1 << 0
+        << QStringLiteral("picture 21010307_picture_1.png: ");
 }
 
-// Items are taken in file order up to the page's limits; the rest is left out with one line.
+// Items are taken in file order while what they hold (a picture's decoded size, from its
+// header) fits the page's allowance; the rest is left out with one line. What a long stroke or
+// many items drawn at the board hold is read back whole.
 void TestSceneState::pageBeyondItsLimits()
 {
     QFETCH(QByteArray, items);
+    QFETCH(QVector<QSize>, pictures);
     QFETCH(int, kept);
     QFETCH(int, skippedFrom);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("21010307.xml"));
     writeBytes(path, pageFile(items));
+    for (int n = 0; n < pictures.size(); ++n) {
+        if (pictures[n].isValid())
+            writePictureCopy(dir, n + 1, pictures[n]);
+        else
+            writeBytes(dir.filePath(QStringLiteral("21010307_picture_%1.png").arg(n + 1)), "not a picture");
+    }
     const QString pageLines = QStringLiteral("page file ") + path + QLatin1Char(':');
     const int before = logText().count(pageLines);
 
@@ -1199,47 +1276,100 @@ void TestSceneState::pageBeyondItsLimits()
     QVERIFY(readSceneStateFile(path, &s));
     QCOMPARE(records(s), kept);
     QCOMPARE(s.id, 7);
+    QCOMPARE(s.readInPart, skippedFrom != 0 || !reason.isEmpty());
     const QString log = logText();
-    QCOMPARE(log.count(pageLines) - before, skippedFrom ? 1 : 0);
+    QCOMPARE(log.count(pageLines) - before, skippedFrom || !reason.isEmpty() ? 1 : 0);
     if (skippedFrom) {
         const QString line =
-            QStringLiteral("page file %1: beyond the page's limits (50000 items, 500000 points): items from item %2 "
-                           "on skipped")
+            QStringLiteral("page file %1: beyond the page's limits (4096 MB held): items from item %2 on skipped")
                 .arg(path)
                 .arg(skippedFrom);
         QVERIFY2(log.contains(line), qPrintable(line));
     }
+    if (!reason.isEmpty()) {
+        const QString line = QStringLiteral("page file %1: item 1 (type 65538) skipped: %2").arg(path, reason);
+        QVERIFY2(log.contains(line), qPrintable(line));
+    }
 }
 
-// The pages of a cloud day are read against one allowance: five pages at the page's limits
-// fill it, and the sixth keeps nothing.
+// The pages of a cloud day are read against one allowance: nineteen photos fill it, the third
+// page keeps one of its nine and the fourth none.
 void TestSceneState::pagesReadTogetherShareTheDay()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("21010307.xml"));
-    writeBytes(path, pageFile(fullStrokes(33) + itemXml(65545, manyPoints(5000))));
+    writeBytes(path, pageFile(pictureItems(1, 9)));
+    for (int n = 1; n <= 9; ++n)
+        writePictureCopy(dir, n, kPhoto);
     PageAllowance day = PageAllowance::cloudDay();
     QList<int> kept;
-    for (int page = 0; page < 6; ++page) {
+    QList<bool> partial;
+    for (int page = 0; page < 4; ++page) {
         SceneState s;
         QVERIFY(readSceneStateFile(path, &s, &day));
         kept << records(s);
+        partial << s.readInPart;
     }
-    QCOMPARE(kept, (QList<int>{34, 34, 34, 34, 34, 0}));
-    const QString line = QStringLiteral("page file %1: beyond what the pages read with it may hold (250000 items, "
-                                        "2500000 points): items from item 1 on skipped")
+    QCOMPARE(kept, (QList<int>{9, 9, 1, 0}));
+    QCOMPARE(partial, (QList<bool>{false, false, true, true}));
+    const QString line = QStringLiteral("page file %1: beyond what the pages read with it may hold (8192 MB held): "
+                                        "items from item 2 on skipped")
                              .arg(path);
     QVERIFY2(logText().contains(line), qPrintable(line));
     // A page read on its own is not held back by them.
     SceneState alone;
     QVERIFY(readSceneStateFile(path, &alone));
-    QCOMPARE(records(alone), 34);
+    QCOMPARE(records(alone), 9);
+    QVERIFY(!alone.readInPart);
+}
+
+// What stands in the place of a page or of its picture is read only when it is a regular file:
+// the reader never waits for a FIFO's writer. A picture copy that is not a file is left out
+// with a log line and costs the page nothing (the page is whole without it).
+void TestSceneState::notRegularFilesSkipped()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("21010308.xml"));
+    {
+        FifoTrap fifo(page);
+        QVERIFY(fifo.made());
+        SceneState s;
+        QVERIFY(!readSceneStateFile(page, &s));
+        QVERIFY(!fifo.released());
+        const QString line = QStringLiteral("open file %1 error: a FIFO").arg(page);
+        QVERIFY2(logText().contains(line), qPrintable(line));
+    }
+
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    writeBytes(path, pageFile(pictureItems(1, 2) + itemXml(65543)));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("21010307_picture_2.png"))));
+    FifoTrap fifo(dir.filePath(QStringLiteral("21010307_picture_1.png")));
+    QVERIFY(fifo.made());
+    SceneState s;
+    QVERIFY(readSceneStateFile(path, &s));
+    BoardScene scene;
+    scene.applySceneState(&s);
+    QVERIFY(!fifo.released());
+    QCOMPARE(s.pixmapItems.size(), 1);
+    QCOMPARE(s.pixmapItems[0].filePath, dir.filePath(QStringLiteral("21010307_picture_2.png")));
+    QCOMPARE(s.pathItemGroups.size(), 1);
+    QVERIFY(!s.readInPart);
+    QVERIFY(!scene.readInPart());
+    const QString line =
+        QStringLiteral("page file %1: item 1 (type 65538) skipped: picture 21010307_picture_1.png: a FIFO").arg(path);
+    QVERIFY2(logText().contains(line), qPrintable(line));
 }
 
 // A record as the comparisons below see it: the page, then each record's type and numbers.
 static QString recordText(const SceneState &s)
 {
-    QString text = QStringLiteral("id %1 rect %2 %3 records %4:").arg(s.id).arg(s.rect.width()).arg(s.rect.height()).arg(records(s));
+    QString text = QStringLiteral("id %1 rect %2 %3 records %4:")
+                       .arg(s.id)
+                       .arg(s.rect.width())
+                       .arg(s.rect.height())
+                       .arg(records(s));
     for (const PathItemGroupState &g : s.pathItemGroups) {
         text += QStringLiteral(" stroke %1").arg(g.pen.color().name());
         for (const CurveSegment &c : g.segments)

@@ -1,20 +1,21 @@
 #include "ProcessSnapshot.h"
 
+#include "RegularFile.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
 
 std::string readFirstLine(const std::string &path)
 {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    // The kernel's files of a process are short.
+    std::string text;
+    RegularFile::read(path.c_str(), RegularFile::RefuseLinks, 1 << 16, &text);
+    return text.substr(0, text.find('\n'));
 }
 
 std::string procFolder()

@@ -1,5 +1,6 @@
 #include "WinInet.h"
 
+#include "RegularFile.h"
 #include "WideString.h"
 
 #include <atomic>
@@ -167,8 +168,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
             if (name == "location") {
                 url->hasLocation = true;
                 url->location = value;
-            }
-            else if (name == "content-length") {
+            } else if (name == "content-length") {
                 url->hasLength = true;
                 url->length = value;
             }
@@ -255,6 +255,11 @@ HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWO
 {
     auto session = find<Session>(internet);
     if (!session || !url || session->closed)
+        return nullptr;
+    // curl reads the trust anchors itself: nothing but a regular file is handed to it, and
+    // without them nothing is fetched.
+    if (!session->caFile.empty() &&
+        RegularFile::examine(session->caFile.c_str(), RegularFile::FollowLinks) != RegularFile::Regular)
         return nullptr;
     auto handle = std::make_shared<UrlHandle>();
     handle->multi = curl_multi_init();
