@@ -47,7 +47,7 @@ QString AppFolder::readOrCreateDeviceId()
     const QString recordPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/vnor/vnor_brsk.conf");
     QString why;
-    if (!FileTrust::isRegularFileOrMissing(recordPath, FileTrust::FollowLinks, &why)) {
+    if (FileTrust::examine(recordPath, FileTrust::FollowLinks, &why) == FileTrust::NotRegular) {
         Logger::s_addOnce(
             QStringLiteral("%1 is not a regular file (%2); the device id is not kept").arg(recordPath, why));
         s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();

@@ -12,13 +12,13 @@ const char *const kGroup = "Options";
 }
 
 namespace {
-// config.ini when a regular file or nothing stands there; else no name at all, so that nothing
-// is read from or written to what stands in its place (a FIFO would hold the reader for good).
+// config.ini, unless something else than a regular file stands there: then no name at all, so
+// that nothing is read from or written to it (a FIFO would hold the reader for good).
 QString usableFilePath()
 {
     const QString path = Settings::filePath();
     QString why;
-    if (FileTrust::isRegularFileOrMissing(path, FileTrust::FollowLinks, &why))
+    if (FileTrust::examine(path, FileTrust::FollowLinks, &why) != FileTrust::NotRegular)
         return path;
     Logger::s_addOnce(QStringLiteral("%1 is not a regular file (%2); default settings are used").arg(path, why));
     return QString();

@@ -144,9 +144,3 @@ bool FileTrust::isRegularFile(const QString &path, Links links, QString *why)
 {
     return examine(path, links, why) == Regular;
 }
-
-bool FileTrust::isRegularFileOrMissing(const QString &path, Links links, QString *why)
-{
-    const Standing standing = examine(path, links, why);
-    return standing == Regular || standing == Missing;
-}

@@ -54,10 +54,8 @@ public:
     };
     // What stands at path, found by opening it as openRegularFile does (and closing it again).
     static Standing examine(const QString &path, Links links, QString *why = nullptr);
-    // For a library that opens the path itself (settings files, FFmpeg): true when path names a
-    // regular file.
+    // For a library that opens the path itself (FFmpeg, a settings file): true when path names
+    // a regular file. (A settings file may also be missing or unreadable: the library says so
+    // itself; only NotRegular is kept from it.)
     static bool isRegularFile(const QString &path, Links links, QString *why = nullptr);
-    // True when path names a regular file or nothing at all (a settings file made on the first
-    // write); false when something else stands there.
-    static bool isRegularFileOrMissing(const QString &path, Links links, QString *why = nullptr);
 };

@@ -103,11 +103,24 @@ private:
         QByteArray status = "200 OK", body = "not a picture";
         if (path == "/ok.png")
             body = m_png;
+        else if (path == "/large.png")
+            body = largePng();
         else if (path == "/missing")
             status = "404 Not Found";
         s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                  "\r\nConnection: close\r\n\r\n" + body);
         s->disconnectFromHost();
+    }
+    // A sound picture of 4000 x 4000 (61 MiB decoded, 60 KB sent): far more than a head image.
+    static QByteArray largePng()
+    {
+        QImage image(4000, 4000, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
     }
     QByteArray m_png;
 };
@@ -421,6 +434,7 @@ void TestGlobals::downloadPixmap_data()
     QTest::addColumn<bool>("arrives");
     QTest::newRow("picture") << "/ok.png" << true;
     QTest::newRow("not a picture") << "/garbage" << false;
+    QTest::newRow("a picture too large for a head image") << "/large.png" << false;
     QTest::newRow("not found") << "/missing" << false;
     QTest::newRow("no answer") << "/hang" << false;
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <memory>
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -89,26 +91,35 @@ void TestSettings::valuesRoundTrip()
 void TestSettings::badConfigGivesDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("asFolder");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("problem");
     QByteArray garbage;
     for (int i = 0; i < 3000; ++i)
         garbage.append(char((i * 37 + 11) % 256));
-    QTest::newRow("binary garbage") << garbage << false << "damaged";
-    QTest::newRow("zero bytes") << QByteArray(512, '\0') << false << "damaged";
-    QTest::newRow("malformed") << QByteArray("[Options\n\"\\\n=x\n[[[") << false << "malformed";
-    QTest::newRow("unreadable") << QByteArray() << true << "not readable";
+    QTest::newRow("binary garbage") << garbage << "file"
+                                    << "damaged";
+    QTest::newRow("zero bytes") << QByteArray(512, '\0') << "file"
+                                << "damaged";
+    QTest::newRow("malformed") << QByteArray("[Options\n\"\\\n=x\n[[[") << "file"
+                               << "malformed";
+    QTest::newRow("a folder") << QByteArray() << "folder"
+                              << "not a regular file (a folder)";
+    QTest::newRow("a FIFO") << QByteArray() << "fifo"
+                            << "not a regular file (a FIFO)";
 }
 
 void TestSettings::badConfigGivesDefaults()
 {
     QFETCH(QByteArray, content);
-    QFETCH(bool, asFolder);
+    QFETCH(QString, kind);
     QFETCH(QString, problem);
     TestAppDir dir;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
-    if (asFolder)
+    std::unique_ptr<FifoTrap> fifo;
+    if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("fifo"))
+        fifo = std::make_unique<FifoTrap>(path);
     else
         QVERIFY(writeFile(path, content));
 
@@ -124,27 +135,37 @@ void TestSettings::badConfigGivesDefaults()
     QVERIFY2(log.contains(QStringLiteral("%1 is %2; default settings are used").arg(path, problem).toLocal8Bit()),
              log.constData());
     QCOMPARE(log.count('\n'), 1);
+    // Nothing waited for a writer of the FIFO, nor wrote the settings over it.
+    if (fifo) {
+        QVERIFY(!fifo->released());
+        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
+    }
 }
 
 void TestSettings::badDeploymentGivesDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("asFolder");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<QString>("secret");
     QByteArray garbage;
     for (int i = 0; i < 3000; ++i)
         garbage.append(char((i * 53 + 7) % 256));
-    QTest::newRow("binary garbage") << garbage << false << "%1 is damaged; default deployment settings are used"
+    QTest::newRow("binary garbage") << garbage << "file"
+                                    << "%1 is damaged; default deployment settings are used"
                                     << "";
-    QTest::newRow("unreadable") << QByteArray() << true << "%1 is not readable; default deployment settings are used"
-                                << "";
+    QTest::newRow("a folder") << QByteArray() << "folder"
+                              << "%1 is not a regular file (a folder); default deployment settings are used"
+                              << "";
+    QTest::newRow("a FIFO") << QByteArray() << "fifo"
+                            << "%1 is not a regular file (a FIFO); default deployment settings are used"
+                            << "";
     QTest::newRow("unusable url")
-        << QByteArray("[Deployment]\nWebServiceBaseUrl=ftp://example\nOssAccessKeySecret=\"abc def\"\n") << false
+        << QByteArray("[Deployment]\nWebServiceBaseUrl=ftp://example\nOssAccessKeySecret=\"abc def\"\n") << "file"
         << "%1 holds an unusable WebServiceBaseUrl; the default is used"
         << "abc def";
     QTest::newRow("unusable secret")
-        << QByteArray("[Deployment]\nOssAccessKeySecret=\"s3cr3t value\"\nWebServiceBaseUrl=not a url\n") << false
+        << QByteArray("[Deployment]\nOssAccessKeySecret=\"s3cr3t value\"\nWebServiceBaseUrl=not a url\n") << "file"
         << "%1 holds an unusable OssAccessKeySecret; the default is used"
         << "s3cr3t";
 }
@@ -152,13 +173,16 @@ void TestSettings::badDeploymentGivesDefaults_data()
 void TestSettings::badDeploymentGivesDefaults()
 {
     QFETCH(QByteArray, content);
-    QFETCH(bool, asFolder);
+    QFETCH(QString, kind);
     QFETCH(QString, logLine);
     QFETCH(QString, secret);
     TestAppDir dir;
     const QString path = dir.filePath(QStringLiteral("deployment.ini"));
-    if (asFolder)
+    std::unique_ptr<FifoTrap> fifo;
+    if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("fifo"))
+        fifo = std::make_unique<FifoTrap>(path);
     else
         QVERIFY(writeFile(path, content));
 
@@ -173,6 +197,8 @@ void TestSettings::badDeploymentGivesDefaults()
     QCOMPARE(log.count(logLine.arg(path).toLocal8Bit()), 1);
     if (!secret.isEmpty())
         QVERIFY(!log.contains(secret.toLocal8Bit()));
+    if (fifo)
+        QVERIFY(!fifo->released());
 }
 
 void TestSettings::deploymentValuesUsed()

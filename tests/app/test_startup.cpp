@@ -11,7 +11,9 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <vector>
 
 // Runs the built program as a child with its own application folder and configuration
 // home, and watches what it does from outside.
@@ -28,6 +30,8 @@ private slots:
     void updaterRefused_data();
     void updaterRefused();
     void damagedFilesStillStart();
+    void notRegularFilesAreSkipped_data();
+    void notRegularFilesAreSkipped();
 
 private:
     QProcess *startBrasko(const QString &appDir)
@@ -324,7 +328,8 @@ void TestStartup::damagedFilesStillStart()
     // The update check reads the deployment settings after the start image.
     QVERIFY(waitUntil(
         [&] {
-            return appLog(dir.path()).contains("deployment.ini is not readable; default deployment settings are used");
+            return appLog(dir.path())
+                .contains("deployment.ini is not a regular file (a folder); default deployment settings are used");
         },
         10000));
     QCOMPARE(brasko->state(), QProcess::Running);
@@ -334,6 +339,75 @@ void TestStartup::damagedFilesStillStart()
     QVERIFY(listening(dir.path()));
     // The first start rewrote the settings with the defaults.
     QCOMPARE(option(dir.path(), QStringLiteral("SaveFileDirPath")).toString(), dir.path());
+}
+
+void TestStartup::notRegularFilesAreSkipped_data()
+{
+    QTest::addColumn<QStringList>("fifos"); // under the application folder
+    QTest::addColumn<QStringList>("logLines");
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString folder = QStringLiteral("BraskoSaves/") + day + QLatin1Char('/');
+    const QString page = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    QTest::newRow("today's page list") << QStringList{folder + day + ".pagelist"}
+                                       << QStringList{"open board content file %1/" + folder + day +
+                                                      ".pagelist error: a FIFO"};
+    QTest::newRow("a page and a picture")
+        << QStringList{folder + page + "01.xml", folder + page + "02_picture_1.png"}
+        << QStringList{"open file %1/" + folder + page + "01.xml error: a FIFO",
+                       "page file %1/" + folder + page + "02.xml: item 1 (type 65538) skipped: picture " + page +
+                           "02_picture_1.png: a FIFO"};
+    QTest::newRow("the settings") << QStringList{"config.ini", "deployment.ini"}
+                                  << QStringList{"%1/config.ini is not a regular file (a FIFO)",
+                                                 "%1/deployment.ini is not a regular file (a FIFO)"};
+}
+
+// A FIFO in the place of a file the start reads is skipped with a log line: nothing waits for
+// its writer, the start goes on and SIGTERM ends the program as ever.
+void TestStartup::notRegularFilesAreSkipped()
+{
+    QFETCH(QStringList, fifos);
+    QFETCH(QStringList, logLines);
+    TestAppDir dir;
+    const QDir app(dir.path());
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString page = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    const QString folder = app.filePath(QStringLiteral("BraskoSaves/") + day);
+    QVERIFY(QDir().mkpath(folder));
+    // Today's two pages: the second with a picture and a stroke.
+    QVERIFY(writeFile(folder + "/" + day + ".pagelist", "<BoardPageContent><BoardPage>" + page.toLatin1() +
+                                                            "01</BoardPage><BoardPage>" + page.toLatin1() +
+                                                            "02</BoardPage></BoardPageContent>"));
+    const QByteArray items = "<Item itemtype=\"65538\" filepath=\"" + page.toLatin1() +
+                             "02_picture_1.png\" rectL=\"0\" rectR=\"64\" rectT=\"0\" rectB=\"48\"/><Item "
+                             "itemtype=\"65543\" pencolor=\"#ffffff\" penwidth=\"3\" points=\"10 20,0 0,30 40,\"/>";
+    for (const QString &name : {page + "01", page + "02"})
+        QVERIFY(writeFile(folder + "/" + name + ".xml", "<SceneState id=\"" + name.right(2).toLatin1() +
+                                                            "\" createtime=\"" + day.toLatin1() + "090000\">" + items +
+                                                            "</SceneState>"));
+    std::vector<std::unique_ptr<FifoTrap>> traps;
+    for (const QString &name : fifos) {
+        QFile::remove(app.filePath(name));
+        traps.push_back(std::make_unique<FifoTrap>(app.filePath(name)));
+        QVERIFY(traps.back()->made());
+    }
+    QProcess *brasko = startBrasko(dir.path());
+    QVERIFY(waitUntil(
+        [&] {
+            const QByteArray log = appLog(dir.path());
+            for (const QString &line : logLines) {
+                if (!log.contains(line.arg(dir.path()).toUtf8()))
+                    return false;
+            }
+            return true;
+        },
+        15000));
+    QVERIFY(waitUntil([&] { return visibleWindows(brasko->processId()) >= 1; }, 15000));
+    QVERIFY(::kill(pid_t(brasko->processId()), SIGTERM) == 0);
+    QVERIFY(brasko->waitForFinished(15000));
+    QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(brasko->exitCode(), 0);
+    for (const auto &trap : traps)
+        QVERIFY(!trap->released());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -88,12 +88,14 @@ FifoTrap::FifoTrap(const QString &path)
     m_thread = std::thread([this] {
         for (int i = 0; i < 300 && !m_stop; ++i)
             QThread::msleep(10);
-        // Only an open that waits for a writer lets this one through.
+        // Only an open that waits for a writer lets this one through (while the FIFO is still
+        // there: the program may have put a file of its own in its place).
         const int fd = m_stop ? -1 : ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
+        struct stat st = {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
             m_released = true;
+        if (fd >= 0)
             ::close(fd);
-        }
     });
 }
 

@@ -8,10 +8,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -203,18 +207,26 @@ void TestFileTrust::makeOwnPrivateFolder()
 void TestFileTrust::openRegularFile_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("followLinks");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("a regular file") << "file" << true;
-    QTest::newRow("a link to a regular file") << "link" << false;
-    QTest::newRow("a FIFO nobody writes") << "fifo" << false;
-    QTest::newRow("a folder") << "folder" << false;
-    QTest::newRow("missing") << "missing" << false;
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a regular file") << "file" << false << true << "";
+    QTest::newRow("a link to a regular file") << "link" << false << false << "a link";
+    QTest::newRow("a link to a regular file, followed") << "link" << true << true << "";
+    QTest::newRow("a FIFO nobody writes") << "fifo" << false << false << "a FIFO";
+    QTest::newRow("a link to a FIFO, followed") << "fifo link" << true << false << "a FIFO";
+    QTest::newRow("a socket") << "socket" << false << false << "a socket";
+    QTest::newRow("a device") << "device" << false << false << "a device";
+    QTest::newRow("a folder") << "folder" << false << false << "a folder";
+    QTest::newRow("missing") << "missing" << false << false << "missing";
 }
 
 void TestFileTrust::openRegularFile()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, followLinks);
     QFETCH(bool, opened);
+    QFETCH(QString, why);
     const QString content = m_dir->filePath(QStringLiteral("content"));
     {
         QFile write(content);
@@ -222,12 +234,29 @@ void TestFileTrust::openRegularFile()
         write.write("queue");
     }
     const QString path = kind == QLatin1String("file") ? content : m_dir->filePath(QStringLiteral("name"));
-    if (kind == QLatin1String("link"))
+    const QString fifo = m_dir->filePath(QStringLiteral("fifo"));
+    if (kind == QLatin1String("link")) {
         QVERIFY(QFile::link(content, path));
-    else if (kind == QLatin1String("fifo"))
+    } else if (kind == QLatin1String("fifo")) {
         QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    else if (kind == QLatin1String("folder"))
+    } else if (kind == QLatin1String("fifo link")) {
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == QLatin1String("socket")) {
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(s >= 0 && size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        ::close(s);
+    } else if (kind == QLatin1String("device")) {
+        // The null device's numbers: opening it would succeed at once.
+        QVERIFY(mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+    } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
+    }
 
     // Should the open wait for a writer, one comes after three seconds and the case fails.
     std::atomic<bool> done{false};
@@ -243,7 +272,13 @@ void TestFileTrust::openRegularFile()
     }));
     writer->start();
     QFile file(path);
-    const bool result = FileTrust::openRegularFile(file);
+    QString reason;
+    const bool result = followLinks ? FileTrust::openRegularFile(file, FileTrust::FollowLinks, &reason)
+                                    : FileTrust::openRegularFile(file);
+    if (!followLinks) {
+        QFile again(path);
+        FileTrust::openRegularFile(again, FileTrust::RefuseLinks, &reason);
+    }
     done = true;
     writer->wait();
     QVERIFY2(!released.load(), "the open waited for a writer");
@@ -251,6 +286,9 @@ void TestFileTrust::openRegularFile()
     QCOMPARE(file.isOpen(), opened);
     if (opened)
         QCOMPARE(file.readAll(), QByteArray("queue"));
+    QCOMPARE(reason, why);
+    // A library that opens the path itself is handed only what would be opened here.
+    QCOMPARE(FileTrust::isRegularFile(path, followLinks ? FileTrust::FollowLinks : FileTrust::RefuseLinks), opened);
 }
 
 QTEST_GUILESS_MAIN(TestFileTrust)

@@ -67,6 +67,7 @@ private slots:
     void badAnswersChangeNothing_data();
     void badAnswersChangeNothing();
     void namesThatClimbOutAreRefused();
+    void cloudPageBeyondItsLimits_data();
     void cloudPageBeyondItsLimits();
     void newerQueryWins_data();
     void newerQueryWins();
@@ -549,31 +550,63 @@ void TestBoardList::namesThatClimbOutAreRefused()
     QCOMPARE(filesUnder(outer.path()), outerBefore);
 }
 
-// A cloud page of 200 strokes of 15,000 points each (every stroke within its own limit) opens
-// with the strokes that fit the page's limits, and the log says where it was cut.
+void TestBoardList::cloudPageBeyondItsLimits_data()
+{
+    QTest::addColumn<QVector<QSize>>("pictures"); // the page's pictures, ahead of its three strokes
+    QTest::addColumn<int>("strokes");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("ten photos (414 MiB decoded each), then three strokes")
+        << QVector<QSize>(10, QSize(12032, 9024)) << 0
+        << "page file %1: beyond the page's limits (4096 MB held): items from item 10 on skipped";
+    QTest::newRow("a picture of 20000 x 20000, then three strokes")
+        << QVector<QSize>{QSize(20000, 20000)} << 3
+        << "page file %1: item 1 (type 65538) skipped: picture 26030903_picture_1.png takes 1525 MB decoded, more "
+           "than 512 MB";
+}
+
+// A cloud page whose pictures (PNG headers of a few hundred bytes) hold more than a page may, or
+// a picture larger than a page takes: it opens with what fits, no picture beyond the bound is
+// decoded, the log says what was left out, and the teacher is told the page is shown in part.
 void TestBoardList::cloudPageBeyondItsLimits()
 {
+    QFETCH(QVector<QSize>, pictures);
+    QFETCH(int, strokes);
+    QFETCH(QString, logLine);
     const QString key = QStringLiteral("BraskoSaves/20260309/P-OTHER/26030903/26030903");
-    const QByteArray stroke = "  <Item itemtype=\"65543\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" "
-                              "brushcolor=\"#000000\" brushstyle=\"0\" points=\"" +
-                              QByteArray("1 1,").repeated(15000) + "\"/>\n";
+    QByteArray items;
+    for (int n = 1; n <= pictures.size(); ++n) {
+        const QByteArray name = "26030903_picture_" + QByteArray::number(n) + ".png";
+        QVERIFY(writeFile(m_store.filePath("braskosave/" + key.left(key.lastIndexOf('/') + 1) + name),
+                          pngHeaderOnly(pictures[n - 1].width(), pictures[n - 1].height())));
+        items += "  <Item itemtype=\"65538\" filepath=\"" + name +
+                 "\" rectL=\"0\" rectR=\"640\" rectT=\"0\" rectB=\"480\" pointX=\"100\" pointY=\"100\"/>\n";
+    }
+    items += QByteArray("  <Item itemtype=\"65543\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" "
+                        "points=\"1 1,20 20,40 1,\"/>\n")
+                 .repeated(3);
     const QByteArray page = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"3\" "
                             "createtime=\"20260309101500\" updatetime=\"20260309101500\" rectL=\"0\" "
                             "rectR=\"5760\" rectT=\"0\" rectB=\"3240\" bgcolor=\"#143c28\" bgstyle=\"0\">\n" +
-                            stroke.repeated(200) + "</SceneState>\n";
+                            items + "</SceneState>\n";
     QVERIFY(writeFile(m_store.filePath("braskosave/" + key + ".xml"), page));
     QVERIFY(writeFile(m_store.filePath("braskosave/" + key + ".jpg"), "\xff\xd8\xff\xe0 picture"));
     indexPage(m_storage.baseUrl() + "/braskosave/" + key + ".jpg", kDay1);
     const int logStart = appLog(m_app->path()).size();
+    ModalBoxReader reader;
     chooseMineDay(kDay1.date());
     QVERIFY(waitForDay(kDay1.date(), 1));
-    int strokes = 0;
-    for (QGraphicsItem *item : list()->myScenes().first()->items())
-        strokes += item->type() == 65543 ? 1 : 0;
-    QCOMPARE(strokes, 33);
-    const QString line = QStringLiteral("page file %1: beyond the page's limits (50000 items, 500000 points): items "
-                                        "from item 34 on skipped")
-                             .arg(list()->myBoardInfos().first().localXmlPath);
+    BoardScene *shown = list()->myScenes().first();
+    int kept = 0;
+    for (QGraphicsItem *item : shown->items())
+        kept += item->type() == 65543 ? 1 : 0;
+    QCOMPARE(kept, strokes);
+    QVERIFY(shown->readInPart());
+    QVERIFY(reader.wait(5000));
+    QVERIFY2(reader.texts().value(2).contains(QStringLiteral("26030903")), qPrintable(reader.texts().join('|')));
+    // The pictures came down beside the page.
+    const QString local = list()->myBoardInfos().first().localXmlPath;
+    QVERIFY(QFileInfo(QFileInfo(local).dir().filePath(QStringLiteral("26030903_picture_1.png"))).isFile());
+    const QString line = logLine.arg(local);
     QVERIFY2(appLog(m_app->path()).mid(logStart).contains(line.toUtf8()), qPrintable(line));
 }
 

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -80,7 +81,7 @@ QStringList TestPageList::readNames(const QString &path, bool *ok) const
     return names;
 }
 
-// "-" stands for a file that does not exist.
+// "-" stands for a file that does not exist, "fifo" for a FIFO in the list's place.
 void TestPageList::read_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -97,6 +98,7 @@ void TestPageList::read_data()
         << QByteArray("<BoardPageContent><BoardPage>1<b/></BoardPage></BoardPageContent>") << false << QStringList();
     QTest::newRow("empty file") << QByteArray() << false << QStringList();
     QTest::newRow("missing") << QByteArray("-") << false << QStringList();
+    QTest::newRow("a FIFO") << QByteArray("fifo") << false << QStringList();
 }
 
 void TestPageList::read()
@@ -105,12 +107,18 @@ void TestPageList::read()
     QFETCH(bool, ok);
     QFETCH(QStringList, names);
     const QString path = listPath(kDay);
-    if (content != "-")
+    std::unique_ptr<FifoTrap> fifo;
+    if (content == "fifo")
+        fifo = std::make_unique<FifoTrap>(path);
+    else if (content != "-")
         QVERIFY(writeFile(path, content));
     bool r = !ok;
     QCOMPARE(readNames(path, &r), names);
     QCOMPARE(r, ok);
-    if (content == "-")
+    if (fifo) {
+        QVERIFY(!fifo->released());
+        QVERIFY(newLog().contains(QStringLiteral("open board content file %1 error: a FIFO").arg(path)));
+    } else if (content == "-")
         QVERIFY(newLog().contains(QStringLiteral("open board content file %1 error: ").arg(path)));
     else if (!ok)
         QVERIFY(newLog().contains(QStringLiteral("parse board content XML: %1 error:").arg(path)));
