@@ -1,8 +1,11 @@
 #include "Registry.h"
 #include "RegistryHive.h"
 #include "RegistryScript.h"
+#include "TestSupport.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -38,6 +41,7 @@ private slots:
     void valueTypesAndLengths_data();
     void valueTypesAndLengths();
     void keysAndClassesView();
+    void damagedHiveIsNotOverwritten_data();
     void damagedHiveIsNotOverwritten();
     void scripts_data();
     void scripts();
@@ -148,16 +152,37 @@ void TestComRegistry::keysAndClassesView()
     QCOMPARE(names, QStringList({QStringLiteral("CLSID"), QStringLiteral("Prog")}));
 }
 
+void TestComRegistry::damagedHiveIsNotOverwritten_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("another file") << false;
+    // Nothing waits for its writer (the plug-in would hang its browser).
+    QTest::newRow("a FIFO") << true;
+}
+
 void TestComRegistry::damagedHiveIsNotOverwritten()
 {
+    QFETCH(bool, fifo);
     const QString file = QString::fromStdString(RegistryHive(RegistryHive::User).filePath());
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    std::unique_ptr<FifoTrap> trap;
     QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("something else\n");
-    f.close();
+    if (fifo) {
+        trap = std::make_unique<FifoTrap>(file);
+        QVERIFY(trap->made());
+    } else {
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("something else\n");
+        f.close();
+    }
     HKEY key = nullptr;
     QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
              ERROR_BADDB);
+    if (trap) {
+        QVERIFY(!trap->released());
+        QVERIFY(!QFileInfo(file).isFile());
+        return;
+    }
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("something else\n"));
 }

@@ -8,6 +8,7 @@
 #include "ModalBoxReader.h"
 #include "NetworkAccess.h"
 #include "PageListFile.h"
+#include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "TestSupport.h"
 
@@ -22,6 +23,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pageBeyondItsLimitsIsKeptAsItIs();
+    void heavyPageIsSavedWhole();
 
 private:
     TestAppDir *m_app = nullptr;
@@ -153,6 +155,51 @@ void TestPageInPart::pageBeyondItsLimitsIsKeptAsItIs()
         QVERIFY2(log.contains(QStringLiteral("page %1 was read in part: not saved").arg(name).toUtf8()),
                  log.constData());
     }));
+}
+
+// What ten fingers draw in seven minutes: 40 strokes of 15,000 points ahead of 3 short ones. It
+// opens whole, and a stroke drawn on it is saved with all 43 before it.
+void TestPageInPart::heavyPageIsSavedWhole()
+{
+    QDir day = BaseScene::getContentDirByDate(QDate::currentDate());
+    QVERIFY(day.removeRecursively());
+    day = BaseScene::getContentDirByDate(QDate::currentDate());
+    const QString name = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral("01");
+    const QByteArray stroke = "<Item itemtype=\"65543\" pencolor=\"#ffffff\" penwidth=\"3\" penstyle=\"1\" points=\"";
+    QByteArray points;
+    for (int i = 0; i < 15000; ++i)
+        points += QByteArray::number(100 + i % 5000) + ' ' + QByteArray::number(200 + i / 5000) + ',';
+    const QByteArray items =
+        (stroke + points + "\"/>\n").repeated(40) + (stroke + "100 900,200 950,300 900,\"/>\n").repeated(3);
+    QVERIFY(writeFile(day.filePath(name + QStringLiteral(".xml")),
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"1\" createtime=\"" +
+                          QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1() +
+                          "090000\" rectL=\"0\" rectR=\"5760\" rectT=\"0\" rectB=\"3240\" bgcolor=\"#000000\" "
+                          "bgstyle=\"0\">\n" +
+                          items + "</SceneState>\n"));
+    QVERIFY(writeFile(BaseScene::getBoardContentFilePathByDate(QDate::currentDate()), PageListFile::toXml({name})));
+
+    auto *view = new BoardView;
+    view->resize(1920, 1080);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    BoardScene *heavy = view->scenes.first();
+    QCOMPARE(heavy->fileNameNoSuffix(), name);
+    QVERIFY(!heavy->readInPart());
+    view->onSceneSelected(heavy);
+    boardviewtest::drawStroke(view, 600, &m_clock);
+    view->saveCurrentBoardScene(false);
+    delete view;
+    QVERIFY(BoardScene::waitForSaves(20000));
+
+    SceneState saved;
+    QVERIFY(readSceneStateFile(day.filePath(name + QStringLiteral(".xml")), &saved));
+    QVERIFY(!saved.readInPart);
+    QCOMPARE(saved.pathItemGroups.size(), 44);
+    int longStrokes = 0;
+    for (const PathItemGroupState &g : qAsConst(saved.pathItemGroups))
+        longStrokes += g.segments.size() == 5000 ? 1 : 0;
+    QCOMPARE(longStrokes, 40);
 }
 
 QTEST_MAIN(TestPageInPart)
