@@ -8,6 +8,7 @@
 //  3. the cost of an item alone (a page of dots) and of a stroke's point, as the board holds them.
 // Each page is read in a process of its own ("hold <file>"), so that one's freed memory does not
 // hide the next one's. Prints the figures PageAllowance is set from, and where it stands.
+#include "BenchPage.h"
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "PageAllowance.h"
@@ -66,27 +67,18 @@ SceneState drawTenPoint(int minutes)
     QTouchDevice *device = QTest::createTouchDevice();
     QRandomGenerator rng(11);
     const int fingers = 10;
-    QPointF pos[fingers];
+    QVector<QPointF> pos(fingers);
     auto send = [&](QEvent::Type type, Qt::TouchPointState state) {
-        QList<QTouchEvent::TouchPoint> points;
-        for (int f = 0; f < fingers; ++f) {
-            QTouchEvent::TouchPoint tp(f);
-            tp.setState(state);
-            const QPointF last = pos[f];
-            if (state == Qt::TouchPointMoved) {
-                // A finger keeps moving, turning back at the page's sides.
-                QPointF next = pos[f] + QPointF(rng.bounded(8.0) + 3, rng.bounded(6.0) - 3);
-                if (next.x() > 5700)
-                    next.setX(50);
-                pos[f] = next;
+        const QVector<QPointF> last = pos;
+        if (state == Qt::TouchPointMoved) {
+            // A finger keeps moving, turning back at the page's sides.
+            for (QPointF &p : pos) {
+                p += QPointF(rng.bounded(8.0) + 3, rng.bounded(6.0) - 3);
+                if (p.x() > 5700)
+                    p.setX(50);
             }
-            tp.setScenePos(pos[f]);
-            tp.setLastScenePos(last);
-            tp.setPos(pos[f]);
-            tp.setLastPos(last);
-            points.append(tp);
         }
-        QTouchEvent e(type, device, Qt::NoModifier, state, points);
+        QTouchEvent e = fingersEvent(device, type, state, pos, last);
         QApplication::sendEvent(&page, &e);
     };
     const int eventMs = 7;

@@ -5,6 +5,7 @@
 // with the layer in one pass (tiles, but the view still walks every item and skips the
 // layered ones) and with the layer in two passes (the view walks only around the items the
 // layer does not hold). --layer-only measures the last alone (for profiling).
+#include "BenchPage.h"
 #include "BoardItemType.h"
 #include "BoardScene.h"
 #include "FinishedInk.h"
@@ -70,22 +71,14 @@ int main(int argc, char **argv)
     const int events = 10000;
     std::vector<double> perPointUs;
     perPointUs.reserve(events);
-    QPointF pos[fingers];
+    QVector<QPointF> pos(fingers);
     auto sendTouch = [&](QEvent::Type type, Qt::TouchPointState state) {
-        QList<QTouchEvent::TouchPoint> points;
-        for (int f = 0; f < fingers; ++f) {
-            QTouchEvent::TouchPoint tp(f);
-            tp.setState(state);
-            const QPointF last = pos[f];
-            if (state == Qt::TouchPointMoved)
-                pos[f] += QPointF(rng.bounded(8.0) + 3, rng.bounded(6.0) - 3);
-            tp.setScenePos(pos[f]);
-            tp.setLastScenePos(last);
-            tp.setPos(pos[f]);
-            tp.setLastPos(last);
-            points.append(tp);
+        const QVector<QPointF> last = pos;
+        if (state == Qt::TouchPointMoved) {
+            for (QPointF &p : pos)
+                p += QPointF(rng.bounded(8.0) + 3, rng.bounded(6.0) - 3);
         }
-        QTouchEvent e(type, device, Qt::NoModifier, state, points);
+        QTouchEvent e = fingersEvent(device, type, state, pos, last);
         QElapsedTimer t;
         t.start();
         QApplication::sendEvent(&page, &e);

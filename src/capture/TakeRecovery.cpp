@@ -29,12 +29,6 @@ enum class Remux { Done, Unreadable, WriteFailed };
 Remux remux(const QString &from, const QString &to, int *videoPackets)
 {
     *videoPackets = 0;
-    // FFmpeg opens the path itself: nothing but a regular file is handed to it.
-    QString why;
-    if (!FileTrust::isRegularFile(from, FileTrust::RefuseLinks, &why)) {
-        Logger::s_add(QStringLiteral("TakeRecovery: %1 skipped: %2").arg(from, why));
-        return Remux::Unreadable;
-    }
     AvInputContextPtr in;
     const int opened = avformat_open_input(avInOut(in), QFile::encodeName(from).constData(), nullptr, nullptr);
     if (opened < 0 || avformat_find_stream_info(in.get(), nullptr) < 0)
@@ -105,7 +99,14 @@ QString TakeRecovery::partialPath(const QString &takePath)
 
 std::unique_ptr<QLockFile> TakeRecovery::lockTake(const QString &takePath)
 {
-    auto lock = std::make_unique<QLockFile>(partialPath(takePath) + QStringLiteral(".lock"));
+    const QString lockPath = partialPath(takePath) + QStringLiteral(".lock");
+    // A held lock file is read to find its holder: nothing else than a regular file is.
+    QString why;
+    if (FileTrust::examine(lockPath, FileTrust::RefuseLinks, &why) == FileTrust::NotRegular) {
+        Logger::s_add(QStringLiteral("TakeRecovery: %1 skipped: %2").arg(lockPath, why));
+        return nullptr;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
     // Only a lock of a process no longer running is stale, however long a take lasts.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
@@ -132,6 +133,13 @@ bool TakeRecovery::recover(const QString &takePath)
     const std::unique_ptr<QLockFile> lock = lockTake(takePath);
     if (!lock)
         return false;
+    // FFmpeg opens the take itself: what is not a regular file is never handed to it, nor
+    // removed as an empty take.
+    QString why;
+    if (FileTrust::examine(takePath, FileTrust::RefuseLinks, &why) == FileTrust::NotRegular) {
+        Logger::s_add(QStringLiteral("TakeRecovery: %1 skipped: %2").arg(takePath, why));
+        return false;
+    }
     const QString partial = partialPath(takePath);
     int pictures = 0;
     const Remux result = remux(takePath, partial, &pictures);

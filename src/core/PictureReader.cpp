@@ -119,11 +119,13 @@ QImage PictureReader::readFile(const QString &path, FileTrust::Links links, qint
     return image;
 }
 
-bool PictureReader::measureFile(const QString &path, FileTrust::Links links, qint64 *bytes, QString *why)
+bool PictureReader::measureFile(const QString &path, FileTrust::Links links, qint64 maxBytes, qint64 *bytes,
+                                QString *why)
 {
     QFile file(path);
     if (!FileTrust::openRegularFile(file, links, why))
         return false;
     QSize size;
-    return measure(&file, formatOf(file.peek(20), QFileInfo(path).suffix().toLower()), &size, bytes, why);
+    return measure(&file, formatOf(file.peek(20), QFileInfo(path).suffix().toLower()), &size, bytes, why) &&
+           within(size, *bytes, maxBytes, why);
 }

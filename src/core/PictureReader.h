@@ -33,8 +33,9 @@ public:
     static QImage readFile(const QString &path, FileTrust::Links links, qint64 maxBytes, QByteArray *content = nullptr,
                            QString *why = nullptr);
     // What the picture file takes decoded, from its header alone; false, with *why, when it is
-    // not a regular file or its header tells no size.
-    static bool measureFile(const QString &path, FileTrust::Links links, qint64 *bytes, QString *why = nullptr);
+    // not a regular file, its header tells no size or it takes more than maxBytes.
+    static bool measureFile(const QString &path, FileTrust::Links links, qint64 maxBytes, qint64 *bytes,
+                            QString *why = nullptr);
 
     // The decoder format for a file: "PNG" or "JPG" by the signature within its first 20
     // bytes, else its suffix.

@@ -115,13 +115,8 @@ void TestSettings::badConfigGivesDefaults()
     QFETCH(QString, problem);
     TestAppDir dir;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
-    std::unique_ptr<FifoTrap> fifo;
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(path));
-    else if (kind == QLatin1String("fifo"))
-        fifo = std::make_unique<FifoTrap>(path);
-    else
-        QVERIFY(writeFile(path, content));
+    const std::unique_ptr<FifoTrap> fifo = placeAt(path, kind, content);
+    QVERIFY(QFileInfo::exists(path) && (kind != QLatin1String("fifo") || fifo));
 
     Settings::initDefaults();
     Settings s;
@@ -178,13 +173,8 @@ void TestSettings::badDeploymentGivesDefaults()
     QFETCH(QString, secret);
     TestAppDir dir;
     const QString path = dir.filePath(QStringLiteral("deployment.ini"));
-    std::unique_ptr<FifoTrap> fifo;
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(path));
-    else if (kind == QLatin1String("fifo"))
-        fifo = std::make_unique<FifoTrap>(path);
-    else
-        QVERIFY(writeFile(path, content));
+    const std::unique_ptr<FifoTrap> fifo = placeAt(path, kind, content);
+    QVERIFY(QFileInfo::exists(path) && (kind != QLatin1String("fifo") || fifo));
 
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(Deployment::webServiceBaseUrl(), Deployment::defaultValue(QStringLiteral("WebServiceBaseUrl")));

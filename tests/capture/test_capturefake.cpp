@@ -46,6 +46,7 @@ private slots:
     void quitWhileRecordingFinishesTheFile_data();
     void quitWhileRecordingFinishesTheFile();
     void takeBeingRecordedIsNotRecovered();
+    void takeRecoveryOpensOnlyFiles();
     void bothSourcesLandAtTheirCaptureTimes();
     void lateSoundHoldsUpNoPicture();
     void stalledSoundHoldsUpNoPicture();
@@ -423,6 +424,27 @@ void TestCaptureFake::takeBeingRecordedIsNotRecovered()
     QVERIFY(p.opened);
     QVERIFY(p.videoFrames >= 10);
     QCOMPARE(p.timeBaseDen, 15);
+}
+
+// FIFOs in the place of a take or of its lock file (found when the program looks for
+// unfinished takes at start): nothing waits for their writer, and they are left as they are.
+void TestCaptureFake::takeRecoveryOpensOnlyFiles()
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked.mp4");
+    QVERIFY(writeFile(TakeRecovery::partialPath(locked), "part"));
+    FifoTrap lock(TakeRecovery::partialPath(locked) + ".lock");
+    const QString take = dir.filePath("take.mp4");
+    QVERIFY(writeFile(TakeRecovery::partialPath(take), "part"));
+    FifoTrap fifo(take);
+    QVERIFY(lock.made() && fifo.made());
+
+    QCOMPARE(TakeRecovery::interruptedTakes(dir.path()), QStringList{take});
+    QVERIFY(!TakeRecovery::recover(take));
+    QVERIFY(!lock.released());
+    QVERIFY(!fifo.released());
+    QVERIFY(QFileInfo::exists(take));
+    QVERIFY(QFileInfo::exists(TakeRecovery::partialPath(take)));
 }
 
 void TestCaptureFake::bothSourcesLandAtTheirCaptureTimes()

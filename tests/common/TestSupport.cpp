@@ -112,6 +112,19 @@ bool FifoTrap::released()
     return m_released;
 }
 
+std::unique_ptr<FifoTrap> placeAt(const QString &path, const QString &kind, const QByteArray &content)
+{
+    if (kind == QLatin1String("fifo")) {
+        auto trap = std::make_unique<FifoTrap>(path);
+        return trap->made() ? std::move(trap) : nullptr;
+    }
+    if (kind == QLatin1String("folder"))
+        QDir().mkpath(path);
+    else
+        writeFile(path, content);
+    return nullptr;
+}
+
 QByteArray pngHeaderOnly(int width, int height)
 {
     // 8-bit RGBA, not interlaced; the data chunk holds the first 64 bytes of the first row.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // A fresh application folder for one test: BRASKO_APP_DIR and XDG_CONFIG_HOME point
@@ -78,6 +79,10 @@ private:
     std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
+
+// Puts at path what a case of a test names: "fifo" a FIFO (its trap is returned), "folder" a
+// folder, anything else a file holding content. Null when nothing was made, or for a file.
+std::unique_ptr<FifoTrap> placeAt(const QString &path, const QString &kind, const QByteArray &content = QByteArray());
 
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);

@@ -75,11 +75,8 @@ void TestPictureReader::readFile()
     QFETCH(QString, why);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("picture.png"));
-    std::unique_ptr<FifoTrap> fifo;
-    if (content == "fifo")
-        fifo = std::make_unique<FifoTrap>(file);
-    else
-        QVERIFY(writeFile(file, content));
+    const std::unique_ptr<FifoTrap> fifo = placeAt(file, QString::fromLatin1(content), content);
+    QVERIFY(QFileInfo::exists(file));
     QString path = file;
     if (throughLink) {
         path = dir.filePath(QStringLiteral("link.png"));
@@ -89,7 +86,8 @@ void TestPictureReader::readFile()
 
     qint64 measured = -1;
     QString reason;
-    QCOMPARE(PictureReader::measureFile(path, links, &measured, &reason), bytes >= 0);
+    QCOMPARE(PictureReader::measureFile(path, links, PictureReader::pagePictureBytes, &measured, &reason),
+             bytes >= 0 && bytes <= PictureReader::pagePictureBytes);
     QCOMPARE(measured, bytes);
     QByteArray read;
     const QImage image = PictureReader::readFile(path, links, PictureReader::pagePictureBytes, &read, &reason);

@@ -560,8 +560,8 @@ void TestBoardList::cloudPageBeyondItsLimits_data()
         << "page file %1: beyond the page's limits (4096 MB held): items from item 10 on skipped";
     QTest::newRow("a picture of 20000 x 20000, then three strokes")
         << QVector<QSize>{QSize(20000, 20000)} << 3
-        << "page file %1: item 1 (type 65538) skipped: picture 26030903_picture_1.png takes 1525 MB decoded, more "
-           "than 512 MB";
+        << "page file %1: item 1 (type 65538) skipped: picture 26030903_picture_1.png: 20000 x 20000 takes 1525.9 "
+           "MB decoded, more than 512.0 MB";
 }
 
 // A cloud page whose pictures (PNG headers of a few hundred bytes) hold more than a page may, or

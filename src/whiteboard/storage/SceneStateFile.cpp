@@ -306,15 +306,9 @@ bool pictureCost(const QString &path, qint64 *bytes, const Attributes &at)
     if (standing == FileTrust::NotRegular)
         at.nothingLost = true;
     qint64 decoded = 0;
-    if (standing != FileTrust::Regular || !PictureReader::measureFile(path, FileTrust::RefuseLinks, &decoded, &why)) {
+    if (standing != FileTrust::Regular ||
+        !PictureReader::measureFile(path, FileTrust::RefuseLinks, PictureReader::pagePictureBytes, &decoded, &why)) {
         at.fail(QStringLiteral("picture %1: %2").arg(QFileInfo(path).fileName(), why));
-        return false;
-    }
-    if (decoded > PictureReader::pagePictureBytes) {
-        at.fail(QStringLiteral("picture %1 takes %2 MB decoded, more than %3 MB")
-                    .arg(QFileInfo(path).fileName())
-                    .arg(decoded >> 20)
-                    .arg(PictureReader::pagePictureBytes >> 20));
         return false;
     }
     *bytes = decoded + QFileInfo(path).size();

@@ -108,10 +108,8 @@ void TestPageList::read()
     QFETCH(QStringList, names);
     const QString path = listPath(kDay);
     std::unique_ptr<FifoTrap> fifo;
-    if (content == "fifo")
-        fifo = std::make_unique<FifoTrap>(path);
-    else if (content != "-")
-        QVERIFY(writeFile(path, content));
+    if (content != "-")
+        fifo = placeAt(path, QString::fromLatin1(content), content);
     bool r = !ok;
     QCOMPARE(readNames(path, &r), names);
     QCOMPARE(r, ok);

@@ -1244,7 +1244,7 @@ void TestSceneState::pageBeyondItsLimits_data()
         << pictureItems(1, 10) + itemXml(65543) << QVector<QSize>(10, kPhoto) << 9 << 10 << QString();
     QTest::newRow("a picture of 20000 x 20000, then a stroke")
         << pictureItems(1, 1) + itemXml(65543) << QVector<QSize>{QSize(20000, 20000)} << 1 << 0
-        << QStringLiteral("picture 21010307_picture_1.png takes 1525 MB decoded, more than 512 MB");
+        << QStringLiteral("picture 21010307_picture_1.png: 20000 x 20000 takes 1525.9 MB decoded, more than 512.0 MB");
     QTest::newRow("a picture whose header tells no size")
         << pictureItems(1, 1) + itemXml(65543) << QVector<QSize>{QSize()} << 1 << 0
         << QStringLiteral("picture 21010307_picture_1.png: ");
