@@ -79,6 +79,7 @@ public:
         QBuffer buffer(&m_png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
+        m_large = largePng();
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection())
                 connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
@@ -104,17 +105,17 @@ private:
         if (path == "/ok.png")
             body = m_png;
         else if (path == "/large.png")
-            body = largePng();
+            body = m_large;
         else if (path == "/missing")
             status = "404 Not Found";
         s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                  "\r\nConnection: close\r\n\r\n" + body);
         s->disconnectFromHost();
     }
-    // A sound picture of 4000 x 4000 (61 MiB decoded, 60 KB sent): far more than a head image.
+    // A sound picture of 3000 x 3000 (34 MiB decoded, 30 KB sent): more than a head image.
     static QByteArray largePng()
     {
-        QImage image(4000, 4000, QImage::Format_RGB32);
+        QImage image(3000, 3000, QImage::Format_RGB32);
         image.fill(QColor(10, 200, 30));
         QByteArray png;
         QBuffer buffer(&png);
@@ -123,6 +124,7 @@ private:
         return png;
     }
     QByteArray m_png;
+    QByteArray m_large;
 };
 
 class TestGlobals : public QObject

@@ -356,9 +356,9 @@ void TestStartup::notRegularFilesAreSkipped_data()
         << QStringList{"open file %1/" + folder + page + "01.xml error: a FIFO",
                        "page file %1/" + folder + page + "02.xml: item 1 (type 65538) skipped: picture " + page +
                            "02_picture_1.png: a FIFO"};
-    QTest::newRow("the settings") << QStringList{"config.ini", "deployment.ini"}
-                                  << QStringList{"%1/config.ini is not a regular file (a FIFO)",
-                                                 "%1/deployment.ini is not a regular file (a FIFO)"};
+    // (deployment.ini stays: without it the program would reach for the real services.)
+    QTest::newRow("the settings") << QStringList{"config.ini"}
+                                  << QStringList{"%1/config.ini is not a regular file (a FIFO)"};
 }
 
 // A FIFO in the place of a file the start reads is skipped with a log line: nothing waits for

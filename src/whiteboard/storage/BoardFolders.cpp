@@ -130,7 +130,8 @@ bool BoardFolders::isPictureCopyName(const QString &pageName, const QString &nam
 QStringList BoardFolders::pictureCopyNames(const QString &stateFilePath)
 {
     SceneState state;
-    readSceneStateFile(stateFilePath, &state); // the pictures read before an error still count
+    // By name, whatever stands beside the page now; the pictures read before an error still count.
+    readSceneStateFile(stateFilePath, &state, nullptr, false);
     const QString pageName = QFileInfo(stateFilePath).completeBaseName();
     QStringList names;
     for (const PixmapItemState &p : qAsConst(state.pixmapItems)) {

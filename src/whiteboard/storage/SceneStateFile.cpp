@@ -497,7 +497,8 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint6
 
 // Appends the item's record unless a value is out of bounds, its picture name leaves the page's
 // folder or its type is not one the page file holds; returns what was wrong, empty when taken.
-static QString readItem(const Attributes &at, const QString &filePath, SceneState *state, Allowances *allowances)
+static QString readItem(const Attributes &at, const QString &filePath, SceneState *state, Allowances *allowances,
+                        bool pictureFiles)
 {
     const int type = at.integer("itemtype");
     // An item read whole and sound is appended when the page has room for it.
@@ -533,7 +534,7 @@ static QString readItem(const Attributes &at, const QString &filePath, SceneStat
         s.pos = at.position();
         at.readTransform(s.transform);
         qint64 pictureBytes = 0;
-        if (at.problem.isEmpty() && !pictureCost(s.filePath, &pictureBytes, at))
+        if (at.problem.isEmpty() && pictureFiles && !pictureCost(s.filePath, &pictureBytes, at))
             break;
         if (fits(PageAllowance::costOf(0, pictureBytes)))
             state->pixmapItems.append(s);
@@ -662,7 +663,7 @@ static QStringList readPage(const Attributes &at, SceneState *state)
     return bad;
 }
 
-bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared)
+bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared, bool pictureFiles)
 {
     QFile file(filePath);
     QString why;
@@ -689,7 +690,7 @@ bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowanc
             }
         } else if (xml.name() == QLatin1String("Item")) {
             ++itemNumber;
-            const QString problem = readItem(at, filePath, state, &allowances);
+            const QString problem = readItem(at, filePath, state, &allowances, pictureFiles);
             if (!problem.isEmpty() && !at.nothingLost)
                 state->readInPart = true;
             if (problem == kBeyondTheAllowance) {

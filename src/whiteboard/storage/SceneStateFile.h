@@ -22,8 +22,10 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint6
 // included, read from its header) fits the page's allowance (PageAllowance::page) and shared,
 // when given (the pages read together); from the first that does not fit on, the items are
 // skipped with one log line and the file is not read further. Whenever something of the file
-// is not taken, state->readInPart is set.
-bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared = nullptr);
+// is not taken, state->readInPart is set. Without pictureFiles, the picture copies are not
+// looked at: each picture counts by its name alone (to learn which copies a page names).
+bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowance *shared = nullptr,
+                        bool pictureFiles = true);
 
 // "x y," for each point.
 QString pointsToText(const QList<QPointF> &points);
