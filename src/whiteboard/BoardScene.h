@@ -14,6 +14,7 @@
 #include <memory>
 
 class BasicResizeableItem;
+class WriteFailure;
 class BoardInputEngine;
 class FinishedInk;
 class PathItemGroup;
@@ -45,23 +46,25 @@ public:
 
     // Starts a save thread when b is set or the page is modified; the page counts as saved
     // from then on. The thread works from a snapshot, so the page may change or go at once.
+    // Any save also starts again the saves held because they failed (HeldSaves).
     void saveBoardPage(bool b) override;
     // Saves the page when it is modified and deletes it (later) once no save of it runs.
     void saveAndRelease();
     // The board view's transform, identity without one.
     QTransform pageViewTransform() override { return m_boardView ? m_boardView->transform() : QTransform(); }
     // Saves this mark scene (with the board page bs beside it, or none) in the background;
-    // when the save has finished the scene takes its items and itself away.
+    // when the save has finished the scene takes its items and itself away. A mark that cannot
+    // be written is held and saved again as a page is.
     virtual void saveScreenMark(BoardScene *bs);
     // Waits up to msecs for every running page and mark save; false when one still runs.
     // Also done (3 s) when the application object goes.
     static bool waitForSaves(int msecs);
     // The same at quit: each save still running then is logged (a page whose files are written
-    // and whose upload is left, or a page not written yet).
+    // and whose upload is left, or a page not written yet), and so is all work left unsaved.
     static bool waitForSavesAtQuit(int msecs);
-    // How the user is told that a page could not be saved for lack of room on the disk: once,
-    // until a page save succeeds again. Without a teller nothing is shown.
-    static void setNoRoomTeller(std::function<void(const QString &folder)> tell);
+    // How the user is told that work could not be saved, and why: once for each cause, until
+    // nothing is held unsaved. Without a teller nothing is shown.
+    static void setSaveFailureTeller(std::function<void(const WriteFailure &)> tell);
     // The index entry of a saved page ("1") or mark ("2") for the web service.
     static void postFileIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize,
                               const QDateTime &createTime);

@@ -78,10 +78,10 @@ bool PageListFile::isPageName(const QString &name)
     return true;
 }
 
-bool PageListFile::write(const QString &filePath, const QStringList &names)
+bool PageListFile::write(const QString &filePath, const QStringList &names, int *errorNumber)
 {
     QString error;
-    if (!AtomicFile::write(filePath, toXml(names), &error)) {
+    if (!AtomicFile::write(filePath, toXml(names), &error, errorNumber)) {
         Logger::s_add(QStringLiteral("save board content file %1 error: %2").arg(filePath, error));
         return false;
     }
@@ -102,8 +102,12 @@ bool PageListFile::loadForUpdate(const QString &filePath, QStringList *names)
     return true;
 }
 
-bool PageListFile::mergePageListFile(const QString &filePath, const QStringList &names)
+bool PageListFile::mergePageListFile(const QString &filePath, const QStringList &names, int *errorNumber)
 {
+    int unused = 0;
+    if (!errorNumber)
+        errorNumber = &unused;
+    *errorNumber = -1;
     if (names.isEmpty())
         return false;
     QMutexLocker lock(&listUpdateMutex);
@@ -114,12 +118,16 @@ bool PageListFile::mergePageListFile(const QString &filePath, const QStringList 
         if (!listed.contains(name))
             listed.append(name);
     }
-    return write(filePath, listed);
+    return write(filePath, listed, errorNumber);
 }
 
 bool PageListFile::rewritePageListFile(const QString &filePath, const QStringList &openNames,
-                                       const QStringList &removedNames)
+                                       const QStringList &removedNames, int *errorNumber)
 {
+    int unused = 0;
+    if (!errorNumber)
+        errorNumber = &unused;
+    *errorNumber = -1;
     if (openNames.isEmpty() && removedNames.isEmpty())
         return false;
     QMutexLocker lock(&listUpdateMutex);
@@ -147,5 +155,5 @@ bool PageListFile::rewritePageListFile(const QString &filePath, const QStringLis
     }
     while (nextOpen < open.size())
         result.append(open.at(nextOpen++));
-    return write(filePath, result);
+    return write(filePath, result, errorNumber);
 }
