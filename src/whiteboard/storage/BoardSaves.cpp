@@ -1,5 +1,6 @@
 #include "BoardSaves.h"
 
+#include "BoardFolders.h"
 #include "HeldSaves.h"
 #include "Logger.h"
 #include "PageIndexEntry.h"
@@ -41,6 +42,12 @@ void postIndex(const QString &filePath, bool succeed, const QString &type, qlong
         PageIndexEntry(filePath, type, fileSize, created).post();
 }
 
+// The page's day folder, made again when it went (a drive taken away and back).
+void remakeFolder(const BoardPageSnapshot &s)
+{
+    BoardFolders::getContentDirByDate(s.createTime.date());
+}
+
 } // namespace
 
 void BoardSaves::track(QThread *t)
@@ -67,8 +74,13 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
         pageDone(s, saved);
         if (!saved && heldPages().value(s.imageFilePath).seq == s.seq)
             HeldSaves::hold(
-                s.imageFilePath, failure, [s] { preparePage(s)->start(); },
+                s.imageFilePath, failure,
                 [s] {
+                    remakeFolder(s);
+                    preparePage(s)->start();
+                },
+                [s] {
+                    remakeFolder(s);
                     const bool written = SaveBoardPageThread::writeFiles(s).saved;
                     if (written)
                         heldPages().remove(s.imageFilePath);

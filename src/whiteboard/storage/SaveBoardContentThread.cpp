@@ -146,14 +146,14 @@ void SaveBoardContentThread::runJob(const Job &job)
         for (const PageListEntry &e : job.removed)
             removed[groupOf(e.day)].append(e.name);
     }
-    for (int i = 0; i < days.size(); ++i) {
-        runListJob(
-            ListJob{job.mode, BoardFolders::getBoardContentFilePathByDate(days.at(i)), open.at(i), removed.at(i)});
-    }
+    for (int i = 0; i < days.size(); ++i)
+        runListJob(ListJob{job.mode, days.at(i), open.at(i), removed.at(i), QString()});
 }
 
-void SaveBoardContentThread::runListJob(const ListJob &job)
+void SaveBoardContentThread::runListJob(ListJob job)
 {
+    // The day's folder is made again when it went (a drive taken away and back).
+    job.path = BoardFolders::getBoardContentFilePathByDate(job.day);
     {
         // A list with a held change takes its later changes after it, in order.
         QMutexLocker lock(&m_mutex);

@@ -90,12 +90,14 @@ private:
     struct ListJob
     {
         int mode = -1;
-        QString path;
+        QDate day;
         QStringList open;
         QStringList removed;
+        // Found when the job runs (its folders made again then).
+        QString path;
     };
     void runJob(const Job &job);
-    void runListJob(const ListJob &job);
+    void runListJob(ListJob job);
     // Under m_mutex: the held parts go to the front of the queue.
     void requeueHeld();
 
