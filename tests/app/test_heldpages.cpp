@@ -12,6 +12,7 @@
 #include "SceneStateFile.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
+#include "XWindowTree.h"
 
 #include "ui_FirstBar.h"
 
@@ -50,7 +51,7 @@ private:
     QSize m_barSize;
     QPoint m_newButton;
     QSize m_boxSize;
-    QPoint m_okButton;
+    int m_okButtonY = 0;
 };
 
 void TestHeldPages::initTestCase()
@@ -74,7 +75,7 @@ void TestHeldPages::initTestCase()
     m_boxSize = box.size();
     auto *ok = box.findChild<QAbstractButton *>(QStringLiteral("btn_ok"));
     QVERIFY(ok);
-    m_okButton = ok->mapTo(&box, ok->rect().center());
+    m_okButtonY = ok->mapTo(&box, ok->rect().center()).y();
 }
 
 QProcess *TestHeldPages::startBoard(const QString &appDir)
@@ -184,8 +185,10 @@ void TestHeldPages::pagesSurviveAFullDisk()
             return !box.isEmpty();
         },
         10000));
-    QTest::qWait(200);
-    QVERIFY(click(box.topLeft() + m_okButton));
+    QTest::qWait(300);
+    QVERIFY(!x11grab(box, QStringLiteral("heldpages_box_%1").arg(fault)).isNull());
+    // Its one button lies in its middle.
+    QVERIFY(click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)));
     QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
     // Page 3 cannot be saved either: nothing more is said.
     QVERIFY(drawAndLeave(pid, 3));
