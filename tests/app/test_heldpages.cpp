@@ -136,8 +136,8 @@ QList<int> TestHeldPages::pagesOnDisk(const QString &appDir)
     const QDate today = QDate::currentDate();
     const QDir day(QDir(appDir).filePath(QStringLiteral("BraskoSaves/") + today.toString(QStringLiteral("yyyyMMdd"))));
     QStringList names;
-    PageListFile::readPageListFile(day.filePath(today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pagelist")),
-                                   &names);
+    PageListFile::readPageListFile(
+        day.filePath(today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pagelist")), &names);
     QList<int> pages;
     for (const QString &name : names) {
         SceneState state;

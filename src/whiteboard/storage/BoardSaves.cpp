@@ -172,7 +172,7 @@ void BoardSaves::dropHeldPage(const QString &imageFilePath)
     if (heldPages().remove(imageFilePath) == 0)
         return;
     Logger::s_add(QStringLiteral("held unsaved: %1 given up, the page was deleted").arg(imageFilePath));
-    HeldSaves::release(imageFilePath);
+    HeldSaves::forget(imageFilePath);
 }
 
 bool BoardSaves::waitForSaves(int msecs)

@@ -100,11 +100,17 @@ void HeldSaves::begin(const QString &key)
 
 void HeldSaves::release(const QString &key)
 {
+    if (isHeld(key))
+        Logger::s_add(QStringLiteral("held unsaved: %1 saved").arg(key));
+    forget(key);
+}
+
+void HeldSaves::forget(const QString &key)
+{
     Registry &r = registry();
     if (r.held.remove(key) == 0)
         return;
     r.order.removeAll(key);
-    Logger::s_add(QStringLiteral("held unsaved: %1 saved").arg(key));
     if (r.held.isEmpty())
         r.told.clear();
 }

@@ -25,8 +25,10 @@ public:
     // A save of key starts: its retry is not started again while it runs (hold or release ends
     // it). A retry asked for meanwhile starts once it has failed.
     static void begin(const QString &key);
-    // key was saved, or the work was given up (a page deleted).
+    // key was saved.
     static void release(const QString &key);
+    // The work of key is given up (a page deleted, a writer gone): no longer held.
+    static void forget(const QString &key);
     static bool isHeld(const QString &key);
     static QStringList keys();
     // Starts the save of everything held that is not being saved now.

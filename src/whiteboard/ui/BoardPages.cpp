@@ -63,7 +63,7 @@ BoardPages::~BoardPages()
     m_contentWriter = nullptr;
     // Nothing can write those lists any more.
     for (const QString &path : qAsConst(m_heldLists))
-        HeldSaves::release(path);
+        HeldSaves::forget(path);
     BoardScene::waitForSavesAtQuit(3000);
 }
 
