@@ -14,7 +14,6 @@
 #include <memory>
 
 class BasicResizeableItem;
-class WriteFailure;
 class BoardInputEngine;
 class FinishedInk;
 class PathItemGroup;
@@ -26,6 +25,7 @@ class ResizeableStandardPixmapItem;
 class ResizeableTriangleItem;
 class SharpLineItem;
 class SingleCurvePathItem;
+class WriteFailure;
 
 // One whiteboard page: the views that show it, its input modes (the input engine draws,
 // erases, pans and zooms), and the factories that put items on it from page records or

@@ -20,8 +20,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 
 class TestHeldPages : public QObject
 {
@@ -216,14 +214,7 @@ void TestHeldPages::pagesSurviveAFullDisk()
 
 int main(int argc, char **argv)
 {
-    if (!SmallDisk::enterOwnMountNamespace()) {
-        std::fprintf(stderr, "no mount namespace of its own: %s\n", std::strerror(errno));
-        return 1;
-    }
-    QApplication app(argc, argv);
-    TestHeldPages test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return SmallDisk::testMain<TestHeldPages>(argc, argv);
 }
 
 #include "test_heldpages.moc"

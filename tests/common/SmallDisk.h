@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QtGlobal>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 // A small file system (tmpfs) that a test mounts in a folder of its own, fills by bytes or by
 // file entries, empties, makes read-only and unmounts again when it goes. The mount lives in a
@@ -35,6 +41,20 @@ public:
 
     qint64 bytesFree() const;
     qint64 fileEntriesFree() const;
+
+    // The main() of a test with small disks: the mount namespace first, then the application
+    // and the test.
+    template<typename Test>
+    static int testMain(int argc, char **argv)
+    {
+        if (!enterOwnMountNamespace()) {
+            std::fprintf(stderr, "no mount namespace of its own: %s\n", std::strerror(errno));
+            return 1;
+        }
+        QApplication app(argc, argv);
+        Test test;
+        return QTest::qExec(&test, argc, argv);
+    }
 
 private:
     QString fillFolder() const;

@@ -11,8 +11,12 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 namespace {
+
+// The held key of the work a save thread writes.
+const char *const kHeldKey = "heldKey";
 
 // Running save threads, so that quitting can wait for them.
 QList<QPointer<QThread>> &runningSaves()
@@ -33,7 +37,7 @@ void waitForSavesAtExit()
     BoardSaves::waitForSaves(3000);
 }
 
-// Set at quit, once nothing is sent any more.
+// Set while the results of the saves are taken at quit: no index entry can be sent then.
 bool s_closing = false;
 
 void postIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize, const QDateTime &created)
@@ -65,6 +69,7 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
 {
     auto *t = new SaveBoardPageThread;
     t->setSnapshot(s);
+    t->setProperty(kHeldKey, s.imageFilePath);
     track(t);
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     // A held save of these files is not started again while this one runs.
@@ -125,6 +130,7 @@ void BoardSaves::prepareMark(SaveScreenMarkThread *t, const QDateTime &created)
 
 void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const QDateTime &created)
 {
+    t->setProperty(kHeldKey, key);
     track(t);
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     // What a save made again needs, taken now on the GUI thread.
@@ -190,23 +196,29 @@ bool BoardSaves::waitForSaves(int msecs)
 bool BoardSaves::waitForSavesAtQuit(int msecs)
 {
     const bool allEnded = waitForSaves(msecs);
+    s_closing = true;
+    // The work whose save still writes it is not written again beside it.
+    QSet<QString> busy;
     for (const QPointer<QThread> &t : runningSaves()) {
         if (!t)
             continue;
+        auto *page = qobject_cast<SaveBoardPageThread *>(t.data());
         if (!t->isFinished()) {
-            auto *page = qobject_cast<SaveBoardPageThread *>(t.data());
             const QString name = page ? page->snapshot().pageName : QString();
             Logger::s_add(!page ? QStringLiteral("quit: a screen mark save is left unfinished")
                           : page->filesWritten()
                               ? QStringLiteral("quit: page %1 is written, its upload is left unfinished").arg(name)
                               : QStringLiteral("quit: page %1 is not written yet").arg(name));
-            continue;
+            if (!page || !page->filesWritten()) {
+                busy.insert(t->property(kHeldKey).toString());
+                continue;
+            }
         }
-        // No event loop delivers the results of the saves that ended any more: they are taken
-        // here, so that what failed is held for the last try.
-        s_closing = true;
+        // No event loop delivers the results of the saves any more: they are taken here, so
+        // that what failed is held for the last try.
         QCoreApplication::sendPostedEvents(t, QEvent::MetaCall);
     }
-    HeldSaves::saveAllNow();
+    HeldSaves::saveAllNow(busy);
+    s_closing = false;
     return allEnded;
 }

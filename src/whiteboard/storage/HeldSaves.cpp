@@ -141,7 +141,7 @@ void HeldSaves::retryAll()
     }
 }
 
-QStringList HeldSaves::saveAllNow()
+QStringList HeldSaves::saveAllNow(const QSet<QString> &busy)
 {
     Registry &r = registry();
     QStringList lost;
@@ -150,6 +150,10 @@ QStringList HeldSaves::saveAllNow()
         const auto it = r.held.constFind(key);
         if (it == r.held.constEnd())
             continue;
+        if (busy.contains(key)) {
+            Logger::s_add(QStringLiteral("quit: %1 is still being saved").arg(key));
+            continue;
+        }
         const SaveNow saveNow = it->saveNow;
         const WriteFailure failure = it->failure;
         if (saveNow && saveNow()) {

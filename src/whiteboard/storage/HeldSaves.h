@@ -2,6 +2,7 @@
 
 #include "WriteFailure.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,9 +34,9 @@ public:
     static QStringList keys();
     // Starts the save of everything held that is not being saved now.
     static void retryAll();
-    // At quit, once the saves have ended: saves what is held at once; what still cannot be
-    // written is logged as lost. Returns the keys lost.
-    static QStringList saveAllNow();
+    // At quit, once the saves have ended: saves what is held at once (but busy, whose saves
+    // still run); what still cannot be written is logged as lost. Returns the keys lost.
+    static QStringList saveAllNow(const QSet<QString> &busy = {});
 
     // How the user is told of a failure; without a teller nothing is shown.
     static void setTeller(std::function<void(const WriteFailure &)> tell);

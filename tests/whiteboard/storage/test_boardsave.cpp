@@ -68,6 +68,8 @@ private:
     };
     void record(SaveBoardPageThread *t, Events *e);
     void fillPage(BoardScene *page, int id);
+    // A small picture inserted on the page (its file "inserted.png" in the application folder).
+    ResizeablePixmapItem *insertPicture(BoardScene *page);
     QStringList putPaths() const;
     QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
     void setEndpoint(const QString &url);
@@ -164,6 +166,20 @@ void TestBoardSave::fillPage(BoardScene *page, int id)
     line->setPen(QPen(Qt::white, 4));
     line->setPoints({QPointF(200, 200), QPointF(900, 600), QPointF(1500, 300)});
     page->addItem(line);
+}
+
+ResizeablePixmapItem *TestBoardSave::insertPicture(BoardScene *page)
+{
+    QImage inserted(40, 30, QImage::Format_RGB32);
+    inserted.fill(QColor(200, 30, 90));
+    const QString source = m_app->filePath(QStringLiteral("inserted.png"));
+    if (!inserted.save(source, "PNG"))
+        qWarning("inserted picture not written");
+    auto *item = new ResizeablePixmapItem;
+    item->setRect(QRectF(0, 0, 400, 300));
+    item->setPixmapFile(source);
+    page->addItem(item);
+    return item;
 }
 
 QStringList TestBoardSave::putPaths() const
@@ -680,14 +696,7 @@ void TestBoardSave::failedSavesAreMadeAgain()
     QString copy;
     QByteArray earlierState;
     if (place == QLatin1String("picture")) {
-        QImage inserted(40, 30, QImage::Format_RGB32);
-        inserted.fill(QColor(200, 30, 90));
-        const QString source = m_app->filePath(QStringLiteral("inserted.png"));
-        QVERIFY(inserted.save(source, "PNG"));
-        auto *item = new ResizeablePixmapItem;
-        item->setRect(QRectF(0, 0, 400, 300));
-        item->setPixmapFile(source);
-        page->addItem(item);
+        ResizeablePixmapItem *item = insertPicture(page);
         page->saveBoardPage();
         settle();
         earlierState = readFile(page->stateFilePath());
@@ -778,15 +787,8 @@ void TestBoardSave::pictureCopiesGoUpBeforeTheState()
     QFETCH(bool, copyRefused);
     BoardScene page;
     fillPage(&page, 8);
-    QImage inserted(40, 30, QImage::Format_RGB32);
-    inserted.fill(QColor(200, 30, 90));
+    insertPicture(&page)->setPos(1200, 900);
     const QString source = m_app->filePath(QStringLiteral("inserted.png"));
-    QVERIFY(inserted.save(source, "PNG"));
-    auto *item = new ResizeablePixmapItem;
-    item->setRect(QRectF(0, 0, 400, 300));
-    item->setPixmapFile(source);
-    page.addItem(item);
-    item->setPos(1200, 900);
     const BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
     const QString dayDir = QFileInfo(snap.stateFilePath).absolutePath();
     // Another page's copy in the same folder is not this page's to upload.

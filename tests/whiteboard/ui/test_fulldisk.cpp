@@ -23,7 +23,6 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 using namespace boardviewtest;
@@ -369,14 +368,7 @@ void TestFullDisk::everyCauseIsTold()
 
 int main(int argc, char **argv)
 {
-    if (!SmallDisk::enterOwnMountNamespace()) {
-        std::fprintf(stderr, "no mount namespace of its own: %s\n", std::strerror(errno));
-        return 1;
-    }
-    QApplication app(argc, argv);
-    TestFullDisk test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return SmallDisk::testMain<TestFullDisk>(argc, argv);
 }
 
 #include "test_fulldisk.moc"
