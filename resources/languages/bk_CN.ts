@@ -214,8 +214,65 @@
         <translation>磁盘已满</translation>
     </message>
     <message>
-        <source>The page could not be saved: there is no room left in %1. Free some room on the disk; the page is saved again when you leave it.</source>
-        <translation>板书未能保存:%1 已没有剩余空间。请清理磁盘空间,离开该板书时会再次保存。</translation>
+        <source>The disk can hold no more files</source>
+        <translation>磁盘无法再容纳更多文件</translation>
+    </message>
+    <message>
+        <source>Your disk quota is used up</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>The folder cannot be written</source>
+        <translation>文件夹无法写入</translation>
+    </message>
+    <message>
+        <source>The save folder is missing</source>
+        <translation>保存文件夹不存在</translation>
+    </message>
+    <message>
+        <source>The disk reports an error</source>
+        <translation>磁盘报告错误</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved</source>
+        <translation>内容未能保存</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: there is no room left in %1. Free some room on the disk.</source>
+        <translation>内容未能保存:%1 已没有剩余空间。请清理磁盘空间。</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: the disk of %1 can hold no more files, even with room left. Delete some files on it.</source>
+        <translation>内容未能保存:%1 所在的磁盘无法再创建文件(即使仍有剩余空间)。请删除其中的一些文件。</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: your share of the disk of %1 is used up. Delete some of your files on it.</source>
+        <translation>内容未能保存:您在 %1 所在磁盘上的配额已用完。请删除您在其中的一些文件。</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: %1 cannot be written (a read-only disk, or a folder you may not write). Make it writable.</source>
+        <translation>内容未能保存:%1 无法写入(磁盘为只读,或您无权写入该文件夹)。请使其可以写入。</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: %1 is not there (a disk taken away?). Bring it back.</source>
+        <translation>内容未能保存:%1 不存在(磁盘是否已被移除?)。请将其重新连接。</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: the disk of %1 failed to write (%2). Check the disk.</source>
+        <translation>内容未能保存:%1 所在的磁盘写入失败(%2)。请检查磁盘。</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved in %1: %2.</source>
+        <translation>内容未能保存到 %1:%2。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>A message, then what becomes of the work.</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>Your work is kept and saved again at the next save and when you quit.</source>
+        <translation>内容已保留,会在下次保存和退出时再次保存。</translation>
     </message>
 </context>
 <context>

@@ -214,8 +214,65 @@
         <translation>The disk is full</translation>
     </message>
     <message>
-        <source>The page could not be saved: there is no room left in %1. Free some room on the disk; the page is saved again when you leave it.</source>
-        <translation>The page could not be saved: there is no room left in %1. Free some room on the disk; the page is saved again when you leave it.</translation>
+        <source>The disk can hold no more files</source>
+        <translation>The disk can hold no more files</translation>
+    </message>
+    <message>
+        <source>Your disk quota is used up</source>
+        <translation>Your disk quota is used up</translation>
+    </message>
+    <message>
+        <source>The folder cannot be written</source>
+        <translation>The folder cannot be written</translation>
+    </message>
+    <message>
+        <source>The save folder is missing</source>
+        <translation>The save folder is missing</translation>
+    </message>
+    <message>
+        <source>The disk reports an error</source>
+        <translation>The disk reports an error</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved</source>
+        <translation>Your work could not be saved</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: there is no room left in %1. Free some room on the disk.</source>
+        <translation>Your work could not be saved: there is no room left in %1. Free some room on the disk.</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: the disk of %1 can hold no more files, even with room left. Delete some files on it.</source>
+        <translation>Your work could not be saved: the disk of %1 can hold no more files, even with room left. Delete some files on it.</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: your share of the disk of %1 is used up. Delete some of your files on it.</source>
+        <translation>Your work could not be saved: your share of the disk of %1 is used up. Delete some of your files on it.</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: %1 cannot be written (a read-only disk, or a folder you may not write). Make it writable.</source>
+        <translation>Your work could not be saved: %1 cannot be written (a read-only disk, or a folder you may not write). Make it writable.</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: %1 is not there (a disk taken away?). Bring it back.</source>
+        <translation>Your work could not be saved: %1 is not there (a disk taken away?). Bring it back.</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved: the disk of %1 failed to write (%2). Check the disk.</source>
+        <translation>Your work could not be saved: the disk of %1 failed to write (%2). Check the disk.</translation>
+    </message>
+    <message>
+        <source>Your work could not be saved in %1: %2.</source>
+        <translation>Your work could not be saved in %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>A message, then what becomes of the work.</comment>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Your work is kept and saved again at the next save and when you quit.</source>
+        <translation>Your work is kept and saved again at the next save and when you quit.</translation>
     </message>
 </context>
 <context>

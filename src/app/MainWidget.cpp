@@ -215,6 +215,8 @@ void MainWidget::onQuitApp()
     if (m_quitting)
         return;
     m_quitting = true;
+    // Saving the page also saves again what earlier saves could not write (pages, lists and
+    // marks held unsaved); the board's end gives them a last try before the program goes.
     boardView->saveCurrentBoardScene(false);
     // The multi-pen page is not among the board's pages: it is saved on its own.
     multiPenWidget->saveBoardPages();

@@ -2,7 +2,9 @@
 
 #include "BasicResizeableItem.h"
 #include "BoardInputEngine.h"
+#include "BoardSaves.h"
 #include "FinishedInk.h"
+#include "HeldSaves.h"
 #include "Logger.h"
 #include "PageIndexEntry.h"
 #include "PathItemGroup.h"
@@ -20,11 +22,9 @@
 #include "StrokeTails.h"
 #include "ViewInk.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
-#include <QTimer>
 
 BoardScene::BoardScene(QObject *parent)
     : BaseScene(parent)
@@ -39,140 +39,50 @@ BoardScene::BoardScene(QObject *parent)
     setBspTreeDepth(10);
 }
 
-namespace {
-// Running save threads (GUI thread only), so that quitting can wait for them.
-QList<QPointer<QThread>> &runningSaves()
+void BoardScene::setSaveFailureTeller(std::function<void(const WriteFailure &)> tell)
 {
-    static QList<QPointer<QThread>> saves;
-    return saves;
-}
-
-void waitForSavesAtExit()
-{
-    BoardScene::waitForSaves(3000);
-}
-
-std::function<void(const QString &)> &noRoomTeller()
-{
-    static std::function<void(const QString &)> tell;
-    return tell;
-}
-
-// Set once the user was told; cleared by the next page save that writes its files.
-bool s_noRoomTold = false;
-
-void tellNoRoom(const QString &folder)
-{
-    if (s_noRoomTold || !noRoomTeller())
-        return;
-    s_noRoomTold = true;
-    noRoomTeller()(folder);
-}
-
-void trackSave(QThread *t)
-{
-    static bool routineAdded = false;
-    if (!routineAdded) {
-        qAddPostRoutine(waitForSavesAtExit);
-        routineAdded = true;
-    }
-    runningSaves().append(t);
-    // Before deleteLater is connected, so that the entry goes first.
-    QObject::connect(t, &QThread::finished, t, [t] { runningSaves().removeAll(t); });
-}
-} // namespace
-
-void BoardScene::setNoRoomTeller(std::function<void(const QString &folder)> tell)
-{
-    noRoomTeller() = std::move(tell);
+    HeldSaves::setTeller(std::move(tell));
 }
 
 bool BoardScene::waitForSavesAtQuit(int msecs)
 {
-    if (waitForSaves(msecs))
-        return true;
-    for (const QPointer<QThread> &t : runningSaves()) {
-        if (!t || t->isFinished())
-            continue;
-        if (auto *page = qobject_cast<SaveBoardPageThread *>(t.data())) {
-            const QString name = page->snapshot().pageName;
-            Logger::s_add(page->filesWritten()
-                              ? QStringLiteral("quit: page %1 is written, its upload is left unfinished").arg(name)
-                              : QStringLiteral("quit: page %1 is not written yet").arg(name));
-        } else {
-            Logger::s_add(QStringLiteral("quit: a screen mark save is left unfinished"));
-        }
-    }
-    return false;
+    return BoardSaves::waitForSavesAtQuit(msecs);
 }
 
 bool BoardScene::waitForSaves(int msecs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const QList<QPointer<QThread>> saves = runningSaves();
-    for (const QPointer<QThread> &t : saves) {
-        if (t && !t->wait(qMax<qint64>(0, msecs - timer.elapsed())))
-            return false;
-    }
-    return true;
+    return BoardSaves::waitForSaves(msecs);
 }
 
 void BoardScene::saveBoardPage(bool b)
 {
-    if (!b && !isModified())
-        return;
-    if (m_readInPart) {
+    if (m_readInPart && (b || isModified())) {
         Logger::s_add(QStringLiteral("page %1 was read in part: not saved, its files are kept as they are")
                           .arg(fileNameNoSuffix()));
         setModified(false);
-        return;
+    } else if (b || isModified()) {
+        if (m_localIdForSave) {
+            const auto idFor = std::move(m_localIdForSave);
+            m_localIdForSave = nullptr;
+            setId(idFor(this));
+        }
+        SaveBoardPageThread *t = BoardSaves::preparePage(BoardPageSnapshot::take(this));
+        ++m_savesRunning;
+        connect(t, &QThread::finished, this, [this] {
+            if (--m_savesRunning == 0 && m_released)
+                deleteLater();
+        });
+        // A page whose files could not be written stays modified as well: while it is open,
+        // its next save takes what is on it then. The update time is kept.
+        connect(t, &SaveBoardPageThread::filesDone, this, [this](bool saved) {
+            if (!saved)
+                m_modified = true;
+        });
+        t->start();
+        setModified(false);
     }
-    if (m_localIdForSave) {
-        const auto idFor = std::move(m_localIdForSave);
-        m_localIdForSave = nullptr;
-        setId(idFor(this));
-    }
-    auto *t = new SaveBoardPageThread;
-    t->setScene(this);
-    trackSave(t);
-    connect(t, &QThread::finished, t, &QObject::deleteLater);
-    ++m_savesRunning;
-    connect(t, &QThread::finished, this, [this] {
-        if (--m_savesRunning == 0 && m_released)
-            deleteLater();
-    });
-    // Delivered through the thread object, so that the entry is posted even when the page
-    // was closed meanwhile.
-    const QDateTime created = m_createTime;
-    connect(t, &SaveBoardPageThread::imageFileUploaded, t,
-            [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
-                postFileIndex(filePath, succeed, type, fileSize, created);
-            });
-    // A page whose files could not be written (the save folder is gone, the disk is full)
-    // stays modified, so that the next save tries again; the update time is kept. A page
-    // without a scene rectangle has no picture to write.
-    const bool hasPicture = !sceneRect().isEmpty();
-    connect(t, &SaveBoardPageThread::imageFileSaved, this, [this, hasPicture](QString, bool succeed) {
-        if (!succeed && hasPicture)
-            m_modified = true;
-    });
-    connect(t, &SaveBoardPageThread::stateFileSaved, this, [this](QString, bool succeed) {
-        if (!succeed)
-            m_modified = true;
-    });
-    // A disk without room is told once; a save that writes its files ends that.
-    auto pictureSaved = std::make_shared<bool>(false);
-    connect(t, &SaveBoardPageThread::imageFileSaved, t, [pictureSaved](QString, bool ok) { *pictureSaved = ok; });
-    connect(t, &SaveBoardPageThread::stateFileSaved, t, [pictureSaved](QString, bool ok) {
-        if (ok && *pictureSaved)
-            s_noRoomTold = false;
-    });
-    // Told from an event of its own: the box waits for an answer, the save thread does not.
-    connect(t, &SaveBoardPageThread::noRoomToSave, t,
-            [](QString folder) { QTimer::singleShot(0, qApp, [folder] { tellNoRoom(folder); }); });
-    t->start();
-    setModified(false);
+    // Every save also saves again what earlier saves could not.
+    HeldSaves::retryAll();
 }
 
 void BoardScene::saveAndRelease()
@@ -185,18 +95,18 @@ void BoardScene::saveAndRelease()
 
 void BoardScene::saveScreenMark(BoardScene *bs)
 {
-    auto *t = new SaveScreenMarkThread(this);
-    trackSave(t);
-    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    auto *t = new SaveScreenMarkThread;
+    t->setMarkScene(this);
+    t->setBoardScene(bs);
+    BoardSaves::prepareMark(t, m_createTime);
+    // The thread took the pictures: the annotation page goes once it has ended.
     connect(t, &QThread::finished, this, [this] {
         // clear() deletes every item, each group with its children, without touching a freed one.
         clear();
         deleteLater();
     });
-    connect(t, &SaveScreenMarkThread::imageFileUploaded, this, &BoardScene::uploadFileIndex);
-    t->setMarkScene(this);
-    t->setBoardScene(bs);
     t->start();
+    HeldSaves::retryAll();
 }
 
 QJsonObject BoardScene::fileIndexEntry(const QString &filePath, const QString &type, qlonglong fileSize,

@@ -25,6 +25,7 @@ class ResizeableStandardPixmapItem;
 class ResizeableTriangleItem;
 class SharpLineItem;
 class SingleCurvePathItem;
+class WriteFailure;
 
 // One whiteboard page: the views that show it, its input modes (the input engine draws,
 // erases, pans and zooms), and the factories that put items on it from page records or
@@ -46,6 +47,7 @@ public:
     // Starts a save thread when b is set or the page is modified; the page counts as saved
     // from then on. The thread works from a snapshot, so the page may change or go at once.
     // A page read in part is never saved: its files stay as they are.
+    // Any save also starts again the saves held because they failed (HeldSaves).
     void saveBoardPage(bool b) override;
     // The page's file held more than the page took (SceneState::readInPart, or a picture that
     // did not decode when put up).
@@ -55,17 +57,18 @@ public:
     // The board view's transform, identity without one.
     QTransform pageViewTransform() override { return m_boardView ? m_boardView->transform() : QTransform(); }
     // Saves this mark scene (with the board page bs beside it, or none) in the background;
-    // when the save has finished the scene takes its items and itself away.
+    // when the save has finished the scene takes its items and itself away. A mark that cannot
+    // be written is held and saved again as a page is.
     virtual void saveScreenMark(BoardScene *bs);
     // Waits up to msecs for every running page and mark save; false when one still runs.
     // Also done (3 s) when the application object goes.
     static bool waitForSaves(int msecs);
     // The same at quit: each save still running then is logged (a page whose files are written
-    // and whose upload is left, or a page not written yet).
+    // and whose upload is left, or a page not written yet), and so is all work left unsaved.
     static bool waitForSavesAtQuit(int msecs);
-    // How the user is told that a page could not be saved for lack of room on the disk: once,
-    // until a page save succeeds again. Without a teller nothing is shown.
-    static void setNoRoomTeller(std::function<void(const QString &folder)> tell);
+    // How the user is told that work could not be saved, and why: once for each cause, until
+    // nothing is held unsaved. Without a teller nothing is shown.
+    static void setSaveFailureTeller(std::function<void(const WriteFailure &)> tell);
     // The index entry of a saved page ("1") or mark ("2") for the web service.
     static void postFileIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize,
                               const QDateTime &createTime);

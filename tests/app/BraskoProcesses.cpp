@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcessEnvironment>
 
 QProcess *BraskoProcesses::start(const QString &appDir, const QString &updaterPublicKey)
@@ -55,23 +56,16 @@ int BraskoProcesses::visibleWindows(qint64 pid)
     return p.readAllStandardOutput().count('\n');
 }
 
-int BraskoProcesses::screenWindows(qint64 pid)
+QList<QRect> BraskoProcesses::windowRects(qint64 pid)
 {
+    QList<QRect> rects;
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        return -1;
+        return rects;
     QProcess search;
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                              QStringLiteral("--pid"), QString::number(pid)});
     if (!search.waitForFinished(5000))
-        return -1;
-    QProcess display;
-    display.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-    if (!display.waitForFinished(5000))
-        return -1;
-    const QList<QByteArray> size = display.readAllStandardOutput().trimmed().split(' ');
-    if (size.size() != 2)
-        return -1;
-    int count = 0;
+        return rects;
     for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
         if (id.trimmed().isEmpty())
             continue;
@@ -80,9 +74,31 @@ int BraskoProcesses::screenWindows(qint64 pid)
                                                    QString::fromLatin1(id.trimmed())});
         if (!geometry.waitForFinished(5000))
             continue;
-        const QByteArray out = geometry.readAllStandardOutput();
-        if (out.contains("WIDTH=" + size[0] + "\n") && out.contains("HEIGHT=" + size[1] + "\n"))
-            ++count;
+        QMap<QByteArray, int> values;
+        for (const QByteArray &line : geometry.readAllStandardOutput().split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        rects.append(QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")));
     }
+    return rects;
+}
+
+int BraskoProcesses::screenWindows(qint64 pid)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return -1;
+    QProcess display;
+    display.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    if (!display.waitForFinished(5000))
+        return -1;
+    const QList<QByteArray> size = display.readAllStandardOutput().trimmed().split(' ');
+    if (size.size() != 2)
+        return -1;
+    const QSize screen(size[0].toInt(), size[1].toInt());
+    int count = 0;
+    for (const QRect &r : windowRects(pid))
+        count += r.size() == screen;
     return count;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -24,6 +26,9 @@ public:
     // Visible windows covering the whole screen: the main window (the board's bars are
     // small windows of their own).
     static int screenWindows(qint64 pid);
+    // Where the visible windows of a process are on the screen (none when the display cannot
+    // be inspected).
+    static QList<QRect> windowRects(qint64 pid);
 
 private:
     std::vector<std::unique_ptr<QProcess>> m_processes;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWeakPointer>
 
+#include <atomic>
+
 namespace {
 
 // A third of the scene rectangle; the items' bounds plus 100 units on each side.
@@ -38,6 +40,8 @@ BoardPageSnapshot BoardPageSnapshot::take(BoardPageSource *page)
     s.imageKey = page->pageImageKey();
     s.stateKey = stateKeyFor(s.imageKey);
     s.saveMutex = saveMutexFor(s.imageFilePath);
+    static std::atomic<quint64> taken{0};
+    s.seq = ++taken;
     return s;
 }
 
@@ -65,11 +69,18 @@ QImage BoardPageSnapshot::picture(QImage::Format format) const
 }
 
 namespace {
-// The save mutexes of the page files that saves hold now, by picture path.
+// The save mutexes of the page files that saves hold now, by picture path, with the newest
+// snapshot written under each.
+struct SaveMutexEntry
+{
+    QWeakPointer<QMutex> mutex;
+    quint64 written = 0;
+};
+
 struct SaveMutexRegistry
 {
     QMutex lock;
-    QHash<QString, QWeakPointer<QMutex>> mutexes;
+    QHash<QString, SaveMutexEntry> mutexes;
 };
 
 SaveMutexRegistry &saveMutexRegistry()
@@ -83,21 +94,37 @@ bool BoardPageSnapshot::savePending(const QString &imageFilePath)
 {
     SaveMutexRegistry &r = saveMutexRegistry();
     QMutexLocker lock(&r.lock);
-    return !r.mutexes.value(imageFilePath).isNull();
+    return !r.mutexes.value(imageFilePath).mutex.isNull();
+}
+
+quint64 BoardPageSnapshot::writtenSeq(const QString &imageFilePath)
+{
+    SaveMutexRegistry &r = saveMutexRegistry();
+    QMutexLocker lock(&r.lock);
+    return r.mutexes.value(imageFilePath).written;
+}
+
+void BoardPageSnapshot::noteWritten(const QString &imageFilePath, quint64 seq)
+{
+    SaveMutexRegistry &r = saveMutexRegistry();
+    QMutexLocker lock(&r.lock);
+    auto it = r.mutexes.find(imageFilePath);
+    if (it != r.mutexes.end() && it->written < seq)
+        it->written = seq;
 }
 
 QSharedPointer<QMutex> BoardPageSnapshot::saveMutexFor(const QString &imageFilePath)
 {
     SaveMutexRegistry &r = saveMutexRegistry();
     QMutexLocker lock(&r.lock);
-    QHash<QString, QWeakPointer<QMutex>> &registry = r.mutexes;
-    QSharedPointer<QMutex> mutex = registry.value(imageFilePath).toStrongRef();
+    QHash<QString, SaveMutexEntry> &registry = r.mutexes;
+    QSharedPointer<QMutex> mutex = registry.value(imageFilePath).mutex.toStrongRef();
     if (!mutex) {
         mutex = QSharedPointer<QMutex>::create();
-        registry.insert(imageFilePath, mutex);
-        // Drop entries whose saves have all ended.
+        registry.insert(imageFilePath, SaveMutexEntry{mutex, 0});
+        // Drop entries whose saves have all ended: no older snapshot of them is left.
         for (auto it = registry.begin(); it != registry.end();) {
-            if (it.value().isNull())
+            if (it.value().mutex.isNull())
                 it = registry.erase(it);
             else
                 ++it;

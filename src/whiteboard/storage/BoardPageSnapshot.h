@@ -33,6 +33,10 @@ public:
     // True while a snapshot of the page whose picture is imageFilePath lives: a save of those
     // files has yet to end (it may still wait behind another save of them, or upload them).
     static bool savePending(const QString &imageFilePath);
+    // The newest snapshot of the page whose picture is imageFilePath that a save has written
+    // (its seq; 0 for none while no save of it is pending). Both under that page's save mutex.
+    static quint64 writtenSeq(const QString &imageFilePath);
+    static void noteWritten(const QString &imageFilePath, quint64 seq);
 
     // The object key of the state file beside the picture key (BoardFolders::stateKeyFor).
     static QString stateKeyFor(const QString &imageKey);
@@ -51,4 +55,6 @@ public:
     QString imageKey;
     QString stateKey;
     QSharedPointer<QMutex> saveMutex;
+    // Snapshots are numbered as taken: a higher number holds the newer page.
+    quint64 seq = 0;
 };

@@ -80,10 +80,10 @@ bool PageListFile::isPageName(const QString &name)
     return true;
 }
 
-bool PageListFile::write(const QString &filePath, const QStringList &names)
+bool PageListFile::write(const QString &filePath, const QStringList &names, int *errorNumber)
 {
     QString error;
-    if (!AtomicFile::write(filePath, toXml(names), &error)) {
+    if (!AtomicFile::write(filePath, toXml(names), &error, errorNumber)) {
         Logger::s_add(QStringLiteral("save board content file %1 error: %2").arg(filePath, error));
         return false;
     }
@@ -104,8 +104,12 @@ bool PageListFile::loadForUpdate(const QString &filePath, QStringList *names)
     return true;
 }
 
-bool PageListFile::mergePageListFile(const QString &filePath, const QStringList &names)
+bool PageListFile::mergePageListFile(const QString &filePath, const QStringList &names, int *errorNumber)
 {
+    int unused = 0;
+    if (!errorNumber)
+        errorNumber = &unused;
+    *errorNumber = -1;
     if (names.isEmpty())
         return false;
     QMutexLocker lock(&listUpdateMutex);
@@ -116,12 +120,16 @@ bool PageListFile::mergePageListFile(const QString &filePath, const QStringList 
         if (!listed.contains(name))
             listed.append(name);
     }
-    return write(filePath, listed);
+    return write(filePath, listed, errorNumber);
 }
 
 bool PageListFile::rewritePageListFile(const QString &filePath, const QStringList &openNames,
-                                       const QStringList &removedNames)
+                                       const QStringList &removedNames, int *errorNumber)
 {
+    int unused = 0;
+    if (!errorNumber)
+        errorNumber = &unused;
+    *errorNumber = -1;
     if (openNames.isEmpty() && removedNames.isEmpty())
         return false;
     QMutexLocker lock(&listUpdateMutex);
@@ -149,5 +157,5 @@ bool PageListFile::rewritePageListFile(const QString &filePath, const QStringLis
     }
     while (nextOpen < open.size())
         result.append(open.at(nextOpen++));
-    return write(filePath, result);
+    return write(filePath, result, errorNumber);
 }

@@ -23,14 +23,16 @@ public:
     // before the error are kept).
     static bool readPageListFile(const QString &filePath, QStringList *names);
 
-    // The listed names first, in file order, then each of names not yet listed.
-    static bool mergePageListFile(const QString &filePath, const QStringList &names);
+    // The listed names first, in file order, then each of names not yet listed. errorNumber:
+    // when the list could not be written, the system's error of the write (0 when unknown);
+    // it stays -1 when nothing was written on purpose (no names, a damaged list left alone).
+    static bool mergePageListFile(const QString &filePath, const QStringList &names, int *errorNumber = nullptr);
 
     // The listed names without removedNames; the slots of open pages take the open
     // pages in openNames order, names of pages not open keep their place, open pages
-    // not yet listed follow at the end.
+    // not yet listed follow at the end. errorNumber as for mergePageListFile.
     static bool rewritePageListFile(const QString &filePath, const QStringList &openNames,
-                                    const QStringList &removedNames);
+                                    const QStringList &removedNames, int *errorNumber = nullptr);
 
     static QByteArray toXml(const QStringList &names);
 
@@ -45,5 +47,5 @@ public:
 
 private:
     static bool loadForUpdate(const QString &filePath, QStringList *names);
-    static bool write(const QString &filePath, const QStringList &names);
+    static bool write(const QString &filePath, const QStringList &names, int *errorNumber);
 };

@@ -1,13 +1,17 @@
 #include "SaveBoardContentThread.h"
 
 #include "BoardFolders.h"
+#include "Logger.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
 SaveBoardContentThread::SaveBoardContentThread(QObject *parent)
     : QThread(parent)
-{}
+{
+    // Its failures reach the GUI thread queued.
+    qRegisterMetaType<WriteFailure>();
+}
 
 SaveBoardContentThread::~SaveBoardContentThread()
 {
@@ -42,6 +46,7 @@ void SaveBoardContentThread::addJob(int mode, const QList<PageListEntry> &pages,
         QMutexLocker lock(&m_mutex);
         if (m_stopping)
             return;
+        requeueHeld();
         m_jobs.enqueue(Job{mode, pages, removed});
         m_jobAdded.wakeAll();
     }
@@ -49,13 +54,45 @@ void SaveBoardContentThread::addJob(int mode, const QList<PageListEntry> &pages,
         start(QThread::InheritPriority);
 }
 
+void SaveBoardContentThread::retryHeld()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopping || m_held.isEmpty())
+            return;
+        requeueHeld();
+        m_jobAdded.wakeAll();
+    }
+    if (!isRunning())
+        start(QThread::InheritPriority);
+}
+
+void SaveBoardContentThread::requeueHeld()
+{
+    // Held parts are older than anything still queued as a whole job.
+    for (int i = m_held.size() - 1; i >= 0; --i)
+        m_heldQueue.prepend(m_held.at(i));
+    m_held.clear();
+}
+
+QStringList SaveBoardContentThread::heldLists() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList out;
+    for (const ListJob &j : m_held) {
+        if (!out.contains(j.path))
+            out.append(j.path);
+    }
+    return out;
+}
+
 bool SaveBoardContentThread::waitForIdle(int msecs)
 {
     QDeadlineTimer deadline(msecs);
     QMutexLocker lock(&m_mutex);
-    while (!m_jobs.isEmpty() || m_busy) {
+    while (!m_jobs.isEmpty() || !m_heldQueue.isEmpty() || m_busy) {
         if (!m_idle.wait(&m_mutex, deadline))
-            return m_jobs.isEmpty() && !m_busy;
+            return m_jobs.isEmpty() && m_heldQueue.isEmpty() && !m_busy;
     }
     return true;
 }
@@ -64,16 +101,23 @@ void SaveBoardContentThread::run()
 {
     for (;;) {
         Job job;
+        ListJob held;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_jobs.isEmpty() && !m_stopping)
+            while (m_jobs.isEmpty() && m_heldQueue.isEmpty() && !m_stopping)
                 m_jobAdded.wait(&m_mutex);
-            if (m_jobs.isEmpty())
+            if (!m_heldQueue.isEmpty())
+                held = m_heldQueue.dequeue();
+            else if (!m_jobs.isEmpty())
+                job = m_jobs.dequeue();
+            else
                 return;
-            job = m_jobs.dequeue();
             m_busy = true;
         }
-        runJob(job);
+        if (held.mode != -1)
+            runListJob(held);
+        else
+            runJob(job);
         QMutexLocker lock(&m_mutex);
         m_busy = false;
         m_idle.wakeAll();
@@ -102,13 +146,50 @@ void SaveBoardContentThread::runJob(const Job &job)
         for (const PageListEntry &e : job.removed)
             removed[groupOf(e.day)].append(e.name);
     }
-    for (int i = 0; i < days.size(); ++i) {
-        const QString path = BoardFolders::getBoardContentFilePathByDate(days.at(i));
-        if (job.mode == Merge) {
-            const bool ok = PageListFile::mergePageListFile(path, open.at(i));
-            emit boardContentSaved(path, ok);
-        } else {
-            PageListFile::rewritePageListFile(path, open.at(i), removed.at(i));
+    for (int i = 0; i < days.size(); ++i)
+        runListJob(ListJob{job.mode, days.at(i), open.at(i), removed.at(i), QString()});
+}
+
+void SaveBoardContentThread::runListJob(ListJob job)
+{
+    // The day's folder is made again when it went (a drive taken away and back).
+    job.path = BoardFolders::getBoardContentFilePathByDate(job.day);
+    {
+        // A list with a held change takes its later changes after it, in order.
+        QMutexLocker lock(&m_mutex);
+        for (const ListJob &h : qAsConst(m_held)) {
+            if (h.path == job.path) {
+                m_held.append(job);
+                return;
+            }
         }
     }
+    int error = -1;
+    bool ok = false;
+    if (job.mode == Merge)
+        ok = PageListFile::mergePageListFile(job.path, job.open, &error);
+    else
+        ok = PageListFile::rewritePageListFile(job.path, job.open, job.removed, &error);
+    if (job.mode == Merge)
+        emit boardContentSaved(job.path, ok);
+    if (!ok && error != -1) {
+        const WriteFailure failure = WriteFailure::of(error, job.path, PageListFile::toXml(job.open).size());
+        Logger::s_add(QStringLiteral("page list %1 not saved: %2").arg(job.path, failure.logText()));
+        {
+            QMutexLocker lock(&m_mutex);
+            m_held.append(job);
+        }
+        emit listHeld(job.path, failure);
+        return;
+    }
+    bool stillHeld = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const ListJob &h : qAsConst(m_held))
+            stillHeld = stillHeld || h.path == job.path;
+        for (const ListJob &h : qAsConst(m_heldQueue))
+            stillHeld = stillHeld || h.path == job.path;
+    }
+    if (!stillHeld)
+        emit listReleased(job.path);
 }

@@ -2,6 +2,7 @@
 
 #include "BoardPageSource.h"
 #include "PageListFile.h"
+#include "WriteFailure.h"
 
 #include <QList>
 #include <QMutex>
@@ -13,7 +14,9 @@
 
 // The one writer of the day page lists. Jobs are queued on the GUI thread with value
 // copies of the page names and run in the order queued; the thread never touches a page.
-// Lives as long as its owner; the destructor finishes the queued jobs.
+// The part of a job for a list that could not be written is held, with every later part for
+// that list, and runs again first with the next job queued (or retryHeld): the lists change
+// in the order asked. Lives as long as its owner; the destructor finishes the queued jobs.
 class SaveBoardContentThread : public QThread
 {
     Q_OBJECT
@@ -61,9 +64,17 @@ public:
 
     // True once every queued job has been written (or msecs passed: false).
     bool waitForIdle(int msecs);
+    // Queues the held parts again (they run before any job queued later).
+    void retryHeld();
+    // The lists with a held part.
+    QStringList heldLists() const;
 
 signals:
     void boardContentSaved(QString filePath, bool succeed);
+    // A list could not be written: its change is held (a merge also says boardContentSaved).
+    void listHeld(QString filePath, WriteFailure failure);
+    // Every held change of the list is written now.
+    void listReleased(QString filePath);
 
 protected:
     void run() override;
@@ -75,9 +86,24 @@ private:
         QList<PageListEntry> pages;
         QList<PageListEntry> removed;
     };
+    // One list's part of a job.
+    struct ListJob
+    {
+        int mode = -1;
+        QDate day;
+        QStringList open;
+        QStringList removed;
+        // Found when the job runs (its folders made again then).
+        QString path;
+    };
     void runJob(const Job &job);
+    void runListJob(ListJob job);
+    // Under m_mutex: the held parts go to the front of the queue.
+    void requeueHeld();
 
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
+    QList<ListJob> m_held;
+    QQueue<ListJob> m_heldQueue;
     QWaitCondition m_jobAdded;
     QWaitCondition m_idle;
     QQueue<Job> m_jobs;

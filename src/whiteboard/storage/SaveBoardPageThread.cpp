@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QStorageInfo>
 
-bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path, const char *format, qint64 *bytes)
+bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path, const char *format, qint64 *bytes,
+                                       int *errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     if (image.isNull())
         return false;
     QByteArray data;
@@ -25,22 +27,56 @@ bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path,
     buffer.close();
     if (bytes)
         *bytes = data.size();
-    return AtomicFile::write(path, data);
-}
-
-bool SaveBoardPageThread::lacksRoom(const QString &folder, qint64 bytes)
-{
-    const QStorageInfo storage(folder);
-    return storage.isValid() && storage.isReady() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytes;
+    return AtomicFile::write(path, data, nullptr, errorNumber);
 }
 
 SaveBoardPageThread::SaveBoardPageThread(QObject *parent)
     : QThread(parent)
-{}
+{
+    // Its failures reach the GUI thread queued.
+    qRegisterMetaType<WriteFailure>();
+}
 
 void SaveBoardPageThread::setScene(BoardPageSource *page)
 {
     m_snapshot = BoardPageSnapshot::take(page);
+}
+
+SaveBoardPageThread::Files SaveBoardPageThread::writeFiles(const BoardPageSnapshot &s)
+{
+    Files f;
+    QMutexLocker saveLock(s.saveMutex.data());
+    if (s.seq != 0 && BoardPageSnapshot::writtenSeq(s.imageFilePath) > s.seq) {
+        // A save of a newer snapshot of the page came first: it wrote and uploads the page.
+        Logger::s_add(QStringLiteral("page %1: an older save left out, a newer one was written").arg(s.pageName));
+        f.saved = true;
+        f.superseded = true;
+        return f;
+    }
+    qint64 imageBytes = 0;
+    qint64 stateBytes = 0;
+    int imageError = 0;
+    int stateError = 0;
+    f.imageSaved = writePicture(s.picture(), s.imageFilePath, "JPG", &imageBytes, &imageError);
+    if (!f.imageSaved)
+        Logger::s_add(QStringLiteral("save image file %1 failed").arg(s.imageFilePath));
+    f.stateSaved = writeSceneStateFile(&s.state, s.stateFilePath, &stateBytes, &stateError);
+    if (!f.stateSaved)
+        Logger::s_add(QStringLiteral("save state file %1 failed").arg(s.stateFilePath));
+
+    // A page without a scene rectangle has no picture to write: its state file is the page.
+    if (!f.imageSaved && imageBytes > 0)
+        f.failure = WriteFailure::of(imageError, s.imageFilePath, imageBytes + stateBytes);
+    else if (!f.stateSaved)
+        f.failure = WriteFailure::of(stateError, s.stateFilePath, imageBytes + stateBytes);
+    if (f.failure.isFailure()) {
+        Logger::s_add(
+            QStringLiteral("page %1 not saved: %2 in %3").arg(s.pageName, f.failure.logText(), f.failure.folder()));
+    } else {
+        BoardPageSnapshot::noteWritten(s.imageFilePath, s.seq);
+        f.saved = true;
+    }
+    return f;
 }
 
 void SaveBoardPageThread::run()
@@ -49,32 +85,19 @@ void SaveBoardPageThread::run()
     if (!s.isValid())
         return;
     const QString type = QStringLiteral("1");
-    bool imageSaved = false;
-    bool stateSaved = false;
-    {
-        // The page's files are written first, apart from any upload: a save never waits for
-        // the network before its page is on the disk.
-        QMutexLocker saveLock(s.saveMutex.data());
-        qint64 imageBytes = 0;
-        qint64 stateBytes = 0;
-        imageSaved = writePicture(s.picture(), s.imageFilePath, "JPG", &imageBytes);
-        if (!imageSaved)
-            Logger::s_add(QStringLiteral("save image file %1 failed").arg(s.imageFilePath));
-        emit imageFileSaved(s.imageFilePath, imageSaved);
-
-        stateSaved = writeSceneStateFile(&s.state, s.stateFilePath, &stateBytes);
-        if (!stateSaved)
-            Logger::s_add(QStringLiteral("save state file %1 failed").arg(s.stateFilePath));
-        emit stateFileSaved(s.stateFilePath, stateSaved);
-
-        const QString folder = QFileInfo(s.stateFilePath).absolutePath();
-        const bool pictureFailed = !imageSaved && imageBytes > 0;
-        if ((pictureFailed || !stateSaved) && lacksRoom(folder, imageBytes + stateBytes)) {
-            Logger::s_add(QStringLiteral("page %1 not saved: no room left in %2").arg(s.pageName, folder));
-            emit noRoomToSave(folder);
-        }
-        m_filesWritten = true;
+    // The page's files are written first, apart from any upload: a save never waits for the
+    // network before its page is on the disk.
+    const Files files = writeFiles(s);
+    m_filesWritten = true;
+    if (files.superseded) {
+        emit filesDone(true, WriteFailure());
+        return;
     }
+    emit imageFileSaved(s.imageFilePath, files.imageSaved);
+    emit stateFileSaved(s.stateFilePath, files.stateSaved);
+    emit filesDone(files.saved, files.failure);
+    const bool imageSaved = files.imageSaved;
+    const bool stateSaved = files.stateSaved;
 
     const qlonglong fileSize = QFileInfo(s.imageFilePath).size();
     if (!imageSaved) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardPageSnapshot.h"
+#include "WriteFailure.h"
 
 #include <QThread>
 
@@ -31,10 +32,22 @@ public:
 
     static QString bucketName() { return QStringLiteral("braskosave"); }
     // Encodes the picture in memory, then writes the file atomically; false for a null picture.
-    // bytes: the encoded size, when encoding succeeded.
-    static bool writePicture(const QImage &image, const QString &path, const char *format, qint64 *bytes = nullptr);
-    // True when the disk of folder has less than bytes left for the user.
-    static bool lacksRoom(const QString &folder, qint64 bytes);
+    // bytes: the encoded size, when encoding succeeded; errorNumber: the system's error of a
+    // write that failed (0 when none is known).
+    static bool writePicture(const QImage &image, const QString &path, const char *format, qint64 *bytes = nullptr,
+                             int *errorNumber = nullptr);
+    // The page's files written at once on this thread, under the page's save mutex.
+    struct Files
+    {
+        // The files are on the disk: written now, or by a save of a newer snapshot before.
+        bool saved = false;
+        bool superseded = false;
+        bool imageSaved = false;
+        bool stateSaved = false;
+        WriteFailure failure;
+    };
+    static Files writeFiles(const BoardPageSnapshot &s);
+
     // True once the page's files were written (or failed): only the upload is left.
     bool filesWritten() const { return m_filesWritten; }
     // The picture copies (file names beside the state file) that the page's state file,
@@ -45,8 +58,8 @@ signals:
     void stateFileSaved(QString filePath, bool succeed);
     void imageFileSaved(QString filePath, bool succeed);
     void imageFileUploaded(QString filePath, bool succeed, QString type, qlonglong fileSize);
-    // The page's files could not be written for lack of room on the disk of folder.
-    void noRoomToSave(QString folder);
+    // Once the files step is over: succeed when the page's files are on the disk, else why not.
+    void filesDone(bool succeed, WriteFailure failure);
 
 protected:
     void run() override;

@@ -14,9 +14,14 @@
 #include <QGraphicsScene>
 #include <QPainter>
 
+#include <cerrno>
+
 SaveScreenMarkThread::SaveScreenMarkThread(QObject *parent)
     : QThread(parent)
-{}
+{
+    // Its failures reach the GUI thread queued.
+    qRegisterMetaType<WriteFailure>();
+}
 
 void SaveScreenMarkThread::setMarkScene(BoardPageSource *page)
 {
@@ -41,17 +46,24 @@ void SaveScreenMarkThread::setBoardScene(BoardPageSource *page)
         m_boardPicture = BoardPageSnapshot::renderPagePicture(page, QImage::Format_RGBA8888);
 }
 
-QString SaveScreenMarkThread::reserveMarkFilePath(const QDate &day, const QDateTime &time)
+QString SaveScreenMarkThread::reserveMarkFilePath(const QDate &day, const QDateTime &time, int *errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     const QDir dir = BoardFolders::getMarkDirByDate(day);
     QDateTime stamp = time;
     for (int tries = 0; tries < 100000; ++tries) {
         const QString path = dir.filePath(stamp.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".png"));
         QFile file(path);
+        errno = 0;
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path; // an empty file holds the name until the picture replaces it
-        if (!QFileInfo::exists(path))
+        const int error = errno;
+        if (!QFileInfo::exists(path)) {
+            if (errorNumber)
+                *errorNumber = error;
             return QString();
+        }
         stamp = stamp.addSecs(1);
     }
     return QString();
@@ -63,40 +75,62 @@ QString SaveScreenMarkThread::markObjectKey(const QDate &day, const QString &fil
         .arg(day.toString(QStringLiteral("yyyyMMdd")), AppFolder::deviceId(), fileName);
 }
 
-void SaveScreenMarkThread::run()
+bool SaveScreenMarkThread::writeMark(const QImage &mark, const QImage &board, const QDateTime &time, QString *path,
+                                     WriteFailure *failure)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate day = now.date();
-    const QString type = QStringLiteral("2");
-    QString path = reserveMarkFilePath(day, now);
-    const bool reserved = !path.isEmpty();
+    const QDate day = time.date();
+    int error = 0;
+    *path = reserveMarkFilePath(day, time, &error);
+    const bool reserved = !path->isEmpty();
     if (!reserved) // the name it would have had, for the log
-        path = BoardFolders::getMarkDirByDate(day).filePath(now.toString(QStringLiteral("yyyyMMddhhmmss")) +
-                                                            QStringLiteral(".png"));
+        *path = BoardFolders::getMarkDirByDate(day).filePath(time.toString(QStringLiteral("yyyyMMddhhmmss")) +
+                                                             QStringLiteral(".png"));
 
-    QImage picture = m_markPicture;
-    if (!m_boardPicture.isNull() && !m_markPicture.isNull()) {
-        QImage combined(m_boardPicture.width() * 2, m_boardPicture.height(), QImage::Format_RGBA8888);
+    QImage picture = mark;
+    if (!board.isNull() && !mark.isNull()) {
+        QImage combined(board.width() * 2, board.height(), QImage::Format_RGBA8888);
         combined.fill(Qt::transparent);
         QPainter painter(&combined);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(0, 0, m_markPicture);
-        painter.drawImage(m_boardPicture.width(), 0, m_boardPicture);
+        painter.drawImage(0, 0, mark);
+        painter.drawImage(board.width(), 0, board);
         painter.end();
         picture = combined;
     }
 
     // Without a claimed name nothing is written: the name may be another mark's.
-    const bool saved = reserved && SaveBoardPageThread::writePicture(picture, path, "PNG");
+    qint64 bytes = 0;
+    const bool saved = reserved && SaveBoardPageThread::writePicture(picture, *path, "PNG", &bytes, &error);
+    *failure = WriteFailure();
     if (!saved) {
-        Logger::s_add(QStringLiteral("save file %1 failed").arg(path));
-        if (reserved && QFileInfo(path).size() == 0)
-            QFile::remove(path); // the empty name holder
+        Logger::s_add(QStringLiteral("save file %1 failed").arg(*path));
+        if (reserved && QFileInfo(*path).size() == 0)
+            QFile::remove(*path); // the empty name holder
+        // A mark without a picture has nothing to save, and nothing to save again.
+        if (!picture.isNull()) {
+            *failure = WriteFailure::of(error, *path, bytes);
+            Logger::s_add(QStringLiteral("screen mark %1 not saved: %2 in %3")
+                              .arg(QFileInfo(*path).fileName(), failure->logText(), failure->folder()));
+        }
     }
+    return saved;
+}
+
+void SaveScreenMarkThread::run()
+{
+    if (!m_time.isValid())
+        m_time = QDateTime::currentDateTime();
+    const QDate day = m_time.date();
+    const QString type = QStringLiteral("2");
+    QString path;
+    WriteFailure failure;
+    const bool saved = writeMark(m_markPicture, m_boardPicture, m_time, &path, &failure);
+    if (failure.isFailure())
+        emit saveFailed(failure);
     emit screenMarkSaved(path, saved);
 
-    const qlonglong fileSize = reserved ? QFileInfo(path).size() : 0;
+    const qlonglong fileSize = saved ? QFileInfo(path).size() : 0;
     if (!saved) {
         emit imageFileUploaded(QString(), false, type, fileSize);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WriteFailure.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QImage>
@@ -22,15 +24,32 @@ public:
     void setBoardScene(BoardPageSource *page);
     QImage markPicture() const { return m_markPicture; }
     QImage boardPicture() const { return m_boardPicture; }
+    // A save made again: the pictures and the time of the first save (the mark keeps its name
+    // and day). Before start().
+    void setPictures(const QImage &mark, const QImage &board)
+    {
+        m_markPicture = mark;
+        m_boardPicture = board;
+    }
+    void setTime(const QDateTime &time) { m_time = time; }
+    QDateTime time() const { return m_time; }
 
     // Claims a free mark file in the day's "ScreenMarks" folder: named by the time, one
-    // second later for each name taken. Empty when the folder cannot take a file.
-    static QString reserveMarkFilePath(const QDate &day, const QDateTime &time);
+    // second later for each name taken. Empty when the folder cannot take a file (errorNumber:
+    // the system's error then).
+    static QString reserveMarkFilePath(const QDate &day, const QDateTime &time, int *errorNumber = nullptr);
+    // Writes the mark named by time (its board picture, if any, to its right) at once on this
+    // thread. path: the file written, or the one meant; failure: why it was not written (none
+    // for a mark without picture: there is nothing to write).
+    static bool writeMark(const QImage &mark, const QImage &board, const QDateTime &time, QString *path,
+                          WriteFailure *failure);
     // "BraskoSaves/<day>/<device id>/ScreenMarks/<file name>".
     static QString markObjectKey(const QDate &day, const QString &fileName);
 
 signals:
     void screenMarkSaved(QString filePath, bool succeed);
+    // The mark could not be written (not emitted for a mark without picture).
+    void saveFailed(WriteFailure failure);
     void imageFileUploaded(QString filePath, bool succeed, QString type, qlonglong fileSize);
 
 protected:
@@ -39,4 +58,6 @@ protected:
 private:
     QImage m_markPicture;
     QImage m_boardPicture;
+    // The time the mark is named by; now when the thread starts unless set.
+    QDateTime m_time;
 };

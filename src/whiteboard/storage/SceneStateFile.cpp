@@ -331,11 +331,12 @@ QString pictureSuffix(const PixmapItemState &p)
     return plain.match(suffix).hasMatch() ? suffix : QStringLiteral("img");
 }
 
-// Writes the picture copies; returns the stored name of each (empty = left out). bytes: what
-// the copies take.
-QStringList writePictureCopies(const SceneState *state, const QString &filePath, qint64 *bytes)
+// Writes the picture copies; names: the stored name of each (empty = left out: a picture
+// without data); bytes: what the copies take. False when a copy could not be written, with
+// the system's error in errorNumber.
+bool writePictureCopies(const SceneState *state, const QString &filePath, QStringList *names, qint64 *bytes,
+                        int *errorNumber)
 {
-    QStringList names;
     const QDir dir = QFileInfo(filePath).absoluteDir();
     for (int i = 0; i < state->pixmapItems.size(); ++i) {
         const PixmapItemState &p = state->pixmapItems[i];
@@ -347,16 +348,20 @@ QStringList writePictureCopies(const SceneState *state, const QString &filePath,
         }
         const QString name = pictureCopyFileName(filePath, i + 1, pictureSuffix(p));
         *bytes += data.size();
-        QString error;
-        if (data.isEmpty() || !AtomicFile::write(dir.filePath(name), data, &error)) {
-            Logger::s_add(QStringLiteral("save picture %1 error: %2")
-                              .arg(dir.filePath(name), data.isEmpty() ? QStringLiteral("no picture data") : error));
-            names.append(QString());
+        if (data.isEmpty()) {
+            Logger::s_add(QStringLiteral("save picture %1 error: no picture data").arg(dir.filePath(name)));
+            names->append(QString());
             continue;
         }
-        names.append(name);
+        QString error;
+        if (!AtomicFile::write(dir.filePath(name), data, &error, errorNumber)) {
+            // The page is not written without its picture: its earlier files stay.
+            Logger::s_add(QStringLiteral("save picture %1 error: %2").arg(dir.filePath(name), error));
+            return false;
+        }
+        names->append(name);
     }
-    return names;
+    return true;
 }
 
 // Removes picture copies of earlier saves of the page that this save no longer names.
@@ -394,10 +399,20 @@ QList<QPointF> pointsFromText(const QString &text)
     return points;
 }
 
-bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes)
+bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes, int *errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
+    int copyError = 0;
     qint64 copyBytes = 0;
-    const QStringList copies = writePictureCopies(state, filePath, &copyBytes);
+    QStringList copies;
+    if (!writePictureCopies(state, filePath, &copies, &copyBytes, &copyError)) {
+        if (bytes)
+            *bytes = copyBytes;
+        if (errorNumber)
+            *errorNumber = copyError;
+        return false;
+    }
 
     QByteArray out;
     QXmlStreamWriter xml(&out);
@@ -485,7 +500,7 @@ bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint6
     if (bytes)
         *bytes = copyBytes + out.size();
     QString error;
-    if (!AtomicFile::write(filePath, out, &error)) {
+    if (!AtomicFile::write(filePath, out, &error, errorNumber)) {
         Logger::s_add(QStringLiteral("open file %1 error: %2").arg(filePath, error));
         return false;
     }

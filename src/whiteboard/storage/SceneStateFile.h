@@ -11,9 +11,12 @@ class PageAllowance;
 // The page state XML: writer and reader of a SceneState. Inserted pictures are written
 // as "Item" 65538 naming a copy of the picture kept beside the state file.
 
-// Writes the record atomically; false (and a log line) when the file cannot be written.
-// bytes: what the file and its picture copies take.
-bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes = nullptr);
+// Writes the record atomically, after the copies of its inserted pictures; false (and a log
+// line) when the file or a copy cannot be written: the earlier state file then stays as it
+// was. bytes: what the file and its picture copies take; errorNumber: the system's error of
+// the write that failed (0 when none is known).
+bool writeSceneStateFile(const SceneState *state, const QString &filePath, qint64 *bytes = nullptr,
+                         int *errorNumber = nullptr);
 // Appends the file's records to state; false (and a log line) on an open or XML error,
 // with the records read before the error kept. The file is read only when it is a regular
 // file. An item with a number out of bounds (not finite, or beyond what a page can show) is

@@ -3,8 +3,10 @@
 #include "BoardFolders.h"
 #include "BoardListWidget.h"
 #include "BoardPageSnapshot.h"
+#include "BoardSaves.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "HeldSaves.h"
 #include "Logger.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -26,7 +29,19 @@ BoardPages::BoardPages(BoardView *view)
     , m_contentWriter(new SaveBoardContentThread(view))
     , m_retireTimer(new QTimer(view))
 {
-    BoardScene::setNoRoomTeller(&tellNoRoom);
+    BoardScene::setSaveFailureTeller(&tellSaveFailure);
+    // A day list that cannot be written is held as a page is, and saved again with it.
+    QPointer<SaveBoardContentThread> writer = m_contentWriter;
+    QObject::connect(m_contentWriter, &SaveBoardContentThread::listHeld, view,
+                     [this, writer](const QString &path, const WriteFailure &failure) {
+                         m_heldLists.insert(path);
+                         HeldSaves::hold(path, failure, [writer] {
+                             if (writer)
+                                 writer->retryHeld();
+                         });
+                     });
+    QObject::connect(m_contentWriter, &SaveBoardContentThread::listReleased, view,
+                     [](const QString &path) { HeldSaves::release(path); });
     m_retireTimer->setInterval(0);
     QObject::connect(m_retireTimer, &QTimer::timeout, view, [this] { deleteOneRetired(); });
 }
@@ -38,19 +53,71 @@ BoardPages::~BoardPages()
     for (const QPointer<BoardScene> &s : qAsConst(m_retired))
         delete s.data();
     m_retired.clear();
+    // Nobody is asked any more; the lists held unsaved get a last try.
+    BoardScene::setSaveFailureTeller(nullptr);
+    m_contentWriter->retryHeld();
+    m_contentWriter->waitForIdle(3000);
+    for (const QString &path : m_contentWriter->heldLists())
+        Logger::s_add(QStringLiteral("quit: %1 could not be saved, it is lost").arg(path));
     delete m_contentWriter;
     m_contentWriter = nullptr;
+    // Nothing can write those lists any more.
+    for (const QString &path : qAsConst(m_heldLists))
+        HeldSaves::forget(path);
     BoardScene::waitForSavesAtQuit(3000);
 }
 
-void BoardPages::tellNoRoom(const QString &folder)
+void BoardPages::tellSaveFailure(const WriteFailure &failure)
 {
-    MessageBoxCustom::showSubjectMessage(
-        nullptr, BoardView::tr("Save Board"), BoardView::tr("The disk is full"), Qt::AlignCenter,
-        BoardView::tr("The page could not be saved: there is no room left in %1. Free some room on the disk; the "
-                      "page is saved again when you leave it.")
-            .arg(QDir::toNativeSeparators(folder)),
-        Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
+    const QString folder = QDir::toNativeSeparators(failure.folder());
+    const QString kept = BoardView::tr("Your work is kept and saved again at the next save and when you quit.");
+    QString subject;
+    QString message;
+    switch (failure.cause()) {
+    case WriteFailure::NoRoom:
+        subject = BoardView::tr("The disk is full");
+        message =
+            BoardView::tr("Your work could not be saved: there is no room left in %1. Free some room on the disk.")
+                .arg(folder);
+        break;
+    case WriteFailure::NoFileEntries:
+        subject = BoardView::tr("The disk can hold no more files");
+        message = BoardView::tr("Your work could not be saved: the disk of %1 can hold no more files, even with room "
+                                "left. Delete some files on it.")
+                      .arg(folder);
+        break;
+    case WriteFailure::Quota:
+        subject = BoardView::tr("Your disk quota is used up");
+        message = BoardView::tr("Your work could not be saved: your share of the disk of %1 is used up. Delete some of "
+                                "your files on it.")
+                      .arg(folder);
+        break;
+    case WriteFailure::ReadOnly:
+        subject = BoardView::tr("The folder cannot be written");
+        message = BoardView::tr("Your work could not be saved: %1 cannot be written (a read-only disk, or a folder you "
+                                "may not write). Make it writable.")
+                      .arg(folder);
+        break;
+    case WriteFailure::FolderMissing:
+        subject = BoardView::tr("The save folder is missing");
+        message = BoardView::tr("Your work could not be saved: %1 is not there (a disk taken away?). Bring it back.")
+                      .arg(folder);
+        break;
+    case WriteFailure::DiskError:
+        subject = BoardView::tr("The disk reports an error");
+        message = BoardView::tr("Your work could not be saved: the disk of %1 failed to write (%2). Check the disk.")
+                      .arg(folder, failure.systemText());
+        break;
+    case WriteFailure::None:
+    case WriteFailure::Other:
+        subject = BoardView::tr("Your work could not be saved");
+        message = BoardView::tr("Your work could not be saved in %1: %2.").arg(folder, failure.systemText());
+        break;
+    }
+    const QString text = BoardView::tr("%1 %2", "A message, then what becomes of the work.").arg(message, kept);
+    MessageBoxCustom::showSubjectMessage(nullptr, BoardView::tr("Save Board"), subject, Qt::AlignCenter, text,
+                                         Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(),
+                                         MessageBoxCustom::PrimaryOk);
 }
 
 void BoardPages::tellReadInPart(const QStringList &pages)
@@ -206,25 +273,37 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
     QSet<QString> seen;
     QStringList pageNames;
     QStringList statePaths;
+    // A page held unsaved is what was drawn on it, not its older files: its snapshot, by page.
+    QHash<int, SceneState> heldStates;
     const QDir dir = QFileInfo(filePath).dir();
     for (const QString &name : names) {
         if (!PageListFile::isPageName(name) || seen.contains(name))
             continue;
         seen.insert(name);
         const QString statePath = dir.filePath(name + QStringLiteral(".xml"));
+        const QString imagePath = dir.filePath(name + QStringLiteral(".jpg"));
+        BoardPageSnapshot held;
+        if (BoardSaves::heldPage(imagePath, &held)) {
+            heldStates.insert(pageNames.size(), held.state);
+            pageNames.append(name);
+            continue;
+        }
         // A listed page without any file was never drawn on (the day's new empty page): not
         // a missing file. A page with only its picture left is reported by the reader.
-        if (!QFileInfo::exists(statePath) && !QFileInfo::exists(dir.filePath(name + QStringLiteral(".jpg"))))
+        if (!QFileInfo::exists(statePath) && !QFileInfo::exists(imagePath))
             continue;
         pageNames.append(name);
         statePaths.append(statePath);
     }
     // The files are read ahead on worker threads while the pages are made here, in list order.
     PageFileReader files(statePaths);
-    for (int i = 0; i < files.count(); ++i) {
+    int nextFile = 0;
+    for (int i = 0; i < pageNames.size(); ++i) {
         const QString &name = pageNames[i];
         SceneState state;
-        if (!files.take(i, &state))
+        if (heldStates.contains(i))
+            state = heldStates.value(i);
+        else if (!files.take(nextFile++, &state))
             continue;
         auto *page = new BoardScene(m_view);
         page->applySceneState(&state);
@@ -328,6 +407,7 @@ void BoardPages::remove(BoardScene *s)
         m_view->boardList->removeScene(s);
     }
     const PageListEntry removed = SaveBoardContentThread::entryOf(s);
+    BoardSaves::dropHeldPage(s->imageFilePath());
     dropPage(s);
     m_contentWriter->rewrite(openPages(), {removed});
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,15 +12,17 @@ class BoardView;
 class QDate;
 class SaveBoardContentThread;
 class QTimer;
+class WriteFailure;
 
 // The pages a board view keeps in memory and their files: numbering, new, switched and
 // deleted pages, loading a day's page list and writing the lists.
 class BoardPages
 {
 public:
-    // Page saves tell a disk without room through a box.
+    // Saves that fail tell why through a box; the day lists are held as the pages are.
     explicit BoardPages(BoardView *view);
-    // The list writer finishes its queued lists; running page saves get a bounded wait.
+    // The list writer finishes its queued and held lists; running page saves get a bounded
+    // wait; what is left unsaved is logged.
     ~BoardPages();
 
     BoardPages(const BoardPages &) = delete;
@@ -48,7 +51,7 @@ public:
     static void tellReadInPart(const QStringList &pages);
 
 private:
-    static void tellNoRoom(const QString &folder);
+    static void tellSaveFailure(const WriteFailure &failure);
     // An id above the open ids whose page files do not exist yet on the page's day and that no
     // running save is about to write; the lowest such id when there is none above.
     int freeSceneId(const QDate &day, const QList<BoardScene *> &others);
@@ -73,5 +76,7 @@ private:
     // Multi-pen pages still alive.
     QList<QPointer<BoardScene>> m_multiPenPages;
     QList<QPointer<BoardScene>> m_retired;
+    // The day lists the writer held at some time.
+    QSet<QString> m_heldLists;
     QTimer *m_retireTimer = nullptr;
 };

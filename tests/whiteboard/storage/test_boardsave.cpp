@@ -1,7 +1,9 @@
 #include "AppFolder.h"
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
+#include "HeldSaves.h"
 #include "NetworkAccess.h"
+#include "PageListFile.h"
 #include "PathItemGroup.h"
 #include "ResizeablePixmapItem.h"
 #include "ResizeableRectItem.h"
@@ -49,6 +51,8 @@ private slots:
     void markNamesAdvanceWhileTaken();
     void saveFolderMissing_data();
     void saveFolderMissing();
+    void failedSavesAreMadeAgain_data();
+    void failedSavesAreMadeAgain();
     void pictureCopiesGoUpBeforeTheState_data();
     void pictureCopiesGoUpBeforeTheState();
     void indexEntryNamesTheUploadedState();
@@ -64,6 +68,8 @@ private:
     };
     void record(SaveBoardPageThread *t, Events *e);
     void fillPage(BoardScene *page, int id);
+    // A small picture inserted on the page (its file "inserted.png" in the application folder).
+    ResizeablePixmapItem *insertPicture(BoardScene *page);
     QStringList putPaths() const;
     QString stored(const QString &key) const { return m_store.filePath(QStringLiteral("braskosave/") + key); }
     void setEndpoint(const QString &url);
@@ -113,6 +119,9 @@ void TestBoardSave::cleanupTestCase()
 
 void TestBoardSave::init()
 {
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QCoreApplication::sendPostedEvents();
+    HeldSaves::clear();
     QVERIFY(m_server.reset());
     QDir(BaseScene::getRootDir()).removeRecursively();
     QDir(m_store.filePath(QStringLiteral("braskosave/BraskoSaves"))).removeRecursively();
@@ -157,6 +166,20 @@ void TestBoardSave::fillPage(BoardScene *page, int id)
     line->setPen(QPen(Qt::white, 4));
     line->setPoints({QPointF(200, 200), QPointF(900, 600), QPointF(1500, 300)});
     page->addItem(line);
+}
+
+ResizeablePixmapItem *TestBoardSave::insertPicture(BoardScene *page)
+{
+    QImage inserted(40, 30, QImage::Format_RGB32);
+    inserted.fill(QColor(200, 30, 90));
+    const QString source = m_app->filePath(QStringLiteral("inserted.png"));
+    if (!inserted.save(source, "PNG"))
+        qWarning("inserted picture not written");
+    auto *item = new ResizeablePixmapItem;
+    item->setRect(QRectF(0, 0, 400, 300));
+    item->setPixmapFile(source);
+    page->addItem(item);
+    return item;
 }
 
 QStringList TestBoardSave::putPaths() const
@@ -639,6 +662,119 @@ void TestBoardSave::saveFolderMissing()
     }
 }
 
+void TestBoardSave::failedSavesAreMadeAgain_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("board page, its drive gone") << "page";
+    QTest::newRow("multi-pen page, its drive gone") << "multipen";
+    QTest::newRow("screen mark, its drive gone") << "mark";
+    QTest::newRow("day page list, its drive gone") << "list";
+    QTest::newRow("inserted picture, its copy not writable") << "picture";
+}
+
+// Work whose save failed is kept, even when its page goes, and the next save of anything
+// saves it too; a page is not reported saved without its inserted picture.
+void TestBoardSave::failedSavesAreMadeAgain()
+{
+    QFETCH(QString, place);
+    QTemporaryDir drive;
+    const QString saveDir = drive.filePath(QStringLiteral("brasko"));
+    const QString before = Settings().saveFileDirPath();
+    const auto restore = qScopeGuard([&] { Settings().setSaveFileDirPath(before); });
+    auto settle = [] {
+        QVERIFY(BoardScene::waitForSaves(20000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // The work is made while its save cannot be written.
+    QPointer<BoardScene> page = new BoardScene;
+    fillPage(page, 5);
+    if (place == QLatin1String("mark"))
+        page->setSceneRect(0, 0, 160, 100);
+    page->setModified(true);
+    QString copy;
+    QByteArray earlierState;
+    if (place == QLatin1String("picture")) {
+        ResizeablePixmapItem *item = insertPicture(page);
+        page->saveBoardPage();
+        settle();
+        earlierState = readFile(page->stateFilePath());
+        copy = QFileInfo(page->stateFilePath()).dir().filePath(QStringLiteral("26030905_picture_1.png"));
+        QVERIFY(earlierState.contains("26030905_picture_1.png"));
+        // The copy cannot be written: its name is taken by a folder.
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QDir().mkdir(copy));
+        item->setPos(300, 200);
+        page->setModified(true);
+    } else {
+        Settings().setSaveFileDirPath(saveDir);
+    }
+    const QString picture = page->imageFilePath();
+    const QString list = BaseScene::getBoardContentFilePathByDate(kCreated.date());
+    SaveBoardContentThread lists;
+    if (place == QLatin1String("page")) {
+        page->saveBoardPage();
+    } else if (place == QLatin1String("multipen")) {
+        page->saveAndRelease();
+    } else if (place == QLatin1String("mark")) {
+        page->saveScreenMark(nullptr);
+    } else if (place == QLatin1String("list")) {
+        lists.merge(QList<BoardScene *>{page});
+        QVERIFY(lists.waitForIdle(10000));
+    } else {
+        page->saveBoardPage();
+    }
+    settle();
+    if (place == QLatin1String("picture")) {
+        // Not saved: the earlier state file stays as it was, naming the picture.
+        QCOMPARE(readFile(page->stateFilePath()), earlierState);
+        QVERIFY(page->isModified());
+    }
+    if (place != QLatin1String("list"))
+        QCOMPARE(HeldSaves::keys().size(), 1);
+    // The page goes (another day opened, the multi-pen page closed, the mark done): what was
+    // drawn on it stays held.
+    if (place == QLatin1String("page") || place == QLatin1String("picture") || place == QLatin1String("list"))
+        delete page;
+    QVERIFY(!page);
+
+    // Mended: the next save of another page saves the held work too.
+    if (place == QLatin1String("picture"))
+        QVERIFY(QDir().rmdir(copy));
+    else
+        QVERIFY(QDir().mkdir(saveDir));
+    BoardScene other;
+    fillPage(&other, 9);
+    if (place == QLatin1String("list")) {
+        lists.merge(QList<BoardScene *>{&other});
+        QVERIFY(lists.waitForIdle(10000));
+        QStringList names;
+        QVERIFY(PageListFile::readPageListFile(list, &names));
+        QCOMPARE(names, (QStringList{"26030905", "26030909"}));
+        return;
+    }
+    other.saveBoardPage(true);
+    settle();
+    QCOMPARE(HeldSaves::keys(), QStringList());
+    if (place == QLatin1String("mark")) {
+        const QDir marks = BaseScene::getMarkDirByDate(QDate::currentDate());
+        QVERIFY2(marks.absolutePath().startsWith(saveDir), qPrintable(marks.absolutePath()));
+        QCOMPARE(marks.entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
+        return;
+    }
+    QVERIFY(picture.startsWith(place == QLatin1String("picture") ? BaseScene::getRootDir().path() : saveDir));
+    QVERIFY(!QImage(picture).isNull());
+    SceneState state;
+    QVERIFY(readSceneStateFile(QString(picture).replace(QStringLiteral(".jpg"), QStringLiteral(".xml")), &state));
+    QCOMPARE(state.sharpLineItems.size(), 1);
+    if (place == QLatin1String("picture")) {
+        QCOMPARE(state.pixmapItems.size(), 1);
+        QCOMPARE(state.pixmapItems.at(0).pos, QPointF(300, 200));
+        QVERIFY(!QImage(copy).isNull());
+    }
+}
+
 void TestBoardSave::pictureCopiesGoUpBeforeTheState_data()
 {
     QTest::addColumn<bool>("copyRefused");
@@ -651,15 +787,8 @@ void TestBoardSave::pictureCopiesGoUpBeforeTheState()
     QFETCH(bool, copyRefused);
     BoardScene page;
     fillPage(&page, 8);
-    QImage inserted(40, 30, QImage::Format_RGB32);
-    inserted.fill(QColor(200, 30, 90));
+    insertPicture(&page)->setPos(1200, 900);
     const QString source = m_app->filePath(QStringLiteral("inserted.png"));
-    QVERIFY(inserted.save(source, "PNG"));
-    auto *item = new ResizeablePixmapItem;
-    item->setRect(QRectF(0, 0, 400, 300));
-    item->setPixmapFile(source);
-    page.addItem(item);
-    item->setPos(1200, 900);
     const BoardPageSnapshot snap = BoardPageSnapshot::take(&page);
     const QString dayDir = QFileInfo(snap.stateFilePath).absolutePath();
     // Another page's copy in the same folder is not this page's to upload.

@@ -1,0 +1,224 @@
+#include "BoardSaves.h"
+
+#include "BoardFolders.h"
+#include "HeldSaves.h"
+#include "Logger.h"
+#include "PageIndexEntry.h"
+#include "SaveBoardPageThread.h"
+#include "SaveScreenMarkThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+// The held key of the work a save thread writes.
+const char *const kHeldKey = "heldKey";
+
+// Running save threads, so that quitting can wait for them.
+QList<QPointer<QThread>> &runningSaves()
+{
+    static QList<QPointer<QThread>> saves;
+    return saves;
+}
+
+// Held pages by picture path.
+QHash<QString, BoardPageSnapshot> &heldPages()
+{
+    static QHash<QString, BoardPageSnapshot> pages;
+    return pages;
+}
+
+void waitForSavesAtExit()
+{
+    BoardSaves::waitForSaves(3000);
+}
+
+// Set while the results of the saves are taken at quit: no index entry can be sent then.
+bool s_closing = false;
+
+void postIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize, const QDateTime &created)
+{
+    if (succeed && !s_closing)
+        PageIndexEntry(filePath, type, fileSize, created).post();
+}
+
+// The page's day folder, made again when it went (a drive taken away and back).
+void remakeFolder(const BoardPageSnapshot &s)
+{
+    BoardFolders::getContentDirByDate(s.createTime.date());
+}
+
+} // namespace
+
+void BoardSaves::track(QThread *t)
+{
+    static bool routineAdded = false;
+    if (!routineAdded) {
+        qAddPostRoutine(waitForSavesAtExit);
+        routineAdded = true;
+    }
+    runningSaves().removeAll(nullptr);
+    runningSaves().append(t);
+}
+
+SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
+{
+    auto *t = new SaveBoardPageThread;
+    t->setSnapshot(s);
+    t->setProperty(kHeldKey, s.imageFilePath);
+    track(t);
+    QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+    // A held save of these files is not started again while this one runs.
+    HeldSaves::begin(s.imageFilePath);
+    // Delivered through the thread object: the page may be gone by then.
+    QObject::connect(t, &SaveBoardPageThread::filesDone, t, [s](bool saved, const WriteFailure &failure) {
+        pageDone(s, saved);
+        if (!saved && heldPages().value(s.imageFilePath).seq == s.seq)
+            HeldSaves::hold(
+                s.imageFilePath, failure,
+                [s] {
+                    remakeFolder(s);
+                    preparePage(s)->start();
+                },
+                [s] {
+                    remakeFolder(s);
+                    const bool written = SaveBoardPageThread::writeFiles(s).saved;
+                    if (written)
+                        heldPages().remove(s.imageFilePath);
+                    return written;
+                });
+    });
+    const QDateTime created = s.createTime;
+    QObject::connect(t, &SaveBoardPageThread::imageFileUploaded, t,
+                     [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
+                         postIndex(filePath, succeed, type, fileSize, created);
+                     });
+    return t;
+}
+
+void BoardSaves::pageDone(const BoardPageSnapshot &s, bool saved)
+{
+    const QString key = s.imageFilePath;
+    // The newest snapshot of the page on the disk now.
+    const quint64 onDisk = qMax(saved ? s.seq : 0, BoardPageSnapshot::writtenSeq(key));
+    auto it = heldPages().find(key);
+    if (it != heldPages().end() && it->seq <= onDisk) {
+        heldPages().erase(it);
+        HeldSaves::release(key);
+        it = heldPages().end();
+    }
+    if (saved || s.seq <= onDisk)
+        return;
+    // Failed: held unless a newer snapshot of the page is held already.
+    if (it == heldPages().end() || it->seq <= s.seq)
+        heldPages().insert(key, s);
+}
+
+void BoardSaves::prepareMark(SaveScreenMarkThread *t, const QDateTime &created)
+{
+    if (!t->time().isValid())
+        t->setTime(QDateTime::currentDateTime());
+    static int marks = 0;
+    const QString key =
+        QStringLiteral("screen mark %1 #%2").arg(t->time().toString(QStringLiteral("yyyyMMddhhmmss"))).arg(++marks);
+    connectMark(t, key, created);
+}
+
+void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const QDateTime &created)
+{
+    t->setProperty(kHeldKey, key);
+    track(t);
+    QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+    // What a save made again needs, taken now on the GUI thread.
+    const QImage mark = t->markPicture();
+    const QImage board = t->boardPicture();
+    const QDateTime time = t->time();
+    QObject::connect(t, &SaveScreenMarkThread::saveFailed, t, [=](const WriteFailure &failure) {
+        HeldSaves::hold(
+            key, failure,
+            [=] {
+                auto *again = new SaveScreenMarkThread;
+                again->setPictures(mark, board);
+                again->setTime(time);
+                connectMark(again, key, created);
+                again->start();
+            },
+            [=] {
+                QString path;
+                WriteFailure ignored;
+                return SaveScreenMarkThread::writeMark(mark, board, time, &path, &ignored);
+            });
+    });
+    QObject::connect(t, &SaveScreenMarkThread::screenMarkSaved, t, [key](QString, bool saved) {
+        if (saved)
+            HeldSaves::release(key);
+    });
+    QObject::connect(t, &SaveScreenMarkThread::imageFileUploaded, t,
+                     [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
+                         postIndex(filePath, succeed, type, fileSize, created);
+                     });
+}
+
+bool BoardSaves::heldPage(const QString &imageFilePath, BoardPageSnapshot *s)
+{
+    const auto it = heldPages().constFind(imageFilePath);
+    if (it == heldPages().constEnd())
+        return false;
+    if (s)
+        *s = *it;
+    return true;
+}
+
+void BoardSaves::dropHeldPage(const QString &imageFilePath)
+{
+    if (heldPages().remove(imageFilePath) == 0)
+        return;
+    Logger::s_add(QStringLiteral("held unsaved: %1 given up, the page was deleted").arg(imageFilePath));
+    HeldSaves::forget(imageFilePath);
+}
+
+bool BoardSaves::waitForSaves(int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QPointer<QThread>> saves = runningSaves();
+    for (const QPointer<QThread> &t : saves) {
+        if (t && !t->wait(qMax<qint64>(0, msecs - timer.elapsed())))
+            return false;
+    }
+    return true;
+}
+
+bool BoardSaves::waitForSavesAtQuit(int msecs)
+{
+    const bool allEnded = waitForSaves(msecs);
+    s_closing = true;
+    // The work whose save still writes it is not written again beside it.
+    QSet<QString> busy;
+    for (const QPointer<QThread> &t : runningSaves()) {
+        if (!t)
+            continue;
+        auto *page = qobject_cast<SaveBoardPageThread *>(t.data());
+        if (!t->isFinished()) {
+            const QString name = page ? page->snapshot().pageName : QString();
+            Logger::s_add(!page ? QStringLiteral("quit: a screen mark save is left unfinished")
+                          : page->filesWritten()
+                              ? QStringLiteral("quit: page %1 is written, its upload is left unfinished").arg(name)
+                              : QStringLiteral("quit: page %1 is not written yet").arg(name));
+            if (!page || !page->filesWritten()) {
+                busy.insert(t->property(kHeldKey).toString());
+                continue;
+            }
+        }
+        // No event loop delivers the results of the saves any more: they are taken here, so
+        // that what failed is held for the last try.
+        QCoreApplication::sendPostedEvents(t, QEvent::MetaCall);
+    }
+    HeldSaves::saveAllNow(busy);
+    s_closing = false;
+    return allEnded;
+}
