@@ -229,7 +229,7 @@ void TestDeviceCommandLine::lateOrSilentDevice()
     // Told at the client's time-out, and the next command held no longer than one more.
     QVERIFY2(toldAt >= VideoApi::kTimeoutMs && toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(toldAt)));
     QVERIFY(waitUntil([&] { return thenSentAt >= 0; }, 2000));
-    QVERIFY2(thenSentAt - toldAt < VideoApi::kLateAnswerMs + 2000, qPrintable(QString::number(thenSentAt - toldAt)));
+    QVERIFY2(thenSentAt - toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(thenSentAt - toldAt)));
 }
 
 QTEST_MAIN(TestDeviceCommandLine)

@@ -345,7 +345,7 @@ void TestTrainingPages::lateRecordStartIsFollowed()
     toolButton(toolBar, "toolButtonStartRecord")->click();
     QCOMPARE(tile->message(), QStringLiteral("Request timeout, please check network connection or IP Settings"));
     QVERIFY(!recording());
-    QVERIFY(waitUntil(recording, 2 * VideoApi::kLateAnswerMs));
+    QVERIFY(waitUntil(recording, 2 * VideoApi::kTimeoutMs));
     QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("running"));
     QCOMPARE(toolBar->currentPage(), 1);
     QVERIFY(demos ? m_bar->demosView()->recordTimer()->isActive() : m_bar->groupingView()->recordTimer()->isActive());
@@ -418,7 +418,7 @@ void TestTrainingPages::silentDeviceIsTold()
     doublePress(view->studentTile(2));
     QVERIFY(waitUntil([&] { return commands().mid(before).contains(mainChn(3)); }, 4 * VideoApi::kTimeoutMs));
     const qint64 nextAt = clock.elapsed();
-    QVERIFY2(nextAt - toldAt < VideoApi::kLateAnswerMs + 2000, qPrintable(QString::number(nextAt - toldAt)));
+    QVERIFY2(nextAt - toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(nextAt - toldAt)));
     QVERIFY(waitUntil([&] { return view->teacherTile()->channel() == 3; }, 5000));
     QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 3);
     QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), record);
