@@ -737,6 +737,11 @@ void TestCopyJob::linkOnTheStick()
     QCOMPARE(view.job()->failure(), CopyJob::LinkOnStick);
     QCOMPARE(view.errorText(),
              QStringLiteral("A folder on the USB stick is a link: the copy stopped. Please remove the link and try again"));
+    view.setStyleSheet(programStyleSheet());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_sticklink_") + QString::fromLatin1(QTest::currentDataTag())
+                                      .section(QLatin1Char(' '), 1, 1)));
     QCOMPARE(filesUnder(outside.path()), QStringList{QFileInfo(precious).fileName()});
     QCOMPARE(readFile(precious), QByteArray("the teacher's own file"));
     QCOMPARE(filesUnder(stick.point()), kept);
