@@ -152,10 +152,9 @@ void DeviceCommandLine::run()
         return;
     QPointer<DeviceCommandLine> self(this);
     m_running = true;
-    // A command that timed out and that the device may still carry out holds the next one
-    // until its late answer (bounded by the client); the closing commands of a page that was
-    // left go at once.
-    while (!m_items.isEmpty() && !(m_api->hasLateAnswer() && !m_items.first().closing)) {
+    // A command that timed out and that the device may still carry out holds the next one,
+    // a closing one too, until its late answer (bounded by the client).
+    while (!m_items.isEmpty() && !m_api->hasLateAnswer()) {
         Item item = m_items.takeFirst();
         m_nextAt = 0;
         const bool ok = item.command ? item.command(*m_api) : true;

@@ -21,13 +21,14 @@ class VideoApi;
 // or was given up (VideoApi::kLateAnswerMs, no longer than a command's own time-out), so that
 // the device takes the commands in the order given and no command waits longer than that
 // behind a silent one. A late answer goes to the command's late handler, so that the page
-// shows what the device did. Only the closing commands of an ended line go without waiting
-// (leaving a page is never held up).
+// shows what the device did.
 //
 // Ending the line drops the commands not yet sent and the results still due, sends the
-// closing commands and deletes the line once they are through (so lines are made with new). No line sends while a line
-// ended before it still has closing commands to send: the device gets a page's last
-// commands before the next page's first.
+// closing commands (after a late answer awaited, like any command: the stop of a page that
+// was left reaches the device after a start it carries out late) and deletes the line once
+// they are through (so lines are made with new). Leaving is never held up: the line sends
+// them on its own. No line sends while a line ended before it still has closing commands to
+// send: the device gets a page's last commands before the next page's first.
 class DeviceCommandLine : public QObject
 {
     Q_OBJECT

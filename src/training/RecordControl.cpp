@@ -79,6 +79,7 @@ void RecordControl::startRecording()
             m_recordTold = false;
             line->addNext(DeviceCommandLine::pause(kRestartPauseMs));
             DeviceCommandLine::Follow start;
+            // The device answered: it records when it said so.
             start.answered = [this](bool started, VideoApi &) {
                 m_starting = false;
                 m_recordTold = started;
@@ -91,7 +92,15 @@ void RecordControl::startRecording()
                 m_starting = false;
                 m_recordTold = true;
             };
-            line->followNext([this](VideoApi &api) { return m_liveOn && api.startRecord(); }, start);
+            line->followNext(
+                [this](VideoApi &api) {
+                    if (!m_liveOn)
+                        return false;
+                    // From here the device may record, whatever the page learns: leaving stops it.
+                    m_recordTold = true;
+                    return api.startRecord();
+                },
+                start);
         });
 }
 

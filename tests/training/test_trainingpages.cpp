@@ -49,6 +49,7 @@ private slots:
     void recordAfterStopTimeoutStartsNothing();
     void lateRecordStartIsFollowed_data();
     void lateRecordStartIsFollowed();
+    void leavingDuringALateStartStopsIt();
     void silentDeviceIsTold_data();
     void silentDeviceIsTold();
     void groupingStartsAndSelectsChannels();
@@ -133,6 +134,24 @@ bool realClick(const QPoint &p, int repeat = 1)
                        QStringLiteral("--delay"), QStringLiteral("90"), QStringLiteral("1")});
 }
 
+// A selection press on a tile: two presses within the double-press interval.
+void doublePress(VLCGroupingPlayer *tile)
+{
+    QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(100);
+    QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
+}
+
+// One row for each live page.
+void addPageRows()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
+    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+}
+
 QPoint centreOf(QWidget *w)
 {
     return w->mapToGlobal(w->rect().center());
@@ -196,6 +215,8 @@ void TestTrainingPages::cleanup()
     else if (current == TrainingBar::GroupingPage)
         m_bar->groupingView()->onClose();
     QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+    // A page's last commands wait for a late answer: they go before the next case starts.
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 3 * VideoApi::kTimeoutMs));
 }
 
 void TestTrainingPages::cleanupTestCase()
@@ -323,9 +344,7 @@ void TestTrainingPages::recordAfterStopTimeoutStartsNothing()
 
 void TestTrainingPages::lateRecordStartIsFollowed_data()
 {
-    QTest::addColumn<int>("page");
-    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
-    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+    addPageRows();
 }
 
 // The device starts recording only after the client's time-out: the page tells the time-out,
@@ -357,6 +376,29 @@ void TestTrainingPages::lateRecordStartIsFollowed()
     QCOMPARE(toolBar->currentPage(), 0);
 }
 
+// The teacher leaves the page at the time-out of a start the device carries out later: the
+// stop that leaving sends reaches the device after that start, and nothing records.
+void TestTrainingPages::leavingDuringALateStartStopsIt()
+{
+    m_bar->switchToDemosView();
+    DemosView *demos = m_bar->demosView();
+    QVERIFY(demos->isLiveOn());
+    QVERIFY(m_device->delayCommand(QStringLiteral("startRecord"), VideoApi::kTimeoutMs + 1500));
+    const int before = commands().size();
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(demos->toolBar(), "toolButtonStartRecord")->click();
+    QVERIFY(!demos->isRecording());
+    QElapsedTimer t;
+    t.start();
+    demos->onQuitTraining();
+    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 3 * VideoApi::kTimeoutMs));
+    QCOMPARE_LINES(commands().mid(before), (QStringList{kStopRecord, kStartRecord, kStopRecord, kStopLive}));
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("idle"));
+    QCOMPARE(deviceState().value(QStringLiteral("live")).toBool(), false);
+}
+
 // A device that never answers a command of the group practice page: the page tells it at the
 // client's time-out, keeps showing what the device last confirmed, and the teacher's next
 // choice reaches the device no later than one more time-out after.
@@ -380,13 +422,6 @@ void TestTrainingPages::silentDeviceIsTold()
     m_bar->switchToGroupingView();
     GroupingView *view = m_bar->groupingView();
     ViewRecordBtnWidget *toolBar = view->toolBar();
-    auto doublePress = [](VLCGroupingPlayer *tile) {
-        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::qWait(100);
-        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
-    };
     if (recordFirst) {
         QTest::qWait(QApplication::doubleClickInterval());
         toolButton(toolBar, "toolButtonStartRecord")->click();
@@ -649,9 +684,7 @@ void TestTrainingPages::leavingDuringStart()
 
 void TestTrainingPages::reopenedWhileACommandWaits_data()
 {
-    QTest::addColumn<int>("page");
-    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
-    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+    addPageRows();
 }
 
 // Live mode already runs (startLive answers "FAILED"); the teacher leaves while the page's
@@ -698,13 +731,6 @@ void TestTrainingPages::selectionsWhileACommandWaits()
     VLCGroupingPlayer *a = view->studentTile(0);
     VLCGroupingPlayer *b = view->studentTile(1);
     VLCGroupingPlayer *c = view->studentTile(2);
-    auto doublePress = [](VLCGroupingPlayer *tile) {
-        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::qWait(100);
-        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
-    };
     auto delayNextChannel = [&] {
         QVERIFY(m_device->control().setFault(
             QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},
