@@ -406,10 +406,11 @@ void TestTrainingPages::silentDeviceIsTold_data()
 {
     QTest::addColumn<QString>("silent"); // the command the device never answers
     QTest::addColumn<bool>("recordFirst");
-    QTest::addColumn<QString>("press"); // "record", "pause" or "B" (double press on tile B)
+    QTest::addColumn<QString>("press"); // "record", "pause", "stop" or "B" (double press on tile B)
     QTest::addColumn<QString>("request"); // as the device logs the silent command
     QTest::newRow("record") << "startRecord" << false << "record" << kStartRecord;
     QTest::newRow("pause") << "pauseRecord" << true << "pause" << kPauseRecord;
+    QTest::newRow("stop") << "stopRecord" << true << "stop" << kStopRecord;
     QTest::newRow("a channel") << "mainChn" << false << "B" << mainChn(2);
 }
 
@@ -438,7 +439,9 @@ void TestTrainingPages::silentDeviceIsTold()
     if (press == QLatin1String("B"))
         doublePress(view->studentTile(1));
     else
-        toolButton(toolBar, press == QLatin1String("record") ? "toolButtonStartRecord" : "toolButtonPauseRecord")
+        toolButton(toolBar, press == QLatin1String("record")  ? "toolButtonStartRecord"
+                            : press == QLatin1String("pause") ? "toolButtonPauseRecord"
+                                                              : "toolButtonStopRecord")
             ->click();
     QVERIFY(waitUntil([&] { return view->teacherTile()->message() == timeout; }, 3 * VideoApi::kTimeoutMs));
     const qint64 toldAt = clock.elapsed();
