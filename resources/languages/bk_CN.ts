@@ -1617,6 +1617,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <source>Copying to the USB stick failed</source>
         <translation>拷贝到U盘失败</translation>
     </message>
+    <message>
+        <source>A folder on the USB stick is a link: the copy stopped. Please remove the link and try again</source>
+        <translation>U盘上的文件夹是一个链接，拷贝已停止。请删除该链接后再试</translation>
+    </message>
 </context>
 <context>
     <name>RegistrarLauncher</name>

@@ -1618,6 +1618,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <source>Copying to the USB stick failed</source>
         <translation>Copying to the USB stick failed</translation>
     </message>
+    <message>
+        <source>A folder on the USB stick is a link: the copy stopped. Please remove the link and try again</source>
+        <translation>A folder on the USB stick is a link: the copy stopped. Please remove the link and try again</translation>
+    </message>
 </context>
 <context>
     <name>RegistrarLauncher</name>

@@ -274,9 +274,10 @@ void CopyJob::onWorkerEnded(int job)
     const UDiskCopier::Failure failure = mCopier->failureKind();
     if (failure != UDiskCopier::NoFailure) {
         Logger::s_add(QStringLiteral("Copy to the stick failed: ") + mCopier->failure());
-        fail(failure == UDiskCopier::StickRemoved ? StickRemoved
-             : failure == UDiskCopier::StickFull  ? StickFull
-                                                  : CopyFailed);
+        fail(failure == UDiskCopier::StickRemoved  ? StickRemoved
+             : failure == UDiskCopier::StickFull   ? StickFull
+             : failure == UDiskCopier::LinkOnStick ? LinkOnStick
+                                                   : CopyFailed);
         return;
     }
     mState = Finished;
@@ -288,10 +289,12 @@ void CopyJob::fail(Failure failure)
 {
     if (mDownloadManager)
         mDownloadManager->stopHttpFile();
+    // A job that failed before its copy leaves nothing of itself in the application folder;
+    // what a failed copy did not keep on the stick stays here.
+    if (mState != Copying)
+        UDiskCopier::deleteDirectory(UDiskCopier::dayFolder(mDate));
     mState = Failed;
     mFailure = failure;
-    // A failed job leaves nothing of itself in the application folder.
-    UDiskCopier::deleteDirectory(UDiskCopier::dayFolder(mDate));
     emit ended();
 }
 

@@ -15,7 +15,8 @@ class UDiskCopier;
 
 // One copy of recordings to a USB stick: checks the job, downloads the recordings from the
 // device's file server into the application folder's day folder, copies them to the stick
-// on a worker thread and removes the day folder again. Every job has a copier, lists and
+// on a worker thread and removes the day folder again once every recording is kept on the
+// stick (a copy that failed leaves the recordings here). Every job has a copier, lists and
 // thread of its own, so the last chunk of a cancelled copy never touches the next job; a
 // job is busy until its thread has ended.
 class CopyJob : public QObject
@@ -34,7 +35,8 @@ public:
         LocalFull,
         DownloadFailed,
         StickRemoved,
-        CopyFailed
+        CopyFailed,
+        LinkOnStick
     };
     Q_ENUM(Failure)
 

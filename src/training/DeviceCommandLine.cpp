@@ -33,14 +33,6 @@ bool DeviceCommandLine::isIdle() const
     return !m_running && m_items.isEmpty() && !m_api->hasLateAnswer();
 }
 
-bool DeviceCommandLine::hasKind(const QString &kind) const
-{
-    for (const Item &item : m_items)
-        if (item.kind == kind)
-            return true;
-    return false;
-}
-
 bool DeviceCommandLine::allIdle()
 {
     for (const DeviceCommandLine *line : lines())
@@ -59,7 +51,7 @@ DeviceCommandLine::Command DeviceCommandLine::pause(int ms)
     };
 }
 
-void DeviceCommandLine::add(Command command, Done done, const QString &kind)
+void DeviceCommandLine::add(Command command, Done done, const QString &kind, Late late)
 {
     if (m_ended)
         return;
@@ -68,22 +60,62 @@ void DeviceCommandLine::add(Command command, Done done, const QString &kind)
             if (item.kind == kind) {
                 item.command = std::move(command);
                 item.done = std::move(done);
+                item.late = std::move(late);
                 return;
             }
         }
     }
-    m_items.append(Item{std::move(command), std::move(done), kind, false});
+    m_items.append(Item{std::move(command), std::move(done), std::move(late), kind, false});
     run();
 }
 
-void DeviceCommandLine::addNext(Command command, Done done)
+void DeviceCommandLine::addNext(Command command, Done done, Late late)
 {
     if (m_ended)
         return;
     const int at = qMin(m_nextAt, m_items.size());
-    m_items.insert(at, Item{std::move(command), std::move(done), QString(), false});
+    m_items.insert(at, Item{std::move(command), std::move(done), std::move(late), QString(), false});
     m_nextAt = at + 1;
     run();
+}
+
+DeviceCommandLine::Done DeviceCommandLine::followDone(const Follow &follow)
+{
+    return [follow](bool ok, VideoApi &api) {
+        if (!api.timedOut()) {
+            if (follow.answered)
+                follow.answered(ok, api);
+            return;
+        }
+        // Its answer is still awaited, or never comes.
+        const bool late = api.hasLateAnswer();
+        if (follow.timedOut)
+            follow.timedOut(api);
+        if (!late && follow.unanswered)
+            follow.unanswered();
+    };
+}
+
+DeviceCommandLine::Late DeviceCommandLine::followLate(const Follow &follow)
+{
+    return [follow](bool answered, bool ok, VideoApi &api) {
+        if (answered) {
+            if (follow.answered)
+                follow.answered(ok, api);
+        } else if (follow.unanswered) {
+            follow.unanswered();
+        }
+    };
+}
+
+void DeviceCommandLine::follow(Command command, const Follow &follow, const QString &kind)
+{
+    add(std::move(command), followDone(follow), kind, followLate(follow));
+}
+
+void DeviceCommandLine::followNext(Command command, const Follow &follow)
+{
+    addNext(std::move(command), followDone(follow), followLate(follow));
 }
 
 void DeviceCommandLine::end(const QList<Command> &closing)
@@ -93,7 +125,7 @@ void DeviceCommandLine::end(const QList<Command> &closing)
     m_ended = true;
     m_items.clear();
     for (const Command &command : closing)
-        m_items.append(Item{command, Done(), QString(), true});
+        m_items.append(Item{command, Done(), Late(), QString(), true});
     m_closingLeft = closing.size();
     if (m_running)
         return;
@@ -120,9 +152,9 @@ void DeviceCommandLine::run()
         return;
     QPointer<DeviceCommandLine> self(this);
     m_running = true;
-    // A command that timed out and that the device may still carry out holds the next one
-    // while the page lives; the closing commands of a page that was left go at once.
-    while (!m_items.isEmpty() && !(m_api->hasLateAnswer() && !m_items.first().closing)) {
+    // A command that timed out and that the device may still carry out holds the next one,
+    // a closing one too, until its late answer (bounded by the client).
+    while (!m_items.isEmpty() && !m_api->hasLateAnswer()) {
         Item item = m_items.takeFirst();
         m_nextAt = 0;
         const bool ok = item.command ? item.command(*m_api) : true;
@@ -130,14 +162,14 @@ void DeviceCommandLine::run()
             return;
         if (item.closing) {
             --m_closingLeft;
-        } else if (!m_ended && !item.kind.isEmpty() && m_api->hasLateAnswer() && item.resends < kMaxResends) {
-            // Sent again once the device has finished it, unless a newer one of its kind waits:
-            // the result reported is that of the state the device ends on.
-            if (!hasKind(item.kind)) {
-                ++item.resends;
-                m_items.prepend(item);
-            }
-        } else if (!m_ended && item.done) {
+            continue;
+        }
+        if (m_ended)
+            continue;
+        // Only this command can have left a late answer: none other ran while one was awaited.
+        if (!ok && m_api->hasLateAnswer())
+            m_lateHandler = std::move(item.late);
+        if (item.done) {
             item.done(ok, *m_api);
             if (!self)
                 return;
@@ -152,8 +184,16 @@ void DeviceCommandLine::run()
         emit idle();
 }
 
-void DeviceCommandLine::onLateAnswerEnded()
+void DeviceCommandLine::onLateAnswerEnded(bool answered, bool ok)
 {
+    const Late late = std::move(m_lateHandler);
+    m_lateHandler = Late();
+    if (late && !m_ended) {
+        QPointer<DeviceCommandLine> self(this);
+        late(answered, ok, *m_api);
+        if (!self)
+            return;
+    }
     if (!m_items.isEmpty())
         run();
     else if (!m_ended && isIdle())

@@ -1,6 +1,5 @@
 #include "RecordControl.h"
 
-#include "DeviceCommandLine.h"
 #include "VideoApi.h"
 
 RecordControl::RecordControl(QObject *parent)
@@ -33,6 +32,8 @@ void RecordControl::end()
         closing << [](VideoApi &api) { return api.stopLive(); };
     m_liveAsked = false;
     m_starting = false;
+    m_stopping = false;
+    m_pausing = false;
     m_recordTold = false;
     const bool wasRecording = m_recording;
     clearRecording();
@@ -48,7 +49,11 @@ void RecordControl::clearRecording()
     m_clock.stop();
     m_recording = false;
     m_paused = false;
-    m_stopping = false;
+}
+
+void RecordControl::tellTimeout(VideoApi &api)
+{
+    emit deviceTimedOut(api.errorText());
 }
 
 void RecordControl::startRecording()
@@ -58,72 +63,122 @@ void RecordControl::startRecording()
     m_starting = true;
     DeviceCommandLine *line = m_line;
     line->add(
-        [this](VideoApi &api) {
-            m_recordTold = false;
-            return api.stopRecord();
-        },
+        [](VideoApi &api) { return api.stopRecord(); },
         [this, line](bool stopped, VideoApi &api) {
-            // "FAILED": nothing was recording. A time-out or a transport error ends the attempt.
+            if (api.timedOut()) {
+                // The attempt ends; what the device may still record is stopped when the page goes.
+                m_starting = false;
+                tellTimeout(api);
+                return;
+            }
+            // "FAILED": nothing was recording. A transport error ends the attempt.
             if (!stopped && api.errorCode() != VideoApi::ServerError) {
                 m_starting = false;
                 return;
             }
+            m_recordTold = false;
             line->addNext(DeviceCommandLine::pause(kRestartPauseMs));
-            line->addNext(
+            DeviceCommandLine::Follow start;
+            // The device answered: it records when it said so.
+            start.answered = [this](bool started, VideoApi &) {
+                m_starting = false;
+                m_recordTold = started;
+                if (started)
+                    beginRecording();
+            };
+            start.timedOut = [this](VideoApi &api) { tellTimeout(api); };
+            // No answer: the device may be recording without the page knowing.
+            start.unanswered = [this] {
+                m_starting = false;
+                m_recordTold = true;
+            };
+            line->followNext(
                 [this](VideoApi &api) {
                     if (!m_liveOn)
                         return false;
+                    // From here the device may record, whatever the page learns: leaving stops it.
                     m_recordTold = true;
                     return api.startRecord();
                 },
-                [this](bool started, VideoApi &api) {
-                    m_starting = false;
-                    if (!started) {
-                        // Only a time-out leaves the device possibly recording.
-                        m_recordTold = m_recordTold && api.errorCode() == VideoApi::RequestTimeout;
-                        return;
-                    }
-                    m_seconds = 0;
-                    m_recording = true;
-                    m_paused = false;
-                    m_clock.start();
-                    emit recordingStarted();
-                });
+                start);
         });
+}
+
+void RecordControl::beginRecording()
+{
+    m_seconds = 0;
+    m_recording = true;
+    m_paused = false;
+    m_clock.start();
+    emit recordingStarted();
+}
+
+void RecordControl::sendWhileRecording(DeviceCommandLine::Command command, bool RecordControl::*pending,
+                                       std::function<void()> apply, std::function<void()> unanswered)
+{
+    this->*pending = true;
+    DeviceCommandLine::Follow follow;
+    // Whatever the device answered, the page goes where the teacher asked.
+    follow.answered = [this, pending, apply](bool, VideoApi &) {
+        this->*pending = false;
+        if (m_recording)
+            apply();
+    };
+    follow.timedOut = [this](VideoApi &api) { tellTimeout(api); };
+    follow.unanswered = [this, pending, unanswered] {
+        this->*pending = false;
+        unanswered();
+    };
+    m_line->follow(std::move(command), follow);
 }
 
 void RecordControl::stopRecording()
 {
     if (!m_line || !m_recording || m_stopping)
         return;
-    m_stopping = true;
-    m_line->add(
-        [this](VideoApi &api) {
+    sendWhileRecording(
+        [](VideoApi &api) { return api.stopRecord(); }, &RecordControl::m_stopping,
+        [this] {
             m_recordTold = false;
-            return api.stopRecord();
-        },
-        [this](bool, VideoApi &) {
             clearRecording();
             emit recordingStopped();
-        });
+        },
+        // The device that never answered may still record: the page shows the recording on.
+        [this] { m_recordTold = true; });
 }
 
 void RecordControl::pauseRecording()
 {
-    if (!m_line || !m_recording || m_paused || m_stopping)
-        return;
-    m_paused = true;
-    m_clock.stop();
-    m_line->add([](VideoApi &api) { return api.pauseRecord(); });
+    setPausing(true);
 }
 
 void RecordControl::continueRecording()
 {
-    if (!m_line || !m_recording || !m_paused || m_stopping)
+    setPausing(false);
+}
+
+void RecordControl::setPausing(bool pause)
+{
+    if (!m_line || !m_recording)
         return;
-    m_paused = false;
-    m_clock.start();
-    m_line->add([](VideoApi &api) { return api.continueRecord(); });
+    if (m_paused == pause || m_stopping || m_pausing) {
+        // The tool bar turned its button already: it shows the state again.
+        emit pausedChanged(m_paused);
+        return;
+    }
+    sendWhileRecording([pause](VideoApi &api) { return pause ? api.pauseRecord() : api.continueRecord(); },
+                       &RecordControl::m_pausing, [this, pause] { setPaused(pause); },
+                       [this] { emit pausedChanged(m_paused); });
+}
+
+void RecordControl::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (paused)
+        m_clock.stop();
+    else
+        m_clock.start();
+    emit pausedChanged(paused);
 }
 
 void RecordControl::togglePause()

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "DeviceCommandLine.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-class DeviceCommandLine;
+#include <functional>
+
+class VideoApi;
 
 // The device side of a live training page (demonstration teaching, group practice): the
 // command line of the page's session, its live state, and the recording on the device with
-// its one-second clock. Record, pause, continue and stop go into the session's line; the
-// recording state follows what the device was told.
+// its one-second clock. Record, pause, continue and stop go into the session's line.
+//
+// The page shows the recording as the device has it: a record command takes effect on the
+// page once the device has answered it, in time or late after a time-out. A time-out is
+// told at once (deviceTimedOut); a command the device never answered leaves the page as it
+// was, and a recording the device may have started unseen is stopped when the page is left.
 class RecordControl : public QObject
 {
     Q_OBJECT
@@ -52,9 +60,21 @@ signals:
     void recordingStarted();
     void recordingStopped();
     void secondsChanged(qint64 seconds);
+    // The recording was paused or continued, or a pause or continue did not take effect.
+    void pausedChanged(bool paused);
+    // A record command was not answered in time: the text the page shows.
+    void deviceTimedOut(const QString &text);
 
 private:
     void clearRecording();
+    void beginRecording();
+    void setPaused(bool paused);
+    void setPausing(bool pause);
+    void tellTimeout(VideoApi &api);
+    // A command on the running recording, with pending set while it is on its way: apply runs
+    // once the device answered it (while the recording runs), unanswered when it never did.
+    void sendWhileRecording(DeviceCommandLine::Command command, bool RecordControl::*pending,
+                            std::function<void()> apply, std::function<void()> unanswered);
 
     QPointer<DeviceCommandLine> m_line;
     bool m_liveAsked = false;
@@ -63,6 +83,7 @@ private:
     bool m_paused = false;
     bool m_starting = false;
     bool m_stopping = false;
+    bool m_pausing = false;
     // startRecord went to the device and no stopRecord since.
     bool m_recordTold = false;
     qint64 m_seconds = 0;

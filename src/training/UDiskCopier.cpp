@@ -1,6 +1,8 @@
 #include "UDiskCopier.h"
 
 #include "AppFolder.h"
+#include "FileTrust.h"
+#include "PinnedFolder.h"
 #include "VolumeWatcher.h"
 
 #include <QDate>
@@ -48,17 +50,15 @@ bool UDiskCopier::stickPresent() const
     return mStickRoot.isEmpty() || VolumeWatcher::isPresent(mStickRoot);
 }
 
-UDiskCopier::Failure UDiskCopier::writeFailure(bool full, qint64 stillToWrite) const
+UDiskCopier::Failure UDiskCopier::writeFailure(const PinnedFolder &folder, qint64 stillToWrite) const
 {
     if (!stickPresent())
         return StickRemoved;
-    if (full)
+    if (folder.outOfRoom())
         return StickFull;
-    if (!mStickRoot.isEmpty()) {
-        const VolumeWatcher::Volume v = VolumeWatcher::volume(mStickRoot);
-        if (v.valid && v.freeBytes < stillToWrite)
-            return StickFull;
-    }
+    const qint64 free = folder.freeBytes();
+    if (free >= 0 && free < stillToWrite)
+        return StickFull;
     return WriteFailed;
 }
 
@@ -67,57 +67,89 @@ QString UDiskCopier::partName(const QString &fileName)
     return QLatin1Char('.') + fileName + QStringLiteral(".part");
 }
 
-void UDiskCopier::removeLeftovers(const QString &folder)
+void UDiskCopier::removeLeftovers(const PinnedFolder &folder)
 {
     // Only the temporary names of the recordings a copy writes ("SF20200315_10_30_25.mp4").
     static const QRegularExpression leftover(QRegularExpression::anchoredPattern(
         QStringLiteral("\\.(SF|T|S1|S2|S3)[0-9]{8}_[0-9]{2}_[0-9]{2}_[0-9]{2}\\.mp4\\.part")));
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = folder.fileNames();
     for (const QString &name : names)
         if (leftover.match(name).hasMatch())
-            QFile::remove(dir.filePath(name));
+            folder.removeFile(name);
+}
+
+PinnedFolder UDiskCopier::stickFolder(const QString &path, bool make) const
+{
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (mStickRoot.isEmpty())
+        return PinnedFolder::open(target);
+    const QString root = QDir::cleanPath(QFileInfo(mStickRoot).absoluteFilePath());
+    if (target != root && !target.startsWith(root + QLatin1Char('/')))
+        return PinnedFolder();
+    return PinnedFolder::open(root).walk(target.mid(root.size()), make);
+}
+
+bool UDiskCopier::folderFailed(const PinnedFolder &folder)
+{
+    if (folder.linkInTheWay())
+        fail(LinkOnStick, QStringLiteral("a link stands on the stick at ") + folder.path());
+    else if (!stickPresent())
+        fail(StickRemoved, QStringLiteral("stick removed"));
+    else
+        fail(folder.outOfRoom() ? StickFull : WriteFailed, QStringLiteral("cannot open the folder ") + folder.path());
+    return false;
 }
 
 bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
 {
     if (mCancel)
         return true;
-    const QString name = QFileInfo(fromPath).fileName();
+    const QFileInfo out(outPath);
+    const PinnedFolder folder = stickFolder(out.path(), false);
+    if (!folder.isValid())
+        return folderFailed(folder);
+    return copyInto(fromPath, folder, out.fileName());
+}
+
+bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, const QString &name)
+{
+    if (mCancel)
+        return true;
+    const QString shown = QFileInfo(fromPath).fileName();
+    // What the job downloaded: a regular file, never a pipe that would hold the copy.
     QFile source(fromPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        fail(ReadFailed, QStringLiteral("cannot read ") + name);
+    if (!FileTrust::openRegularFile(source)) {
+        fail(ReadFailed, QStringLiteral("cannot read ") + shown);
         return false;
     }
     if (!stickPresent()) {
         fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
-    const QFileInfo out(outPath);
-    const QString partPath = out.path() + QLatin1Char('/') + partName(out.fileName());
+    const QString part = partName(name);
     const qint64 total = source.size();
-    QFile target(partPath);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(writeFailure(target.error() == QFileDevice::ResourceError, total),
-             QStringLiteral("cannot write ") + out.fileName());
+    QFile target;
+    if (!folder.createFile(part, target)) {
+        fail(writeFailure(folder, total), QStringLiteral("cannot write ") + name);
         return false;
     }
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
     qint64 written = 0;
     bool ok = true;
     for (;;) {
-        emit updateCopySignalInfo(written, total, name);
+        emit updateCopySignalInfo(written, total, shown);
         const qint64 n = source.read(buffer.get(), kChunkSize);
         if (n < 0) {
-            fail(ReadFailed, QStringLiteral("cannot read ") + name);
+            fail(ReadFailed, QStringLiteral("cannot read ") + shown);
             ok = false;
             break;
         }
         if (n == 0)
             break;
         if (target.write(buffer.get(), n) != n) {
-            fail(writeFailure(target.error() == QFileDevice::ResourceError, total - written),
-                 QStringLiteral("cannot write ") + out.fileName());
+            const bool full = target.error() == QFileDevice::ResourceError;
+            const Failure why = writeFailure(folder, total - written);
+            fail(full && why == WriteFailed ? StickFull : why, QStringLiteral("cannot write ") + name);
             ok = false;
             break;
         }
@@ -135,17 +167,19 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
     if (ok && !mCancel) {
         bool full = false;
         if (written != total) {
-            fail(ReadFailed, QStringLiteral("incomplete copy of ") + name);
+            fail(ReadFailed, QStringLiteral("incomplete copy of ") + shown);
             ok = false;
         } else if (!VolumeWatcher::syncToVolume(target, &full)) {
-            fail(writeFailure(full, 0), QStringLiteral("cannot write ") + out.fileName());
+            const Failure why = writeFailure(folder, 0);
+            fail(full && why == WriteFailed ? StickFull : why, QStringLiteral("cannot write ") + name);
             ok = false;
         }
     }
     target.close();
     if (!ok || mCancel) {
-        // Where the stick is gone this finds nothing: the next copy removes what it left.
-        QFile::remove(partPath);
+        // A stick that is gone is not written: the next copy removes what it left.
+        if (stickPresent())
+            folder.removeFile(part);
         return ok;
     }
     // The recording takes its name only now, whole on the stick.
@@ -153,11 +187,14 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
         fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
-    if (out.exists() || out.isSymLink())
-        QFile::remove(outPath);
-    if (!QFile::rename(partPath, outPath)) {
-        fail(writeFailure(false, 0), QStringLiteral("cannot name ") + out.fileName());
-        QFile::remove(partPath);
+    if (!folder.rename(part, name)) {
+        fail(writeFailure(folder, 0), QStringLiteral("cannot name ") + name);
+        folder.removeFile(part);
+        return false;
+    }
+    // Copied: under its name, with its size, and the folder's entries on the stick.
+    if (folder.fileSize(name) != total || !folder.sync()) {
+        fail(writeFailure(folder, 0), QStringLiteral("cannot keep ") + name);
         return false;
     }
     return true;
@@ -165,6 +202,8 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
 
 bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool coverFileIfExist)
 {
+    // A file of the same name is always replaced: the copy is renamed over it.
+    Q_UNUSED(coverFileIfExist)
     if (mCancel)
         return false;
     // Folders are made on the stick only while it is there; its own folder is never made.
@@ -172,32 +211,38 @@ bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDi
         fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
-    const QDir source(fromDir);
-    QDir target(toDir);
-    const bool stickRoot =
-        !mStickRoot.isEmpty() && QDir::cleanPath(target.absolutePath()) == QDir::cleanPath(QDir(mStickRoot).absolutePath());
-    if (!target.exists() && (stickRoot || !target.mkdir(target.absolutePath()))) {
-        fail(stickRoot ? StickRemoved : writeFailure(false, 1), QStringLiteral("cannot make a folder on the stick"));
+    const PinnedFolder to = stickFolder(toDir, true);
+    if (!to.isValid())
+        return folderFailed(to);
+    return copyTree(fromDir, to);
+}
+
+bool UDiskCopier::copyTree(const QString &fromDir, const PinnedFolder &to)
+{
+    if (mCancel)
+        return false;
+    if (!stickPresent()) {
+        fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
-    removeLeftovers(target.absolutePath());
+    removeLeftovers(to);
     const QFileInfoList entries =
-        source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QDir(fromDir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         // Only what the job wrote itself: links are never followed.
         if (entry.isSymLink())
             continue;
         if (entry.isDir()) {
-            if (!copyDirectoryFiles(entry.absoluteFilePath(), target.filePath(entry.fileName()), coverFileIfExist))
+            const PinnedFolder sub = to.folder(entry.fileName(), true);
+            if (!sub.isValid())
+                return folderFailed(sub);
+            if (!copyTree(entry.absoluteFilePath(), sub))
                 return false;
             continue;
         }
         if (mCancel)
             return false;
-        const QString out = target.filePath(entry.fileName());
-        if (coverFileIfExist && QFileInfo::exists(out))
-            QFile::remove(out);
-        if (!copyFile(entry.absoluteFilePath(), out))
+        if (!copyInto(entry.absoluteFilePath(), to, entry.fileName()))
             return false;
         if (mCancel)
             return false;
@@ -214,18 +259,26 @@ void UDiskCopier::onCopyLocalFileToUDisk(const QString &dayDir, const QStringLis
     } else if (copyWholeDay) {
         copyDirectoryFiles(dayDir, mStickRoot, true);
     } else {
-        removeLeftovers(mStickRoot);
-        for (const QString &path : localPaths) {
-            if (mCancel || mFailed)
-                break;
-            const QString target = mStickRoot + QLatin1Char('/') + path.split(QLatin1Char('/')).last();
-            if (copyFile(path, target) && !mCancel) {
-                ++mCopiedCount;
-                emit updateCopyTotalInfo(QFileInfo(path).size());
+        const PinnedFolder root = stickFolder(mStickRoot, false);
+        if (!root.isValid()) {
+            folderFailed(root);
+        } else {
+            removeLeftovers(root);
+            for (const QString &path : localPaths) {
+                if (mCancel || mFailed)
+                    break;
+                if (copyInto(path, root, path.split(QLatin1Char('/')).last()) && !mCancel) {
+                    ++mCopiedCount;
+                    emit updateCopyTotalInfo(QFileInfo(path).size());
+                }
             }
         }
     }
-    deleteDirectory(dayDir);
+    if (!mCancel && !mFailed && mCopiedCount != localPaths.size())
+        fail(ReadFailed, QStringLiteral("%1 of %2 files copied").arg(int(mCopiedCount)).arg(localPaths.size()));
+    // The recordings stay here until each one is kept on the stick, or the teacher gave up.
+    if (mCancel || !mFailed)
+        deleteDirectory(dayDir);
 }
 
 bool UDiskCopier::isValidDay(const QString &day)

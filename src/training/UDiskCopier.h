@@ -6,19 +6,29 @@
 
 #include <atomic>
 
+class PinnedFolder;
+
 // The file work of a copy job, run on its worker thread: chunked copies to the stick,
 // the copy of a day's folder tree and the removal of a local day folder. Every write
-// checks that the stick is still there. A file is written under a temporary name beside
-// its place, synced to the stick and only then renamed, so that a stick pulled out never
-// holds a cut file under a recording's name; a temporary file left by such a stick is
-// removed at the next copy into its folder. A cancelled or failed copy leaves no partial
-// file behind where the stick is still there.
+// checks that the stick is still there.
+//
+// Nothing on the stick is reached through a link: every folder is opened from the stick's
+// root down, one name at a time, and the files are made, renamed and removed inside the
+// folder so opened; a link where a folder or file of the copy goes ends the copy
+// (LinkOnStick). The recordings are read from the application folder as regular files only.
+//
+// A file is written under a temporary name beside its place, synced to the stick, renamed,
+// and counts as copied only once it stands under its own name with its size and its folder
+// is synced too: a stick pulled out after that keeps it, and never holds a cut file under a
+// recording's name. A temporary file left by a pulled stick is removed at the next copy into
+// its folder. A cancelled or failed copy leaves no partial file behind where the stick is
+// still there.
 class UDiskCopier : public QObject
 {
     Q_OBJECT
 public:
     static constexpr qint64 kChunkSize = 3 * 1024 * 1024;
-    enum Failure { NoFailure, StickRemoved, StickFull, ReadFailed, WriteFailed };
+    enum Failure { NoFailure, StickRemoved, StickFull, ReadFailed, WriteFailed, LinkOnStick };
 
     explicit UDiskCopier(QObject *parent = nullptr);
 
@@ -33,10 +43,12 @@ public:
     Failure failureKind() const;
     QString failure() const;
 
+    // outPath and toDir lie on the stick (at or below its root).
     bool copyFile(const QString &fromPath, const QString &outPath);
     bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool coverFileIfExist);
     // The copy of a job to the stick root: the day folder's tree with copyWholeDay, else
-    // each downloaded file to the root; then the day folder is removed, whatever happened.
+    // each downloaded file to the root. The day folder is removed once every file of
+    // localPaths counts as copied, or after a cancel; a failed copy leaves it in place.
     void onCopyLocalFileToUDisk(const QString &dayDir, const QStringList &localPaths, bool copyWholeDay);
     // Removes a day folder (appdir/yyyyMMdd) with everything in it; refuses any other path.
     static bool deleteDirectory(const QString &path);
@@ -54,11 +66,18 @@ signals:
 
 private:
     bool stickPresent() const;
-    // Why a write to the stick failed: the stick gone, full, or another fault.
-    Failure writeFailure(bool full, qint64 stillToWrite) const;
+    // The folder path on the stick, opened from the stick's root without following a link,
+    // made when missing with make.
+    PinnedFolder stickFolder(const QString &path, bool make) const;
+    // Records why a folder on the stick could not be reached; false.
+    bool folderFailed(const PinnedFolder &folder);
+    // Why a write into folder failed: the stick gone, full, or another fault.
+    Failure writeFailure(const PinnedFolder &folder, qint64 stillToWrite) const;
     void fail(Failure kind, const QString &reason);
+    bool copyInto(const QString &fromPath, const PinnedFolder &folder, const QString &name);
+    bool copyTree(const QString &fromDir, const PinnedFolder &to);
     // Removes the temporary files of the copies that a stick pulled out left in folder.
-    static void removeLeftovers(const QString &folder);
+    static void removeLeftovers(const PinnedFolder &folder);
 
     QString mStickRoot;
     std::atomic<bool> mCancel{false};

@@ -94,7 +94,7 @@ QString VideoApi::recordFileUrl(const QString &root, const QString &dir, const Q
 }
 
 bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByteArray &body,
-                        const QByteArray &contentType, bool withLength, QByteArray *replyBody, bool command)
+                        const QByteArray &contentType, bool withLength, QByteArray *replyBody, Judge judge)
 {
     QNetworkAccessManager *nam = NetworkAccess::networkAccessManager;
     if (!nam)
@@ -104,6 +104,7 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
         qWarning("VideoApi: request refused, another one is still waiting on this object");
         return false;
     }
+    m_timedOut = false;
     QNetworkRequest request(QUrl(QStringLiteral("http://") + deviceAddress() + path, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (withLength)
@@ -138,9 +139,10 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     m_busy = false;
     if (!timer.isActive()) {
         errorType = RequestTimeout;
+        m_timedOut = true;
         reply->disconnect();
-        if (m_watchLate && command && delivered && !m_late) {
-            watchLateAnswer(reply);
+        if (m_watchLate && judge && delivered && !m_late) {
+            watchLateAnswer(reply, judge);
         } else {
             reply->abort();
             reply->deleteLater();
@@ -160,23 +162,33 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     return ok;
 }
 
-void VideoApi::watchLateAnswer(QNetworkReply *reply)
+void VideoApi::watchLateAnswer(QNetworkReply *reply, Judge judge)
 {
     m_late = reply;
     ReplyTimeout::watch(reply, kLateAnswerMs);
     ReplyTimeout::capSize(reply, kMaxReplyBytes);
     QElapsedTimer since;
     since.start();
-    auto ended = [this, reply, since] {
+    auto ended = [this, reply, since, judge] {
         if (m_late != reply)
             return;
-        Logger::s_add(ReplyTimeout::timedOut(reply)
-                          ? QStringLiteral("Device command given up %1 ms after its time-out").arg(since.elapsed())
-                          : QStringLiteral("Device command ended %1 ms after its time-out").arg(since.elapsed()));
+        const bool givenUp = ReplyTimeout::timedOut(reply);
+        Logger::s_add(givenUp ? QStringLiteral("Device command given up %1 ms after its time-out").arg(since.elapsed())
+                              : QStringLiteral("Device command ended %1 ms after its time-out").arg(since.elapsed()));
+        // A network error (the connection dropped) is no answer either; an oversized one is.
+        const bool large = ReplyTimeout::tooLarge(reply);
+        const bool answered = !givenUp && (large || reply->error() == QNetworkReply::NoError);
+        bool ok = false;
+        if (!answered)
+            errorType = RequestTimeout;
+        else if (large)
+            errorType = ServerError;
+        else
+            ok = (this->*judge)(reply->readAll());
         reply->disconnect(this);
         reply->deleteLater();
         m_late = nullptr;
-        emit lateAnswerEnded();
+        emit lateAnswerEnded(answered, ok);
     };
     if (reply->isFinished())
         QMetaObject::invokeMethod(this, ended, Qt::QueuedConnection);
@@ -198,7 +210,7 @@ bool VideoApi::judgeOk(const QByteArray &body)
 bool VideoApi::formCommand(const QString &path, const QByteArray &form)
 {
     QByteArray body;
-    return exchange("POST", path, form, kFormType, true, &body) && judgeOk(body);
+    return exchange("POST", path, form, kFormType, true, &body, &VideoApi::judgeOk) && judgeOk(body);
 }
 
 bool VideoApi::jsonCommand(const QString &path, const QJsonObject &json)
@@ -206,7 +218,7 @@ bool VideoApi::jsonCommand(const QString &path, const QJsonObject &json)
     const QByteArray text = compactJson(json);
     Logger::s_add(QString::fromUtf8(text));
     QByteArray body;
-    return exchange("POST", path, text, kJsonType, false, &body) && judgeOk(body);
+    return exchange("POST", path, text, kJsonType, false, &body, &VideoApi::judgeOk) && judgeOk(body);
 }
 
 bool VideoApi::startRecord()
@@ -310,9 +322,13 @@ bool VideoApi::doRequest(bool dupRtsp)
     const QByteArray form = QStringLiteral("chnId=%1").arg(QStringLiteral("0")).toLatin1() +
                             QStringLiteral("&cmd=dupRtsp[%1]").arg(boolText(dupRtsp)).toLatin1();
     QByteArray body;
-    if (!exchange("POST", QStringLiteral("/action/SetChannelTopic"), form, kFormType, true, &body))
-        return false;
-    // The device echoes its duplicate-RTSP state, whichever was asked for.
+    return exchange("POST", QStringLiteral("/action/SetChannelTopic"), form, kFormType, true, &body,
+                    &VideoApi::judgeDupRtsp) &&
+           judgeDupRtsp(body);
+}
+
+bool VideoApi::judgeDupRtsp(const QByteArray &body)
+{
     if (body.contains("dupRtsp[true]") || body.contains("dupRtsp[false]")) {
         errorType = NoError;
         return true;
@@ -398,7 +414,7 @@ bool VideoApi::doRequest(QJsonObject &json)
 QString VideoApi::doRequest()
 {
     QByteArray body;
-    if (!exchange("GET", QStringLiteral("/SysDateTimeUpdata"), QByteArray(), kFormType, false, &body, false))
+    if (!exchange("GET", QStringLiteral("/SysDateTimeUpdata"), QByteArray(), kFormType, false, &body, nullptr))
         return QString();
     if (body.isEmpty() || !body.contains("sysTimeTopic")) {
         errorType = ServerError;
@@ -423,7 +439,7 @@ QByteArray VideoApi::listingPage(const QString &pageIndex, const QString &pageSi
     if (date)
         json.insert(QStringLiteral("Key"), *date);
     QByteArray body;
-    if (!exchange("POST", path, compactJson(json), kJsonType, false, &body, false))
+    if (!exchange("POST", path, compactJson(json), kJsonType, false, &body, nullptr))
         return QByteArray();
     errorType = body.isEmpty() ? ServerError : NoError;
     return body;

@@ -33,18 +33,21 @@ public:
     // Bounds of one listing: pages asked for, and bytes accepted in one reply.
     static constexpr int kMaxListingPages = 100;
     static constexpr qint64 kMaxReplyBytes = 1 << 20;
-    // How long the device may still be carrying out a command after its time-out.
-    static constexpr int kLateAnswerMs = 20000;
+    // How long a command's answer is still awaited after its time-out: no longer than the
+    // device was allowed for the command itself.
+    static constexpr int kLateAnswerMs = kTimeoutMs;
 
     explicit VideoApi(QObject *parent = nullptr);
     ~VideoApi() override;
 
     // After a command's time-out, when the device had received the whole command, its reply
-    // is kept (at most kLateAnswerMs) instead of aborted, so that the caller can let the
-    // device finish it before the next one: lateAnswerEnded tells when it did.
+    // is kept (at most kLateAnswerMs) instead of aborted, so that the caller can follow what
+    // the device did with it: lateAnswerEnded tells.
     void setWatchLateAnswers(bool watch) { m_watchLate = watch; }
     // A command that timed out may still be carried out by the device.
     bool hasLateAnswer() const { return m_late != nullptr; }
+    // The last request on this object ended by its time-out (not by an answer or a network error).
+    bool timedOut() const { return m_timedOut; }
 
     // The device address: TrainingIP when it holds a valid IPv4 address, else empty.
     static QString deviceAddress();
@@ -57,8 +60,9 @@ public:
     QString errorText();
 
 signals:
-    // The reply of a command that timed out has ended (answered, failed or given up).
-    void lateAnswerEnded();
+    // The reply of a command that timed out has ended: answered when the device answered it
+    // (late), ok when that answer was a success as the command's own test reads it.
+    void lateAnswerEnded(bool answered, bool ok);
 
 public slots:
     bool startRecord();
@@ -105,16 +109,22 @@ public slots:
     QString getPlayStream6();
 
 private:
+    // A command's test of the device's answer: its result, setting the code as it reads.
+    using Judge = bool (VideoApi::*)(const QByteArray &body);
+
     // One exchange: true with the body when a reply came in time without a network
     // error; false otherwise (the code is 1 after a time-out, else unchanged). A command
-    // changes the device's state (its late answer may be watched); a read does not.
+    // (with the test of its answer) changes the device's state and its late answer may be
+    // watched; a read (no test) does not.
     bool exchange(const QByteArray &verb, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                  bool withLength, QByteArray *reply, bool command = true);
-    void watchLateAnswer(QNetworkReply *reply);
+                  bool withLength, QByteArray *reply, Judge judge);
+    void watchLateAnswer(QNetworkReply *reply, Judge judge);
     bool formCommand(const QString &path, const QByteArray &form);
     bool jsonCommand(const QString &path, const QJsonObject &json);
     // "OK" test of the command replies.
     bool judgeOk(const QByteArray &body);
+    // The duplicate-RTSP switch: the device echoes its state, whichever was asked for.
+    bool judgeDupRtsp(const QByteArray &body);
     QByteArray listingPage(const QString &pageIndex, const QString &pageSize, const QString *date);
     bool allPages(const QString *date, RecordFilesInfo &list);
     QString streamUrl(int n);
@@ -122,6 +132,7 @@ private:
     QTimer timer;
     NetWorkHttpErrorType errorType = NoError;
     bool m_busy = false;
+    bool m_timedOut = false;
     bool m_watchLate = false;
     QNetworkReply *m_late = nullptr;
 };

@@ -102,3 +102,11 @@ bool DeviceSimulator::setCatalog(const QJsonObject &catalog) const
 {
     return m_process.control(QStringLiteral("catalog"), catalog);
 }
+
+bool DeviceSimulator::delayCommand(const QString &cmd, int delayMs, int count) const
+{
+    const QJsonObject rule{{QStringLiteral("cmd"), cmd}, {QStringLiteral("delayMs"), delayMs}, {QStringLiteral("count"), count}};
+    return httpRequest("POST", m_process.baseUrl() + QStringLiteral("/__control/delay"),
+                       QJsonDocument(rule).toJson(QJsonDocument::Compact), "application/json")
+               .status == 200;
+}

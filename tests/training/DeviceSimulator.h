@@ -42,6 +42,12 @@ public:
     // that request (as its request number from or later).
     void whenReceived(const QString &request, QObject *context, std::function<void()> act, int from = 0) const;
 
+    // The device's delay rule: it carries out the next count commands named cmd ("startRecord",
+    // "mainChn"...) only delayMs after they came, and answers then; kNeverAnswers: it never
+    // carries them out nor answers (until reset).
+    static constexpr int kNeverAnswers = -1;
+    bool delayCommand(const QString &cmd, int delayMs, int count = 1) const;
+
     // Clears both logs and fault rules and puts the device back to idle.
     bool reset() const;
     // Sets the given state fields and answers the whole state.

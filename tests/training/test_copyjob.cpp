@@ -29,7 +29,11 @@
 #include <atomic>
 #include <memory>
 
+#include <fcntl.h>
+#include <linux/types.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A copy job of the video files page: downloads from the device stand-in into the
@@ -57,6 +61,11 @@ private slots:
     void stickUnmountedMidCopy();
     void stickFillsUp_data();
     void stickFillsUp();
+    void linkOnTheStick_data();
+    void linkOnTheStick();
+    void copiedFilesSurviveAPull_data();
+    void copiedFilesSurviveAPull();
+    void pipeInTheDayFolder();
     void deleteOnlyDayFolders();
     void timeAndUnitTexts();
 
@@ -479,7 +488,8 @@ void TestCopyJob::stickPulledMidCopy()
     QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("The USB stick was removed"));
     QVERIFY(!QFileInfo::exists(stick));
-    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+    // The recordings the stick did not keep stay on this computer.
+    QCOMPARE(filesUnder(UDiskCopier::dayFolder(kDay)).size(), files.size());
 }
 
 namespace {
@@ -498,21 +508,34 @@ public:
     }
     QString point() const { return m_dir.filePath(QStringLiteral("media/STICK")); }
     QString image() const { return m_dir.filePath(QStringLiteral("stick.img")); }
-    // An ext4 image of the given size, loop-mounted.
-    bool mountImage(int mib)
+    // An ext4 image of the given size, loop-mounted (with the mount options given).
+    bool mountImage(int mib, const QString &options = QString())
     {
         QFile f(image());
         if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(mib) << 20))
             return false;
         f.close();
-        return QProcess::execute(QStringLiteral("mkfs.ext4"), {"-q", "-F", image()}) == 0 && remount();
+        return QProcess::execute(QStringLiteral("mkfs.ext4"), {"-q", "-F", image()}) == 0 && remount(options);
     }
     // The image again, once the loop device of its last mount has gone.
-    bool remount()
+    bool remount(const QString &options = QString())
     {
         if (!waitUntil([this] { return loopDevices().isEmpty(); }, 10000) || !QDir().mkpath(point()))
             return false;
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image(), point()}) == 0;
+        const QString all = options.isEmpty() ? QStringLiteral("loop") : QStringLiteral("loop,") + options;
+        return QProcess::execute(QStringLiteral("mount"), {"-o", all, image(), point()}) == 0;
+    }
+    // As a stick pulled out at this moment: the file system stops where it stands, and what
+    // was not yet written through to the stick is lost (its journal is not flushed).
+    bool cutPower()
+    {
+        const int fd = ::open(QFile::encodeName(point()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        __u32 noLogFlush = 2;
+        const bool ok = ::ioctl(fd, _IOR('X', 125, __u32), &noLogFlush) == 0;
+        ::close(fd);
+        return ok && QProcess::execute(QStringLiteral("umount"), {point()}) == 0;
     }
     bool mountTmpfs(int mib)
     {
@@ -597,7 +620,7 @@ void TestCopyJob::stickUnmountedMidCopy()
     QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("The USB stick was removed"));
     QCOMPARE(QDir(stick.point()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+    QCOMPARE(filesUnder(UDiskCopier::dayFolder(kDay)).size(), files.size());
 
     // Back in: what was cut off is there only under its temporary name.
     QVERIFY(stick.remount());
@@ -610,6 +633,7 @@ void TestCopyJob::stickUnmountedMidCopy()
     QCOMPARE(filesUnder(stick.point()), copied);
     QCOMPARE(readFile(stick.point() + QLatin1Char('/') + copied.at(0)),
              m_content.value(QStringLiteral("20200315_10_30_25_teacher.mp4")));
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
 }
 
 // Another writer takes the stick's room during the copy: the job tells a full stick, in the
@@ -669,6 +693,134 @@ void TestCopyJob::stickFillsUp()
     QCOMPARE(view.job()->failure(), CopyJob::StickFull);
     QCOMPARE(text, told);
     QCOMPARE(filesUnder(stick.point()), QStringList{QStringLiteral("filler")});
+}
+
+// A stick anyone can make, with a link where the copy goes (the demonstration folder, or a
+// folder further down) to a folder of this computer: the copy stops at the link with its
+// reason, writes nothing through it, and the recordings stay here.
+void TestCopyJob::linkOnTheStick_data()
+{
+    QTest::addColumn<QString>("link"); // on the stick, to the outside folder
+    QTest::addColumn<QStringList>("kept"); // on the stick after the copy
+    QTest::newRow("the demonstration folder") << "Demos" << QStringList();
+    QTest::newRow("a practice group's folder")
+        << "Practice/Student group one"
+        << QStringList{"Demos/SF20200315_10_30_25.mp4", "Demos/SF20200315_14_00_00.mp4"};
+}
+
+void TestCopyJob::linkOnTheStick()
+{
+    QFETCH(QString, link);
+    QFETCH(QStringList, kept);
+    if (!mayMount())
+        QSKIP("mounting a stick image needs root");
+    MountedStick stick;
+    if (!stick.mountImage(32))
+        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+    QTemporaryDir outside;
+    const QString precious = outside.filePath(QFileInfo(link).fileName() == QLatin1String("Demos")
+                                                  ? QStringLiteral("SF20200315_10_30_25.mp4")
+                                                  : QStringLiteral("S120200315_10_30_25.mp4"));
+    QVERIFY(writeFile(precious, "the teacher's own file"));
+    const QString at = stick.point() + QLatin1Char('/') + link;
+    QVERIFY(QDir().mkpath(QFileInfo(at).path()));
+    QVERIFY(QFile::link(outside.path(), at));
+
+    QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "sf");
+    files += records(QStringLiteral("student1"), QStringLiteral("student_full"), QStringLiteral("student1"));
+    QCOMPARE(files.size(), 3);
+    DownLoadFileProcessView view;
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk(files, stick.point(), totalOf(files), kDay, true);
+    QVERIFY(done.count() > 0 || done.wait(30000));
+    QCOMPARE(view.jobState(), CopyJob::Failed);
+    QCOMPARE(view.job()->failure(), CopyJob::LinkOnStick);
+    QCOMPARE(view.errorText(),
+             QStringLiteral("A folder on the USB stick is a link: the copy stopped. Please remove the link and try again"));
+    view.setStyleSheet(programStyleSheet());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_sticklink_") + QString::fromLatin1(QTest::currentDataTag())
+                                      .section(QLatin1Char(' '), 1, 1)));
+    QCOMPARE(filesUnder(outside.path()), QStringList{QFileInfo(precious).fileName()});
+    QCOMPARE(readFile(precious), QByteArray("the teacher's own file"));
+    QCOMPARE(filesUnder(stick.point()), kept);
+    QVERIFY(QFileInfo(at).isSymLink());
+    // Nothing is lost: the day's recordings are still here, whole.
+    const QString day = UDiskCopier::dayFolder(kDay);
+    QCOMPARE(filesUnder(day), (QStringList{"Demos/SF20200315_10_30_25.mp4", "Demos/SF20200315_14_00_00.mp4",
+                                           "Practice/Student group one/S120200315_10_30_25.mp4"}));
+    QCOMPARE(readFile(day + QStringLiteral("/Demos/SF20200315_10_30_25.mp4")),
+             m_content.value(QStringLiteral("20200315_10_30_25_teacher.mp4")));
+}
+
+// The stick is pulled (its file system stops as at a power cut) the moment the job reports
+// its end: back in, every recording is there under its own name, whole.
+void TestCopyJob::copiedFilesSurviveAPull_data()
+{
+    QTest::addColumn<bool>("wholeDay");
+    QTest::addColumn<QStringList>("copied");
+    QTest::newRow("whole day") << true
+                               << QStringList{"Demos/SF20200315_10_30_25.mp4", "Demos/SF20200315_14_00_00.mp4",
+                                              "Practice/Student group one/S120200315_10_30_25.mp4"};
+    QTest::newRow("one by one") << false
+                                << QStringList{"S120200315_10_30_25.mp4", "SF20200315_10_30_25.mp4",
+                                               "SF20200315_14_00_00.mp4"};
+}
+
+void TestCopyJob::copiedFilesSurviveAPull()
+{
+    QFETCH(bool, wholeDay);
+    QFETCH(QStringList, copied);
+    if (!mayMount())
+        QSKIP("mounting a stick image needs root");
+    MountedStick stick;
+    // No commit of the stick's journal by time while the job runs: only what the copy syncs.
+    if (!stick.mountImage(32, QStringLiteral("commit=300")))
+        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+    QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "sf");
+    files += records(QStringLiteral("student1"), QStringLiteral("student_full"), QStringLiteral("student1"));
+    QCOMPARE(files.size(), 3);
+    CopyJob job;
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, stick.point(), kDay, wholeDay));
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(job.state(), CopyJob::Finished);
+    QVERIFY(stick.cutPower());
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+
+    QVERIFY(stick.remount());
+    QCOMPARE(filesUnder(stick.point()), copied);
+    for (const QString &name : copied) {
+        const QString source = name.contains(QLatin1String("S1")) ? QStringLiteral("20200315_10_30_25_student1.mp4")
+                               : name.contains(QLatin1String("_14_")) ? QStringLiteral("20200315_14_00_00_teacher.mp4")
+                                                                      : QStringLiteral("20200315_10_30_25_teacher.mp4");
+        QCOMPARE(readFile(stick.point() + QLatin1Char('/') + name), m_content.value(source));
+    }
+}
+
+// A pipe stands in the day folder where a downloaded recording was: the copy does not wait
+// on it for a writer, it fails at once and keeps the recordings here.
+void TestCopyJob::pipeInTheDayFolder()
+{
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    CopyJob job;
+    connect(
+        &job, &CopyJob::copyStarted, this,
+        [&job] {
+            const QByteArray local = QFile::encodeName(job.localPaths().at(1));
+            QVERIFY(::unlink(local.constData()) == 0 && ::mkfifo(local.constData(), 0600) == 0);
+        },
+        Qt::DirectConnection);
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, m_stick->path(), kDay, false));
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(job.state(), CopyJob::Failed);
+    QCOMPARE(job.failure(), CopyJob::CopyFailed);
+    QCOMPARE(filesUnder(m_stick->path()), QStringList{QStringLiteral("SF20200315_10_30_25.mp4")});
+    QVERIFY(QFileInfo::exists(job.localPaths().at(0)));
 }
 
 void TestCopyJob::deleteOnlyDayFolders()

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-// The ordered line of device commands against the device stand-in, whose delay rule keeps
+// The ordered line of device commands against the device stand-in, whose delay rules keep
 // a command waiting while others are added.
 class TestDeviceCommandLine : public QObject
 {
@@ -20,8 +20,8 @@ private slots:
     void commandsGoOutInOrder();
     void endingDropsWaitingAndSendsClosing();
     void endedLineWithoutClosingHoldsNoOne();
-    void lateFinishingCommand_data();
-    void lateFinishingCommand();
+    void lateOrSilentDevice_data();
+    void lateOrSilentDevice();
 
 private:
     // The next request to the path answers after ms.
@@ -159,55 +159,77 @@ void TestDeviceCommandLine::endedLineWithoutClosingHoldsNoOne()
     QCOMPARE(results, QStringList{QStringLiteral("second ok")});
 }
 
-// The device takes 6 s over a command: the client gives up after 5 s and the device still
-// carries the command out a second later. What the line sends next waits for that, and a
-// state that timed out is sent again, so the device ends on what the page shows.
-void TestDeviceCommandLine::lateFinishingCommand_data()
+// The device is slow or silent over a command: its failure is reported at the client's
+// time-out, its late answer (when one comes) reaches the command's late handler, and the
+// command added meanwhile goes out once that answer came, or at the latest when it was given up.
+void TestDeviceCommandLine::lateOrSilentDevice_data()
 {
     QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("delayMs"); // before the device carries out first
     QTest::addColumn<QString>("then"); // added while the first waits
-    QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QStringList>("results");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("held");
-    QTest::newRow("a newer choice goes after the late one")
-        << "mainChn 2"
-        << "mainChn 3" << QStringList{mainChn(2), mainChn(3)} << QStringList{"mainChn 3 ok"} << "mainChn"
+    const int late = VideoApi::kTimeoutMs + 1500;
+    const int never = DeviceSimulator::kNeverAnswers;
+    QTest::newRow("a late choice, then a newer one")
+        << "mainChn 2" << late << "mainChn 3"
+        << QStringList{"mainChn 2 failed", "mainChn 2 late ok", "mainChn 3 ok"} << "mainChn"
         << "3";
-    QTest::newRow("the late choice is sent again")
-        << "mainChn 2" << QString() << QStringList{mainChn(2), mainChn(2)} << QStringList{"mainChn 2 ok"} << "mainChn"
-        << "2";
-    QTest::newRow("a stop goes after the late start")
-        << "startRecord"
-        << "stopRecord" << QStringList{kStartRecord, kStopRecord}
-        << QStringList{"startRecord failed", "stopRecord ok"} << "record"
+    QTest::newRow("a late start, then a stop")
+        << "startRecord" << late << "stopRecord"
+        << QStringList{"startRecord failed", "startRecord late ok", "stopRecord ok"} << "record"
         << "idle";
+    QTest::newRow("a silent start, then a choice")
+        << "startRecord" << never << "mainChn 3"
+        << QStringList{"startRecord failed", "startRecord unanswered", "mainChn 3 ok"} << "mainChn"
+        << "3";
+    QTest::newRow("a silent choice, then another")
+        << "mainChn 2" << never << "mainChn 3"
+        << QStringList{"mainChn 2 failed", "mainChn 2 unanswered", "mainChn 3 ok"} << "mainChn"
+        << "3";
 }
 
-void TestDeviceCommandLine::lateFinishingCommand()
+void TestDeviceCommandLine::lateOrSilentDevice()
 {
     QFETCH(QString, first);
+    QFETCH(int, delayMs);
     QFETCH(QString, then);
-    QFETCH(QStringList, requests);
     QFETCH(QStringList, results);
     QFETCH(QString, field);
     QFETCH(QString, held);
-    QVERIFY(delayNext(step(first).path, VideoApi::kTimeoutMs + 1000));
+    QVERIFY(m_device->delayCommand(first.section(QLatin1Char(' '), 0, 0), delayMs));
     DeviceCommandLine line;
     QStringList reported;
+    QElapsedTimer clock;
+    qint64 toldAt = -1;
     auto add = [&](const QString &name) {
         const Step s = step(name);
         line.add(
-            s.command, [&reported, name](bool ok, VideoApi &) { reported << name + (ok ? " ok" : " failed"); },
-            s.kind);
+            s.command,
+            [&, name](bool ok, VideoApi &) {
+                reported << name + (ok ? " ok" : " failed");
+                if (name == first)
+                    toldAt = clock.elapsed();
+            },
+            s.kind,
+            [&reported, name](bool answered, bool ok, VideoApi &) {
+                reported << name + (!answered ? " unanswered" : ok ? " late ok" : " late failed");
+            });
     };
-    if (!then.isEmpty())
-        m_device->whenReceived(step(first).request, this, [&] { add(then); });
+    qint64 thenSentAt = -1;
+    m_device->whenReceived(step(first).request, this, [&] { add(then); });
+    m_device->whenReceived(step(then).request, this, [&] { thenSentAt = clock.elapsed(); }, 1);
+    clock.start();
     add(first);
-    QVERIFY(waitUntil([&] { return line.isIdle(); }, 3 * VideoApi::kTimeoutMs));
-    QCOMPARE(m_device->state().value(field).toVariant().toString(), held);
+    QVERIFY(waitUntil([&] { return line.isIdle(); }, 4 * VideoApi::kTimeoutMs));
     QCOMPARE(reported, results);
-    QCOMPARE(m_device->requests(), requests);
+    QCOMPARE(m_device->requests(), (QStringList{step(first).request, step(then).request}));
+    QCOMPARE(m_device->state().value(field).toVariant().toString(), held);
+    // Told at the client's time-out, and the next command held no longer than one more.
+    QVERIFY2(toldAt >= VideoApi::kTimeoutMs && toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(toldAt)));
+    QVERIFY(waitUntil([&] { return thenSentAt >= 0; }, 2000));
+    QVERIFY2(thenSentAt - toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(thenSentAt - toldAt)));
 }
 
 QTEST_MAIN(TestDeviceCommandLine)

@@ -15,6 +15,7 @@
 #include "TrainingWidget.h"
 #include "VLCGroupingControl.h"
 #include "VLCGroupingPlayer.h"
+#include "VideoApi.h"
 #include "ViewRecordBtnWidget.h"
 #include "VlcMedia.h"
 #include "VlcMediaPlayer.h"
@@ -46,6 +47,11 @@ private slots:
     void demosStartsLiveAndPlays();
     void recordingFollowsTheDevice();
     void recordAfterStopTimeoutStartsNothing();
+    void lateRecordStartIsFollowed_data();
+    void lateRecordStartIsFollowed();
+    void leavingDuringALateStartStopsIt();
+    void silentDeviceIsTold_data();
+    void silentDeviceIsTold();
     void groupingStartsAndSelectsChannels();
     void leavingWhileRecordingAsks_data();
     void leavingWhileRecordingAsks();
@@ -128,6 +134,24 @@ bool realClick(const QPoint &p, int repeat = 1)
                        QStringLiteral("--delay"), QStringLiteral("90"), QStringLiteral("1")});
 }
 
+// A selection press on a tile: two presses within the double-press interval.
+void doublePress(VLCGroupingPlayer *tile)
+{
+    QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(100);
+    QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
+}
+
+// One row for each live page.
+void addPageRows()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
+    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+}
+
 QPoint centreOf(QWidget *w)
 {
     return w->mapToGlobal(w->rect().center());
@@ -191,6 +215,8 @@ void TestTrainingPages::cleanup()
     else if (current == TrainingBar::GroupingPage)
         m_bar->groupingView()->onClose();
     QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+    // A page's last commands wait for a late answer: they go before the next case starts.
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 3 * VideoApi::kTimeoutMs));
 }
 
 void TestTrainingPages::cleanupTestCase()
@@ -291,14 +317,13 @@ void TestTrainingPages::recordingFollowsTheDevice()
     }
 }
 
-// The first stopRecord of a recording start times out: nothing starts, nothing is shown,
-// and the tool bar takes taps again.
+// The first stopRecord of a recording start times out: nothing starts, the time-out is
+// told, and the tool bar takes taps again.
 void TestTrainingPages::recordAfterStopTimeoutStartsNothing()
 {
     m_bar->switchToDemosView();
     DemosView *demos = m_bar->demosView();
     QVERIFY(demos->isLiveOn());
-    const QString message = demos->videoTile()->message();
     QVERIFY(m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("hang")},
                                                      {QStringLiteral("path"), QStringLiteral("/action/SetRecordTopic")},
                                                      {QStringLiteral("count"), 1}}));
@@ -311,8 +336,134 @@ void TestTrainingPages::recordAfterStopTimeoutStartsNothing()
     QVERIFY(!demos->isRecording());
     QCOMPARE(demos->toolBar()->currentPage(), 0);
     QVERIFY(demos->toolBar()->isEnabled());
-    QCOMPARE(demos->videoTile()->message(), message);
+    QCOMPARE(demos->videoTile()->message(),
+             QStringLiteral("Request timeout, please check network connection or IP Settings"));
+    QVERIFY(demos->videoTile()->messageLabel()->isVisible());
     QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("idle"));
+}
+
+void TestTrainingPages::lateRecordStartIsFollowed_data()
+{
+    addPageRows();
+}
+
+// The device starts recording only after the client's time-out: the page tells the time-out,
+// then follows the device's late answer and shows the recording, which the stop ends.
+void TestTrainingPages::lateRecordStartIsFollowed()
+{
+    QFETCH(int, page);
+    const bool demos = page == TrainingBar::DemosPage;
+    demos ? m_bar->switchToDemosView() : m_bar->switchToGroupingView();
+    ViewRecordBtnWidget *toolBar = demos ? m_bar->demosView()->toolBar() : m_bar->groupingView()->toolBar();
+    VLCGroupingPlayer *tile = demos ? m_bar->demosView()->videoTile() : m_bar->groupingView()->teacherTile();
+    auto recording = [&] { return demos ? m_bar->demosView()->isRecording() : m_bar->groupingView()->isRecording(); };
+    QVERIFY(demos ? m_bar->demosView()->isLiveOn() : m_bar->groupingView()->isLiveOn());
+    QVERIFY(m_device->delayCommand(QStringLiteral("startRecord"), VideoApi::kTimeoutMs + 1500));
+    const int before = commands().size();
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(toolBar, "toolButtonStartRecord")->click();
+    QCOMPARE(tile->message(), QStringLiteral("Request timeout, please check network connection or IP Settings"));
+    QVERIFY(!recording());
+    QVERIFY(waitUntil(recording, 2 * VideoApi::kTimeoutMs));
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("running"));
+    QCOMPARE(toolBar->currentPage(), 1);
+    QVERIFY(demos ? m_bar->demosView()->recordTimer()->isActive() : m_bar->groupingView()->recordTimer()->isActive());
+
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(toolBar, "toolButtonStopRecord")->click();
+    QCOMPARE_LINES(commands().mid(before), (QStringList{kStopRecord, kStartRecord, kStopRecord}));
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("idle"));
+    QCOMPARE(toolBar->currentPage(), 0);
+}
+
+// The teacher leaves the page at the time-out of a start the device carries out later: the
+// stop that leaving sends reaches the device after that start, and nothing records.
+void TestTrainingPages::leavingDuringALateStartStopsIt()
+{
+    m_bar->switchToDemosView();
+    DemosView *demos = m_bar->demosView();
+    QVERIFY(demos->isLiveOn());
+    QVERIFY(m_device->delayCommand(QStringLiteral("startRecord"), VideoApi::kTimeoutMs + 1500));
+    const int before = commands().size();
+    QTest::qWait(QApplication::doubleClickInterval());
+    toolButton(demos->toolBar(), "toolButtonStartRecord")->click();
+    QVERIFY(!demos->isRecording());
+    QElapsedTimer t;
+    t.start();
+    demos->onQuitTraining();
+    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(m_bar->trainingWidget()->currentIndex(), int(TrainingBar::EmptyPage));
+    QVERIFY(waitUntil(DeviceCommandLine::allIdle, 3 * VideoApi::kTimeoutMs));
+    QCOMPARE_LINES(commands().mid(before), (QStringList{kStopRecord, kStartRecord, kStopRecord, kStopLive}));
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), QStringLiteral("idle"));
+    QCOMPARE(deviceState().value(QStringLiteral("live")).toBool(), false);
+}
+
+// A device that never answers a command of the group practice page: the page tells it at the
+// client's time-out, keeps showing what the device last confirmed, and the teacher's next
+// choice reaches the device no later than one more time-out after.
+void TestTrainingPages::silentDeviceIsTold_data()
+{
+    QTest::addColumn<QString>("silent"); // the command the device never answers
+    QTest::addColumn<bool>("recordFirst");
+    QTest::addColumn<QString>("press"); // "record", "pause", "stop" or "B" (double press on tile B)
+    QTest::addColumn<QString>("request"); // as the device logs the silent command
+    QTest::newRow("record") << "startRecord" << false << "record" << kStartRecord;
+    QTest::newRow("pause") << "pauseRecord" << true << "pause" << kPauseRecord;
+    QTest::newRow("stop") << "stopRecord" << true << "stop" << kStopRecord;
+    QTest::newRow("a channel") << "mainChn" << false << "B" << mainChn(2);
+}
+
+void TestTrainingPages::silentDeviceIsTold()
+{
+    QFETCH(QString, silent);
+    QFETCH(bool, recordFirst);
+    QFETCH(QString, press);
+    QFETCH(QString, request);
+    m_bar->switchToGroupingView();
+    GroupingView *view = m_bar->groupingView();
+    ViewRecordBtnWidget *toolBar = view->toolBar();
+    if (recordFirst) {
+        QTest::qWait(QApplication::doubleClickInterval());
+        toolButton(toolBar, "toolButtonStartRecord")->click();
+        QVERIFY(view->isRecording());
+    }
+    const QString record = deviceState().value(QStringLiteral("record")).toString();
+    QVERIFY(m_device->delayCommand(silent, DeviceSimulator::kNeverAnswers));
+    const int before = commands().size();
+    const QString timeout = QStringLiteral("Request timeout, please check network connection or IP Settings");
+    QVERIFY(view->teacherTile()->message() != timeout);
+    QTest::qWait(QApplication::doubleClickInterval());
+    QElapsedTimer clock;
+    clock.start();
+    if (press == QLatin1String("B"))
+        doublePress(view->studentTile(1));
+    else
+        toolButton(toolBar, press == QLatin1String("record")  ? "toolButtonStartRecord"
+                            : press == QLatin1String("pause") ? "toolButtonPauseRecord"
+                                                              : "toolButtonStopRecord")
+            ->click();
+    QVERIFY(waitUntil([&] { return view->teacherTile()->message() == timeout; }, 3 * VideoApi::kTimeoutMs));
+    const qint64 toldAt = clock.elapsed();
+    QVERIFY2(toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(toldAt)));
+    QVERIFY(view->teacherTile()->messageLabel()->isVisible());
+    // What the device confirmed last: the recording as it was, channel 1 on top.
+    QCOMPARE(view->isRecording(), recordFirst);
+    QVERIFY(!view->isPaused());
+    QCOMPARE(view->teacherTile()->channel(), 1);
+
+    // The next choice goes out once the silent command was given up, and takes effect.
+    doublePress(view->studentTile(2));
+    QVERIFY(waitUntil([&] { return commands().mid(before).contains(mainChn(3)); }, 4 * VideoApi::kTimeoutMs));
+    const qint64 nextAt = clock.elapsed();
+    QVERIFY2(nextAt - toldAt < VideoApi::kTimeoutMs + 2000, qPrintable(QString::number(nextAt - toldAt)));
+    QVERIFY(waitUntil([&] { return view->teacherTile()->channel() == 3; }, 5000));
+    QCOMPARE(deviceState().value(QStringLiteral("mainChn")).toInt(), 3);
+    QCOMPARE(deviceState().value(QStringLiteral("record")).toString(), record);
+    QCOMPARE(commands().mid(before).count(request), 1);
+    // The tool bar offers what the recording can do now.
+    QCOMPARE(toolBar->isPaused(), false);
+    QCOMPARE(toolBar->currentPage(), recordFirst ? 1 : 0);
 }
 
 void TestTrainingPages::groupingStartsAndSelectsChannels()
@@ -536,9 +687,7 @@ void TestTrainingPages::leavingDuringStart()
 
 void TestTrainingPages::reopenedWhileACommandWaits_data()
 {
-    QTest::addColumn<int>("page");
-    QTest::newRow("demonstration") << int(TrainingBar::DemosPage);
-    QTest::newRow("group practice") << int(TrainingBar::GroupingPage);
+    addPageRows();
 }
 
 // Live mode already runs (startLive answers "FAILED"); the teacher leaves while the page's
@@ -585,13 +734,6 @@ void TestTrainingPages::selectionsWhileACommandWaits()
     VLCGroupingPlayer *a = view->studentTile(0);
     VLCGroupingPlayer *b = view->studentTile(1);
     VLCGroupingPlayer *c = view->studentTile(2);
-    auto doublePress = [](VLCGroupingPlayer *tile) {
-        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::qWait(100);
-        QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(100, 100));
-    };
     auto delayNextChannel = [&] {
         QVERIFY(m_device->control().setFault(
             QJsonObject{{QStringLiteral("mode"), QStringLiteral("delay")},

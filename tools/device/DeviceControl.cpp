@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -94,6 +95,15 @@ void reply(httplib::Response &res, const std::string &text)
     res.set_content(text, "text/plain");
 }
 
+// The name a delay rule matches: the form's cmd up to "[", else the query's cmd.
+std::string commandName(const httplib::Request &req)
+{
+    const std::string cmd = formFields(req.body)["cmd"];
+    if (!cmd.empty())
+        return cmd.substr(0, cmd.find('['));
+    return queryField(req, "cmd");
+}
+
 } // namespace
 
 DeviceControl::DeviceControl(LocalServer &server, std::string fileRoot)
@@ -117,6 +127,13 @@ DeviceControl::DeviceControl(LocalServer &server, std::string fileRoot)
     // Before the catch-all routes, which would take these paths otherwise.
     server.addControl("state", [this](const httplib::Request &q, httplib::Response &r) { control(q, r); });
     server.addControl("catalog", [this](const httplib::Request &q, httplib::Response &r) { catalogControl(q, r); });
+    server.addControl("delay", [this](const httplib::Request &q, httplib::Response &r) { delayControl(q, r); });
+    server.onReset([this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_delays.clear();
+        ++m_delayGeneration;
+        m_delayWake.notify_all();
+    });
     // Anything else is logged too and answered as a real web server would.
     auto unknown = [](const httplib::Request &, httplib::Response &r) {
         r.status = 404;
@@ -139,8 +156,32 @@ bool DeviceControl::chunkedFiles()
     return m_chunkedFiles;
 }
 
+bool DeviceControl::holdCommand(const httplib::Request &req)
+{
+    const std::string name = commandName(req);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto rule = std::find_if(m_delays.begin(), m_delays.end(),
+                             [&name](const DelayRule &r) { return r.cmd == name && r.count != 0; });
+    if (rule == m_delays.end())
+        return true;
+    const int delayMs = rule->delayMs;
+    if (rule->count > 0)
+        --rule->count;
+    const unsigned generation = m_delayGeneration;
+    auto reset = [this, generation] { return m_delayGeneration != generation; };
+    if (delayMs < 0) {
+        m_delayWake.wait(lock, reset);
+        return false;
+    }
+    return !m_delayWake.wait_for(lock, std::chrono::milliseconds(delayMs), reset);
+}
+
 void DeviceControl::command(const httplib::Request &req, httplib::Response &res, const std::string &topic)
 {
+    if (!holdCommand(req)) {
+        res.status = 503;
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     bool ok = false;
     if (topic == "custom") {
@@ -200,6 +241,10 @@ void DeviceControl::command(const httplib::Request &req, httplib::Response &res,
 
 void DeviceControl::channelTopic(const httplib::Request &req, httplib::Response &res)
 {
+    if (!holdCommand(req)) {
+        res.status = 503;
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string cmd = queryField(req, "cmd");
     if (cmd.empty()) {
@@ -388,5 +433,22 @@ void DeviceControl::catalogControl(const httplib::Request &req, httplib::Respons
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_catalog = v.isMember("Dirs") ? v : Json::Value();
+    res.set_content("{}", "application/json");
+}
+
+void DeviceControl::delayControl(const httplib::Request &req, httplib::Response &res)
+{
+    bool parsed = false;
+    Json::Value v = LocalServer::parseJson(req.body, &parsed);
+    if (!parsed || !v.isObject() || !v["cmd"].isString() || !v["delayMs"].isInt()) {
+        res.status = 400;
+        return;
+    }
+    DelayRule rule;
+    rule.cmd = v["cmd"].asString();
+    rule.delayMs = v["delayMs"].asInt();
+    rule.count = v.get("count", 1).asInt();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delays.push_back(rule);
     res.set_content("{}", "application/json");
 }

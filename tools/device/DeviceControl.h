@@ -2,9 +2,11 @@
 
 #include "LocalServer.h"
 
+#include <condition_variable>
 #include <json/json.h>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The device's HTTP control interface: record, live, channel and name commands, the
 // clock and the recording listing, with the device state they change. Of the commands it
@@ -17,6 +19,14 @@
 // sets those fields and answers the whole state.
 // POST /__control/catalog with {"Root": ..., "Dirs": [...]} lists exactly that (values
 // passed through as given); a body without "Dirs" goes back to listing the file folder.
+//
+// Delay rule (a slow or silent device): POST /__control/delay with
+//   {cmd, delayMs, count}
+// makes the device take the next count (default 1; -1 all) commands named cmd (the form's
+// cmd up to "[", such as "startRecord" or "mainChn"; else the query's cmd) and carry each
+// out only delayMs later, answering then; delayMs -1: the device never carries it out and
+// never answers (the connection stays open until reset). Reset clears the rules and lets the
+// held commands go unanswered (503), without carrying them out.
 class DeviceControl
 {
 public:
@@ -31,6 +41,10 @@ private:
     void listing(const httplib::Request &req, httplib::Response &res);
     void control(const httplib::Request &req, httplib::Response &res);
     void catalogControl(const httplib::Request &req, httplib::Response &res);
+    void delayControl(const httplib::Request &req, httplib::Response &res);
+    // Waits as a delay rule for the command says; false: the command is not carried out
+    // (never, or the rules were reset meanwhile).
+    bool holdCommand(const httplib::Request &req);
 
     Json::Value stateJson() const;
     Json::Value scanFolder() const;
@@ -52,4 +66,14 @@ private:
     std::string m_user = "tavok";
     std::string m_password = "tavok";
     Json::Value m_catalog; // null: list the file folder
+
+    struct DelayRule
+    {
+        std::string cmd;
+        int delayMs = 0;
+        int count = 1;
+    };
+    std::vector<DelayRule> m_delays;
+    std::condition_variable m_delayWake;
+    unsigned m_delayGeneration = 0;
 };

@@ -39,6 +39,9 @@ DemosView::DemosView(QWidget *parent)
     connect(m_control, &RecordControl::secondsChanged, m_toolBar, &ViewRecordBtnWidget::setRecordTime);
     connect(m_control, &RecordControl::recordingStarted, m_toolBar, &ViewRecordBtnWidget::showRecordingPage);
     connect(m_control, &RecordControl::recordingStopped, m_toolBar, &ViewRecordBtnWidget::showStartRecordPage);
+    connect(m_control, &RecordControl::pausedChanged, m_toolBar, &ViewRecordBtnWidget::setPaused);
+    connect(m_control, &RecordControl::deviceTimedOut, m_tile,
+            [this](const QString &text) { m_tile->showMessage(text, true); });
     retranslateUI();
 }
 
@@ -95,39 +98,49 @@ void DemosView::start()
     }
     // From here the device may be live for this page, whatever the page learns.
     m_control->setLiveAsked(true);
-    line->add([](VideoApi &api) { return api.startLive(); },
-              [this, line](bool ok, VideoApi &api) { onLiveStarted(line, ok, api); });
+    DeviceCommandLine::Follow live;
+    live.answered = [this, line](bool ok, VideoApi &api) { onLiveStarted(line, ok, api); };
+    live.timedOut = [this](VideoApi &api) { failStart(api); };
+    // Never answered: the page stays dark and sends nothing more.
+    live.unanswered = [this] { m_control->setLiveAsked(false); };
+    line->follow([](VideoApi &api) { return api.startLive(); }, live);
 }
 
 void DemosView::onLiveStarted(DeviceCommandLine *line, bool ok, VideoApi &api)
 {
-    // "FAILED" (live runs already) is no reason to stop; a time-out or transport error is.
+    // "FAILED" (live runs already) is no reason to stop; a transport error is.
     if (!ok && api.errorCode() != VideoApi::ServerError) {
         m_control->setLiveAsked(false);
         failStart(api);
         return;
     }
-    line->addNext([](VideoApi &api) { return api.setStartRtspLive(true); },
-                  [this, line](bool ok, VideoApi &api) {
-                      if (!ok) {
-                          failStart(api);
-                          return;
-                      }
-                      line->addNext([](VideoApi &api) { return api.setChannelTop(1); },
-                                    [this, line](bool ok, VideoApi &api) {
-                                        if (!ok) {
-                                            failStart(api);
-                                            return;
-                                        }
-                                        const QString url = api.getPlayLiveRtsp();
-                                        m_control->setLiveOn(true);
-                                        line->addNext([](VideoApi &api) { return api.setRecorderEnable(1, 3); },
-                                                      [this, url](bool, VideoApi &) {
-                                                          m_tile->open(url, false);
-                                                          m_tile->play();
-                                                      });
-                                    });
-                  });
+    startStep(line, [](VideoApi &api) { return api.setStartRtspLive(true); },
+              [this, line](VideoApi &) {
+                  startStep(line, [](VideoApi &api) { return api.setChannelTop(1); },
+                            [this, line](VideoApi &api) {
+                                const QString url = api.getPlayLiveRtsp();
+                                m_control->setLiveOn(true);
+                                line->addNext([](VideoApi &api) { return api.setRecorderEnable(1, 3); },
+                                              [this, url](bool, VideoApi &) {
+                                                  m_tile->open(url, false);
+                                                  m_tile->play();
+                                              });
+                            });
+              });
+}
+
+void DemosView::startStep(DeviceCommandLine *line, std::function<bool(VideoApi &)> command,
+                          std::function<void(VideoApi &)> next)
+{
+    DeviceCommandLine::Follow step;
+    step.answered = [this, next](bool ok, VideoApi &api) {
+        if (ok)
+            next(api);
+        else
+            failStart(api);
+    };
+    step.timedOut = [this](VideoApi &api) { failStart(api); };
+    line->followNext(std::move(command), step);
 }
 
 void DemosView::failStart(VideoApi &api)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class DeviceCommandLine;
 class QTimer;
 class RecordControl;
@@ -51,6 +53,10 @@ protected:
 private:
     void onLiveStarted(DeviceCommandLine *line, bool ok, VideoApi &api);
     void failStart(VideoApi &api);
+    // A step of the start after startLive: next runs once the device has taken it (in time or
+    // late); a failure or a time-out ends the start with its reason on the tile.
+    void startStep(DeviceCommandLine *line, std::function<bool(VideoApi &)> command,
+                   std::function<void(VideoApi &)> next);
     void leave();
     void placeToolBar();
 

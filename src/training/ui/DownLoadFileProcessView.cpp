@@ -224,6 +224,8 @@ QString DownLoadFileProcessView::errorText() const
         return tr("The USB stick was removed");
     case CopyJob::CopyFailed:
         return tr("Copying to the USB stick failed");
+    case CopyJob::LinkOnStick:
+        return tr("A folder on the USB stick is a link: the copy stopped. Please remove the link and try again");
     case CopyJob::NoFailure:
         break;
     }

@@ -95,6 +95,9 @@ GroupingView::GroupingView(QWidget *parent)
     connect(m_control, &RecordControl::secondsChanged, this, &GroupingView::updateLabelRecordTime);
     connect(m_control, &RecordControl::recordingStarted, m_toolBar, &ViewRecordBtnWidget::showRecordingPage);
     connect(m_control, &RecordControl::recordingStopped, m_toolBar, &ViewRecordBtnWidget::showStartRecordPage);
+    connect(m_control, &RecordControl::pausedChanged, m_toolBar, &ViewRecordBtnWidget::setPaused);
+    connect(m_control, &RecordControl::deviceTimedOut, m_large,
+            [this](const QString &text) { m_large->showMessage(text, true); });
 }
 
 GroupingView::~GroupingView() = default;
@@ -182,17 +185,22 @@ void GroupingView::start()
     }
     // From here the device may be live for this page, whatever the page learns.
     m_control->setLiveAsked(true);
-    line->add([](VideoApi &api) { return api.startLive(); },
-              [this, line](bool ok, VideoApi &api) {
-                  // "FAILED" (live runs already) is no reason to stop; a time-out or transport error is.
-                  if (!ok && api.errorCode() != VideoApi::ServerError) {
-                      m_control->setLiveAsked(false);
-                      m_control->setLiveOn(false);
-                      showOnAllTiles(api.errorText(), false);
-                      return;
-                  }
-                  onLiveStarted(line);
-              });
+    DeviceCommandLine::Follow live;
+    live.answered = [this, line](bool ok, VideoApi &api) {
+        // "FAILED" (live runs already) is no reason to stop; a transport error is.
+        if (!ok && api.errorCode() != VideoApi::ServerError) {
+            m_control->setLiveAsked(false);
+            m_control->setLiveOn(false);
+            showOnAllTiles(api.errorText(), false);
+            return;
+        }
+        onLiveStarted(line);
+    };
+    // Told at once; a late answer still brings the page up.
+    live.timedOut = [this](VideoApi &api) { showOnAllTiles(api.errorText(), false); };
+    // Never answered: the page stays dark and sends nothing more.
+    live.unanswered = [this] { m_control->setLiveAsked(false); };
+    line->follow([](VideoApi &api) { return api.startLive(); }, live);
 }
 
 void GroupingView::onLiveStarted(DeviceCommandLine *line)
@@ -238,8 +246,11 @@ void GroupingView::putOnTop(int channel)
     DeviceCommandLine *line = m_control->line();
     if (!line)
         return;
-    line->add([channel](VideoApi &api) { return api.setChannelTop(channel); },
-              [this, channel](bool, VideoApi &) { setTopChannel(channel); }, QStringLiteral("mainChn"));
+    // The large tile names the channel the device put on top, once it has answered.
+    DeviceCommandLine::Follow follow;
+    follow.answered = [this, channel](bool, VideoApi &) { setTopChannel(channel); };
+    follow.timedOut = [this](VideoApi &api) { m_large->showMessage(api.errorText(), true); };
+    line->follow([channel](VideoApi &api) { return api.setChannelTop(channel); }, follow, QStringLiteral("mainChn"));
 }
 
 void GroupingView::onSelected(VLCGroupingPlayer *source)

@@ -185,6 +185,12 @@ void ViewRecordBtnWidget::onPauseClicked()
         emit pauseRecord();
 }
 
+void ViewRecordBtnWidget::setPaused(bool paused)
+{
+    m_paused = paused;
+    setPauseButton(paused);
+}
+
 void ViewRecordBtnWidget::setPauseButton(bool offerContinue)
 {
     m_pauseRecord->setText(offerContinue ? tr(" continue") : tr(" pause"));

@@ -25,6 +25,8 @@ public:
     void showSureCopyPage();
     void showQuitPage();
     void setRecordTime(qint64 seconds);
+    // The pause button as the recording is: offering continue while paused.
+    void setPaused(bool paused);
     void retranslateUI();
 
     qint64 recordSeconds() const { return m_recordSeconds; }
