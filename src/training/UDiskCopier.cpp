@@ -11,6 +11,11 @@
 
 #include <memory>
 
+namespace {
+const QFileDevice::Permissions kStickFileMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+} // namespace
+
 UDiskCopier::UDiskCopier(QObject *parent)
     : QObject(parent)
 {}
@@ -102,6 +107,9 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
              QStringLiteral("cannot write ") + out.fileName());
         return false;
     }
+    // A stick is handed on: what is copied to it is readable by all (where its filesystem keeps
+    // modes), not private as the program's own files.
+    target.setPermissions(kStickFileMode);
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
     qint64 written = 0;
     bool ok = true;
@@ -180,6 +188,9 @@ bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDi
         fail(stickRoot ? StickRemoved : writeFailure(false, 1), QStringLiteral("cannot make a folder on the stick"));
         return false;
     }
+    if (!stickRoot)
+        QFile::setPermissions(target.absolutePath(),
+                              kStickFileMode | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     removeLeftovers(target.absolutePath());
     const QFileInfoList entries =
         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,10 @@ bool writeServiceDeployment(const QString &appDir, const QString &storageUrl, co
 bool runXdotool(const QStringList &args);
 // Runs the openssl command line (keys and signatures for tests); true when it succeeded.
 bool runOpenssl(const QStringList &args);
+
+// A mount table of a test's own, as /proc/self/mountinfo writes it: one line per (mount point,
+// its options such as "rw,nosuid"), with the device of the filesystem the point lies on.
+bool writeMountTable(const QString &file, const QList<QPair<QString, QString>> &mounts);
 
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
