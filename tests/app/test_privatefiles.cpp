@@ -134,16 +134,17 @@ void TestPrivateFiles::screenMark()
     checkPrivate(QFileInfo(saved.at(0).at(0).toString()).path(), 1);
 }
 
-// The program itself, ended by a fatal signal once it holds its channel: its dump.
+// The program itself, ended by a fatal signal once it shows its first window: its dump.
 void TestPrivateFiles::crashDump()
 {
+    // Started as the user's session starts it, with his umask (not this process's own).
+    const mode_t own = umask(022);
     QProcess *brasko = m_brasko.start(m_app->path());
-    const QString channel = SingleInstanceApplication::channelFolders().first();
-    QVERIFY2(
-        waitUntil(
-            [&] { return !QDir(channel).entryList({QStringLiteral("Brasko_LocalServer-*")}, QDir::System).isEmpty(); },
-            30000),
-        appLog(m_app->path()).constData());
+    umask(own);
+    if (BraskoProcesses::visibleWindows(brasko->processId()) < 0)
+        QFAIL("needs the X display of the test script to see the program's windows");
+    QVERIFY2(waitUntil([&] { return BraskoProcesses::visibleWindows(brasko->processId()) > 0; }, 30000),
+             appLog(m_app->path()).constData());
     QVERIFY(::kill(pid_t(brasko->processId()), SIGSEGV) == 0);
     QVERIFY(brasko->waitForFinished(20000));
     QCOMPARE(brasko->exitStatus(), QProcess::CrashExit);

@@ -239,7 +239,7 @@ void TestSingleInstance::undecidedStartTellsAndEndsAtSignal_data()
 {
     QTest::addColumn<QString>("language"); // LANG of his session
     QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("signalWhileShown"); // else at once after the start
+    QTest::addColumn<bool>("signalWhileShown"); // else while it waits for an answer, before the box
     QTest::newRow("Chinese, signal while the box shows") << "zh_CN.UTF-8"
                                                          << "信息" << true;
     QTest::newRow("English, signal while the box shows") << "en_US.UTF-8"
@@ -287,13 +287,27 @@ void TestSingleInstance::undecidedStartTellsAndEndsAtSignal()
         }
         QTest::qWait(500);
         QCOMPARE(p->state(), QProcess::Running);
+    } else {
+        // It asks the channel: the lock beside it is open, the answer not yet given up on.
+        const QString lockPath = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') +
+                                 SingleInstanceApplication::channelName() + QStringLiteral(".lock");
+        QVERIFY(waitUntil(
+            [&] {
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+                for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+                    if (fd.symLinkTarget() == lockPath)
+                        return true;
+                }
+                return false;
+            },
+            15000));
     }
     QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
     QVERIFY2(p->waitForFinished(10000), "the start goes on after a termination signal");
-    if (signalWhileShown) {
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QVERIFY(appLog(dir.path()).contains("signal 15 received, quitting"));
-    }
+    // It ended as a refused start, through its own quit: no box waits for anyone.
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 1);
+    QVERIFY(appLog(dir.path()).contains("signal 15 received, quitting"));
     // It set up nothing of an instance.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
     ::close(lock);

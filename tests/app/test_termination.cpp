@@ -91,13 +91,15 @@ void TestTermination::terminationSavesThePage()
     QVERIFY(
         appLog(dir.path()).contains(QByteArray("signal ") + QByteArray::number(signalNumber) + " received, quitting"));
 
-    // The page (its state, its picture, the day's list), the logs and the settings, made now or
-    // left by the earlier version: the user's alone, folders and files.
+    // The page (its state, its picture, the day's list), the logs and the settings: the user's
+    // alone, folders and files; what the earlier version left lies in folders only he enters.
     const QString day = QFileInfo(pages.first()).path();
-    QStringList files{pages.first(), oldLog, dir.filePath(QStringLiteral("config.ini"))};
+    QStringList files{pages.first(), dir.filePath(QStringLiteral("config.ini"))};
     for (const QString &folder : {day, dir.filePath(QStringLiteral("logs"))})
         for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
             files << file.filePath();
+    files.removeAll(oldLog);
+    files.removeDuplicates();
     const QString page = day + QLatin1Char('/') + QFileInfo(pages.first()).completeBaseName();
     QVERIFY(files.contains(page + QStringLiteral(".jpg")));
     QVERIFY(files.contains(day + QLatin1Char('/') + QFileInfo(day).fileName() + QStringLiteral(".pagelist")));
