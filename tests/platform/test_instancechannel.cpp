@@ -43,6 +43,12 @@ QByteArray firstLine(QProcess &p)
     return p.readLine().trimmed();
 }
 
+// A private folder of the other user's at path.
+bool makeHisFolder(const QString &path)
+{
+    return QDir().mkpath(path) && chmod(QFile::encodeName(path).constData(), 0700) == 0 && OtherUser::give(path);
+}
+
 // Type and mode of what stands at path (0 when nothing does).
 mode_t modeOf(const QString &path)
 {
@@ -225,9 +231,7 @@ void TestInstanceChannel::folderIsHisAlone()
         QString why;
         if (!OtherUser::available(&why))
             QSKIP(qPrintable(why));
-        QVERIFY(QDir().mkpath(m_folder));
-        QVERIFY(chmod(QFile::encodeName(m_folder).constData(), 0700) == 0);
-        QVERIFY(OtherUser::give(m_folder));
+        QVERIFY(makeHisFolder(m_folder));
     }
     const QStringList folders =
         first == QLatin1String("other only") ? QStringList{m_folder} : QStringList{m_folder, second};
@@ -290,9 +294,7 @@ void TestInstanceChannel::anotherUsersChannelIsNotTrusted()
     QString why;
     if (!OtherUser::available(&why))
         QSKIP(qPrintable(why));
-    QVERIFY(QDir().mkpath(m_folder));
-    QVERIFY(chmod(QFile::encodeName(m_folder).constData(), 0700) == 0);
-    QVERIFY(OtherUser::give(m_folder));
+    QVERIFY(makeHisFolder(m_folder));
     // "This user" is nobody here, the other is root.
     int fds[2] = {-1, -1};
     QVERIFY(holdAsRoot(m_folder, m_name, fds));
