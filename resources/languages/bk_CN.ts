@@ -1656,4 +1656,35 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <translation>确定</translation>
     </message>
 </context>
+<context>
+    <name>SingleInstanceApplication</name>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Brasko cannot start</source>
+        <translation>Brasko 无法启动</translation>
+    </message>
+    <message>
+        <source>Brasko cannot tell whether it already runs for you on this folder: the channel it asks cannot be used (%1). Close the program that holds it and start Brasko again.</source>
+        <translation>Brasko 无法确定它是否已为您在此文件夹上运行：它询问的通道无法使用（%1）。请关闭占用它的程序，然后重新启动 Brasko。</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>a program of user %1 answers on it</source>
+        <translation>用户 %1 的程序在该通道上应答</translation>
+    </message>
+    <message>
+        <source>an earlier start of Brasko holds it, but does not answer</source>
+        <translation>之前启动的 Brasko 占用着它，但没有应答</translation>
+    </message>
+    <message>
+        <source>it cannot be made: %1</source>
+        <translation>无法建立该通道：%1</translation>
+    </message>
+</context>
 </TS>

@@ -1657,4 +1657,35 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <translation>Sure</translation>
     </message>
 </context>
+<context>
+    <name>SingleInstanceApplication</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Brasko cannot start</source>
+        <translation>Brasko cannot start</translation>
+    </message>
+    <message>
+        <source>Brasko cannot tell whether it already runs for you on this folder: the channel it asks cannot be used (%1). Close the program that holds it and start Brasko again.</source>
+        <translation>Brasko cannot tell whether it already runs for you on this folder: the channel it asks cannot be used (%1). Close the program that holds it and start Brasko again.</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>Sure</translation>
+    </message>
+    <message>
+        <source>a program of user %1 answers on it</source>
+        <translation>a program of user %1 answers on it</translation>
+    </message>
+    <message>
+        <source>an earlier start of Brasko holds it, but does not answer</source>
+        <translation>an earlier start of Brasko holds it, but does not answer</translation>
+    </message>
+    <message>
+        <source>it cannot be made: %1</source>
+        <translation>it cannot be made: %1</translation>
+    </message>
+</context>
 </TS>

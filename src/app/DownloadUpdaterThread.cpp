@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "UpdateFileSet.h"
 #include "UpdaterSignature.h"
+#include "UserProcess.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QProcess>
 
 namespace {
 QAtomicInt s_restartRequested(0);
@@ -57,7 +57,8 @@ bool DownloadUpdaterThread::startRequestedRestart()
 {
     if (!restartRequested())
         return false;
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+    // With the user's own umask: the new process starts as he started this one.
+    return UserProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList(), QString());
 }
 
 bool DownloadUpdaterThread::download()

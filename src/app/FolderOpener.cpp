@@ -13,6 +13,16 @@ FolderOpener::FolderOpener(QObject *parent)
 void FolderOpener::install()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+    for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https")})
+        QDesktopServices::setUrlHandler(scheme, this, "openWeb");
+}
+
+void FolderOpener::openWeb(const QUrl &url)
+{
+    const QString address = url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    connect(SystemOpener::open(url), &SystemOpener::failed, this, [address](const QString &reason) {
+        Logger::s_add(QStringLiteral("Web page %1 not opened: %2").arg(address, reason));
+    });
 }
 
 void FolderOpener::open(const QUrl &url)

@@ -33,6 +33,11 @@ QString latestVersionRemark;
 
 void Globals::initResources()
 {
+    // Once: the start takes them up before the rest of the globals.
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     AppResources::initResources();
 }
 
@@ -57,9 +62,7 @@ void Globals::initGlobals()
 {
     initResources();
     networkAccessManager = new QNetworkAccessManager();
-    appTranslator = new QTranslator();
-    qtTranslator = new QTranslator();
-    qtBaseTranslator = new QTranslator();
+    makeTranslators();
     uploadRecordThread = new UploadRecordThread();
 }
 
@@ -87,45 +90,53 @@ void Globals::setUserLoginWXId(const QString &id)
     LoginUser::setUserLoginWXId(id);
 }
 
-void Globals::loadLanguage()
+void Globals::loadLanguage(bool remember)
 {
     const int a = Settings().appLanguage();
-    if (a == QLocale::Chinese)
-        loadChinese();
-    else if (a != 0)
-        loadEnglish();
-    else if (QLocale::system().language() == QLocale::Chinese)
-        loadChinese();
+    if (a == QLocale::Chinese || (a == 0 && QLocale::system().language() == QLocale::Chinese))
+        loadChinese(remember);
     else
-        loadEnglish();
+        loadEnglish(remember);
 }
 
-static void loadTranslators(int language, const QString &app, const QString &qtBase, const QString &qt)
+void Globals::makeTranslators()
+{
+    if (appTranslator)
+        return;
+    appTranslator = new QTranslator();
+    qtTranslator = new QTranslator();
+    qtBaseTranslator = new QTranslator();
+}
+
+static void loadTranslators(int language, const QString &app, const QString &qtBase, const QString &qt, bool remember)
 {
     Globals::currentLanguage = language;
-    Settings().setAppLanguage(language);
+    if (remember)
+        Settings().setAppLanguage(language);
     if (!Globals::appTranslator)
         return;
     Globals::appTranslator->load(app);
     Globals::qtBaseTranslator->load(qtBase);
     Globals::qtTranslator->load(qt);
-    QCoreApplication::installTranslator(Globals::appTranslator);
-    QCoreApplication::installTranslator(Globals::qtTranslator);
-    QCoreApplication::installTranslator(Globals::qtBaseTranslator);
+    // Installed once each, whatever language came before.
+    for (QTranslator *t : {Globals::appTranslator, Globals::qtTranslator, Globals::qtBaseTranslator}) {
+        QCoreApplication::removeTranslator(t);
+        QCoreApplication::installTranslator(t);
+    }
 }
 
-void Globals::loadChinese()
+void Globals::loadChinese(bool remember)
 {
     loadTranslators(QLocale::Chinese, QStringLiteral(":/resources/languages/bk_CN.qm"),
                     QStringLiteral(":/resources/languages/qtbase_zh_CN.qm"),
-                    QStringLiteral(":/resources/languages/qt_zh_CN.qm"));
+                    QStringLiteral(":/resources/languages/qt_zh_CN.qm"), remember);
 }
 
-void Globals::loadEnglish()
+void Globals::loadEnglish(bool remember)
 {
     loadTranslators(QLocale::English, QStringLiteral(":/resources/languages/bk_EN.qm"),
                     QStringLiteral(":/resources/languages/qtbase_en.qm"),
-                    QStringLiteral(":/resources/languages/qt_en.qm"));
+                    QStringLiteral(":/resources/languages/qt_en.qm"), remember);
 }
 
 void Globals::syncAutoStart()

@@ -52,9 +52,13 @@ public:
     static QString getUserLoginWXId();
     static void setUserLoginWXId(const QString &id);
 
-    static void loadLanguage();
-    static void loadChinese();
-    static void loadEnglish();
+    // The translators the languages load into (made once; initGlobals makes them too).
+    static void makeTranslators();
+    // The language the settings name, else the system's; remember = false writes no setting
+    // (a start that may not be the one to run reads only).
+    static void loadLanguage(bool remember = true);
+    static void loadChinese(bool remember = true);
+    static void loadEnglish(bool remember = true);
 
     static void syncAutoStart();
     static void setAutoStart(bool on);

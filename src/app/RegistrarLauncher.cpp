@@ -1,14 +1,13 @@
 #include "RegistrarLauncher.h"
 
-#include "FileTrust.h"
 #include "Globals.h"
 #include "Logger.h"
 #include "MessageBoxCustom.h"
+#include "UserProcess.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 RegistrarLauncher::RegistrarLauncher()
@@ -38,7 +37,7 @@ QStringList RegistrarLauncher::commandLine(const QString &checkedPath) const
 
 bool RegistrarLauncher::runAndWait(const QStringList &command, bool elevated)
 {
-    QProcess process;
+    UserProcess process;
     process.setProgram(command.first());
     process.setArguments(command.mid(1));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -66,7 +65,7 @@ bool RegistrarLauncher::run()
         Logger::s_add(QStringLiteral("Registrar not started: %1 is missing").arg(path));
     } else {
         QString why;
-        const bool trusted = FileTrust::onlyRootMayChange(path, &why);
+        const bool trusted = FileTrust::onlyRootMayChange(path, &why, m_mounts);
         if (trusted)
             ok = runAndWait(commandLine(path), !m_root);
         else

@@ -1,12 +1,14 @@
 #include "SingleInstanceApplication.h"
 
 #include "DownloadUpdaterThread.h"
+#include "FileTrust.h"
 #include "FolderOpener.h"
 #include "Globals.h"
 #include "InstanceChannel.h"
 #include "Logger.h"
 #include "MessageBoxCustom.h"
 #include "NetworkManager.h"
+#include "PrivateFiles.h"
 #include "Settings.h"
 #include "UpdaterTooltip.h"
 
@@ -22,6 +24,8 @@ const QString kChannel = QStringLiteral("Brasko_LocalServer");
 SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // What the program makes from here on is its user's alone.
+    PrivateFiles::setUp();
     (new FolderOpener(this))->install();
 }
 
@@ -30,26 +34,37 @@ QString SingleInstanceApplication::channelName()
     return InstanceChannel::name(kChannel, Globals::appDir().absolutePath());
 }
 
+QStringList SingleInstanceApplication::channelFolders()
+{
+    const uint user = FileTrust::userId();
+    return {Globals::appDir().absoluteFilePath(QStringLiteral(".instance-%1").arg(user)),
+            QStringLiteral("/tmp/brasko-%1").arg(user)};
+}
+
 SingleInstanceApplication::ChannelClaim SingleInstanceApplication::claimChannel(InstanceChannel &channel,
                                                                                 QString *reason)
 {
-    switch (channel.claim(channelName(), 1000)) {
+    QString logged;
+    switch (channel.claim(channelFolders(), channelName(), 1000)) {
     case InstanceChannel::Listening:
         return FirstInstance;
     case InstanceChannel::HeldByThisUser:
         return AlreadyRunning;
     case InstanceChannel::HeldByOtherUser:
-        *reason = QStringLiteral("held by a program of user %1").arg(channel.holderUid());
+        logged = QStringLiteral("held by a program of user %1").arg(channel.holderUid());
+        *reason = tr("a program of user %1 answers on it").arg(channel.holderUid());
         break;
     case InstanceChannel::NotAnswering:
-        *reason = QStringLiteral("held, but no answer within 1000 ms");
+        logged = QStringLiteral("held, but no answer within 1000 ms");
+        *reason = tr("an earlier start of Brasko holds it, but does not answer");
         break;
     default:
-        *reason = channel.errorString();
+        logged = channel.errorString();
+        *reason = tr("it cannot be made: %1").arg(channel.errorString());
         break;
     }
     Logger::s_add(
-        QStringLiteral("Single-instance channel %1 not available: %2; this start ends").arg(kChannel, *reason));
+        QStringLiteral("Single-instance channel %1 not available: %2; this start ends").arg(kChannel, logged));
     return ChannelRefused;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 #include <QVariant>
 
 class InstanceChannel;
 
-// The application object: turns language changes into languageChanged(), runs the update
-// check, keeps the single-instance channel of its user and folder and opens folders through the
-// desktop's opener (a failure is told).
+// The application object: makes what the process makes its user's alone (PrivateFiles), turns
+// language changes into languageChanged(), runs the update check, keeps the single-instance
+// channel of its user and folder and opens folders through the desktop's opener (a failure is
+// told).
 class SingleInstanceApplication : public QApplication
 {
     Q_OBJECT
@@ -19,12 +21,17 @@ public:
         AlreadyRunning, // another instance answered: this start ends quietly
         ChannelRefused  // the channel can be neither reached nor held: this start ends, told
     };
-    // The single-instance channel "Brasko_LocalServer" of this user and application folder,
-    // the same whatever the environment says about temporary or runtime folders.
+    // The single-instance channel "Brasko_LocalServer" of this user and application folder:
+    // its name, and the folders it may lie in, the first that is (or can be made) his alone:
+    // ".instance-<user id>" in the application folder, else "/tmp/brasko-<user id>" (a folder
+    // that cannot be made private, as on a stick's filesystem). The same whatever the
+    // environment says about temporary or runtime folders.
     static QString channelName();
+    static QStringList channelFolders();
     // Probes the channel (a holder that takes no connection is waited for 1000 ms), else
-    // listens on it. ChannelRefused is logged, with the reason in *reason: another instance on
-    // the same folder cannot be ruled out, so this one must not run.
+    // listens on it. ChannelRefused is logged, with the reason for the user in *reason (in his
+    // language): another instance on the same folder cannot be ruled out, so this one must not
+    // run.
     static ChannelClaim claimChannel(InstanceChannel &channel, QString *reason);
     // The box that tells why this start ends.
     static void tellStartRefused(const QString &reason);

@@ -3,10 +3,10 @@
 #include "Deployment.h"
 #include "Globals.h"
 #include "UpdaterSignature.h"
+#include "UserProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 QString UpdaterLauncher::updaterPath()
 {
@@ -30,8 +30,10 @@ bool UpdaterLauncher::start(QString *error)
     } else {
         // A downloaded file carries no execute permission.
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-        if (!QProcess::startDetached(program, QStringList(), Globals::appDir().absolutePath()))
-            reason = QStringLiteral("updater program could not be started");
+        // With the user's own umask: what it installs is as he would have it.
+        QString why;
+        if (!UserProcess::startDetached(program, QStringList(), Globals::appDir().absolutePath(), &why))
+            reason = QStringLiteral("updater program could not be started: ") + why;
     }
     if (error)
         *error = reason;

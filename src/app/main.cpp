@@ -1,3 +1,4 @@
+#include "AppFolder.h"
 #include "DownloadUpdaterThread.h"
 #include "ExitWatch.h"
 #include "Globals.h"
@@ -7,13 +8,12 @@
 #include "MainWidget.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
-#include "TerminationSignals.h"
+#include "StartTermination.h"
 #include "UpdaterLauncher.h"
 #include "UploadRecordThread.h"
 #include "VlcCommon.h"
 
 #include <QFile>
-#include <QPointer>
 
 #include <cstdlib>
 
@@ -25,19 +25,21 @@ int main(int argc, char *argv[])
     Globals::watchProgramEnd();
 
     // Shutdown, logout or a closed terminal: the page on screen is saved as at a quit. Caught
-    // from here on, so that a signal during start-up is not the default end; it is acted on
-    // once the main window exists.
-    TerminationSignals termination;
-    int terminationSignal = 0;
-    QPointer<MainWidget> quitTarget;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [&](int signalNumber) {
-        if (terminationSignal)
-            return;
-        terminationSignal = signalNumber;
-        Logger::s_add(QStringLiteral("signal %1 received, quitting").arg(signalNumber));
-        if (quitTarget)
-            quitTarget->onQuitApp();
-    });
+    // from here on, so that a signal during start-up is not the default end: a box of the start
+    // is closed, and the quit sequence runs once the main window exists.
+    StartTermination termination;
+
+    // The boxes of the start speak the user's language and look as the program's (nothing is
+    // written before the channel is held).
+    Globals::initResources();
+    Globals::makeTranslators();
+    Globals::loadLanguage(false);
+    QGuiApplication::setApplicationDisplayName(QObject::tr("Brasko"));
+    QFile styleSheet(QStringLiteral(":/resources/qss/default.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly)) {
+        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+        styleSheet.close();
+    }
 
     InstanceChannel channel;
     QString refusal;
@@ -48,17 +50,18 @@ int main(int argc, char *argv[])
         ExitWatch::markOrderlyEnd();
         std::exit(0);
     case SingleInstanceApplication::ChannelRefused:
-        SingleInstanceApplication::tellStartRefused(refusal);
+        if (!termination.signalNumber())
+            SingleInstanceApplication::tellStartRefused(refusal);
         ExitWatch::markOrderlyEnd();
         return 1;
     }
 
-    VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     Globals::initGlobals();
+    AppFolder::makePrivate(QCoreApplication::applicationDirPath());
+    VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     Settings::initDefaults();
     Globals::loadLanguage();
     Globals::syncAutoStart();
-    QGuiApplication::setApplicationDisplayName(QObject::tr("Brasko"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     if (Settings().isUpdater()) {
@@ -72,12 +75,6 @@ int main(int argc, char *argv[])
         Logger::s_add(QStringLiteral("Startup failed"));
         // The update cannot be applied: open normally instead of failing at every start.
         Settings().setUpdater(false);
-    }
-
-    QFile styleSheet(QStringLiteral(":/resources/qss/default.qss"));
-    if (styleSheet.open(QIODevice::ReadOnly)) {
-        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
-        styleSheet.close();
     }
 
     LoadingDialog *loading = new LoadingDialog(nullptr);
@@ -97,9 +94,7 @@ int main(int argc, char *argv[])
     if (channel.takePendingConnections())
         mainWidget.appAlreadyRunning();
 
-    quitTarget = &mainWidget;
-    if (terminationSignal)
-        mainWidget.onQuitApp();
+    termination.setQuitSequence([&mainWidget] { mainWidget.onQuitApp(); });
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
     const int code = QApplication::exec();

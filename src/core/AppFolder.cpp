@@ -2,6 +2,7 @@
 
 #include "FileTrust.h"
 #include "Logger.h"
+#include "PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,6 +15,26 @@
 namespace {
 QMutex s_deviceIdMutex;
 QString s_deviceId;
+
+// The names of what the program makes in the application folder.
+const QStringList kProgramEntries{
+    QStringLiteral("BraskoSaves"),
+    QStringLiteral("logs"),
+    QStringLiteral("dump"),
+    QStringLiteral("config.ini"),
+    QStringLiteral("upload.bat*"),
+    QStringLiteral("upload_*.ucp"),
+    QStringLiteral(".partial"),
+    QStringLiteral(".instance-*"),
+    QStringLiteral("updater-download"),
+    QStringLiteral("[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]"), // a day's recordings of the device
+};
+
+QString canonical(const QString &path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : real;
+}
 } // namespace
 
 QDir AppFolder::appDir()
@@ -30,6 +51,20 @@ QDir AppFolder::appDir()
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brasko");
     QDir().mkpath(data);
     return QDir(data);
+}
+
+void AppFolder::makePrivate(const QString &programFolder)
+{
+    const QString folder = canonical(appDir().absolutePath());
+    const QDir dir(folder);
+    if (!FileTrust::isOwnPrivateFolder(folder))
+        return;
+    if (canonical(folder) != canonical(programFolder))
+        PrivateFiles::makeOwn(folder);
+    const QStringList entries =
+        dir.entryList(kProgramEntries, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        PrivateFiles::makeOwn(dir.filePath(entry));
 }
 
 QString AppFolder::deviceId()

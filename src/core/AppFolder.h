@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 
 // The application folder and this machine's device id.
 class AppFolder
@@ -12,6 +13,13 @@ public:
     // BRASKO_APP_DIR when set, else the program's folder when it is writable,
     // else $XDG_DATA_HOME/Brasko.
     static QDir appDir();
+
+    // What the program keeps in the application folder is its user's alone, also as earlier
+    // runs left it: the folder itself loses every right of others, unless it is the program's
+    // own folder (programFolder), whose mode its installer chose; the entries the program makes
+    // there (its saves, logs, dumps, settings, queues, downloads) lose them too. Only in a folder
+    // of his that nobody else may write, only what is his, never through a link. Once, at start.
+    static void makePrivate(const QString &programFolder);
 
     static QString deviceId();
     static QString readOrCreateDeviceId();

@@ -284,7 +284,8 @@ OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key,
         return o;
     }
     file.setAutoRemove(false);
-    QFile::setPermissions(localPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The user's alone, as everything the program keeps.
+    QFile::setPermissions(localPath, QFile::ReadOwner | QFile::WriteOwner);
     return o;
 }
 

@@ -81,7 +81,9 @@ bool AutoStartEntry::write(const QString &name, const QString &programPath)
     const QString file = path(name);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    // A desktop entry as the session's tools write them (the program's own files are private).
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ReadGroup | QFileDevice::ReadOther))
         return false;
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");

@@ -10,6 +10,15 @@ class QFile;
 class FileTrust
 {
 public:
+    // Where the machine's mounts are read: its mount table (as /proc/self/mountinfo) and its
+    // block devices (as /sys/dev/block, one "<major>:<minor>" entry each). A test hands its own.
+    struct Mounts
+    {
+        Mounts(); // the machine's own
+        QString table;
+        QString blockDevices;
+    };
+
     static bool runningAsRoot();
     static uint userId();
 
@@ -18,7 +27,13 @@ public:
     // is a link, all of them belong to root and nobody else may write them (a folder above the
     // file's own with the sticky bit excepted: there nobody moves what root owns). Otherwise
     // false, with *reason saying why. What passes names the same file for as long as root wills.
-    static bool onlyRootMayChange(const QString &path, QString *reason);
+    // Ownership counts only on a filesystem no user can bring: see onUserFilesystem.
+    static bool onlyRootMayChange(const QString &path, QString *reason, const Mounts &mounts = Mounts());
+    // True when path lies on a filesystem a user can make or mount, whose owners and modes are
+    // whatever he made them: one mounted nosuid or nodev (as sticks and user mounts are), or
+    // one on a loop, removable or USB device. Also true when its mount cannot be told. *reason
+    // says why.
+    static bool onUserFilesystem(const QString &path, const Mounts &mounts, QString *reason);
 
     // True when path is a folder of this user (not a link to one) that nobody else may write.
     static bool isOwnPrivateFolder(const QString &path);
@@ -28,6 +43,10 @@ public:
     // Makes path a folder of this user that only he may enter (made when missing); false when
     // it exists and is not his folder.
     static bool makeOwnPrivateFolder(const QString &path);
+    // The same, opened: a descriptor of the folder as checked (his own, a folder and not a link,
+    // nobody else may enter it), for work inside it that no rename can redirect; -1 with
+    // *reason otherwise. The caller closes it.
+    static int openOwnPrivateFolder(const QString &path, QString *reason);
 
     // Every file read from a folder is opened through these: only a regular file is read, and
     // a FIFO, socket or device in its place is never opened, so nothing waits for a writer.

@@ -1,5 +1,7 @@
 #include "InstanceChannel.h"
 
+#include "FileTrust.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,30 +9,36 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-// How often a name taken by a socket that refuses connections is tried again.
-const int kBindAttempts = 5;
+// How long a start waits between two tries of a channel whose holder does not answer yet.
+const int kRetryMs = 20;
 
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The abstract address of name: a leading zero byte, then the name without a terminator.
-socklen_t abstractAddress(const QString &name, sockaddr_un *address)
+// The address of name in the folder open as folderFd, reached through the descriptor: what is
+// bound or connected lies in the folder checked, whatever its path is by then, and a long path
+// still fits the address.
+bool socketAddress(int folderFd, const QString &name, sockaddr_un *address, socklen_t *length)
 {
-    const QByteArray bytes = name.toUtf8();
     *address = {};
     address->sun_family = AF_UNIX;
-    const size_t length = qMin(size_t(bytes.size()), sizeof address->sun_path - 1);
-    memcpy(address->sun_path + 1, bytes.constData(), length);
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+    const int written = std::snprintf(address->sun_path, sizeof address->sun_path, "/proc/self/fd/%d/%s", folderFd,
+                                      name.toUtf8().constData());
+    if (written <= 0 || size_t(written) >= sizeof address->sun_path)
+        return false;
+    *length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(written) + 1);
+    return true;
 }
 
 int newSocket()
@@ -48,48 +56,93 @@ bool peerUid(int fd, uint *uid)
     return true;
 }
 
-// Connects to name: the connected socket with *state HeldByThisUser or HeldByOtherUser, else
-// -1 with *state Free, NotAnswering (a full queue for waitMs) or Unavailable (*error).
-int connectTo(const QString &name, int waitMs, InstanceChannel::State *state, uint *holder, QString *error)
+// The lock a holder keeps on "<name>.lock" for as long as it lives (an open-file lock: it goes
+// with the holder's descriptor, whatever the process does with others of the same file).
+struct flock wholeFile(short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+bool takeLock(int lockFd)
+{
+    struct flock lock = wholeFile(F_WRLCK);
+    return fcntl(lockFd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool lockHeld(int lockFd)
+{
+    struct flock lock = wholeFile(F_WRLCK);
+    return fcntl(lockFd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// One connection attempt: the connected socket with *state HeldByThisUser or HeldByOtherUser;
+// else -1 with *state Free (nobody listens: worth another try while the lock is held),
+// NotAnswering (a full queue) or Unavailable (*error).
+int connectOnce(const sockaddr_un &address, socklen_t length, InstanceChannel::State *state, uint *holder,
+                QString *error)
+{
+    const int fd = newSocket();
+    if (fd < 0) {
+        *state = InstanceChannel::Unavailable;
+        *error = errorText(errno);
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+        if (!peerUid(fd, holder)) {
+            *state = InstanceChannel::Unavailable;
+            *error = QStringLiteral("the holder cannot be identified: %1").arg(errorText(errno));
+            ::close(fd);
+            return -1;
+        }
+        *state = *holder == uint(geteuid()) ? InstanceChannel::HeldByThisUser : InstanceChannel::HeldByOtherUser;
+        return fd;
+    }
+    const int failure = errno;
+    ::close(fd);
+    if (failure == ECONNREFUSED || failure == ENOENT) {
+        *state = InstanceChannel::Free;
+    } else if (failure == EAGAIN || failure == EINPROGRESS || failure == EINTR) {
+        *state = InstanceChannel::NotAnswering;
+    } else {
+        *state = InstanceChannel::Unavailable;
+        *error = errorText(failure);
+    }
+    return -1;
+}
+
+// Connects to the channel in the folder open as folderFd while a holder keeps its lock (lockFd,
+// -1 when it cannot be read), for up to waitMs. When nobody holds the lock: -1 with *state
+// Free, the lock taken when takeFreeLock. Otherwise as connectOnce, NotAnswering once the wait
+// is over.
+int connectToHolder(int folderFd, int lockFd, bool takeFreeLock, const QString &name, int waitMs,
+                    InstanceChannel::State *state, uint *holder, QString *error)
 {
     sockaddr_un address;
-    const socklen_t length = abstractAddress(name, &address);
+    socklen_t length = 0;
+    if (!socketAddress(folderFd, name, &address, &length)) {
+        *state = InstanceChannel::Unavailable;
+        *error = QStringLiteral("the channel's name is too long");
+        return -1;
+    }
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const int fd = newSocket();
-        if (fd < 0) {
-            *state = InstanceChannel::Unavailable;
-            *error = errorText(errno);
-            return -1;
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) {
-            if (!peerUid(fd, holder)) {
-                *state = InstanceChannel::Unavailable;
-                *error = QStringLiteral("the holder cannot be identified: %1").arg(errorText(errno));
-                ::close(fd);
-                return -1;
-            }
-            *state = *holder == uint(geteuid()) ? InstanceChannel::HeldByThisUser : InstanceChannel::HeldByOtherUser;
-            return fd;
-        }
-        const int failure = errno;
-        ::close(fd);
-        if (failure == ECONNREFUSED) {
+        if (lockFd >= 0 && (takeFreeLock ? takeLock(lockFd) : !lockHeld(lockFd))) {
             *state = InstanceChannel::Free;
             return -1;
         }
-        // A holder whose queue of connections is full.
-        if (failure != EAGAIN && failure != EINPROGRESS && failure != EINTR) {
-            *state = InstanceChannel::Unavailable;
-            *error = errorText(failure);
-            return -1;
-        }
+        const int fd = connectOnce(address, length, state, holder, error);
+        // Without its lock to tell, a socket nobody listens on is free.
+        if (fd >= 0 || *state == InstanceChannel::Unavailable || (lockFd < 0 && *state == InstanceChannel::Free))
+            return fd;
         if (waited.elapsed() >= waitMs) {
             *state = InstanceChannel::NotAnswering;
             return -1;
         }
-        usleep(20 * 1000);
+        usleep(kRetryMs * 1000);
     }
 }
 } // namespace
@@ -108,64 +161,108 @@ QString InstanceChannel::name(const QString &base, const QString &folder)
     const QFileInfo info(folder);
     const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("%1-%2-%3").arg(base).arg(uint(geteuid())).arg(QString::fromLatin1(hash.left(16)));
+    return QStringLiteral("%1-%2").arg(base, QString::fromLatin1(hash.left(16)));
 }
 
-InstanceChannel::State InstanceChannel::probe(const QString &name, int waitMs, uint *holderUid)
+InstanceChannel::State InstanceChannel::probe(const QStringList &folders, const QString &name, int waitMs,
+                                              uint *holderUid)
 {
-    State state = Free;
+    State state = Unavailable;
     uint holder = 0;
     QString error;
-    const int fd = connectTo(name, waitMs, &state, &holder, &error);
-    if (fd >= 0)
-        ::close(fd);
+    for (const QString &folder : folders) {
+        // The folder a claim would use: the first that is missing (it would be made) or his.
+        const int folderFd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st = {};
+        if (folderFd < 0 && errno == ENOENT) {
+            state = Free;
+            break;
+        }
+        if (folderFd < 0 || fstat(folderFd, &st) != 0 || st.st_uid != geteuid()) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            continue;
+        }
+        const int lockFd =
+            openat(folderFd, (name + QStringLiteral(".lock")).toUtf8().constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = connectToHolder(folderFd, lockFd, false, name, waitMs, &state, &holder, &error);
+        if (fd >= 0)
+            ::close(fd);
+        if (lockFd >= 0)
+            ::close(lockFd);
+        ::close(folderFd);
+        break;
+    }
     if (holderUid)
         *holderUid = holder;
     return state;
 }
 
-InstanceChannel::State InstanceChannel::claim(const QString &name, int waitMs)
+InstanceChannel::State InstanceChannel::claim(const QStringList &folders, const QString &name, int waitMs)
 {
     close();
     m_error.clear();
-    sockaddr_un address;
-    const socklen_t length = abstractAddress(name, &address);
-    for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
-        State state = Free;
-        const int fd = connectTo(name, waitMs, &state, &m_holderUid, &m_error);
-        if (state == HeldByThisUser) {
-            m_connection = fd;
-            return state;
+    m_folder.clear();
+    QStringList refused;
+    for (const QString &folder : folders) {
+        QString why;
+        m_folderFd = FileTrust::openOwnPrivateFolder(folder, &why);
+        if (m_folderFd >= 0) {
+            m_folder = folder;
+            break;
         }
-        if (fd >= 0)
-            ::close(fd);
-        if (state != Free)
-            return state;
-
-        const int listener = newSocket();
-        if (listener < 0) {
-            m_error = errorText(errno);
-            return Unavailable;
-        }
-        if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), length) == 0 &&
-            ::listen(listener, SOMAXCONN) == 0) {
-            m_listener = listener;
-            m_notifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
-            connect(m_notifier, &QSocketNotifier::activated, this, &InstanceChannel::acceptWaiting);
-            return Listening;
-        }
-        const int error = errno;
-        ::close(listener);
-        if (error != EADDRINUSE) {
-            m_error = errorText(error);
-            return Unavailable;
-        }
-        // Taken between the probe and the bind (another start), or by a socket that takes no
-        // connections: ask again.
-        usleep(50 * 1000);
+        refused << why;
     }
-    m_error = QStringLiteral("the name is taken by a socket that takes no connections");
-    return Unavailable;
+    if (m_folderFd < 0) {
+        m_error = refused.isEmpty() ? QStringLiteral("no folder for the channel") : refused.join(QStringLiteral("; "));
+        return Unavailable;
+    }
+    m_name = name;
+    const QByteArray lockName = (name + QStringLiteral(".lock")).toUtf8();
+    m_lock = openat(m_folderFd, lockName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not his, in his own folder (root's, say): it gives way to his own.
+    if (m_lock < 0 && errno == EACCES && unlinkat(m_folderFd, lockName.constData(), 0) == 0)
+        m_lock = openat(m_folderFd, lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_lock < 0) {
+        m_error = QStringLiteral("its lock cannot be opened: %1").arg(errorText(errno));
+        close();
+        return Unavailable;
+    }
+    State state = Free;
+    const int fd = connectToHolder(m_folderFd, m_lock, true, name, waitMs, &state, &m_holderUid, &m_error);
+    if (state == HeldByThisUser) {
+        m_connection = fd;
+        ::close(m_lock);
+        m_lock = -1;
+        return state;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (state != Free) {
+        close();
+        return state;
+    }
+    // The lock is this object's: a socket still there was left by a holder that ended.
+    const QByteArray socketName = name.toUtf8();
+    if (unlinkat(m_folderFd, socketName.constData(), 0) != 0 && errno != ENOENT) {
+        m_error = QStringLiteral("a leftover cannot be removed: %1").arg(errorText(errno));
+        close();
+        return Unavailable;
+    }
+    sockaddr_un address;
+    socklen_t length = 0;
+    socketAddress(m_folderFd, name, &address, &length);
+    m_listener = newSocket();
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), length) != 0 ||
+        ::listen(m_listener, SOMAXCONN) != 0) {
+        m_error = errorText(errno);
+        close();
+        return Unavailable;
+    }
+    m_notifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceChannel::acceptWaiting);
+    return Listening;
 }
 
 void InstanceChannel::acceptWaiting()
@@ -202,11 +299,16 @@ void InstanceChannel::close()
         m_notifier->deleteLater();
         m_notifier = nullptr;
     }
-    if (m_listener >= 0)
+    if (m_listener >= 0) {
+        // Still under the lock: the name goes before anyone else may take it.
+        unlinkat(m_folderFd, m_name.toUtf8().constData(), 0);
         ::close(m_listener);
+    }
     m_listener = -1;
-    if (m_connection >= 0)
-        ::close(m_connection);
-    m_connection = -1;
+    for (int *fd : {&m_connection, &m_lock, &m_folderFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
     m_pending = 0;
 }

@@ -2,13 +2,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSocketNotifier;
 
-// The channel through which the starts of a program by one user find each other: an abstract
-// local socket, so no file is left behind, no folder decides where it lies and it goes with the
-// process that holds it. Only this user counts on either side: the holder's credentials are
-// checked before a start trusts it, and connections of other users are dropped unheard.
+// The channel through which the starts of a program by one user find each other: a local
+// socket in a folder only this user may enter (made 0700 and checked on the opened folder: his
+// own, not a link, nobody else may enter), so that no other user can take its name, listen on
+// it or answer through it. A lock beside the socket, held for as long as the holder lives,
+// tells a socket left by an ended holder from a live one. Only this user counts on either side
+// all the same: the holder's credentials are checked before a start trusts it, and connections
+// of other users are dropped unheard.
 class InstanceChannel : public QObject
 {
     Q_OBJECT
@@ -17,7 +21,7 @@ public:
         Free,            // nobody holds it (only from probe)
         Listening,       // this object holds it now
         HeldByThisUser,  // another process of this user holds it and took the connection
-        HeldByOtherUser, // a process of another user holds the name: neither trusted nor usable
+        HeldByOtherUser, // a process of another user (root) answers there: neither trusted nor usable
         NotAnswering,    // held, but taking no connection within the wait
         Unavailable      // cannot be held (errorString says why)
     };
@@ -25,19 +29,22 @@ public:
     explicit InstanceChannel(QObject *parent = nullptr);
     ~InstanceChannel() override;
 
-    // The name of the channel base for this user and folder (its canonical path):
-    // "<base>-<user id>-<16 hex digits of the path's SHA-256>".
+    // The socket's name for a folder (its canonical path), the same for every path of it:
+    // "<base>-<16 hex digits of the path's SHA-256>".
     static QString name(const QString &base, const QString &folder);
 
-    // Connects to the channel (the connection stays open while this object lives) or, when
-    // nobody holds it, listens on it. A holder that takes no connection is waited for up to
-    // waitMs. HeldByOtherUser leaves no connection open.
-    State claim(const QString &name, int waitMs);
-    // Who holds the channel, without taking it: Free, HeldByThisUser (the connection is closed
-    // at once), HeldByOtherUser, NotAnswering or Unavailable.
-    static State probe(const QString &name, int waitMs, uint *holderUid = nullptr);
+    // Holds the channel name in the first of folders that is (or can be made) this user's
+    // private folder: connects to it (the connection stays open while this object lives) or,
+    // when nobody holds it, listens on it. A holder that takes no connection is waited for up
+    // to waitMs. HeldByOtherUser leaves no connection open.
+    State claim(const QStringList &folders, const QString &name, int waitMs);
+    // Who holds the channel, without taking it or making any folder: Free, HeldByThisUser (the
+    // connection is closed at once), HeldByOtherUser, NotAnswering or Unavailable.
+    static State probe(const QStringList &folders, const QString &name, int waitMs, uint *holderUid = nullptr);
 
     bool isListening() const { return m_listener >= 0; }
+    // The folder the last claim used.
+    QString folder() const { return m_folder; }
     // The user id of the holder found by the last claim.
     uint holderUid() const { return m_holderUid; }
     QString errorString() const { return m_error; }
@@ -55,6 +62,10 @@ private:
 
     int m_listener = -1;
     int m_connection = -1;
+    int m_folderFd = -1;
+    int m_lock = -1;
+    QString m_name;
+    QString m_folder;
     QSocketNotifier *m_notifier = nullptr;
     int m_pending = 0;
     uint m_holderUid = 0;

@@ -143,7 +143,7 @@ PinnedFolder PinnedFolder::walk(const QString &relativePath, bool make) const
     return at;
 }
 
-bool PinnedFolder::createFile(const QString &name, QFile &file) const
+bool PinnedFolder::createFile(const QString &name, QFile &file, bool forAll) const
 {
     if (m_fd < 0)
         return fail(EBADF);
@@ -156,11 +156,26 @@ bool PinnedFolder::createFile(const QString &name, QFile &file) const
     const int fd = openat(m_fd, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(errno);
+    if (forAll && fchmod(fd, 0644) != 0) {
+        const int error = errno;
+        ::close(fd);
+        unlinkat(m_fd, n.constData(), 0);
+        return fail(error);
+    }
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         unlinkat(m_fd, n.constData(), 0);
         return fail(EIO);
     }
+    return true;
+}
+
+bool PinnedFolder::openToAll() const
+{
+    if (m_fd < 0)
+        return fail(EBADF);
+    if (fchmod(m_fd, 0755) != 0)
+        return fail(errno);
     return true;
 }
 

@@ -41,8 +41,9 @@ public:
     bool outOfRoom() const;
 
     // Creates name afresh for writing (an earlier file or link of that name is removed first;
-    // a folder is not) and opens file on it, unbuffered.
-    bool createFile(const QString &name, QFile &file) const;
+    // a folder is not) and opens file on it, unbuffered. forAll: readable by every account
+    // (0644) whatever the umask, else as the umask makes it.
+    bool createFile(const QString &name, QFile &file, bool forAll = false) const;
     // Renames from to to inside this folder (to is replaced when it is a file or a link).
     bool rename(const QString &from, const QString &to) const;
     // Removes name when it is not a folder (a file, link, pipe...).
@@ -51,6 +52,8 @@ public:
     QStringList fileNames() const;
     // The size of the regular file name (not a link), or -1.
     qint64 fileSize(const QString &name) const;
+    // Makes the folder readable and searchable by every account (0755).
+    bool openToAll() const;
     // Writes the folder's entries through to its volume.
     bool sync() const;
     // Free bytes of the volume for this user, or -1 when unknown.

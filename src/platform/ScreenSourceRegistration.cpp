@@ -28,12 +28,25 @@ bool ScreenSourceRegistration::isRegistered()
            FileTrust::isRegularFile(userPath(), FileTrust::RefuseLinks);
 }
 
-static bool writeRecord(const QString &path, const QString &modulePath)
+// The machine-wide record is read by every user's program: it and a folder made for it are
+// readable by all, whatever umask the registrar runs with. The user's own stays his alone.
+static bool writeRecord(const QString &path, const QString &modulePath, bool forEveryone)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
+    const QFileDevice::Permissions readable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // The folders it makes, outermost first.
+    QStringList missing;
+    for (QString folder = QFileInfo(path).absolutePath(); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).absolutePath())
+        missing.prepend(folder);
+    for (const QString &folder : qAsConst(missing)) {
+        if (!QDir().mkdir(folder) ||
+            (forEveryone && !QFile::setPermissions(folder, readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                               QFileDevice::ExeOther)))
+            return false;
+    }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly) || (forEveryone && !f.setPermissions(readable)))
         return false;
     const QByteArray data = QStringLiteral("name=screen-capture-recorder\nmodule=%1\n").arg(modulePath).toUtf8();
     // Flushed before commit(), which misses an error of its own last flush (a full disk).
@@ -47,9 +60,9 @@ static bool writeRecord(const QString &path, const QString &modulePath)
 QString ScreenSourceRegistration::registerSource(const QString &modulePath)
 {
     // Only root's record speaks for every user of the machine.
-    if (FileTrust::runningAsRoot() && writeRecord(machinePath(), modulePath))
+    if (FileTrust::runningAsRoot() && writeRecord(machinePath(), modulePath, true))
         return machinePath();
-    if (writeRecord(userPath(), modulePath))
+    if (writeRecord(userPath(), modulePath, false))
         return userPath();
     return QString();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "UserProcess.h"
+
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QUrl>
 
 // Hands an address to the desktop's opener ("xdg-open", looked up on PATH), which shows a
 // folder in the file manager or a file in its program. The opener may keep running while that
-// program runs: silence means it opened.
+// program runs: silence means it opened. It runs with the user's own umask.
 class SystemOpener : public QObject
 {
     Q_OBJECT
@@ -23,5 +24,5 @@ private:
     SystemOpener() = default;
     void fail(const QString &reason);
 
-    QProcess m_process;
+    UserProcess m_process;
 };

@@ -129,7 +129,9 @@ bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, 
     const QString part = partName(name);
     const qint64 total = source.size();
     QFile target;
-    if (!folder.createFile(part, target)) {
+    // A stick is handed on: what is copied to it is readable by all (where its filesystem keeps
+    // modes), not private as the program's own files.
+    if (!folder.createFile(part, target, true)) {
         fail(writeFailure(folder, total), QStringLiteral("cannot write ") + name);
         return false;
     }
@@ -225,6 +227,10 @@ bool UDiskCopier::copyTree(const QString &fromDir, const PinnedFolder &to)
         fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
+    // A stick is handed on: its folders are open to all (where its filesystem keeps modes), not
+    // private as the program's own.
+    if (QDir::cleanPath(to.path()) != QDir::cleanPath(QFileInfo(mStickRoot).absoluteFilePath()))
+        to.openToAll();
     removeLeftovers(to);
     const QFileInfoList entries =
         QDir(fromDir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);

@@ -156,6 +156,8 @@ int MessageBoxCustom::showMessage(QWidget *parent, const QString &title, const Q
 {
     MessageBoxCustom box(parent);
     box.ui->label_title->setText(title);
+    // Also the window's name (window lists, the X server's record of it).
+    box.setWindowTitle(title);
     box.setButtons(okText, cancelText, primaryButton);
     box.ui->label_subject->hide();
     // The message takes the subject's place: it is fitted to that larger label.
@@ -171,6 +173,8 @@ int MessageBoxCustom::showSubjectMessage(QWidget *parent, const QString &title, 
 {
     MessageBoxCustom box(parent);
     box.ui->label_title->setText(title);
+    // Also the window's name (window lists, the X server's record of it).
+    box.setWindowTitle(title);
     box.ui->label_subject->setAlignment(subjectAlignment);
     box.ui->label_subject->setText(subject);
     box.fitSubject();

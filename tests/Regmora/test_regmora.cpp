@@ -1,4 +1,5 @@
-// The registrar and its launcher: root runs only a registrar that nobody else may change; where
+// The registrar and its launcher: root runs only a registrar that nobody else may change (nor
+// one on a filesystem a user brings, as an image file of his mounted as a stick); where
 // root is not to be had the user's own run registers the screen source for him alone; a source
 // still missing is told.
 #include "BothLanguages.h"
@@ -48,6 +49,8 @@ private:
 
     TestAppDir *m_app = nullptr;
     int m_told = 0;
+    FileTrust::Mounts m_mounts; // the test's own
+    QString m_mounted;          // a loop image mounted by a case
 };
 
 void TestRegmora::init()
@@ -65,10 +68,18 @@ void TestRegmora::init()
     QVERIFY(chmod(QFile::encodeName(registrar()).constData(), 0755) == 0);
     QVERIFY(!ScreenSourceRegistration::isRegistered());
     QVERIFY(!Globals::hasScreenCaptureRecorder());
+    // The machine as the trust check sees it: the test's folder on a fixed disk.
+    m_mounts.table = m_app->filePath(QStringLiteral("mountinfo"));
+    m_mounts.blockDevices = m_app->filePath(QStringLiteral("sys/dev/block"));
+    QVERIFY(writeMountTable(m_mounts.table, {{QStringLiteral("/"), QStringLiteral("rw,relatime")}}));
+    QVERIFY(QDir().mkpath(m_mounts.blockDevices));
 }
 
 void TestRegmora::cleanup()
 {
+    if (!m_mounted.isEmpty())
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {m_mounted}), 0);
+    m_mounted.clear();
     qunsetenv("BRASKO_REGISTRY_DIR");
     delete m_app;
 }
@@ -88,6 +99,7 @@ RegistrarLauncher TestRegmora::launcher(bool root)
     RegistrarLauncher l;
     l.setProgramFolder(program());
     l.setRunningAsRoot(root);
+    l.setMounts(m_mounts);
     l.setTellUser([this] { ++m_told; });
     return l;
 }
@@ -123,9 +135,19 @@ void TestRegmora::runsDirectlyAsRoot()
     RegistrarLauncher l = launcher(true);
     l.setElevationTool(writeTool(QStringLiteral("exit 1")));
     QCOMPARE(l.commandLine(), QStringList({registrar()}));
-    QVERIFY(l.run());
+    // Root who keeps his own files private: the machine-wide record is still read by every user.
+    const mode_t before = umask(077);
+    const bool ran = l.run();
+    umask(before);
+    QVERIFY(ran);
     QVERIFY(!QFile::exists(m_app->filePath(QStringLiteral("elevate.args"))));
     QVERIFY(Globals::hasScreenCaptureRecorder());
+    struct stat record = {};
+    struct stat folder = {};
+    QVERIFY(stat(QFile::encodeName(ScreenSourceRegistration::machinePath()).constData(), &record) == 0);
+    QVERIFY(stat(QFile::encodeName(m_app->filePath(QStringLiteral("machine"))).constData(), &folder) == 0);
+    QCOMPARE(record.st_mode & 0777, mode_t(0644));
+    QCOMPARE(folder.st_mode & 0777, mode_t(0755));
 }
 
 void TestRegmora::untrustedRegistrarNeverRunsAsRoot_data()
@@ -153,6 +175,9 @@ void TestRegmora::untrustedRegistrarNeverRunsAsRoot_data()
                                                                  << "%1/Regmora is a link";
     QTest::newRow("the program's folder a link to root's folder") << "folder link"
                                                                   << "%1 is a link";
+    // An ext4 image he made, root's registrar in it, mounted from his file as a stick would be.
+    QTest::newRow("root's registrar on a loop image") << "loop image"
+                                                      << "%1/Regmora lies on a loop device";
 }
 
 void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
@@ -188,6 +213,25 @@ void TestRegmora::untrustedRegistrarNeverRunsAsRoot()
     } else if (change == QLatin1String("folder link")) {
         QVERIFY(QDir().rename(program(), installed));
         QVERIFY(QFile::link(installed, program()));
+    } else if (change == QLatin1String("loop image")) {
+        const QString image = m_app->filePath(QStringLiteral("stick.img"));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+        file.close();
+        QVERIFY(QProcess::execute(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}) ==
+                0);
+        QVERIFY(QFile::remove(registrar()));
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("loop"), image, program()}) != 0)
+            QSKIP("no loop device to mount an image on");
+        m_mounted = program();
+        QVERIFY(QFile::copy(binDir() + QStringLiteral("/Regmora"), registrar()));
+        QVERIFY(chmod(QFile::encodeName(registrar()).constData(), 0755) == 0);
+        QCOMPARE(QFileInfo(registrar()).ownerId(), 0u);
+        // The image's device as /sys tells of it; the mount as the table lists it.
+        m_mounts.blockDevices = QStringLiteral("/sys/dev/block");
+        QVERIFY(writeMountTable(m_mounts.table, {{QStringLiteral("/"), QStringLiteral("rw,relatime")},
+                                                 {program(), QStringLiteral("rw,relatime")}}));
     }
     reason.replace(QLatin1String("%1"), program()).replace(QLatin1String("%2"), m_app->path());
     reason.replace(QLatin1String("%3"), open);

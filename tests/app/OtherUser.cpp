@@ -1,5 +1,6 @@
 #include "OtherUser.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <pwd.h>
@@ -59,4 +60,18 @@ void OtherUser::prepare(QProcess &p, const QString &program, const QStringList &
     p.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(uid()), QStringLiteral("--regid=%1").arg(gid()),
                                QStringLiteral("--clear-groups"), QStringLiteral("--")}
                    << program << args);
+}
+
+bool OtherUser::strangerCanRead(const QString &path)
+{
+    uint stranger = 60000;
+    while (getpwuid(stranger) || stranger == uid())
+        ++stranger;
+    QProcess p;
+    p.setProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")));
+    p.setArguments({QStringLiteral("--reuid=%1").arg(stranger), QStringLiteral("--regid=%1").arg(stranger),
+                    QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                    QFileInfo(path).isDir() ? QStringLiteral("ls") : QStringLiteral("cat"), path});
+    p.start();
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

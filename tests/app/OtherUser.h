@@ -22,4 +22,7 @@ public:
                                        const QString &appDir = QString());
     // Sets p up to run program as him (environment as set on p, no supplementary groups).
     static void prepare(QProcess &p, const QString &program, const QStringList &args = QStringList());
+    // Whether another local account (a user id nobody has, no groups: neither root, nor him, nor
+    // the owner) can read path: a file's content, a folder's list.
+    static bool strangerCanRead(const QString &path);
 };

@@ -1,19 +1,24 @@
 // One instance per user and application folder: two starts of his give one, whatever their
-// environment says of runtime or temporary folders; a channel another user took first lets
-// no instance of his run unnoticed (every start is refused and says so); an ordinary user's
-// second start ends while a leftover of root's in the shared temporary folder stays untouched.
+// environment says of runtime or temporary folders; another user can neither take his channel
+// nor stop his start; a start that cannot tell (an earlier one holds the channel and does not
+// answer) says so in his language and ends at a termination signal; an ordinary user's second
+// start ends while a leftover of root's in the shared temporary folder stays untouched.
 #include "BraskoProcesses.h"
 #include "InstanceChannel.h"
 #include "OtherUser.h"
 #include "SingleInstanceApplication.h"
 #include "TestSupport.h"
+#include "XWindowTree.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,8 +48,42 @@ bool leaveSocket(const QString &path)
     return ok;
 }
 
-const QByteArray kRefusedByOtherUser = "Single-instance channel Brasko_LocalServer not available: held by a program of "
-                                       "user %1; this start ends\n";
+// The name of the channel in earlier versions: an abstract socket anyone could take first.
+QString oldChannelName(const QString &appDir)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(QFileInfo(appDir).canonicalFilePath()), QCryptographicHash::Sha256)
+            .toHex();
+    return QStringLiteral("Brasko_LocalServer-%1-%2").arg(geteuid()).arg(QString::fromLatin1(hash.left(16)));
+}
+
+// The visible windows of a process as xdotool finds them: title and place.
+QList<QPair<QString, QRect>> windowsOf(qint64 pid)
+{
+    QList<QPair<QString, QRect>> windows;
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid)});
+    search.waitForFinished(5000);
+    for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
+        if (id.isEmpty())
+            continue;
+        QProcess name;
+        name.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::fromLatin1(id)});
+        name.waitForFinished(5000);
+        QProcess place;
+        place.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id)});
+        place.waitForFinished(5000);
+        QMap<QString, int> values;
+        for (const QString &line : QString::fromLatin1(place.readAllStandardOutput()).split(QLatin1Char('\n')))
+            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        windows.append({QString::fromUtf8(name.readAllStandardOutput().trimmed()),
+                        QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                              values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")))});
+    }
+    return windows;
+}
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -54,7 +93,9 @@ private slots:
     void cleanup();
     void oneInstanceWhateverTheEnvironment_data();
     void oneInstanceWhateverTheEnvironment();
-    void channelOfAnotherUserLetsNoInstanceRun();
+    void anotherUserCannotStopTheStart();
+    void undecidedStartTellsAndEndsAtSignal_data();
+    void undecidedStartTellsAndEndsAtSignal();
     void leftoverOfAnotherUserLetsNoSecondStart();
 
 private:
@@ -62,7 +103,7 @@ private:
     static bool isUp(const QProcess &p);
     // The program on appDir as this user starts it: his environment without a runtime or
     // temporary folder, then the given variables.
-    QProcess *start(const QString &appDir, const QStringList &variables);
+    QProcess *start(const QString &appDir, const QStringList &variables, const QStringList &removed = {});
 
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
@@ -78,9 +119,11 @@ void TestSingleInstance::cleanup()
     m_processes.clear();
 }
 
-QProcess *TestSingleInstance::start(const QString &appDir, const QStringList &variables)
+QProcess *TestSingleInstance::start(const QString &appDir, const QStringList &variables, const QStringList &removed)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : removed)
+        env.remove(variable);
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.remove(QStringLiteral("TMPDIR"));
     env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
@@ -147,39 +190,127 @@ void TestSingleInstance::oneInstanceWhateverTheEnvironment()
         QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(one->processId()) == 1; }, 10000));
 }
 
-void TestSingleInstance::channelOfAnotherUserLetsNoInstanceRun()
+// Another user on the same machine holds the name earlier versions used for the channel and
+// tries the channel itself, before and while this user's program runs: the program starts, his
+// second start finds the first, and the other user neither holds nor hears anything of it.
+void TestSingleInstance::anotherUserCannotStopTheStart()
 {
     QString why;
     if (!OtherUser::available(&why))
         QSKIP(qPrintable(why));
     TestAppDir dir;
     QVERIFY(writeUnreachableDeployment(dir.path()));
-    // Another user holds the name of this user's channel on this folder before any start.
-    QProcess holder;
-    OtherUser::prepare(holder, binDir() + QStringLiteral("/channel_holder"),
-                       {QStringLiteral("listen"), SingleInstanceApplication::channelName()});
-    holder.start();
-    QVERIFY(waitUntil([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("HOLDING"));
+    // His application folder as an older run left it: others may enter and read it.
+    QVERIFY(setMode(dir.path(), 0755));
+    const QStringList folders = SingleInstanceApplication::channelFolders();
+    const QString name = SingleInstanceApplication::channelName();
+    QProcess oldName;
+    OtherUser::prepare(oldName, binDir() + QStringLiteral("/channel_holder"),
+                       {QStringLiteral("abstract"), oldChannelName(dir.path())});
+    oldName.start();
+    QVERIFY(waitUntil([&] { return oldName.canReadLine() || oldName.state() == QProcess::NotRunning; }, 10000));
+    QCOMPARE(oldName.readLine().trimmed(), QByteArray("HOLDING"));
+    auto tryChannel = [&](const QString &mode) {
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        OtherUser::prepare(other, binDir() + QStringLiteral("/channel_holder"), {mode, folders.first(), name});
+        other.start();
+        other.waitForFinished(10000);
+        return other.readAllStandardOutput().trimmed();
+    };
+    QVERIFY(tryChannel(QStringLiteral("listen")).startsWith("cannot hold"));
 
-    const QByteArray refused = QString::fromLatin1(kRefusedByOtherUser).arg(OtherUser::uid()).toUtf8();
-    for (int i = 1; i <= 2; ++i) {
-        QProcess *p = start(dir.path(), {});
-        QVERIFY2(waitUntil([&] { return appLog(dir.path()).count(refused) == i; }, 15000),
+    QProcess *one = start(dir.path(), {});
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
+    QVERIFY(!appLog(dir.path()).contains("Single-instance channel"));
+    QVERIFY(tryChannel(QStringLiteral("listen")).startsWith("cannot hold"));
+    QCOMPARE(tryChannel(QStringLiteral("probe")),
+             QStringLiteral("STATE %1 HOLDER 0").arg(int(InstanceChannel::Unavailable)).toLatin1());
+    QProcess *two = start(dir.path(), {});
+    QVERIFY2(two->waitForFinished(10000), "a second instance runs on the same folder");
+    QCOMPARE(two->exitCode(), 0);
+    QCOMPARE(one->state(), QProcess::Running);
+    QCOMPARE(oldName.state(), QProcess::Running);
+    oldName.closeWriteChannel();
+    QVERIFY(oldName.waitForFinished(5000));
+}
+
+void TestSingleInstance::undecidedStartTellsAndEndsAtSignal_data()
+{
+    QTest::addColumn<QString>("language"); // LANG of his session
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("signalWhileShown"); // else while it waits for an answer, before the box
+    QTest::newRow("Chinese, signal while the box shows") << "zh_CN.UTF-8"
+                                                         << "信息" << true;
+    QTest::newRow("English, signal while the box shows") << "en_US.UTF-8"
+                                                         << "Information" << true;
+    QTest::newRow("Chinese, signal before the box") << "zh_CN.UTF-8"
+                                                    << "信息" << false;
+}
+
+// An earlier start of his holds the channel and does not answer (a stopped program): the new
+// start cannot tell whether one runs, says so in a box in his language, and a termination
+// signal (shutdown, logout) ends it, box or not.
+void TestSingleInstance::undecidedStartTellsAndEndsAtSignal()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(bool, signalWhileShown);
+    TestAppDir dir;
+    QVERIFY(writeUnreachableDeployment(dir.path()));
+    const QString folder = SingleInstanceApplication::channelFolders().first();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(setMode(folder, 0700));
+    const int lock = ::open(QFile::encodeName(folder + QLatin1Char('/') + SingleInstanceApplication::channelName() +
+                                              QStringLiteral(".lock"))
+                                .constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    QVERIFY(fcntl(lock, F_OFD_SETLK, &whole) == 0);
+
+    QProcess *p = start(dir.path(), {QStringLiteral("LANG=") + language},
+                        {QStringLiteral("LC_ALL"), QStringLiteral("LC_NUMERIC"), QStringLiteral("LC_MESSAGES"),
+                         QStringLiteral("LANGUAGE")});
+    const qint64 pid = p->processId();
+    if (signalWhileShown) {
+        const QByteArray refused = "Single-instance channel Brasko_LocalServer not available: held, but no answer "
+                                   "within 1000 ms; this start ends\n";
+        QVERIFY2(waitUntil([&] { return appLog(dir.path()).contains(refused); }, 15000),
                  appLog(dir.path()).constData());
-        // It tells why in a box, its only window, and has not set up the folder as an instance does.
-        const qint64 pid = p->processId();
         if (BraskoProcesses::visibleWindows(pid) >= 0) {
-            QVERIFY(waitUntil([&] { return BraskoProcesses::visibleWindows(pid) == 1; }, 10000));
-            QTest::qWait(1500);
-            QCOMPARE(BraskoProcesses::visibleWindows(pid), 1);
-            QCOMPARE(BraskoProcesses::screenWindows(pid), 0);
+            QVERIFY(waitUntil([&] { return windowsOf(pid).size() == 1; }, 10000));
+            const auto box = windowsOf(pid).first();
+            QVERIFY2(box.first.startsWith(title), qPrintable(box.first));
+            x11grab(box.second, QStringLiteral("start_refused_") + language.left(2));
         }
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
+        QTest::qWait(500);
+        QCOMPARE(p->state(), QProcess::Running);
+    } else {
+        // It asks the channel: the lock beside it is open, the answer not yet given up on.
+        const QString lockPath = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') +
+                                 SingleInstanceApplication::channelName() + QStringLiteral(".lock");
+        QVERIFY(waitUntil(
+            [&] {
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+                for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+                    if (fd.symLinkTarget() == lockPath)
+                        return true;
+                }
+                return false;
+            },
+            15000));
     }
-    QCOMPARE(holder.state(), QProcess::Running);
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+    QVERIFY2(p->waitForFinished(10000), "the start goes on after a termination signal");
+    // It ended as a refused start, through its own quit: no box waits for anyone.
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 1);
+    QVERIFY(appLog(dir.path()).contains("signal 15 received, quitting"));
+    // It set up nothing of an instance.
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
+    ::close(lock);
 }
 
 void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 #include <vector>
+#include <unistd.h>
 
 // Runs the built program as a child with its own application folder and configuration
 // home, and watches what it does from outside.
@@ -42,13 +43,19 @@ private:
     {
         return InstanceChannel::name(QStringLiteral("Brasko_LocalServer"), appDir);
     }
+    // The folder of this user's channel on appDir (the first the program tries: it is his).
+    static QStringList channelFolder(const QString &appDir)
+    {
+        return {appDir + QStringLiteral("/.instance-%1").arg(geteuid())};
+    }
     // The instance on appDir listens on its channel, as the kernel's table of local sockets
     // shows it: no connection is made (one would bring the whiteboard forward).
     static bool listening(const QString &appDir);
     // A later start's connection: true when this user's instance on appDir took it.
     static bool answered(const QString &appDir, int waitMs)
     {
-        return InstanceChannel::probe(channel(appDir), waitMs) == InstanceChannel::HeldByThisUser;
+        return InstanceChannel::probe(channelFolder(appDir), channel(appDir), waitMs) ==
+               InstanceChannel::HeldByThisUser;
     }
     static QVariant option(const QString &appDir, const QString &key);
     static int visibleWindows(qint64 pid) { return BraskoProcesses::visibleWindows(pid); }
@@ -73,14 +80,15 @@ void TestStartup::initTestCase()
 
 bool TestStartup::listening(const QString &appDir)
 {
-    const QByteArray address = '@' + channel(appDir).toUtf8();
+    // Bound through the descriptor of its folder: the table names it by that path.
+    const QByteArray address = '/' + channel(appDir).toUtf8();
     QFile table(QStringLiteral("/proc/net/unix"));
     if (!table.open(QIODevice::ReadOnly))
         return false;
     // "Num RefCount Protocol Flags Type St Inode Path": a listening socket has the flag 00010000.
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() == 8 && fields[3] == "00010000" && fields[7] == address)
+        if (fields.size() == 8 && fields[3] == "00010000" && fields[7].endsWith(address))
             return true;
     }
     return false;

@@ -1,17 +1,28 @@
 // Recording as an ordinary user (nobody): the registrar cannot run as root (the elevation tool
 // refuses, or the program's folder is his own), so his own run registers the screen source for
-// him alone, and the take is made; its folder reaches the desktop's opener.
+// him alone, and the take is made; its folder reaches the desktop's opener. What the take
+// leaves (the recording, its part file while it runs, its cover, the upload queue, the logs) is
+// his alone: another account on the machine reads none of it.
 #include "OtherUser.h"
 #include "TestSupport.h"
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+namespace {
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+} // namespace
 
 class TestUserRecording : public QObject
 {
@@ -72,7 +83,21 @@ void TestUserRecording::recordsForHimself()
     OtherUser::prepare(child, binDir() + QStringLiteral("/user_recording_child"),
                        {program, elevate, home + QStringLiteral("/opened")});
     child.start();
-    QVERIFY(child.waitForFinished(90000));
+    // The take's part file, as it lies there while the take runs.
+    const QString folder = appDir + QStringLiteral("/BraskoSaves/") +
+                           QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/RecordVideo");
+    QString part;
+    mode_t partMode = 0;
+    QVERIFY(waitUntil(
+        [&] {
+            const QStringList parts = QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+            if (!parts.isEmpty() && part.isEmpty()) {
+                part = folder + QLatin1Char('/') + parts.first();
+                partMode = modeOf(part);
+            }
+            return child.state() == QProcess::NotRunning;
+        },
+        90000));
     const QString log = QString::fromLocal8Bit(appLog(appDir));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(log));
 
@@ -94,8 +119,6 @@ void TestUserRecording::recordsForHimself()
     QVERIFY2(!log.contains(QStringLiteral("Screen capture source missing")), qPrintable(log));
 
     // The take: one file of his with a picture stream of about two seconds.
-    const QString folder = appDir + QStringLiteral("/BraskoSaves/") +
-                           QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/RecordVideo");
     const QStringList takes = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
     QCOMPARE(takes.size(), 1);
     const QString take = folder + QLatin1Char('/') + takes.first();
@@ -114,6 +137,25 @@ void TestUserRecording::recordsForHimself()
 
     // "Open folder" in the box after the take reached the opener.
     QCOMPARE(readFile(home + QStringLiteral("/opened")), QUrl::fromLocalFile(folder).toEncoded() + '\n');
+
+    // His alone: the take, its part file, its cover, the queue, the logs, and their folders.
+    QVERIFY2(!part.isEmpty(), "no part file seen during the take");
+    QCOMPARE(partMode, mode_t(0600));
+    QStringList files{take, appDir + QStringLiteral("/upload.bat")};
+    for (const QString &kind : {QStringLiteral("/BraskoSaves"), QStringLiteral("/logs")}) {
+        QDirIterator it(appDir + kind, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    files.removeDuplicates();
+    QVERIFY2(files.size() >= 4, qPrintable(files.join(QLatin1Char(' ')))); // + its cover and a log
+    for (const QString &file : files)
+        QVERIFY2(modeOf(file) == 0600, qPrintable(QStringLiteral("%1 %2").arg(file).arg(modeOf(file), 0, 8)));
+    for (QString f = folder; f != appDir; f = QFileInfo(f).path())
+        QVERIFY2(modeOf(f) == 0700, qPrintable(QStringLiteral("%1 %2").arg(f).arg(modeOf(f), 0, 8)));
+    QCOMPARE(modeOf(appDir + QStringLiteral("/logs")), mode_t(0700));
+    for (const QString &file : files)
+        QVERIFY2(!OtherUser::strangerCanRead(file), qPrintable(file));
 }
 
 QTEST_GUILESS_MAIN(TestUserRecording)

@@ -1,10 +1,12 @@
 // The road to a recording in a process of an ordinary user: the start bar's recording request
 // with the real capture-source check, the registrar launcher (the program folder and the
 // elevation tool from the arguments), the microphone check, the countdown and the recording
-// bar. Stops the take after two seconds and opens its folder from the box that follows.
+// bar. Stops the take after two seconds and opens its folder from the box that follows. The
+// user is logged in: the take is queued for its upload (which finds no service).
 // Arguments: <program folder> <elevation tool> <file the stand-in opener writes>.
 // Ends with 0 once the folder reached the opener, 1 on a time-out.
 #include "Globals.h"
+#include "LoginUser.h"
 #include "RegistrarLauncher.h"
 #include "ScreenRecordWidget.h"
 #include "SingleInstanceApplication.h"
@@ -37,6 +39,7 @@ int main(int argc, char **argv)
         launcher.setElevationTool(elevationTool);
         launcher.run();
     };
+    LoginUser::setUserLoginWXId(QStringLiteral("teacher"));
     // No network: no login prompt.
     bar.road.hostLookup = [&bar](const QString &, const std::function<void(const QHostInfo &)> &answer) {
         QHostInfo info;

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 TestAppDir::TestAppDir()
 {
@@ -308,4 +310,21 @@ bool LocalServerProcess::control(const QString &name, const QJsonObject &body) c
 QByteArray LocalServerProcess::body(const QJsonObject &logEntry)
 {
     return QByteArray::fromBase64(logEntry.value(QStringLiteral("body64")).toString().toLatin1());
+}
+
+bool writeMountTable(const QString &file, const QList<QPair<QString, QString>> &mounts)
+{
+    QByteArray table;
+    int id = 20;
+    for (const auto &mount : mounts) {
+        struct stat st = {};
+        if (stat(QFile::encodeName(mount.first).constData(), &st) != 0)
+            return false;
+        QByteArray point = QFile::encodeName(mount.first);
+        point.replace(' ', "\\040");
+        table += QByteArray::number(++id) + " 1 " + QByteArray::number(major(st.st_dev)) + ':' +
+                 QByteArray::number(minor(st.st_dev)) + " / " + point + ' ' + mount.second.toLatin1() +
+                 " shared:1 - ext4 /dev/test rw\n";
+    }
+    return writeFile(file, table);
 }

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,9 @@ private:
 // Puts at path what a case of a test names: "fifo" a FIFO (its trap is returned), "folder" a
 // folder, anything else a file holding content. Null when nothing was made, or for a file.
 std::unique_ptr<FifoTrap> placeAt(const QString &path, const QString &kind, const QByteArray &content = QByteArray());
+// A mount table of a test's own, as /proc/self/mountinfo writes it: one line per (mount point,
+// its options such as "rw,nosuid"), with the device of the filesystem the point lies on.
+bool writeMountTable(const QString &file, const QList<QPair<QString, QString>> &mounts);
 
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);

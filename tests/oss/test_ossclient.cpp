@@ -221,6 +221,10 @@ void TestOssClient::roundTrip()
     const QString target = m_app->filePath(QStringLiteral("target.bin"));
     QVERIFY(oss.GetObjectToFile(target, key));
     QCOMPARE(read(target), read(source));
+    // What is fetched (a cloud page, an update) is the user's alone.
+    QCOMPARE(QFileInfo(target).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
 
     // The upload (single request, or the multipart start) carried the header.
     const QJsonArray starts = resumable && size > (1 << 20) ? requests("POST", "uploads") : requests("PUT");

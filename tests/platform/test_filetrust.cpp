@@ -1,5 +1,7 @@
-// Whose a path is: a program root may run, a folder for the user's own sockets.
+// Whose a path is: a program root may run (not one on a filesystem a user brings), a folder for
+// the user's own sockets.
 #include "FileTrust.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,8 @@ private slots:
     void init();
     void onlyRootMayChange_data();
     void onlyRootMayChange();
+    void userFilesystem_data();
+    void userFilesystem();
     void folders_data();
     void folders();
     void makeOwnPrivateFolder();
@@ -46,7 +50,8 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_root; // a folder of root's that only root writes
+    QString m_root;             // a folder of root's that only root writes
+    FileTrust::Mounts m_mounts; // the test's own: its folder on a fixed disk
 };
 
 void TestFileTrust::init()
@@ -59,6 +64,11 @@ void TestFileTrust::init()
     QVERIFY(setMode(m_dir->path(), 0755));
     QVERIFY(QFile(m_root + QStringLiteral("/program/tool")).open(QIODevice::WriteOnly));
     QVERIFY(setMode(m_root + QStringLiteral("/program/tool"), 0755));
+    m_mounts.table = m_dir->filePath(QStringLiteral("mountinfo"));
+    m_mounts.blockDevices = m_dir->filePath(QStringLiteral("sys/dev/block"));
+    QVERIFY(writeMountTable(m_mounts.table, {{QStringLiteral("/"), QStringLiteral("rw,relatime")},
+                                             {m_dir->path(), QStringLiteral("rw,relatime")}}));
+    QVERIFY(QDir().mkpath(m_mounts.blockDevices));
 }
 
 void TestFileTrust::onlyRootMayChange_data()
@@ -145,11 +155,105 @@ void TestFileTrust::onlyRootMayChange()
     // Every case but the missing one still leads to an existing file.
     QCOMPARE(QFileInfo::exists(asked), change != QLatin1String("remove"));
     QString why = QStringLiteral("unset");
-    QCOMPARE(FileTrust::onlyRootMayChange(asked, &why), reason.isEmpty());
+    QCOMPARE(FileTrust::onlyRootMayChange(asked, &why, m_mounts), reason.isEmpty());
     if (reason.isEmpty())
         QCOMPARE(why, QString());
     else
         QVERIFY2(why.startsWith(reason.arg(m_root)), qPrintable(why));
+}
+
+void TestFileTrust::userFilesystem_data()
+{
+    // How the program's filesystem is mounted, and what /sys says of its device: "<path below
+    // sys/devices> [removable] [partition] [over <the device it maps>]".
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("reason"); // empty: trusted
+    QTest::newRow("a fixed disk") << "rw,relatime"
+                                  << "pci0/block/vda"
+                                  << "";
+    QTest::newRow("no block device (memory, overlay)") << "rw"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("mounted nosuid (as a stick is)") << "rw,nosuid,nodev,relatime"
+                                                    << "pci0/block/vda"
+                                                    << "%1 lies on a filesystem mounted nosuid";
+    QTest::newRow("mounted nodev") << "rw,nodev"
+                                   << ""
+                                   << "%1 lies on a filesystem mounted nodev";
+    QTest::newRow("a loop device (an image file)") << "rw,relatime"
+                                                   << "virtual/block/loop0 loop"
+                                                   << "%1 lies on a loop device";
+    QTest::newRow("a removable disk") << "rw"
+                                      << "pci0/block/sdb removable"
+                                      << "%1 lies on a removable device";
+    QTest::newRow("a partition of a removable disk") << "rw"
+                                                     << "pci0/block/sdb/sdb1 removable partition"
+                                                     << "%1 lies on a removable device";
+    QTest::newRow("a USB disk that says it is fixed") << "rw"
+                                                      << "pci0/usb1/1-1/1-1:1.0/block/sdc/sdc1 partition"
+                                                      << "%1 lies on a USB device";
+    QTest::newRow("an encrypted volume on a USB disk") << "rw"
+                                                       << "virtual/block/dm-0 over pci0/usb1/1-1/block/sdc/sdc1"
+                                                       << "%1 lies on a USB device";
+    QTest::newRow("an encrypted volume on a fixed disk") << "rw"
+                                                         << "virtual/block/dm-0 over pci0/block/vda/vda2"
+                                                         << "";
+    QTest::newRow("the mount table cannot be read") << "unreadable"
+                                                    << ""
+                                                    << "the mount of %1 cannot be told: ";
+}
+
+void TestFileTrust::userFilesystem()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    const QString tool = m_root + QStringLiteral("/program/tool");
+    // The program's folder is a mount of its own (of the device the test's folder lies on).
+    if (options == QLatin1String("unreadable"))
+        QVERIFY(QFile::remove(m_mounts.table));
+    else
+        QVERIFY(writeMountTable(m_mounts.table, {{QStringLiteral("/"), QStringLiteral("rw,relatime")},
+                                                 {m_root + QStringLiteral("/program"), options}}));
+    if (!device.isEmpty()) {
+        struct stat st = {};
+        QVERIFY(stat(QFile::encodeName(tool).constData(), &st) == 0);
+        const QString sys = m_dir->filePath(QStringLiteral("sys"));
+        const QStringList words = device.split(QLatin1Char(' '));
+        auto makeDevice = [&](const QString &at, bool removable, bool partition) {
+            const QString folder = sys + QStringLiteral("/devices/") + at;
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeFile(folder + QStringLiteral("/removable"), partition ? "" : "0\n"));
+            if (partition) {
+                QVERIFY(writeFile(folder + QStringLiteral("/partition"), "1\n"));
+                QVERIFY(writeFile(QFileInfo(folder).path() + QStringLiteral("/removable"), removable ? "1\n" : "0\n"));
+            } else if (removable) {
+                QVERIFY(writeFile(folder + QStringLiteral("/removable"), "1\n"));
+            }
+        };
+        makeDevice(words.first(), words.contains(QStringLiteral("removable")),
+                   words.contains(QStringLiteral("partition")));
+        const QString folder = sys + QStringLiteral("/devices/") + words.first();
+        if (words.contains(QStringLiteral("loop")))
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/loop")));
+        const int over = words.indexOf(QStringLiteral("over"));
+        if (over > 0) {
+            const QString below = words.at(over + 1);
+            makeDevice(below, false, true);
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/slaves")));
+            QVERIFY(QFile::link(sys + QStringLiteral("/devices/") + below,
+                                folder + QStringLiteral("/slaves/") + QFileInfo(below).fileName()));
+        }
+        QVERIFY(QFile::link(folder, m_mounts.blockDevices +
+                                        QStringLiteral("/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev))));
+    }
+    QString why = QStringLiteral("unset");
+    QCOMPARE(FileTrust::onUserFilesystem(tool, m_mounts, &why), !reason.isEmpty());
+    QVERIFY2(reason.isEmpty() ? why.isEmpty() : why.startsWith(reason.arg(tool)), qPrintable(why));
+    // The check of a program root may run says the same.
+    QCOMPARE(FileTrust::onlyRootMayChange(tool, &why, m_mounts), reason.isEmpty());
+    QVERIFY2(reason.isEmpty() ? why.isEmpty() : why.startsWith(reason.arg(tool)), qPrintable(why));
 }
 
 void TestFileTrust::folders_data()

@@ -1,33 +1,93 @@
 // The channel between the starts of one user: a later start of his is answered and heard, a
-// holder that ended leaves nothing behind, and another user can neither pass for him nor be
-// heard by him.
+// holder that ended or was killed leaves nothing that stops the next one, its folder is his
+// alone, and another user can neither take it, nor answer on it, nor pass for him.
 #include "InstanceChannel.h"
 #include "OtherUser.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 const QString kBase = QStringLiteral("Brasko_ChannelTest");
 
-// channel_holder run as the other user; "HOLDING" read when it holds the name.
-bool startAsOtherUser(QProcess &p, const QStringList &args)
+// channel_holder run as the other user (or as this one); "HOLDING" read when it holds the name.
+bool startHolder(QProcess &p, const QStringList &args, bool otherUser = true)
 {
-    OtherUser::prepare(p, binDir() + QStringLiteral("/channel_holder"), args);
+    if (otherUser)
+        OtherUser::prepare(p, binDir() + QStringLiteral("/channel_holder"), args);
+    else
+        p.setProgram(binDir() + QStringLiteral("/channel_holder"));
+    if (!otherUser)
+        p.setArguments(args);
     p.start();
     return p.waitForStarted(5000);
 }
 
-bool holding(QProcess &p)
+QByteArray firstLine(QProcess &p)
 {
-    return waitUntil([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000) &&
-           p.readLine().trimmed() == "HOLDING";
+    waitUntil([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000);
+    return p.readLine().trimmed();
+}
+
+// A private folder of the other user's at path.
+bool makeHisFolder(const QString &path)
+{
+    return QDir().mkpath(path) && chmod(QFile::encodeName(path).constData(), 0700) == 0 && OtherUser::give(path);
+}
+
+// Type and mode of what stands at path (0 when nothing does).
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// A holder as only root could place one in another user's folder: the lock held, a socket
+// listening; its descriptors in *fds.
+bool holdAsRoot(const QString &folder, const QString &name, int fds[2])
+{
+    fds[0] = ::open(QFile::encodeName(folder + QLatin1Char('/') + name + QStringLiteral(".lock")).constData(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (fds[0] < 0 || fcntl(fds[0], F_OFD_SETLK, &whole) != 0 || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    fds[1] = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Open to him, so that his start reaches it.
+    return fds[1] >= 0 && bind(fds[1], reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+           chmod(path.constData(), 0666) == 0 && listen(fds[1], 8) == 0;
+}
+
+// A connection of this process (root) to the socket at path; true when it connected.
+bool connectAsRoot(const QString &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    memcpy(address.sun_path, name.constData(), qMin(size_t(name.size()), sizeof address.sun_path - 1));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return connected;
 }
 } // namespace
 
@@ -37,33 +97,39 @@ class TestInstanceChannel : public QObject
 private slots:
     void init();
     void laterClaimOfThisUserIsAnsweredAndHeard();
+    void killedHolderLeavesNothingInTheWay();
+    void holderThatDoesNotAnswer();
     void nameIsTheFolders();
-    void heldByAnotherUser_data();
-    void heldByAnotherUser();
-    void anotherUsersConnectionIsNotHeard();
+    void folderIsHisAlone_data();
+    void folderIsHisAlone();
+    void anotherUserCanNeitherHoldNorAnswer();
+    void anotherUsersChannelIsNotTrusted();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
     QString m_name;
 };
 
 void TestInstanceChannel::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    // A folder of this test's own: no other run uses its name.
+    QVERIFY(chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    m_folder = m_dir->filePath(QStringLiteral("channel"));
     m_name = InstanceChannel::name(kBase, m_dir->path());
 }
 
 void TestInstanceChannel::laterClaimOfThisUserIsAnsweredAndHeard()
 {
-    QCOMPARE(InstanceChannel::probe(m_name, 200), InstanceChannel::Free);
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 200), InstanceChannel::Free);
     InstanceChannel first;
-    QCOMPARE(first.claim(m_name, 1000), InstanceChannel::Listening);
+    QCOMPARE(first.claim({m_folder}, m_name, 1000), InstanceChannel::Listening);
     QVERIFY(first.isListening());
+    QCOMPARE(first.folder(), m_folder);
     QSignalSpy heard(&first, &InstanceChannel::newConnection);
 
     InstanceChannel second;
-    QCOMPARE(second.claim(m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(second.claim({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
     QCOMPARE(second.holderUid(), uint(geteuid()));
     QVERIFY(!second.isListening());
     QVERIFY(heard.wait(5000));
@@ -73,14 +139,50 @@ void TestInstanceChannel::laterClaimOfThisUserIsAnsweredAndHeard()
 
     // Many starts never fill the queue: each connection is taken and closed.
     for (int i = 0; i < 300; ++i)
-        QCOMPARE(InstanceChannel::probe(m_name, 2000), InstanceChannel::HeldByThisUser);
+        QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 2000), InstanceChannel::HeldByThisUser);
     QVERIFY(waitUntil([&] { return heard.count() == 301; }, 10000));
 
-    // A holder that ended (or was killed) leaves nothing that stops the next one.
+    // A holder that ended leaves nothing that stops the next one.
     first.close();
-    QCOMPARE(InstanceChannel::probe(m_name, 200), InstanceChannel::Free);
+    QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + m_name));
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 200), InstanceChannel::Free);
     InstanceChannel third;
-    QCOMPARE(third.claim(m_name, 1000), InstanceChannel::Listening);
+    QCOMPARE(third.claim({m_folder}, m_name, 1000), InstanceChannel::Listening);
+}
+
+void TestInstanceChannel::killedHolderLeavesNothingInTheWay()
+{
+    QProcess holder;
+    QVERIFY(startHolder(holder, {QStringLiteral("listen"), m_folder, m_name}, false));
+    QCOMPARE(firstLine(holder), QByteArray("HOLDING"));
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QVERIFY(::kill(pid_t(holder.processId()), SIGKILL) == 0);
+    QVERIFY(holder.waitForFinished(5000));
+    // Its socket is still there, its lock went with it.
+    QVERIFY(QFileInfo::exists(m_folder + QLatin1Char('/') + m_name));
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 200), InstanceChannel::Free);
+    InstanceChannel next;
+    QCOMPARE(next.claim({m_folder}, m_name, 1000), InstanceChannel::Listening);
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
+}
+
+void TestInstanceChannel::holderThatDoesNotAnswer()
+{
+    // An earlier start of his holds the channel's lock and never listens (a stopped program).
+    QVERIFY(QDir().mkpath(m_folder));
+    const int lock =
+        ::open(QFile::encodeName(m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock")).constData(),
+               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    QVERIFY(fcntl(lock, F_OFD_SETLK, &whole) == 0);
+    InstanceChannel channel;
+    QCOMPARE(channel.claim({m_folder}, m_name, 300), InstanceChannel::NotAnswering);
+    QVERIFY(!channel.isListening());
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 200), InstanceChannel::NotAnswering);
+    ::close(lock);
+    QCOMPARE(channel.claim({m_folder}, m_name, 300), InstanceChannel::Listening);
 }
 
 void TestInstanceChannel::nameIsTheFolders()
@@ -93,62 +195,134 @@ void TestInstanceChannel::nameIsTheFolders()
     QCOMPARE(InstanceChannel::name(kBase, link), InstanceChannel::name(kBase, folder));
     QCOMPARE(InstanceChannel::name(kBase, folder + QStringLiteral("/.")), InstanceChannel::name(kBase, folder));
     QVERIFY(InstanceChannel::name(kBase, m_dir->path()) != InstanceChannel::name(kBase, folder));
-    QVERIFY(InstanceChannel::name(kBase, folder).startsWith(kBase + QStringLiteral("-%1-").arg(geteuid())));
+    QVERIFY(InstanceChannel::name(kBase, folder).startsWith(kBase + QLatin1Char('-')));
 }
 
-void TestInstanceChannel::heldByAnotherUser_data()
+void TestInstanceChannel::folderIsHisAlone_data()
 {
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("listening") << "listen" << int(InstanceChannel::HeldByOtherUser) << "";
-    QTest::newRow("bound, taking no connection")
-        << "bind" << int(InstanceChannel::Unavailable) << "the name is taken by a socket that takes no connections";
+    // What stands at the first folder before the claim; the claim then uses the first or the
+    // second folder (or none).
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("used"); // 1, 2; 0: Unavailable
+    QTest::newRow("nothing: made") << "" << 1;
+    QTest::newRow("his own, others may enter: made private") << "0755" << 1;
+    QTest::newRow("a link to a private folder of his") << "link" << 2;
+    QTest::newRow("a plain file") << "file" << 2;
+    QTest::newRow("another user's folder") << "other" << 2;
+    QTest::newRow("another user's folder, no second") << "other only" << 0;
 }
 
-void TestInstanceChannel::heldByAnotherUser()
+void TestInstanceChannel::folderIsHisAlone()
 {
-    QFETCH(QString, mode);
-    QFETCH(int, state);
-    QFETCH(QString, error);
+    QFETCH(QString, first);
+    QFETCH(int, used);
+    const QString second = m_dir->filePath(QStringLiteral("second"));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    if (first == QLatin1String("0755")) {
+        QVERIFY(QDir().mkpath(m_folder));
+        QVERIFY(chmod(QFile::encodeName(m_folder).constData(), 0755) == 0);
+    } else if (first == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+        QVERIFY(QFile::link(elsewhere, m_folder));
+    } else if (first == QLatin1String("file")) {
+        QVERIFY(writeFile(m_folder, "x"));
+    } else if (first.startsWith(QLatin1String("other"))) {
+        QString why;
+        if (!OtherUser::available(&why))
+            QSKIP(qPrintable(why));
+        QVERIFY(makeHisFolder(m_folder));
+    }
+    const QStringList folders =
+        first == QLatin1String("other only") ? QStringList{m_folder} : QStringList{m_folder, second};
+    InstanceChannel channel;
+    const InstanceChannel::State state = channel.claim(folders, m_name, 1000);
+    if (used == 0) {
+        QCOMPARE(state, InstanceChannel::Unavailable);
+        QVERIFY2(channel.errorString().contains(QStringLiteral("does not belong to this user")),
+                 qPrintable(channel.errorString()));
+        return;
+    }
+    QCOMPARE(state, InstanceChannel::Listening);
+    const QString folder = used == 1 ? m_folder : second;
+    QCOMPARE(channel.folder(), folder);
+    QCOMPARE(modeOf(folder), mode_t(S_IFDIR | 0700));
+    QVERIFY(S_ISSOCK(modeOf(folder + QLatin1Char('/') + m_name)));
+    // A later start finds it the same way.
+    QCOMPARE(InstanceChannel::probe(folders, m_name, 1000), InstanceChannel::HeldByThisUser);
+    if (first == QLatin1String("link"))
+        QVERIFY(QDir(elsewhere).isEmpty());
+}
+
+// His road to the channel of this user: he can neither take the name first nor answer on it,
+// whatever he tries in the folder's parent; the name he could take (the abstract one of earlier
+// versions) is not the channel.
+void TestInstanceChannel::anotherUserCanNeitherHoldNorAnswer()
+{
     QString why;
     if (!OtherUser::available(&why))
         QSKIP(qPrintable(why));
-    QProcess holder;
-    QVERIFY(startAsOtherUser(holder, {mode, m_name}));
-    QVERIFY2(holding(holder), holder.readAllStandardError().constData());
-
+    // The parent is shared, as a program folder anyone may write.
+    QVERIFY(chmod(QFile::encodeName(m_dir->path()).constData(), 01777) == 0);
     InstanceChannel channel;
-    QCOMPARE(int(channel.claim(m_name, 1000)), state);
-    QVERIFY(!channel.isListening());
-    QCOMPARE(channel.errorString(), error);
-    if (mode == QLatin1String("listen"))
-        QCOMPARE(channel.holderUid(), OtherUser::uid());
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(5000));
-    // Once he let it go, the channel is this user's.
-    QCOMPARE(channel.claim(m_name, 1000), InstanceChannel::Listening);
-}
-
-void TestInstanceChannel::anotherUsersConnectionIsNotHeard()
-{
-    QString why;
-    if (!OtherUser::available(&why))
-        QSKIP(qPrintable(why));
-    InstanceChannel channel;
-    QCOMPARE(channel.claim(m_name, 1000), InstanceChannel::Listening);
+    QCOMPARE(channel.claim({m_folder}, m_name, 1000), InstanceChannel::Listening);
     QSignalSpy heard(&channel, &InstanceChannel::newConnection);
-    QProcess other;
-    QVERIFY(startAsOtherUser(other, {QStringLiteral("probe"), m_name}));
-    QVERIFY(other.waitForFinished(10000));
-    // He finds it held by someone else: he would not end for it either.
-    QCOMPARE(QString::fromLatin1(other.readAllStandardOutput().trimmed()),
-             QStringLiteral("STATE %1 HOLDER %2").arg(int(InstanceChannel::HeldByOtherUser)).arg(geteuid()));
-    // A connection of this user after his: once it is heard, his has been taken too.
-    QCOMPARE(InstanceChannel::probe(m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(modeOf(m_folder), mode_t(S_IFDIR | 0700));
+
+    QProcess holder;
+    QVERIFY(startHolder(holder, {QStringLiteral("listen"), m_folder, m_name}));
+    QVERIFY(holder.waitForFinished(10000));
+    QCOMPARE(holder.exitCode(), 1);
+    QVERIFY(holder.readAllStandardOutput().startsWith("cannot hold"));
+    QProcess prober;
+    QVERIFY(startHolder(prober, {QStringLiteral("probe"), m_folder, m_name}));
+    QVERIFY(prober.waitForFinished(10000));
+    QCOMPARE(prober.readAllStandardOutput().trimmed(),
+             QStringLiteral("STATE %1 HOLDER 0").arg(int(InstanceChannel::Unavailable)).toLatin1());
+    // The channel stays this user's and heard nothing of him.
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
     QVERIFY(heard.wait(5000));
     QTest::qWait(100);
     QCOMPARE(heard.count(), 1);
+}
+
+// Both ends check who the other is: a holder of another user in this user's folder (only root
+// could place one) is not taken for his own, and a connection of another user (root may reach
+// any socket) is not heard.
+void TestInstanceChannel::anotherUsersChannelIsNotTrusted()
+{
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    QVERIFY(makeHisFolder(m_folder));
+    // "This user" is nobody here, the other is root.
+    int fds[2] = {-1, -1};
+    QVERIFY(holdAsRoot(m_folder, m_name, fds));
+    QProcess his;
+    QVERIFY(startHolder(his, {QStringLiteral("probe"), m_folder, m_name}));
+    QVERIFY(his.waitForFinished(10000));
+    QCOMPARE(his.readAllStandardOutput().trimmed(),
+             QStringLiteral("STATE %1 HOLDER 0").arg(int(InstanceChannel::HeldByOtherUser)).toLatin1());
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    QProcess holder;
+    QVERIFY(startHolder(holder, {QStringLiteral("listen"), m_folder, m_name}));
+    QCOMPARE(firstLine(holder), QByteArray("HOLDING"));
+    QVERIFY(connectAsRoot(m_folder + QLatin1Char('/') + m_name));
+    QProcess again;
+    QVERIFY(startHolder(again, {QStringLiteral("probe"), m_folder, m_name}));
+    QVERIFY(again.waitForFinished(10000));
+    QCOMPARE(again.readAllStandardOutput().trimmed(), QStringLiteral("STATE %1 HOLDER %2")
+                                                          .arg(int(InstanceChannel::HeldByThisUser))
+                                                          .arg(OtherUser::uid())
+                                                          .toLatin1());
+    // His own start is heard once; root's, which came first, not at all.
+    QCOMPARE(firstLine(holder), QByteArray("HEARD"));
+    QTest::qWait(200);
+    QVERIFY(!holder.canReadLine());
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceChannel)
