@@ -51,6 +51,11 @@ bool runXdotool(const QStringList &args);
 // Runs the openssl command line (keys and signatures for tests); true when it succeeded.
 bool runOpenssl(const QStringList &args);
 
+// The most memory this process held at once (VmHWM), in bytes; -1 when unknown.
+qint64 peakMemoryBytes();
+// Starts the peak over from what the process holds now; false when the kernel refused.
+bool resetPeakMemory();
+
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
 
