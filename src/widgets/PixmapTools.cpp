@@ -1,5 +1,7 @@
 #include "PixmapTools.h"
 
+#include "AnswerBuffer.h"
+#include "NetworkAccess.h"
 #include "ReplyTimeout.h"
 
 #include <QEventLoop>
@@ -61,13 +63,13 @@ void PixmapTools::downloadPixmap(const QString &url, QPixmap *out, int timeoutMs
         ssl.setProtocol(QSsl::TlsV1_2OrLater);
         request.setSslConfiguration(ssl);
     }
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = NetworkAccess::get(&manager, request, kMaxPixmapBytes);
     ReplyTimeout::watch(reply, timeoutMs);
     QEventLoop loop;
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    const QByteArray data = reply->error() == QNetworkReply::NoError ? AnswerBuffer::take(reply) : QByteArray();
     reply->deleteLater();
     if (!data.isEmpty()) {
         QPixmap p;

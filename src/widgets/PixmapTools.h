@@ -15,5 +15,7 @@ public:
     static void roundHeadPixmap(const QPixmap &picture, const QSize &size, QPixmap *out);
     static void roundedBorderPixmap(const QPixmap &picture, QPixmap *out);
     static QPixmap fillTransparentPixels(const QString &imageFile, const QColor &colour);
+    // A picture of at most kMaxPixmapBytes bytes; *out stays as it is when none came.
+    static constexpr qint64 kMaxPixmapBytes = 8 * 1024 * 1024;
     static void downloadPixmap(const QString &url, QPixmap *out, int timeoutMs = 15000);
 };
