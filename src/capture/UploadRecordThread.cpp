@@ -4,8 +4,10 @@
 #include "AppFolder.h"
 #include "AtomicFile.h"
 #include "FileTrust.h"
+#include "GetVideoInfoThread.h"
 #include "Logger.h"
 #include "SharedMutexes.h"
+#include "UploadSource.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -31,7 +33,13 @@ const int kMaxNameInLog = 300;
 UploadRecordThread *s_processThread = nullptr;
 QMutex s_processLock;
 
-enum class QueueState { Read, Missing, Unopenable, Damaged };
+enum class QueueState {
+    Read,
+    Missing,
+    Unopenable,
+    Damaged, // a record could not be read: the ones before it are intact
+    Short,   // the file ends after fewer records than it counts, all of them intact
+};
 
 QString asideFilePath()
 {
@@ -49,48 +57,71 @@ QString fileNameOf(const QString &path)
     return shortName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-// A queue file's records: none when it is missing, cannot be opened or cannot be read. Only a
-// regular file is opened (a FIFO in its place would wait for a writer while the lock is held).
-QList<UploadRecordInfo> readQueue(const QString &path, QueueState *state)
+// What a queue file held.
+struct QueueRead
 {
+    QueueState state = QueueState::Read;
+    QList<UploadRecordInfo> records; // the intact records, up to any damage
+    quint32 count = 0;               // the records the file counts
+    QByteArray damaged;              // Damaged: the file from the first unreadable record on
+    bool countDamaged = false;       // Damaged: not even the count could be read
+};
+
+// A queue file's records. Only a regular file is opened (a FIFO in its place would wait for a
+// writer while the lock is held).
+QueueRead readQueue(const QString &path)
+{
+    QueueRead result;
     QFile file(path);
     if (!file.exists() && !QFileInfo(path).isSymLink()) {
-        *state = QueueState::Missing;
-        return {};
+        result.state = QueueState::Missing;
+        return result;
     }
     if (!FileTrust::openRegularFile(file)) {
-        *state = QueueState::Unopenable;
-        return {};
+        result.state = QueueState::Unopenable;
+        return result;
     }
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_5_13);
-    quint32 count = 0;
-    in >> count;
-    QList<UploadRecordInfo> records;
+    in >> result.count;
+    if (in.status() != QDataStream::Ok) {
+        result.state = QueueState::Damaged;
+        result.countDamaged = true;
+        return result;
+    }
     // No room is set aside for the count: it may promise more than the file holds.
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < result.count; ++i) {
+        const qint64 start = file.pos();
         UploadRecordInfo info;
         info.read(in);
-        if (in.status() == QDataStream::Ok)
-            records.append(info);
+        if (in.status() == QDataStream::Ok) {
+            result.records.append(info);
+            continue;
+        }
+        const bool atEnd = start == file.size();
+        result.state = atEnd ? QueueState::Short : QueueState::Damaged;
+        if (!atEnd && file.seek(start))
+            result.damaged = file.readAll();
+        return result;
     }
-    if (in.status() != QDataStream::Ok) {
-        *state = QueueState::Damaged;
-        return {};
-    }
-    *state = QueueState::Read;
-    return records;
+    return result;
 }
 
-// Moves a damaged queue file aside so that the next write does not destroy what it held.
+// A name beside the queue for a damaged part of it, not taken yet.
+QString freeAsideName(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString aside = path + QStringLiteral(".bad-") + stamp;
+    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".bad-%1-%2").arg(stamp).arg(n);
+    return aside;
+}
+
+// Moves a queue file that holds no readable record aside, so that the next write does not
+// destroy what it held.
 bool setDamagedQueueAside(const QString &path)
 {
-    QString aside =
-        path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".bad-%1-%2")
-                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")))
-                           .arg(n);
+    const QString aside = freeAsideName(path);
     if (QFile::rename(path, aside)) {
         Logger::s_add(QStringLiteral("upload queue unreadable, moved aside to %1").arg(QFileInfo(aside).fileName()));
         return true;
@@ -99,21 +130,53 @@ bool setDamagedQueueAside(const QString &path)
     return false;
 }
 
-// The records; false when the file is there but could not be read (nor a damaged one moved
+bool saveLocked(const QString &path, const QList<UploadRecordInfo> &records);
+
+// Keeps the intact records of a damaged queue queued and moves only the damaged part aside
+// (the bytes from the first unreadable record on); false, with the file left as it was, when
+// either could not be written.
+bool setDamagedRecordsAside(const QString &path, const QueueRead &read)
+{
+    const QString aside = freeAsideName(path);
+    QString error;
+    if (!AtomicFile::write(aside, read.damaged, &error)) {
+        Logger::s_add(QStringLiteral("upload queue damaged and its damaged part not kept: %1").arg(error));
+        return false;
+    }
+    if (!saveLocked(path, read.records)) {
+        QFile::remove(aside); // the queue still holds it
+        return false;
+    }
+    Logger::s_add(QStringLiteral("upload queue damaged after record %1 of %2: the damaged part moved aside to %3, "
+                                 "the records before it kept")
+                      .arg(read.records.size())
+                      .arg(read.count)
+                      .arg(QFileInfo(aside).fileName()));
+    return true;
+}
+
+// The records; false when the file is there but could not be read (nor a damaged part moved
 // aside): a write now would destroy what it holds.
 bool loadLocked(const QString &path, QList<UploadRecordInfo> *records)
 {
-    QueueState state = QueueState::Read;
-    *records = readQueue(path, &state);
-    switch (state) {
+    QueueRead read = readQueue(path);
+    *records = read.records;
+    switch (read.state) {
     case QueueState::Read:
     case QueueState::Missing:
         return true;
     case QueueState::Unopenable:
         Logger::s_add(QStringLiteral("upload queue cannot be opened, left as it is"));
         return false;
+    case QueueState::Short:
+        Logger::s_add(QStringLiteral("upload queue holds %1 of the %2 records it counts, the %1 kept")
+                          .arg(read.records.size())
+                          .arg(read.count));
+        return saveLocked(path, read.records);
     case QueueState::Damaged:
-        return setDamagedQueueAside(path);
+        if (read.records.isEmpty())
+            return setDamagedQueueAside(path);
+        return setDamagedRecordsAside(path, read);
     }
     return false;
 }
@@ -222,7 +285,9 @@ struct RecordFiles
     QString image;
 };
 
-// False, with the reason for the log, when the record must not be acted on.
+// False, with the reason for the log, when the record must not be acted on. A record acts only
+// on its own take: its video, a ".mp4" file of a day's recording folder, and that video's
+// thumbnail, the picture named after it beside it; each a file an upload may read.
 bool recordFiles(const UploadRecordInfo &info, RecordFiles *files, QString *why)
 {
     switch (placeOf(info.videoPath, &files->video)) {
@@ -235,6 +300,15 @@ bool recordFiles(const UploadRecordInfo &info, RecordFiles *files, QString *why)
         *why = QStringLiteral("video is no file of the recordings folder: %1").arg(shortName(info.videoPath));
         return false;
     }
+    QString refusal;
+    if (!info.videoPath.endsWith(QLatin1String(".mp4"))) {
+        *why = QStringLiteral("video is no recording: %1").arg(shortName(info.videoPath));
+        return false;
+    }
+    if (!UploadSource::check(files->video, &refusal)) {
+        *why = QStringLiteral("video not sent, %1: %2").arg(refusal, fileNameOf(info.videoPath));
+        return false;
+    }
     files->image.clear();
     if (info.imagePath.isEmpty())
         return true;
@@ -243,10 +317,19 @@ bool recordFiles(const UploadRecordInfo &info, RecordFiles *files, QString *why)
         break;
     case Place::Missing:
         files->image.clear();
-        Logger::s_add(QStringLiteral("upload record without its thumbnail: %1").arg(fileNameOf(info.imagePath)));
         break;
     case Place::Refused:
         *why = QStringLiteral("thumbnail is no file of the recordings folder: %1").arg(shortName(info.imagePath));
+        return false;
+    }
+    if (info.imagePath != GetVideoInfoThread::thumbnailPath(info.videoPath)) {
+        *why = QStringLiteral("thumbnail is not the picture of its video: %1").arg(shortName(info.imagePath));
+        return false;
+    }
+    if (files->image.isEmpty()) {
+        Logger::s_add(QStringLiteral("upload record without its thumbnail: %1").arg(fileNameOf(info.imagePath)));
+    } else if (!UploadSource::check(files->image, &refusal)) {
+        *why = QStringLiteral("thumbnail not sent, %1: %2").arg(refusal, fileNameOf(info.imagePath));
         return false;
     }
     return true;

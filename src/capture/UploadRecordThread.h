@@ -11,8 +11,9 @@
 #include <atomic>
 
 // The recording upload queue "upload.bat" in the application folder. Every operation holds
-// uploadQueueMutex; append and remove hold it across their load and save. A damaged queue is
-// moved aside; a queue that is there but cannot be read is never written over.
+// uploadQueueMutex; append and remove hold it across their load and save. A damaged record is
+// moved aside with what follows it ("upload.bat.bad-<time>") while the intact records before it
+// stay queued; a queue that is there but cannot be read is never written over.
 // The records (none when the file is missing or not readable); readable is set false when the
 // file is there but could not be read.
 QList<UploadRecordInfo> loadUploadRecords(bool *readable = nullptr);
@@ -26,12 +27,13 @@ bool removeUploadRecord(const UploadRecordInfo &info);
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info);
 
 // Uploads the queued recordings one after another through the storage client and ends when
-// the queue is empty. Only a recording's own files are sent: a record naming anything but
-// regular files in a day's "RecordVideo" folder of the application folder's "BraskoSaves" is
-// dropped. A record that failed five times in a row is passed over for the next, and once one
-// behind it goes up it is set aside into "upload.bat.aside" (the queue's format); a thumbnail
-// that went up is not sent again. The first one made without a parent is the process's upload
-// thread.
+// the queue is empty. A record acts only on its own take: one naming anything but a ".mp4"
+// video in a day's "RecordVideo" folder of the application folder's "BraskoSaves" and, as its
+// thumbnail, the picture named after that video beside it, or a file an upload may not read
+// (UploadSource: a link, a file with a second hard link), is dropped. A record that failed
+// five times in a row is passed over for the next, and once one behind it goes up it is set
+// aside into "upload.bat.aside" (the queue's format); a thumbnail that went up is not sent
+// again. The first one made without a parent is the process's upload thread.
 class UploadRecordThread : public QThread
 {
     Q_OBJECT

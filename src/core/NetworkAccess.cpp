@@ -1,3 +1,38 @@
 #include "NetworkAccess.h"
 
+#include "AnswerBuffer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
 QNetworkAccessManager *NetworkAccess::networkAccessManager = nullptr;
+
+void NetworkAccess::askUnencoded(QNetworkRequest &request)
+{
+    // With its own Accept-Encoding the network layer leaves the answer as it came.
+    request.setRawHeader("Accept-Encoding", "identity");
+}
+
+void NetworkAccess::limitReadAhead(QNetworkReply *reply, qint64 bytes)
+{
+    QMetaObject::invokeMethod(
+        reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
+}
+
+QNetworkReply *NetworkAccess::get(QNetworkAccessManager *manager, QNetworkRequest request, qint64 maxBytes)
+{
+    askUnencoded(request);
+    QNetworkReply *reply = manager->get(request);
+    AnswerBuffer::attach(reply, maxBytes);
+    return reply;
+}
+
+QNetworkReply *NetworkAccess::post(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &body,
+                                   qint64 maxBytes)
+{
+    askUnencoded(request);
+    QNetworkReply *reply = manager->post(request, body);
+    AnswerBuffer::attach(reply, maxBytes);
+    return reply;
+}

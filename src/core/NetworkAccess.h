@@ -1,12 +1,34 @@
 #pragma once
 
-class QNetworkAccessManager;
+#include <QtGlobal>
 
-// The process-wide network access manager, made at start-up on the GUI thread.
+class QByteArray;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The process-wide network access manager, made at start-up on the GUI thread, and the way every
+// answer read into memory is requested.
 class NetworkAccess
 {
 public:
     NetworkAccess() = delete;
 
     static QNetworkAccessManager *networkAccessManager;
+
+    // A request whose answer is read whole into memory, bounded by AnswerBuffer to maxBytes:
+    // read it with AnswerBuffer::take once the reply finished (AnswerBuffer::refusal says why
+    // an answer was refused). The answer is asked for unencoded, so that nothing inflates it on
+    // the way: what the program holds is what came.
+    static QNetworkReply *get(QNetworkAccessManager *manager, QNetworkRequest request, qint64 maxBytes);
+    static QNetworkReply *post(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &body,
+                               qint64 maxBytes);
+    // Asks for the answer unencoded: for a request whose answer goes to a file under a bound of
+    // its own.
+    static void askUnencoded(QNetworkRequest &request);
+    // Lets the network layer read at most bytes of the answer ahead of what was read from the
+    // reply. Set on the reply at once, the limit is only told to the thread that reads the
+    // socket once the request is under way: without it that thread reads as fast as the
+    // answer comes, whatever the reply's reader does.
+    static void limitReadAhead(QNetworkReply *reply, qint64 bytes);
 };

@@ -1,5 +1,6 @@
 #include "NetworkManager.h"
 
+#include "AnswerBuffer.h"
 #include "Deployment.h"
 #include "Logger.h"
 #include "NetworkAccess.h"
@@ -87,9 +88,8 @@ void NetworkManager::post(const QByteArray &contentType, const QByteArray &body)
 {
     QNetworkRequest request(QUrl(getUrlByRequestType(type), QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = NetworkAccess::networkAccessManager->post(request, body);
+    QNetworkReply *reply = NetworkAccess::post(NetworkAccess::networkAccessManager, request, body, kMaxAnswerBytes);
     ReplyTimeout::watch(reply, requestTimeoutMs());
-    ReplyTimeout::capSize(reply, kMaxAnswerBytes);
     connect(reply, &QNetworkReply::finished, this, &NetworkManager::onReplyFinished);
 }
 
@@ -98,10 +98,11 @@ void NetworkManager::onReplyFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    if (ReplyTimeout::tooLarge(reply) || reply->error() != QNetworkReply::NoError) {
+    const QString refusal = AnswerBuffer::refusal(reply);
+    if (!refusal.isEmpty() || reply->error() != QNetworkReply::NoError) {
         // Our request URLs carry no query; the error text names at most the path.
-        if (ReplyTimeout::tooLarge(reply))
-            Logger::s_add(QStringLiteral("answer refused: larger than %1 bytes").arg(kMaxAnswerBytes));
+        if (!refusal.isEmpty())
+            Logger::s_add(QStringLiteral("answer refused: %1").arg(refusal));
         else if (ReplyTimeout::timedOut(reply))
             Logger::s_add(
                 QStringLiteral("%1 (no answer within %2 ms)").arg(reply->errorString()).arg(requestTimeoutMs()));
@@ -112,7 +113,7 @@ void NetworkManager::onReplyFinished()
         reply->deleteLater();
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = AnswerBuffer::take(reply);
     // The user's own information and boards are personal: only their size is logged.
     if (type == GetUserInfo)
         Logger::s_add(

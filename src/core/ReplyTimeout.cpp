@@ -1,5 +1,7 @@
 #include "ReplyTimeout.h"
 
+#include "AnswerBuffer.h"
+
 #include <QNetworkReply>
 
 ReplyTimeout::ReplyTimeout(QNetworkReply *reply, int timeoutMs, bool restartOnProgress)
@@ -36,23 +38,10 @@ void ReplyTimeout::onTimeout()
 
 void ReplyTimeout::capSize(QNetworkReply *reply, qint64 maxBytes)
 {
-    auto check = [reply, maxBytes](qint64 received, qint64 announced) {
-        if ((received <= maxBytes && announced <= maxBytes) || tooLarge(reply))
-            return;
-        // Marked also when the whole answer came in one piece: it is refused all the same.
-        reply->setProperty("brasko_too_large", true);
-        if (!reply->isFinished())
-            reply->abort();
-    };
-    // The announced length ends it before the body arrives; the count ends a body without one.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, check] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        check(0, length.isValid() ? length.toLongLong() : -1);
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, check);
+    AnswerBuffer::attach(reply, maxBytes);
 }
 
 bool ReplyTimeout::tooLarge(const QNetworkReply *reply)
 {
-    return reply && reply->property("brasko_too_large").toBool();
+    return AnswerBuffer::tooLarge(reply);
 }

@@ -7,8 +7,6 @@ class QNetworkReply;
 
 // Aborts a network reply that has not finished within the given time; every
 // transfer of the program gets one. Progress restarts the clock when asked to.
-// Also bounds the size of an answer: a reply whose answer is announced or grows
-// larger than allowed is aborted.
 class ReplyTimeout : public QObject
 {
     Q_OBJECT
@@ -19,9 +17,9 @@ public:
     // True when the reply was aborted by its timer.
     static bool timedOut(const QNetworkReply *reply);
 
-    // Aborts the reply as soon as its answer is announced or received beyond maxBytes.
+    // The bound of an answer read into memory: AnswerBuffer::attach and AnswerBuffer::tooLarge
+    // (read the answer with AnswerBuffer::take).
     static void capSize(QNetworkReply *reply, qint64 maxBytes);
-    // True when the reply was aborted for the size of its answer.
     static bool tooLarge(const QNetworkReply *reply);
 
 private:

@@ -15,6 +15,7 @@ namespace {
 const qint64 kDefaultPartSize = 104857600;
 QAtomicInteger<qint64> s_partSize(kDefaultPartSize);
 QAtomicInt s_stallTimeoutSec(60);
+QAtomicInteger<qint64> s_maxDownloadBytes(OssTransferOptions().maxObjectBytes);
 
 const char *const kSeparator = "----------------------oss msg------------------------";
 
@@ -22,6 +23,7 @@ OssTransferOptions transferOptions()
 {
     OssTransferOptions o;
     o.stallTimeoutSec = s_stallTimeoutSec.loadAcquire();
+    o.maxObjectBytes = s_maxDownloadBytes.loadAcquire();
     return o;
 }
 
@@ -53,6 +55,11 @@ qint64 ApiOssCppServer::resumablePartSize()
 void ApiOssCppServer::setStallTimeoutSec(int seconds)
 {
     s_stallTimeoutSec.storeRelease(seconds > 0 ? seconds : 60);
+}
+
+void ApiOssCppServer::setMaxDownloadBytes(qint64 bytes)
+{
+    s_maxDownloadBytes.storeRelease(bytes > 0 ? bytes : OssTransferOptions().maxObjectBytes);
 }
 
 void ApiOssCppServer::logOutcome(const QString &firstLine, const OssOutcome &o)

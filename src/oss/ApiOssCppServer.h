@@ -27,6 +27,8 @@ public:
     static void setResumablePartSize(qint64 bytes);
     static qint64 resumablePartSize();
     static void setStallTimeoutSec(int seconds);
+    // The largest object a download takes (OssTransferOptions::maxObjectBytes when not set).
+    static void setMaxDownloadBytes(qint64 bytes);
 
 private:
     static void logOutcome(const QString &firstLine, const OssOutcome &outcome);

@@ -1,7 +1,7 @@
 #include "OssClient.h"
 
-#include "FileTrust.h"
 #include "OssXmlAnswer.h"
+#include "UploadSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +12,6 @@
 #include <mutex>
 
 namespace {
-
-const int kMaxAnswerBody = 1 << 20;
 
 QByteArray xmlEscape(const QByteArray &s)
 {
@@ -56,9 +54,11 @@ struct OssClient::Request
     qint64 bodyLength = 0;
     qint64 bodySent = 0;
 
-    // Where a successful answer's body goes (null: into the outcome).
+    // Where a successful answer's body goes (null: into the outcome), and how much it takes.
     QIODevice *sink = nullptr;
+    qint64 maxSinkBytes = 0;
     bool sinkFailed = false;
+    bool tooLarge = false; // ended for the size of its answer
 
     OssOutcome outcome;
     qint64 received = 0;
@@ -96,13 +96,22 @@ static size_t writeBody(char *data, size_t size, size_t count, void *userData)
         r->success = status >= 200 && status < 300;
         r->statusKnown = true;
     }
+    // A short count ends the transfer: past a bound nothing more is taken.
     if (r->success && r->sink) {
+        if (r->received + qint64(n) > r->maxSinkBytes) {
+            r->tooLarge = true;
+            return 0;
+        }
         if (r->sink->write(data, qint64(n)) != qint64(n)) {
             r->sinkFailed = true;
             return 0;
         }
-    } else if (r->outcome.body.size() < kMaxAnswerBody) {
-        r->outcome.body.append(data, int(qMin<size_t>(n, size_t(kMaxAnswerBody - r->outcome.body.size()))));
+    } else {
+        if (qint64(r->outcome.body.size()) + qint64(n) > OssClient::kMaxAnswerBytes) {
+            r->tooLarge = true;
+            return 0;
+        }
+        r->outcome.body.append(data, int(n));
     }
     r->received += qint64(n);
     return n;
@@ -201,9 +210,11 @@ OssOutcome OssClient::perform(Request &r)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, OssTransferOptions::kStallFloorBytesPerSec);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_options.stallTimeoutSec));
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Bytes reach the callbacks as they came: nothing is inflated past the bounds.
+    curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
@@ -242,6 +253,11 @@ OssOutcome OssClient::perform(Request &r)
         o.code = QStringLiteral("ClientError:%1").arg(int(rc));
         if (r.sinkFailed)
             o.message = QStringLiteral("the local file could not be written");
+        else if (r.tooLarge && r.sink && r.success)
+            o.message =
+                QStringLiteral("the object is larger than %1 bytes, the most a download takes").arg(r.maxSinkBytes);
+        else if (r.tooLarge)
+            o.message = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes);
         else
             o.message = QString::fromUtf8(curl_easy_strerror(rc)) +
                         (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
@@ -272,6 +288,7 @@ OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key,
     r.bucket = bucket;
     r.key = key;
     r.sink = &file;
+    r.maxSinkBytes = m_options.maxObjectBytes;
     OssOutcome o = perform(r);
     if (!o.success)
         return o; // the temporary file goes with its object
@@ -294,9 +311,9 @@ OssOutcome OssClient::putObjectFromFile(const QString &bucket, const QString &ke
 {
     QFile file(localPath);
     QString why;
-    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why, QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!UploadSource::open(file, &why))
         return OssOutcome::failure(QStringLiteral("ClientError"),
-                                   QStringLiteral("the local file cannot be read: %1").arg(why));
+                                   QStringLiteral("the local file is not sent: %1").arg(why));
     Request r;
     r.verb = "PUT";
     r.bucket = bucket;
@@ -344,11 +361,12 @@ OssOutcome OssClient::uploadPart(const QString &bucket, const QString &key, cons
 {
     QFile file(localPath);
     QString why;
-    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        !file.seek(offset))
-        return OssOutcome::failure(
-            QStringLiteral("ClientError"),
-            QStringLiteral("the local file cannot be read: %1").arg(why.isEmpty() ? file.errorString() : why));
+    if (!UploadSource::open(file, &why))
+        return OssOutcome::failure(QStringLiteral("ClientError"),
+                                   QStringLiteral("the local file is not sent: %1").arg(why));
+    if (!file.seek(offset))
+        return OssOutcome::failure(QStringLiteral("ClientError"),
+                                   QStringLiteral("the local file cannot be read: %1").arg(file.errorString()));
     Request r;
     r.verb = "PUT";
     r.bucket = bucket;

@@ -18,17 +18,24 @@ struct OssPart
     qint64 size = 0;
 };
 
-// Limits of every transfer: the connection must be made within connectTimeoutMs,
-// and a transfer that moves no byte for stallTimeoutSec seconds is ended.
+// Limits of every transfer: the connection must be made within connectTimeoutMs; a transfer
+// that moves less than kStallFloorBytesPerSec a second for stallTimeoutSec seconds is ended
+// (an answer that trickles in never holds a transfer for good); a download ends once it wrote
+// more than maxObjectBytes.
 struct OssTransferOptions
 {
+    static constexpr long kStallFloorBytesPerSec = 1024;
     int connectTimeoutMs = 10000;
     int stallTimeoutSec = 60;
+    qint64 maxObjectBytes = qint64(1) << 30;
 };
 
 // A client of the OSS REST protocol over libcurl. Each call blocks until its
 // request ends. One client belongs to one thread at a time; different threads
 // use their own clients (connections are kept between the calls of one client).
+// Answers are never inflated: the bounds count the bytes as they come. An answer kept in
+// memory (XML) ends the transfer once it passes kMaxAnswerBytes; a download once it passes
+// the options' maxObjectBytes. Uploads read only what UploadSource allows.
 class OssClient
 {
 public:
@@ -39,6 +46,8 @@ public:
     ~OssClient();
     OssClient(const OssClient &) = delete;
     OssClient &operator=(const OssClient &) = delete;
+
+    static constexpr int kMaxAnswerBytes = 1 << 20;
 
     // Process-wide libcurl set-up, done once and kept for the life of the process.
     static void globalInit();

@@ -1,6 +1,7 @@
 #include "OssResumableUpload.h"
 
 #include "OssCheckpoint.h"
+#include "UploadSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +35,10 @@ OssOutcome OssResumableUpload::upload(const QString &bucket, const QString &key,
                                       const OssClient::Headers &extraHeaders)
 {
     const QFileInfo info(localPath);
-    if (!info.isFile() || !info.isReadable())
-        return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the local file cannot be read"));
+    QString why;
+    if (!UploadSource::check(localPath, &why))
+        return OssOutcome::failure(QStringLiteral("ClientError"),
+                                   QStringLiteral("the local file is not sent: %1").arg(why));
 
     OssClient client(m_endpoint, m_keyId, m_keySecret, m_options.transfer);
     const qint64 partSize = qMax(m_options.partSize, (info.size() + kMaxParts - 1) / kMaxParts);

@@ -313,3 +313,11 @@ bool FileTrust::isRegularFile(const QString &path, Links links, QString *why)
 {
     return examine(path, links, why) == Regular;
 }
+
+int FileTrust::linkCount(const QFile &file)
+{
+    struct stat st = {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_nlink);
+}

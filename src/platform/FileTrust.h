@@ -63,6 +63,8 @@ public:
     // ReadOnly, with Unbuffered when wanted.
     static bool openRegularFile(QFile &file, Links links, QString *why = nullptr,
                                 QIODevice::OpenMode mode = QIODevice::ReadOnly);
+    // How many names the open file has (its hard links); -1 when unknown.
+    static int linkCount(const QFile &file);
     enum Standing {
         Regular,
         Missing,

@@ -125,8 +125,10 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
     runningTemporaries().insert(mFile->fileName());
 
     QNetworkRequest request(QUrl(objPath, QUrl::TolerantMode));
+    // The file's bytes as they come: nothing inflated on the way past the verified size.
+    NetworkAccess::askUnencoded(request);
     mReply = NetworkAccess::networkAccessManager->get(request);
-    mReply->setReadBufferSize(kReadBufferSize);
+    NetworkAccess::limitReadAhead(mReply, kReadBufferSize);
     connect(mReply, &QNetworkReply::downloadProgress, this, &HttpDownloadManager::onDownloadProgress);
     connect(mReply, &QNetworkReply::readyRead, this, &HttpDownloadManager::onReadyRead);
     connect(mReply, &QNetworkReply::finished, this, &HttpDownloadManager::onFinished);

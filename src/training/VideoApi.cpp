@@ -1,5 +1,6 @@
 #include "VideoApi.h"
 
+#include "AnswerBuffer.h"
 #include "Logger.h"
 #include "NetworkAccess.h"
 #include "ReplyTimeout.h"
@@ -109,9 +110,9 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (withLength)
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    QNetworkReply *reply = verb == "GET" ? nam->get(request) : nam->post(request, body);
+    QNetworkReply *reply = verb == "GET" ? NetworkAccess::get(nam, request, kMaxReplyBytes)
+                                         : NetworkAccess::post(nam, request, body, kMaxReplyBytes);
 
-    ReplyTimeout::capSize(reply, kMaxReplyBytes);
     // The whole command went out: the device has it, whatever it answers and when.
     bool delivered = false;
     connect(reply, &QNetworkReply::uploadProgress, this, [&delivered](qint64 sent, qint64 total) {
@@ -151,10 +152,10 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     }
     timer.stop();
     bool ok = false;
-    if (ReplyTimeout::tooLarge(reply)) {
+    if (!AnswerBuffer::refusal(reply).isEmpty()) {
         errorType = ServerError;
     } else if (reply->error() == QNetworkReply::NoError) {
-        *replyBody = reply->readAll();
+        *replyBody = AnswerBuffer::take(reply);
         ok = true;
     }
     reply->disconnect();

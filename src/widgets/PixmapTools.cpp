@@ -1,6 +1,8 @@
 #include "PixmapTools.h"
 
+#include "AnswerBuffer.h"
 #include "Logger.h"
+#include "NetworkAccess.h"
 #include "PictureReader.h"
 #include "ReplyTimeout.h"
 
@@ -63,13 +65,13 @@ void PixmapTools::downloadPixmap(const QString &url, QPixmap *out, int timeoutMs
         ssl.setProtocol(QSsl::TlsV1_2OrLater);
         request.setSslConfiguration(ssl);
     }
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = NetworkAccess::get(&manager, request, kMaxPixmapBytes);
     ReplyTimeout::watch(reply, timeoutMs);
     QEventLoop loop;
     QObject::connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    const QByteArray data = reply->error() == QNetworkReply::NoError ? AnswerBuffer::take(reply) : QByteArray();
     reply->deleteLater();
     if (data.isEmpty())
         return;

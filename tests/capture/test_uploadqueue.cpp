@@ -202,6 +202,7 @@ private slots:
     void stuckRecordIsSetAsideOnceOthersGoUp_data();
     void stuckRecordIsSetAsideOnceOthersGoUp();
     void fifoInPlaceOfTheQueueHoldsNothingUp();
+    void damagedRecordSetsAsideOnlyItself();
 
 private:
     UploadRecordInfo makeUploadable(const QString &name);
@@ -319,30 +320,58 @@ void TestUploadQueue::roundTripWritesTheSameBytes()
 void TestUploadQueue::damagedFileIsMovedAside_data()
 {
     QTest::addColumn<QByteArray>("content");
-    const QByteArray two = be32(2) + recordBytes(sampleRecord(1)) + recordBytes(sampleRecord(2));
-    QTest::newRow("cut in the second record") << two.left(two.size() - 9);
-    QTest::newRow("cut in the count") << be32(1).left(3);
-    QTest::newRow("count promises more") << be32(3) + recordBytes(sampleRecord(1)) + recordBytes(sampleRecord(2));
-    QTest::newRow("odd string length") << be32(1) + be32(3) + QByteArray(64, 'x');
-    QTest::newRow("garbage") << QByteArray::fromHex("7fffffff0000001000410042ffff0000deadbeef");
+    QTest::addColumn<int>("kept");         // the intact records that stay queued
+    QTest::addColumn<QByteArray>("aside"); // what is moved aside (empty: nothing)
+    QTest::addColumn<QString>("logged");
+    const QByteArray one = recordBytes(sampleRecord(1));
+    const QByteArray second = recordBytes(sampleRecord(2));
+    const QString whole = QStringLiteral("upload queue unreadable, moved aside");
+    const QString part = QStringLiteral("upload queue damaged after record %1 of %2: the damaged part moved aside");
+    const QByteArray cut = be32(2) + one + second.left(second.size() - 9);
+    QTest::newRow("cut in the second record") << cut << 1 << second.left(second.size() - 9) << part.arg(1).arg(2);
+    const QByteArray odd = be32(1) + be32(3);
+    QTest::newRow("odd string length in the second of three")
+        << be32(3) + one + odd + QByteArray(64, 'x') + recordBytes(sampleRecord(3)) << 1
+        << odd + QByteArray(64, 'x') + recordBytes(sampleRecord(3)) << part.arg(1).arg(3);
+    QTest::newRow("cut in the count") << be32(1).left(3) << 0 << be32(1).left(3) << whole;
+    QTest::newRow("cut in the first record") << be32(2) + one.left(20) << 0 << be32(2) + one.left(20) << whole;
+    QTest::newRow("count promises more") << be32(3) + one + second << 2 << QByteArray()
+                                         << QStringLiteral("upload queue holds 2 of the 3 records it counts");
+    QTest::newRow("odd string length") << be32(1) + be32(3) + QByteArray(64, 'x') << 0
+                                       << be32(1) + be32(3) + QByteArray(64, 'x') << whole;
+    const QByteArray garbage = QByteArray::fromHex("7fffffff0000001000410042ffff0000deadbeef");
+    QTest::newRow("garbage") << garbage << 0 << garbage << whole;
 }
 
+// A damaged record is moved aside with what follows it (the file gives no way past it); the
+// intact records before it stay queued, and a later append keeps them.
 void TestUploadQueue::damagedFileIsMovedAside()
 {
     QFETCH(QByteArray, content);
+    QFETCH(int, kept);
+    QFETCH(QByteArray, aside);
+    QFETCH(QString, logged);
     QVERIFY(writeFile(UploadRecordThread::queueFilePath(), content));
 
-    QCOMPARE(loadUploadRecords().size(), 0);
-    const QStringList aside = asideFiles(m_app->path());
-    QCOMPARE(aside.size(), 1);
-    QCOMPARE(readFile(m_app->filePath(aside.first())), content);
-    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
-    QVERIFY2(newLog().contains(QLatin1String("upload queue unreadable, moved aside")), qPrintable(newLog()));
+    const QList<UploadRecordInfo> records = loadUploadRecords();
+    QCOMPARE(records.size(), kept);
+    for (int i = 0; i < kept; ++i)
+        QVERIFY(records.at(i) == sampleRecord(i + 1));
+    const QStringList asides = asideFiles(m_app->path());
+    QCOMPARE(asides.size(), aside.isEmpty() ? 0 : 1);
+    if (!aside.isEmpty())
+        QCOMPARE(readFile(m_app->filePath(asides.first())), aside);
+    QCOMPARE(QFile::exists(UploadRecordThread::queueFilePath()), kept > 0);
+    QVERIFY2(newLog().contains(logged), qPrintable(newLog()));
 
-    // The next append starts a fresh queue and leaves the damaged one alone.
+    // The next append adds to the intact records and leaves the damaged part alone.
     appendUploadRecord(sampleRecord(4));
-    QCOMPARE(loadUploadRecords().size(), 1);
-    QCOMPARE(readFile(m_app->filePath(aside.first())), content);
+    const QList<UploadRecordInfo> after = loadUploadRecords();
+    QCOMPARE(after.size(), kept + 1);
+    QVERIFY(after.last() == sampleRecord(4));
+    QCOMPARE(asideFiles(m_app->path()), asides);
+    if (!aside.isEmpty())
+        QCOMPARE(readFile(m_app->filePath(asides.first())), aside);
 }
 
 void TestUploadQueue::removeTakesTheFirstEqualRecord()
@@ -662,9 +691,13 @@ void TestUploadQueue::appendRacingTheEndIsUploaded()
 
 void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted_data()
 {
-    // Which of the record's two files names something else than a recording, and how.
+    // Which of the record's two files names something else than its take, how, and why the
+    // log says it was dropped ({file}: video or thumbnail, {named}: the name in the record,
+    // {name}: its file name).
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("why");
+    const QString outside = QStringLiteral("{file} is no file of the recordings folder: {named}");
     for (const QString &file : {QStringLiteral("video"), QStringLiteral("thumbnail")}) {
         const std::pair<const char *, const char *> cases[] = {
             {"an absolute path elsewhere", "elsewhere"},
@@ -675,16 +708,29 @@ void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted_data()
             {"a board page beside the recordings", "board page"},
         };
         for (const auto &c : cases)
-            QTest::newRow(qPrintable(file + QStringLiteral(": ") + QLatin1String(c.first))) << file << c.second;
+            QTest::newRow(qPrintable(file + QStringLiteral(": ") + QLatin1String(c.first)))
+                << file << c.second << outside;
+        QTest::newRow(qPrintable(file + QStringLiteral(": a hard link to a private file elsewhere")))
+            << file << "hard link" << QStringLiteral("{file} not sent, the file has more than one link: {name}");
     }
+    const QString notItsPicture = QStringLiteral("thumbnail is not the picture of its video: {named}");
+    QTest::newRow("thumbnail: another take's video beside it") << "thumbnail"
+                                                               << "other video" << notItsPicture;
+    QTest::newRow("thumbnail: another take's picture beside it") << "thumbnail"
+                                                                 << "other picture" << notItsPicture;
+    QTest::newRow("video: another take's picture beside it")
+        << "video"
+        << "other picture" << QStringLiteral("video is no recording: {named}");
 }
 
-// A queue file names files of its own choosing: only a recording's own video and thumbnail,
-// regular files in a day's recording folder, are sent (and the thumbnail then removed).
+// A queue file names files of its own choosing: a record acts only on its own take, a video
+// and the picture named after it, regular files of one link in a day's recording folder; it is
+// sent (and the thumbnail then removed), any other record dropped, its files left alone.
 void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
 {
     QFETCH(QString, file);
     QFETCH(QString, how);
+    QFETCH(QString, why);
     QTemporaryDir elsewhere;
     const QString secret = elsewhere.filePath(QStringLiteral("secret"));
     QVERIFY(writeFile(secret, "nobody's business"));
@@ -696,8 +742,10 @@ void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
     QVERIFY(QFile::link(elsewhere.path(), day));
     const QString page = m_app->filePath(QStringLiteral("BraskoSaves/20260309/MyBlackBoard/1.jpg"));
     QVERIFY(writeFile(page, "a board page"));
+    const UploadRecordInfo other = makeUploadable(QStringLiteral("20260309145000"));
 
     UploadRecordInfo bad = makeUploadable(QStringLiteral("20260309140000"));
+    QString &field = file == QLatin1String("video") ? bad.videoPath : bad.imagePath;
     QString named;
     if (how == QLatin1String("elsewhere"))
         named = secret;
@@ -709,15 +757,25 @@ void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
         named = day + QStringLiteral("/RecordVideo/secret.jpg");
     else if (how == QLatin1String("settings"))
         named = m_app->filePath(QStringLiteral("deployment.ini"));
-    else
+    else if (how == QLatin1String("board page"))
         named = page;
+    else if (how == QLatin1String("hard link"))
+        named = field; // the take's own name, linked to the private file
+    else if (how == QLatin1String("other video"))
+        named = other.videoPath;
+    else
+        named = other.imagePath;
     if (how == QLatin1String("link")) {
         QFile::remove(named);
         QVERIFY(QFile::link(secret, named));
+    } else if (how == QLatin1String("hard link")) {
+        QFile::remove(named);
+        QVERIFY(::link(QFile::encodeName(secret).constData(), QFile::encodeName(named).constData()) == 0);
     }
     QVERIFY2(QFileInfo(named).isFile(), qPrintable(named));
     const QByteArray before = readFile(named);
-    (file == QLatin1String("video") ? bad.videoPath : bad.imagePath) = named;
+    const QByteArray secretBefore = readFile(secret);
+    field = named;
     const UploadRecordInfo fine = makeUploadable(QStringLiteral("20260309150000"));
     QVERIFY(saveUploadRecords({bad, fine}));
 
@@ -729,12 +787,42 @@ void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
     QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == fine);
     QCOMPARE(putPaths(), (QStringList{"/braskosave/" + fine.imageKey, "/braskosave/" + fine.videoKey}));
     QCOMPARE(readFile(named), before);
+    QCOMPARE(readFile(secret), secretBefore);
     QVERIFY(QFile::exists(bad.videoPath) && QFile::exists(bad.imagePath));
+    QVERIFY(QFile::exists(other.videoPath) && QFile::exists(other.imagePath));
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
     const QString log = newLog();
-    QVERIFY2(log.contains(
-                 QStringLiteral("upload record dropped, %1 is no file of the recordings folder: %2").arg(file, named)),
-             qPrintable(log));
+    const QString reason = QString(why)
+                               .replace(QLatin1String("{file}"), file)
+                               .replace(QLatin1String("{named}"), named)
+                               .replace(QLatin1String("{name}"), QFileInfo(named).fileName());
+    QVERIFY2(log.contains(QStringLiteral("upload record dropped, ") + reason), qPrintable(log));
+    QFile::remove(other.videoPath);
+    QFile::remove(other.imagePath);
+}
+
+// One truncated record after an intact one: the intact take goes up, the truncated record is
+// kept aside, and the queue ends empty.
+void TestUploadQueue::damagedRecordSetsAsideOnlyItself()
+{
+    const UploadRecordInfo intact = makeUploadable(QStringLiteral("20260309180000"));
+    const UploadRecordInfo cut = makeUploadable(QStringLiteral("20260309183000"));
+    const QByteArray damaged = recordBytes(cut).left(recordBytes(cut).size() - 11);
+    QVERIFY(writeFile(UploadRecordThread::queueFilePath(), be32(2) + recordBytes(intact) + damaged));
+
+    UploadRecordThread thread;
+    QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
+    thread.startUpload();
+    QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == intact);
+    QCOMPARE(readFile(stored(intact.videoKey)), readFile(intact.videoPath));
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+    const QStringList asides = asideFiles(m_app->path());
+    QCOMPARE(asides.size(), 1);
+    QCOMPARE(readFile(m_app->filePath(asides.first())), damaged);
+    // The damaged record's take is left as it is.
+    QVERIFY(QFile::exists(cut.videoPath) && QFile::exists(cut.imagePath));
 }
 
 void TestUploadQueue::stuckRecordIsSetAsideOnceOthersGoUp_data()

@@ -188,6 +188,21 @@ bool runOpenssl(const QStringList &args)
     return true;
 }
 
+qint64 peakMemoryBytes()
+{
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/self/status")).split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
 {
     QElapsedTimer t;

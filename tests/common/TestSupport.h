@@ -88,6 +88,10 @@ std::unique_ptr<FifoTrap> placeAt(const QString &path, const QString &kind, cons
 // A mount table of a test's own, as /proc/self/mountinfo writes it: one line per (mount point,
 // its options such as "rw,nosuid"), with the device of the filesystem the point lies on.
 bool writeMountTable(const QString &file, const QList<QPair<QString, QString>> &mounts);
+// The most memory this process held at once (VmHWM), in bytes; -1 when unknown.
+qint64 peakMemoryBytes();
+// Starts the peak over from what the process holds now; false when the kernel refused.
+bool resetPeakMemory();
 
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);

@@ -33,6 +33,8 @@ private slots:
     void personalAnswersAreNotLogged();
     void largeAnswers_data();
     void largeAnswers();
+    void answersBoundedByWhatIsHeld_data();
+    void answersBoundedByWhatIsHeld();
 
 private:
     struct Outcome
@@ -340,6 +342,37 @@ void TestNetworkManager::largeAnswers()
         QVERIFY2(text.contains(QStringLiteral("(%1 bytes in all)").arg(answer.size())), qPrintable(text.left(2000)));
     // A line holds the answer's head, never the answer.
     QVERIFY2(text.size() < 2 * Logger::kExcerptBytes, qPrintable(QString::number(text.size())));
+}
+
+// The bound counts what the program holds, as it arrives: an answer that inflates far past it
+// or never ends fails with the reason in the log, and the memory of the process stays small.
+void TestNetworkManager::answersBoundedByWhatIsHeld_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("logged");
+    const QString version = QStringLiteral("/brasko/version/getnewversion");
+    QTest::newRow("gzip of 1 MB inflating to 1 GiB")
+        << QJsonObject{{"mode", "gzip"}, {"path", version}, {"bytes", 1024.0 * 1024 * 1024}}
+        << QStringLiteral("answer refused: encoded as gzip, which was not asked for");
+    QTest::newRow("chunked answer without end") << QJsonObject{{"mode", "endless"}, {"path", version}}
+                                                << QStringLiteral("answer refused: larger than 1048576 bytes");
+}
+
+void TestNetworkManager::answersBoundedByWhatIsHeld()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, logged);
+    QVERIFY(m_server.setFault(fault));
+    QVERIFY(resetPeakMemory());
+    const qint64 before = peakMemoryBytes();
+    QVERIFY(before > 0);
+    const Outcome o = send("getLatestVersion", QVariant(QVariantMap()));
+    const qint64 grown = peakMemoryBytes() - before;
+    QCOMPARE(o.emitted, 1);
+    QCOMPARE(o.code, -1);
+    QVERIFY2(grown < 24 * 1024 * 1024, qPrintable(QStringLiteral("the peak grew by %1 bytes").arg(grown)));
+    const QString text = newLogText();
+    QVERIFY2(text.contains(logged), qPrintable(text.left(2000)));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkManager)

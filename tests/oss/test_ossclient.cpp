@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <thread>
+#include <unistd.h>
 
 // The storage client against the local object-storage service: byte-exact round
 // trips, refused credentials, broken transfers, and resumable uploads.
@@ -49,6 +50,11 @@ private slots:
     void resumableUploadSendsAtMostThreeParts();
     void resumableUploadKeepsPartsAboveServiceMinimum();
     void twoThreadsTransferAtOnce();
+    void answersBoundedByWhatIsHeld_data();
+    void answersBoundedByWhatIsHeld();
+    void tricklingAnswerEndsAfterTheStallTime();
+    void uploadsReadOnlyFilesOfTheirOwn_data();
+    void uploadsReadOnlyFilesOfTheirOwn();
 
 private:
     void writeDeployment(const QString &keyId, const QString &secret);
@@ -91,6 +97,7 @@ void TestOssClient::init()
     writeDeployment(QLatin1String(kKeyId), QLatin1String(kSecret));
     ApiOssCppServer::setResumablePartSize(1 << 20);
     ApiOssCppServer::setStallTimeoutSec(60);
+    ApiOssCppServer::setMaxDownloadBytes(0);
     m_logStart = logText().size();
 }
 
@@ -561,6 +568,108 @@ void TestOssClient::twoThreadsTransferAtOnce()
     QVERIFY(okB);
     QCOMPARE(read(m_app->filePath(QStringLiteral("a.back"))), read(a));
     QCOMPARE(read(m_app->filePath(QStringLiteral("b.back"))), read(b));
+}
+
+// Answers that never end: each call fails as soon as it holds more than its bound, says so in
+// the log, and the process's memory stays small; a failed download leaves the old file.
+void TestOssClient::answersBoundedByWhatIsHeld_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("download") << "get"
+                              << "the object is larger than 4194304 bytes, the most a download takes";
+    QTest::newRow("answer to an upload") << "put"
+                                         << "the answer is larger than 1048576 bytes";
+    QTest::newRow("answer to starting a multipart upload") << "resumable"
+                                                           << "the answer is larger than 1048576 bytes";
+}
+
+void TestOssClient::answersBoundedByWhatIsHeld()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, logged);
+    const QString source = makeFile(QStringLiteral("endless.bin"), 3 << 20, 5);
+    const QString key = QStringLiteral("upgradePackage/endless.zip");
+    ApiOssCppServer oss;
+    QVERIFY(oss.UpLoadFileToOSS(source, key, QStringLiteral("brasko")));
+    const QString target = m_app->filePath(QStringLiteral("dl/endless.zip"));
+    QDir(m_app->filePath(QStringLiteral("dl"))).removeRecursively();
+    QDir().mkpath(m_app->filePath(QStringLiteral("dl")));
+    QVERIFY(writeFile(target, "previous package"));
+    ApiOssCppServer::setMaxDownloadBytes(4 << 20);
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "endless"}, {"path", "/brasko/" + key}}));
+
+    QVERIFY(resetPeakMemory());
+    const qint64 before = peakMemoryBytes();
+    bool done = false;
+    if (call == QLatin1String("get"))
+        done = oss.GetObjectToFile(target, key);
+    else if (call == QLatin1String("put"))
+        done = oss.UpLoadFileToOSS(source, key, QStringLiteral("brasko"));
+    else
+        done = oss.ResumableUploadObject(source, key, QStringLiteral("brasko"));
+    const qint64 grown = peakMemoryBytes() - before;
+    QVERIFY(!done);
+    const QString log = newLogText();
+    QVERIFY2(log.contains(logged), qPrintable(log));
+    QVERIFY2(grown < 24 * 1024 * 1024, qPrintable(QStringLiteral("the peak grew by %1 bytes").arg(grown)));
+    QCOMPARE(read(target), QByteArray("previous package"));
+    QCOMPARE(QDir(m_app->filePath(QStringLiteral("dl"))).entryList(QDir::Files), QStringList{"endless.zip"});
+}
+
+// A storage that answers a byte every half second holds an upload no longer than the stall
+// time: a transfer slower than the floor ends.
+void TestOssClient::tricklingAnswerEndsAfterTheStallTime()
+{
+    const QString source = makeFile(QStringLiteral("page.jpg"), 20000, 8);
+    const QString key = QStringLiteral("BraskoSaves/20261214/P-1/MyBlackBoard/1.jpg");
+    // 40 bytes, one every 500 ms: the answer would end after 20 s.
+    QVERIFY(m_server.setFault(
+        QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"bytes", 40}, {"path", "/braskosave/" + key}}));
+    ApiOssCppServer::setStallTimeoutSec(2);
+    ApiOssCppServer oss;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!oss.UpLoadFileToOSS(source, key, QStringLiteral("braskosave")));
+    QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+    const QString log = newLogText();
+    QVERIFY2(log.contains(QStringLiteral("code : ClientError:28 \n")), qPrintable(log));
+}
+
+void TestOssClient::uploadsReadOnlyFilesOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("a second hard link to a private file") << "hard link"
+                                                          << "the file has more than one link";
+    QTest::newRow("a symbolic link to a private file") << "symbolic link"
+                                                       << "not a regular file";
+}
+
+// A name in an uploaded folder that leads to a file elsewhere (a private file of the user's,
+// linked there) is never sent, neither whole nor in parts.
+void TestOssClient::uploadsReadOnlyFilesOfTheirOwn()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, logged);
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("private.bin"));
+    QVERIFY(writeFile(secret, QByteArray(300000, 's')));
+    const QString named = m_app->filePath(QStringLiteral("linked.jpg"));
+    QFile::remove(named);
+    if (how == QLatin1String("hard link"))
+        QVERIFY(::link(QFile::encodeName(secret).constData(), QFile::encodeName(named).constData()) == 0);
+    else
+        QVERIFY(QFile::link(secret, named));
+    ApiOssCppServer::setResumablePartSize(102400); // sent in parts
+    ApiOssCppServer oss;
+    QVERIFY(!oss.UpLoadFileToOSS(named, QStringLiteral("linked.jpg"), QStringLiteral("braskosave")));
+    QVERIFY(!oss.ResumableUploadObject(named, QStringLiteral("linked.jpg"), QStringLiteral("braskosave")));
+    QVERIFY(m_server.requestLog().isEmpty());
+    const QString log = newLogText();
+    QVERIFY2(log.count(logged) == 2, qPrintable(log));
+    QVERIFY(QFile::exists(secret));
+    QFile::remove(named);
 }
 
 QTEST_GUILESS_MAIN(TestOssClient)

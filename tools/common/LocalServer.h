@@ -18,8 +18,12 @@
 //   GET  /__control/info    -> {server, root, pid}: tells a caller which of our servers holds the port
 //   GET  /__control/log     -> array of {method, path, query, headers, body64, size}
 //   POST /__control/reset   -> clears the log and every fault rule
-//   POST /__control/fault   <- {mode, path, status, body, delayMs, count, after}
-//        mode: delay | hang | status | empty | cut | slow
+//   POST /__control/fault   <- {mode, path, status, body, delayMs, count, after, bytes}
+//        mode: delay | hang | status | empty | cut | slow | drip | gzip | endless
+//          drip: the answer's status and headers at once, then `bytes` spaces as its body, one
+//                every delayMs (bytes -1: without end)
+//          gzip: a 200 answer encoded as gzip whatever was asked, `bytes` spaces once inflated
+//          endless: a 200 answer whose chunked body never ends
 //        path: prefix the request path must start with ("" = any)
 //        count: how many matching requests the rule hits (-1 = all), after: skipped first
 class LocalServer
@@ -87,6 +91,7 @@ private:
         int delayMs = 0;
         int count = -1;
         int after = 0;
+        long long bytes = -1;
     };
 
     Handler wrap(Handler h);
@@ -94,6 +99,8 @@ private:
     static std::string bindFailure(const std::string &host, int port);
     std::string takeFault(const std::string &path, FaultRule *rule);
     void sleepInterruptible(int ms);
+    // A gzip stream that inflates to `bytes` spaces (made once per size).
+    std::string gzipOfSpaces(long long bytes);
 
     std::string m_name;
     std::string m_host = "127.0.0.1";
@@ -109,4 +116,6 @@ private:
     std::vector<FaultRule> m_rules;
     std::vector<std::function<void()>> m_resetHooks;
     std::atomic<unsigned> m_resetGeneration{0};
+    std::mutex m_gzipMutex;
+    std::map<long long, std::string> m_gzipCache;
 };

@@ -595,6 +595,9 @@ void ObjectStorageServer::getObject(const httplib::Request &req, httplib::Respon
                 return false;
             return sink.write(buffer->data(), size_t(got));
         });
+    // The other modes replace the answer as they do for every request.
+    if (!mode.empty() && mode != "cut" && mode != "slow")
+        m_server.postHandle(postFault, req, res);
 }
 
 void ObjectStorageServer::deleteObject(httplib::Response &res, const Target &t)

@@ -1,8 +1,10 @@
 #include "DownloadBoardPageThread.h"
 
+#include "AnswerBuffer.h"
 #include "AtomicFile.h"
 #include "BoardFolders.h"
 #include "Logger.h"
+#include "NetworkAccess.h"
 #include "ReplyTimeout.h"
 
 #include <QDateTime>
@@ -86,15 +88,8 @@ bool DownloadBoardPageThread::downloadFile(const QString &url, const QString &pa
     QNetworkAccessManager manager;
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = NetworkAccess::get(&manager, request, maxFileSize);
     ReplyTimeout::watch(reply, m_timeoutMs);
-    bool tooLarge = false;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64 total) {
-        if (received > maxFileSize || total > maxFileSize) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -103,13 +98,13 @@ bool DownloadBoardPageThread::downloadFile(const QString &url, const QString &pa
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (ReplyTimeout::timedOut(reply))
         return failed(QStringLiteral("time-out"));
-    if (tooLarge)
-        return failed(QStringLiteral("too large"));
+    if (!AnswerBuffer::refusal(reply).isEmpty())
+        return failed(AnswerBuffer::refusal(reply));
     if (status < 200 || status > 299)
         return failed(QStringLiteral("HTTP status %1").arg(status));
     if (reply->error() != QNetworkReply::NoError)
         return failed(QStringLiteral("network error %1").arg(int(reply->error())));
-    const QByteArray body = reply->readAll();
+    const QByteArray body = AnswerBuffer::take(reply);
     if (body.isEmpty())
         return failed(QStringLiteral("empty answer"));
     QString error;

@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "SceneStateFile.h"
 #include "SharedMutexes.h"
+#include "UploadSlot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -102,6 +103,15 @@ void SaveBoardPageThread::run()
     const qlonglong fileSize = QFileInfo(s.imageFilePath).size();
     if (!imageSaved) {
         emit imageFileUploaded(QString(), false, type, fileSize);
+        return;
+    }
+    // Only a few uploads wait or run at once: beyond them the page stays on the disk alone.
+    const UploadSlot slot;
+    if (!slot.isHeld()) {
+        Logger::s_add(QStringLiteral("upload of page %1 not started: %2 uploads are waiting already")
+                          .arg(s.pageName)
+                          .arg(UploadSlot::limit()));
+        emit imageFileUploaded(s.imageKey, false, type, fileSize);
         return;
     }
     // Saves of the whole program upload one after the other; the files go up as they are on

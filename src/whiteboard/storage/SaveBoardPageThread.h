@@ -15,7 +15,7 @@ class BoardPageSource;
 // holding cloudTransferMutex only, uploads the picture, the copies of the inserted pictures
 // that the state file names (beside the state file's key) and then the state file to the
 // "braskosave" bucket. The two locks are never held together: the files of a page never wait
-// for an upload.
+// for an upload. Uploads take an UploadSlot first: a save finding none free does not upload.
 // Use on the GUI thread: new thread without parent, setScene(page), connect finished to
 // deleteLater and imageFileUploaded to the page's index slot, start(); the page may change
 // or go away at once.

@@ -7,6 +7,7 @@
 #include "BoardPageSource.h"
 #include "Logger.h"
 #include "SaveBoardPageThread.h"
+#include "UploadSlot.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,14 @@ void SaveScreenMarkThread::run()
         return;
     }
     const QString key = markObjectKey(day, QFileInfo(path).fileName());
+    const UploadSlot slot;
+    if (!slot.isHeld()) {
+        Logger::s_add(QStringLiteral("upload of mark %1 not started: %2 uploads are waiting already")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(UploadSlot::limit()));
+        emit imageFileUploaded(key, false, type, fileSize);
+        return;
+    }
     ApiOssCppServer oss;
     const bool uploaded = oss.UpLoadFileToOSS(path, key, SaveBoardPageThread::bucketName());
     if (!uploaded)

@@ -15,6 +15,7 @@
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
 #include "TestSupport.h"
+#include "UploadSlot.h"
 
 #include <QGraphicsRectItem>
 #include <QJsonArray>
@@ -25,6 +26,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 // Page and screen-mark saves against the local object storage: the files written, the
 // objects uploaded and their order, the signals, and every failure leaving local files.
@@ -56,6 +60,7 @@ private slots:
     void pictureCopiesGoUpBeforeTheState_data();
     void pictureCopiesGoUpBeforeTheState();
     void indexEntryNamesTheUploadedState();
+    void uploadsInFlightAreBounded();
 
 private:
     struct Events
@@ -854,6 +859,61 @@ void TestBoardSave::indexEntryNamesTheUploadedState()
     QCOMPARE(got.status, 200);
     QCOMPARE(got.body, readFile(snap.stateFilePath));
     delete t;
+}
+
+// A storage that answers a byte every half second holds its uploads: the pages saved meanwhile
+// (a New each) are all written, but only the uploads that hold a slot wait or run; every other
+// save ends at once and says so, adding no thread that waits for the storage.
+void TestBoardSave::uploadsInFlightAreBounded()
+{
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"path", "/braskosave/"}}));
+    const int limit = UploadSlot::limit();
+    const int count = limit + 4;
+    std::vector<std::unique_ptr<BoardScene>> pages;
+    std::vector<std::unique_ptr<SaveBoardPageThread>> saves;
+    Events e;
+    for (int i = 0; i < count; ++i) {
+        pages.emplace_back(new BoardScene);
+        fillPage(pages.back().get(), 30 + i);
+        saves.emplace_back(new SaveBoardPageThread);
+        record(saves.back().get(), &e);
+        saves.back()->setScene(pages.back().get());
+        saves.back()->start();
+    }
+    // However the test ends, the storage answers again and every save ends before its page goes.
+    const auto release = qScopeGuard([this, &saves] {
+        m_server.reset();
+        for (const auto &t : saves)
+            t->wait(30000);
+    });
+    auto ended = [&saves] {
+        int n = 0;
+        for (const auto &t : saves)
+            n += t->isFinished();
+        return n;
+    };
+    QVERIFY2(waitUntil([&] { return ended() == count - limit; }, 30000), qPrintable(QString::number(ended())));
+    QCOMPARE(ended(), count - limit);
+    {
+        QMutexLocker l(&e.mutex);
+        QCOMPARE(e.uploaded.size(), count - limit);
+        for (const QVariantList &u : qAsConst(e.uploaded))
+            QCOMPARE(u.at(1).toBool(), false);
+        QCOMPARE(e.imageSaved.size(), count);
+    }
+    for (const auto &t : saves) {
+        QVERIFY(QFileInfo(t->snapshot().imageFilePath).size() > 0);
+        QVERIFY(QFileInfo(t->snapshot().stateFilePath).size() > 0);
+    }
+    const QString log = newLog();
+    QCOMPARE(log.count(QStringLiteral("uploads are waiting already")), count - limit);
+
+    // The storage answers again: the waiting uploads go up.
+    QVERIFY(m_server.reset());
+    for (const auto &t : saves)
+        QVERIFY(t->wait(30000));
+    QMutexLocker l(&e.mutex);
+    QCOMPARE(e.uploaded.size(), count);
 }
 
 QTEST_MAIN(TestBoardSave)

@@ -175,6 +175,9 @@ void TestDownloadBoardPage::downloads_data()
     QTest::newRow("error page with a body") << errorPage << none << true << false << false << true;
     QTest::newRow("empty body") << empty << none << true << false << false << true;
     QTest::newRow("answer cut short") << cut << none << true << false << false << true;
+    // Asked for as it is, it comes as gzip of 32 KB that would inflate to 32 MiB.
+    const QJsonObject encoded{{"mode", "gzip"}, {"bytes", 32.0 * 1024 * 1024}};
+    QTest::newRow("answer encoded though not asked for") << encoded << none << true << false << false << true;
     QTest::newRow("picture ok, state file refused") << none << serverError << true << false << true << false;
     QTest::newRow("picture ok, no state file in storage") << none << none << false << false << true << false;
     QTest::newRow("picture ok, state file times out") << none << hang << true << false << true << false;
