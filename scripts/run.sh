@@ -31,40 +31,47 @@ done
 [[ $DEVICE_HOST =~ ^127\.[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
   { echo "run.sh: BRASKO_DEVICE_HOST must be a loopback address (127.x.y.z), not $DEVICE_HOST" >&2; exit 2; }
 
-# The packages are checked again only when the package list or the installed packages changed.
-DEPS_CHECKED=$BUILD/.packages-checked
-if ! [ "$DEPS_CHECKED" -nt scripts/install-deps.sh ] || ! [ "$DEPS_CHECKED" -nt /var/lib/dpkg/status ]; then
-  ./scripts/install-deps.sh
-  deps_checked=false
-else
-  deps_checked=true
-fi
-# An existing tree keeps its settings and re-configures itself when a build file changed, so
-# it is configured only when new.
-if [ ! -f "$BUILD/CMakeCache.txt" ] || [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-$deps_checked || : >"$DEPS_CHECKED"
-# Every program of the system: Brasko, the registrar that makes screen recording possible,
-# the browser plug-in, and the local services.
-targets=(Brasko Regmora Quenvaro)
-[ -f tools/web-service/CMakeLists.txt ] && targets+=(web-service)
-[ -f tools/object-storage/CMakeLists.txt ] && targets+=(object-storage)
-[ -f tools/device/CMakeLists.txt ] && targets+=(device-simulator)
-if [ -f "$BUILD/build.ninja" ]; then
-  # (pipefail: a failed build ends the script)
-  ninja -C "$BUILD" "${targets[@]}" | while IFS= read -r line; do
-    case $line in "ninja: Entering directory"* | "ninja: no work to do"*) ;; *) printf '%s\n' "$line" ;; esac
-  done
-else
-  cmake --build "$BUILD" --target "${targets[@]}"
-fi
-
 case $BUILD in
 /*) BIN=$BUILD/bin ;;
 *) BIN=$PWD/$BUILD/bin ;;
 esac
 APP_DIR=${BRASKO_APP_DIR:-$BIN}
+# Every program of the system: Brasko, the registrar that makes screen recording possible,
+# the browser plug-in, and the local services.
+targets=(Brasko Regmora Quenvaro)
+programs=(Brasko Regmora Quenvaro.so)
+for tool in web-service:web-service object-storage:object-storage device:device-simulator; do
+  [ -f "tools/${tool%%:*}/CMakeLists.txt" ] && targets+=("${tool#*:}") && programs+=("${tool#*:}")
+done
+
+# A start with nothing new skips the package check and the build check (ninja, which also has
+# CMake look through the source folders): the stamp of the last check that passed is newer
+# than the installed packages and than every file and folder of the source tree (the build
+# and application folders left out), and every program is there.
+CHECKED=$BUILD/.run-checked
+checked() {
+  local program
+  [ -f "$CHECKED" ] && [ "$CHECKED" -nt /var/lib/dpkg/status ] || return 1
+  for program in "${programs[@]}"; do [ -e "$BIN/$program" ] || return 1; done
+  [ -z "$(find . \( -path ./.git -o -path './build*' -o -path "./${BUILD#./}" -o -path "./${APP_DIR#"$PWD"/}" \) \
+    -prune -o -newer "$CHECKED" -print -quit 2>/dev/null)" ]
+}
+if ! checked; then
+  ./scripts/install-deps.sh
+  # An existing tree keeps its settings and re-configures itself when a build file changed,
+  # so it is configured only when new.
+  if [ ! -f "$BUILD/CMakeCache.txt" ] || [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  # (A build folder this user may not write is checked again next time.)
+  { : >"$CHECKED.new"; } 2>/dev/null || true
+  # (pipefail: a failed build ends the script)
+  ninja -C "$BUILD" "${targets[@]}" | while IFS= read -r line; do
+    case $line in "ninja: Entering directory"* | "ninja: no work to do"*) ;; *) printf '%s\n' "$line" ;; esac
+  done
+  [ ! -f "$CHECKED.new" ] || mv -f "$CHECKED.new" "$CHECKED"
+fi
+
 SERVICES=$APP_DIR/local-services
 [ -d "$SERVICES" ] || mkdir -p "$SERVICES"
 # Waits without starting a program: a read that nothing ever answers.

@@ -9,8 +9,8 @@
 # - A second run.sh (another application folder) uses the first one's services, which prove
 #   the key, and they run on for it after the first Brasko ended; no command line started on
 #   the machine meanwhile holds the storage's secret, as another account reads them in /proc.
-# - A start with nothing new (nothing to build, no package changed, no service running) runs
-#   the build check and the services before Brasko, and no other program.
+# - A start with nothing new (no source or package changed, no service running) runs one look
+#   for changed sources and the services before Brasko, and no other program.
 # - The services run as long as Brasko, also through its quit sequence, and end with it
 #   however run.sh ends: its terminal closed (SIGHUP) or run.sh killed (SIGKILL).
 # usage: test_runsh_services.sh SOURCE_DIR BUILD_DIR EXECWATCH
@@ -68,7 +68,7 @@ new_host() {
 # stand-in Brasko.
 U=$T/build
 mkdir -p "$U/bin"
-for program in web-service object-storage device-simulator; do
+for program in Regmora Quenvaro.so web-service object-storage device-simulator; do
   ln -s "$BUILD_DIR/bin/$program" "$U/bin/$program"
 done
 cat >"$U/bin/Brasko" <<'EOF'
@@ -155,7 +155,7 @@ start_as_stranger() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=+net_bind_service \
     --ambient-caps=+net_bind_service -- "$@" >"$out" 2>&1 &
   KILL+=("$!")
-  wait_for 30 grep -q '^PORT ' "$out" || fail "the stranger's $2 did not start: $(cat "$out")"
+  wait_for 30 grep -qs '^PORT ' "$out" || fail "the stranger's $2 did not start: $(cat "$out")"
 }
 
 # 1. Ports held by another account, or by a storage of this user with an unknown key.
@@ -254,8 +254,8 @@ sleep 1
 kill -TERM "$SECOND"
 # shellcheck disable=SC2086 # one pid a word
 wait_for 20 all_ended $PIDS || fail "the services outlived the second Brasko"
-# The first folder started again, its services ended: the road to Brasko is the build check
-# and the three services, nothing else.
+# The first folder started again, its services ended: the road to Brasko is one look for
+# changed sources and the three services, nothing else.
 rm -f "$T/first/brasko.pid"
 run_sh "$T/first" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
 AGAIN_RUN=$RUN_PID
@@ -263,14 +263,19 @@ wait_for 90 brasko_of "$T/first" >/dev/null || fail "run.sh did not start Brasko
 kill -TERM "$WATCH_PID"
 awk -v sid="$AGAIN_RUN" '$2 == sid && $3 != "env" && $3 != "setsid" && !/scripts\/run\.sh/' "$T/execs" |
   sed '/\/bin\/Brasko/,$d' >"$T/again.execs"
-grep -vE "^[0-9]+ [0-9]+ (ninja -C $U |$U/bin/(web-service|object-storage|device-simulator) )" "$T/again.execs" &&
-  fail "a start with nothing new ran more than the build check and the services (above)"
+grep -vE "^[0-9]+ [0-9]+ (find \. |$U/bin/(web-service|object-storage|device-simulator) )" "$T/again.execs" &&
+  fail "a start with nothing new ran more than a look for changes and the services (above)"
 printf '%s\n' "$SECRET" >"$T/secret"
 [ -n "$SECRET" ] && grep -F -f "$T/secret" "$T/execs" && fail "a command line held the storage's secret (above)"
 grep -q "LOST" "$T/execs" && fail "the program watch lost events: its silence proves nothing"
 grep -q "object-storage --host 127.0.0.1 --port $OSS_PORT" "$T/execs" || fail "the program watch saw no storage start"
 [ "$(given "$T/first" OssAccessKeySecret)" = "$SECRET" ] || fail "the storage's key changed from one start to the next"
 kill -TERM "$(brasko_of "$T/first")"
+
+# A source older than the last check (here: a check as old as the sources can be) is looked at
+# again: the next start checks the packages and the build and says so in a new stamp.
+touch -d @1 "$U/.run-checked"
+: >"$T/before-check"
 
 # 3. run.sh ends another way than by Brasko's end: its terminal closes, or it is killed.
 for how in "terminal closed" "run.sh killed"; do
@@ -291,6 +296,8 @@ for how in "terminal closed" "run.sh killed"; do
   KILL+=("$TERMINAL")
   wait_for 90 brasko_of "$APP" >/dev/null || { fail "$how: run.sh did not start Brasko: $(cat "$APP/run.out")"; continue; }
   BRASKO=$(brasko_of "$APP")
+  [ "$how" = "terminal closed" ] && ! [ "$U/.run-checked" -nt "$T/before-check" ] &&
+    fail "a start after a change did not check the packages and the build again"
   wait_for 60 grep -q "device: listening on $DEVICE_HOST:80" "$APP/run.out" || fail "$how: no device: $(cat "$APP/run.out")"
   PIDS="$(services_of "$APP") $(server_pid "http://$DEVICE_HOST:80")"
   [ "$(echo $PIDS | wc -w)" = 3 ] || fail "$how: not every service runs: $(cat "$APP/run.out")"
