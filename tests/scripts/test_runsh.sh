@@ -96,6 +96,14 @@ window_of() {
   return 1
 }
 
+# running <pid>: the process runs (one that has ended but is not reaped yet does not).
+running() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
 # wait_for <seconds> <command...>
 wait_for() {
   local deadline=$((SECONDS + $1))
@@ -237,7 +245,7 @@ RUN_PID=""
 [ -z "$(service_pid 127.0.0.1 "$WEB_PORT")" ] || fail "the web service still runs"
 [ -z "$(service_pid 127.0.0.1 "$OSS_PORT")" ] || fail "the storage still runs"
 wait_for 5 device_gone || fail "the device still answers after Brasko quit"
-[ -n "$DEVICE_PID" ] && kill -0 "$DEVICE_PID" 2>/dev/null && fail "the device process still runs after Brasko quit"
+[ -n "$DEVICE_PID" ] && running "$DEVICE_PID" && fail "the device process still runs after Brasko quit"
 
 # An ordinary user (nobody) with the usual PATH, whose sudo only records that it was asked.
 # His build folder holds the programs of this build, nothing left to build, and a device
@@ -306,7 +314,8 @@ DEVICE_PID=$(service_pid "$DEVICE_HOST" 80)
 kill -KILL "$RUN_PID"
 wait "$RUN_PID" 2>/dev/null
 RUN_PID=""
-wait_for 5 bash -c "! kill -0 $DEVICE_PID 2>/dev/null" || fail "the device outlived run.sh"
+device_ended() { ! running "$DEVICE_PID"; }
+wait_for 5 device_ended || fail "the device outlived run.sh"
 for pid in "${STARTED[@]}" $(service_pid 127.0.0.1 "$WEB_PORT") $(service_pid 127.0.0.1 "$OSS_PORT"); do
   kill -TERM "$pid" 2>/dev/null
 done

@@ -38,6 +38,14 @@ fail() {
   failures=$((failures + 1))
 }
 
+# running <pid>: the process runs (one that has ended but is not reaped yet does not).
+running() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
 # wait_for <seconds> <command...>
 wait_for() {
   local deadline=$((SECONDS + $1))
@@ -121,7 +129,7 @@ run_sh() {
 # brasko_of <app folder>: the pid of the Brasko started there, once it runs.
 brasko_of() {
   local pid
-  [ -s "$1/brasko.pid" ] && read -r pid <"$1/brasko.pid" && kill -0 "$pid" 2>/dev/null && echo "$pid"
+  [ -s "$1/brasko.pid" ] && read -r pid <"$1/brasko.pid" && running "$pid" && echo "$pid"
 }
 
 # server_pid <url>: the pid the server there names; empty when none answers.
@@ -143,7 +151,7 @@ services_of() {
 # all_ended <pid>...: none of them runs any more.
 all_ended() {
   local pid
-  for pid; do kill -0 "$pid" 2>/dev/null && return 1; done
+  for pid; do running "$pid" && return 1; done
   return 0
 }
 
@@ -311,8 +319,8 @@ for how in "terminal closed" "run.sh killed"; do
   else
     # Brasko may run on without run.sh: then all its services stay, and end only with it.
     sleep 1
-    if kill -0 "$BRASKO" 2>/dev/null; then
-      for pid in $PIDS; do kill -0 "$pid" 2>/dev/null || fail "$how: a service ended while Brasko runs"; done
+    if running "$BRASKO"; then
+      for pid in $PIDS; do running "$pid" || fail "$how: a service ended while Brasko runs"; done
       kill -TERM "$BRASKO"
     fi
   fi
