@@ -72,8 +72,14 @@ if ! checked; then
   [ ! -f "$CHECKED.new" ] || mv -f "$CHECKED.new" "$CHECKED"
 fi
 
+# What run.sh and its services make from here on (their folders and logs, the key, the
+# storage's objects, deployment.ini) is this user's alone; Brasko gets the user's umask back.
+USER_UMASK=$(umask)
+umask 077
 SERVICES=$APP_DIR/local-services
 [ -d "$SERVICES" ] || mkdir -p "$SERVICES"
+# (A folder an earlier run.sh made readable by all is closed once.)
+[ -f "$SERVICES/.private" ] || { chmod -R go-rwx "$SERVICES" && : >"$SERVICES/.private"; }
 # Waits without starting a program: a read that nothing ever answers.
 exec {PAUSE_FD}<> <(:)
 pause() { read -rt "$1" -u "$PAUSE_FD" || true; }
@@ -308,8 +314,8 @@ storage_key() {
   own_file "$KEY_FILE" && read_key "$KEY_FILE" && return 0
   printf -v KEY_ID '%08X%08X' "$SRANDOM" "$SRANDOM"
   printf -v KEY_SECRET '%08x%08x%08x%06x' "$SRANDOM" "$SRANDOM" "$SRANDOM" $((SRANDOM & 0xffffff))
-  (umask 077 && printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" >"$KEY_FILE.tmp") &&
-    mv -f "$KEY_FILE.tmp" "$KEY_FILE"
+  printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" >"$KEY_FILE.tmp"
+  mv -f "$KEY_FILE.tmp" "$KEY_FILE"
 }
 
 # has_bind_right <program>: the program may listen on ports below 1024. getcap lies in
@@ -378,7 +384,6 @@ if [ -n "$USED_KEY_FILE" ] && ! { own_file "$USED_KEY_FILE" && read_key "$USED_K
   exit 1
 fi
 
-umask 077
 deployment="[Deployment]
 WebServiceBaseUrl=http://127.0.0.1:$WEB_PORT
 CloudDiskBaseUrl=http://127.0.0.1:$WEB_PORT/disk
@@ -394,7 +399,7 @@ if [ "$current" != "$deployment" ]; then
   printf '%s' "$deployment" >"$APP_DIR/deployment.ini.tmp"
   mv -f "$APP_DIR/deployment.ini.tmp" "$APP_DIR/deployment.ini"
 fi
-umask 022
+umask "$USER_UMASK"
 
 echo "Brasko: application folder $APP_DIR"
 exec {PAUSE_FD}<&-

@@ -8,7 +8,8 @@
 #   only those in deployment.ini, sends the strangers nothing, and starts no device.
 # - A second run.sh (another application folder) uses the first one's services, which prove
 #   the key, and they run on for it after the first Brasko ended; no command line started on
-#   the machine meanwhile holds the storage's secret, as another account reads them in /proc.
+#   the machine meanwhile holds the storage's secret, as another account reads them in /proc;
+#   what the services keep is this user's alone.
 # - A start with nothing new (no source or package changed, no service running) runs one look
 #   for changed sources and the services before Brasko, and no other program.
 # - The services run as long as Brasko, also through its quit sequence, and end with it
@@ -244,6 +245,13 @@ run_sh "$T/first" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
 wait_for 90 brasko_of "$T/first" >/dev/null || fail "the first run.sh did not start Brasko: $(cat "$T/first/run.out")"
 FIRST=$(brasko_of "$T/first")
 SECRET=$(given "$T/first" OssAccessKeySecret)
+# What the services keep (the storage's objects among it) and the deployment are this user's alone.
+for path in local-services local-services/object-storage local-services/object-storage/brasko deployment.ini; do
+  case $(stat -c %a "$T/first/$path") in
+  700 | 600) ;;
+  *) fail "$path is open to other accounts: $(stat -c %A "$T/first/$path")" ;;
+  esac
+done
 run_sh "$T/second" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
 wait_for 90 brasko_of "$T/second" >/dev/null || fail "the second run.sh did not start Brasko: $(cat "$T/second/run.out")"
 SECOND=$(brasko_of "$T/second")
