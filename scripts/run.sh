@@ -365,16 +365,17 @@ provide_device() {
   fi
 }
 
-# The services start side by side. Brasko waits for the web service and the storage, which
-# it asks at once; the device is only needed once a training page opens, so its start goes
-# on beside Brasko.
+# The web service and the storage start side by side; Brasko waits for them, as it asks them
+# at once. The device is only needed once a training page opens: its start, the heaviest,
+# begins once they answer and goes on beside Brasko's.
 provide web-service web-service "$WEB_PORT" &
 web_start=$!
-device_can_bind && (provide_device &)
 storage_key
 BRASKO_OSS_KEY_SECRET=$KEY_SECRET provide object-storage object-storage "$OSS_PORT" \
   --key-id "$KEY_ID" --buckets brasko,braskosave --public-buckets braskosave &
 storage_start=$!
+device_wanted=false
+device_can_bind && device_wanted=true
 wait "$web_start" && read -r WEB_PORT _ <"$SERVICES/web-service.use" ||
   { echo "run.sh: no web service, so Brasko is not started" >&2; exit 1; }
 wait "$storage_start" && read -r OSS_PORT USED_KEY_FILE <"$SERVICES/object-storage.use" ||
@@ -383,6 +384,7 @@ if [ -n "$USED_KEY_FILE" ] && ! { own_file "$USED_KEY_FILE" && read_key "$USED_K
   echo "run.sh: the key of the object storage cannot be read from $USED_KEY_FILE" >&2
   exit 1
 fi
+$device_wanted && (provide_device &)
 
 deployment="[Deployment]
 WebServiceBaseUrl=http://127.0.0.1:$WEB_PORT
