@@ -86,9 +86,10 @@ pause() { read -rt "$1" -u "$PAUSE_FD" || true; }
 
 # listener_state <host> <port>...: sets LISTENER to "free" when nothing listens on any of the
 # ports where a connection to host arrives (that address or every address, IPv4 or IPv6), to
-# "mine" when something does and every such socket belongs to this user, else to "other <uid>". The owner
-# comes from the kernel's socket tables, which no program can answer in its place. Addresses
-# are matched in both byte orders: a stray match only makes the answer stricter.
+# "mine" when something does and every such socket belongs to this user, else to
+# "other <uid>". The owner comes from the kernel's socket tables, which no program can answer
+# in its place. Addresses are matched in both byte orders: a stray match only makes the
+# answer stricter.
 listener_state() {
   local host=$1 a b c d le be port ports=" " table local_address state owner mine=false
   shift
