@@ -1,102 +1,268 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brasko (Release) into build/release, starts the local
 # stand-in services that have been built (web service, object storage, classroom device),
-# points Brasko at them through deployment.ini and runs it. A service of ours that already
-# answers on its port (another run.sh) is used as it is, with the storage key it runs
-# with; only the services this run started stop when Brasko exits.
+# points Brasko at them through deployment.ini and then becomes Brasko (the same process).
+# A service already running is used only when it is this user's own (the kernel's socket
+# table names the owner of the listening socket) and proves to be ours (the storage accepts
+# a request signed with the key it was started with and refuses one signed with any other);
+# otherwise this run starts its own, on a free port when another program holds the usual
+# one. Every service runs for Brasko: it ends when Brasko ends, however that happens (a quit,
+# a signal, a closed terminal), and not before.
 #   BRASKO_APP_DIR      application folder (default: the program's folder, build/release/bin)
 #   BRASKO_BUILD_DIR    build folder (default build/release; configured as Release when new)
 #   BRASKO_WEB_PORT, BRASKO_OSS_PORT, BRASKO_DEVICE_HOST
 #                       where the services listen (18080, 18090, 127.0.0.42)
+# The road of a start with nothing to do is kept short: what was checked is not checked
+# again, and waits and checks run inside bash rather than as programs.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+case $0 in
+*/*) cd "${0%/*}/.." ;;
+*) cd .. ;;
+esac
 
 BUILD=${BRASKO_BUILD_DIR:-build/release}
-# An existing tree keeps its settings and re-configures itself when a build file changed, so
-# it is configured only when new.
-if [ ! -f "$BUILD/CMakeCache.txt" ] || [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-# Every program of the system: Brasko, the registrar that makes screen recording possible,
-# the browser plug-in, and the local services.
-targets=(Brasko Regmora Quenvaro)
-[ -f tools/web-service/CMakeLists.txt ] && targets+=(web-service)
-[ -f tools/object-storage/CMakeLists.txt ] && targets+=(object-storage)
-[ -f tools/device/CMakeLists.txt ] && targets+=(device-simulator)
-if [ -f "$BUILD/build.ninja" ]; then
-  # (pipefail: a failed build ends the script)
-  ninja -C "$BUILD" -j "$(nproc)" "${targets[@]}" | { grep -v '^ninja: \(Entering directory\|no work to do\)' || true; }
-else
-  cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
-fi
-
 WEB_PORT=${BRASKO_WEB_PORT:-18080}
 OSS_PORT=${BRASKO_OSS_PORT:-18090}
 DEVICE_HOST=${BRASKO_DEVICE_HOST:-127.0.0.42}
-BIN=$(cd "$BUILD/bin" && pwd)
-APP_DIR=${BRASKO_APP_DIR:-$BIN}
-SERVICES=$APP_DIR/local-services
-mkdir -p "$SERVICES"
+for port in "$WEB_PORT" "$OSS_PORT"; do
+  [[ $port =~ ^[0-9]+$ ]] && [ "$port" -gt 0 ] && [ "$port" -lt 65536 ] ||
+    { echo "run.sh: $port is not a port" >&2; exit 2; }
+done
+[[ $DEVICE_HOST =~ ^127\.[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  { echo "run.sh: BRASKO_DEVICE_HOST must be a loopback address (127.x.y.z), not $DEVICE_HOST" >&2; exit 2; }
 
-pids=()
-device_start=""
-stop_services() {
-  local p i
-  # The device may still be starting: its starter ends within its own time limit.
-  if [ -n "$device_start" ]; then
-    wait "$device_start" 2>/dev/null || true
-    [ -f "$SERVICES/device.started" ] && pids+=("$(cat "$SERVICES/device.started")")
+case $BUILD in
+/*) BIN=$BUILD/bin ;;
+*) BIN=$PWD/$BUILD/bin ;;
+esac
+APP_DIR=${BRASKO_APP_DIR:-$BIN}
+# Every program of the system: Brasko, the registrar that makes screen recording possible,
+# the browser plug-in, and the local services.
+targets=(Brasko Regmora Quenvaro)
+programs=(Brasko Regmora Quenvaro.so)
+for tool in web-service:web-service object-storage:object-storage device:device-simulator; do
+  [ -f "tools/${tool%%:*}/CMakeLists.txt" ] && targets+=("${tool#*:}") && programs+=("${tool#*:}")
+done
+
+# A start with nothing new skips the package check and the build check (ninja, which also has
+# CMake look through the source folders): the stamp of the last check that passed is newer
+# than the installed packages and than every file and folder of the source tree (the build
+# and application folders left out), and every program is there.
+CHECKED=$BUILD/.run-checked
+checked() {
+  local program
+  [ -f "$CHECKED" ] && [ "$CHECKED" -nt /var/lib/dpkg/status ] || return 1
+  for program in "${programs[@]}"; do [ -e "$BIN/$program" ] || return 1; done
+  [ -z "$(find . \( -path ./.git -o -path './build*' -o -path "./${BUILD#./}" -o -path "./${APP_DIR#"$PWD"/}" \) \
+    -prune -o -newer "$CHECKED" -print -quit 2>/dev/null)" ]
+}
+if ! checked; then
+  ./scripts/install-deps.sh
+  # An existing tree keeps its settings and re-configures itself when a build file changed,
+  # so it is configured only when new.
+  if [ ! -f "$BUILD/CMakeCache.txt" ] || [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do
-    for i in $(seq 1 60); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+  # (A build folder this user may not write is checked again next time.)
+  { : >"$CHECKED.new"; } 2>/dev/null || true
+  # (pipefail: a failed build ends the script)
+  ninja -C "$BUILD" "${targets[@]}" | while IFS= read -r line; do
+    case $line in "ninja: Entering directory"* | "ninja: no work to do"*) ;; *) printf '%s\n' "$line" ;; esac
+  done
+  [ ! -f "$CHECKED.new" ] || mv -f "$CHECKED.new" "$CHECKED"
+fi
+
+# What run.sh and its services make from here on (their folders and logs, the key, the
+# storage's objects, deployment.ini) is this user's alone; Brasko gets the user's umask back.
+USER_UMASK=$(umask)
+umask 077
+SERVICES=$APP_DIR/local-services
+[ -d "$SERVICES" ] || mkdir -p "$SERVICES"
+# (A folder an earlier run.sh made readable by all is closed once.)
+[ -f "$SERVICES/.private" ] || { chmod -R go-rwx "$SERVICES" && : >"$SERVICES/.private"; }
+# Waits without starting a program: a read that nothing ever answers.
+exec {PAUSE_FD}<> <(:)
+pause() { read -rt "$1" -u "$PAUSE_FD" || true; }
+
+# listener_state <host> <port>...: sets LISTENER to "free" when nothing listens on any of the
+# ports where a connection to host arrives (that address or every address, IPv4 or IPv6), to
+# "mine" when something does and every such socket belongs to this user, else to
+# "other <uid>". The owner comes from the kernel's socket tables, which no program can answer
+# in its place. Addresses are matched in both byte orders: a stray match only makes the
+# answer stricter.
+listener_state() {
+  local host=$1 a b c d le be port ports=" " table local_address state owner mine=false
+  shift
+  IFS=. read -r a b c d <<<"$host"
+  printf -v le '%02X%02X%02X%02X' "$d" "$c" "$b" "$a"
+  printf -v be '%02X%02X%02X%02X' "$a" "$b" "$c" "$d"
+  for port; do printf -v ports '%s%04X ' "$ports" "$port"; done
+  local any4=00000000 any6=00000000000000000000000000000000
+  local mapped_le=0000000000000000FFFF0000$le mapped_be=00000000000000000000FFFF$be
+  for table in /proc/net/tcp /proc/net/tcp6; do
+    [ -r "$table" ] || continue
+    while read -r _ local_address _ state _ _ _ owner _; do
+      # 0A: listening
+      [ "$state" = 0A ] || continue
+      [[ $ports == *" ${local_address##*:} "* ]] || continue
+      case ${local_address%:*} in
+      "$le" | "$be" | "$any4" | "$any6" | "$mapped_le" | "$mapped_be") ;;
+      *) continue ;;
+      esac
+      if [ "$owner" != "$EUID" ]; then
+        LISTENER="other $owner"
+        return 0
+      fi
+      mine=true
+    done <"$table"
+  done
+  if $mine; then LISTENER=mine; else LISTENER=free; fi
+}
+
+# server_info <host> <port>: what the server there says about itself ({server, root, pid}).
+server_info() {
+  curl -sf --max-time 3 "http://$1:$2/__control/info" 2>/dev/null || true
+}
+
+# run_for_this_brasko <host> <port>: the server there runs on as long as this process (which
+# becomes Brasko) runs; one started by hand runs on anyway.
+run_for_this_brasko() {
+  [[ $(curl -sf --max-time 3 -X POST -H 'Content-Type: application/json' -d "{\"pid\":$$}" \
+    "http://$1:$2/__control/exit-with" 2>/dev/null) == *'"watching"'* ]]
+}
+
+# hmac_pads <key>: sets PAD_IN and PAD_OUT, the HMAC-SHA1 pads of the key as printf escapes.
+# The key reaches a program only through a pipe (printf is part of bash): a command line is
+# visible to every account.
+hmac_pads() {
+  local bytes=() byte i hex
+  read -r -d '' -a bytes < <(printf '%s' "$1" | od -An -v -tu1) || true
+  if [ "${#bytes[@]}" -gt 64 ]; then
+    read -r -d '' -a bytes < <(printf '%s' "$1" | openssl dgst -sha1 -binary | od -An -v -tu1) || true
+  fi
+  PAD_IN="" PAD_OUT=""
+  for ((i = 0; i < 64; i++)); do
+    byte=${bytes[i]:-0}
+    printf -v hex '\\x%02x' $((byte ^ 0x36))
+    PAD_IN+=$hex
+    printf -v hex '\\x%02x' $((byte ^ 0x5c))
+    PAD_OUT+=$hex
   done
 }
-trap stop_services EXIT
-trap 'exit 130' INT TERM
 
-# server_info <host> <port>: what our server there says about itself ({server, root, pid}),
-# empty when nothing of ours answers.
-server_info() {
-  # A closed port is told at once by bash itself; curl asks only when something listens.
-  (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null || return 0
-  curl -sf --max-time 2 "http://$1:$2/__control/info" 2>/dev/null || true
+# hmac_sha1_base64 <text>: the signature of text with the key of the last hmac_pads.
+hmac_sha1_base64() {
+  # shellcheck disable=SC2059 # the pads are escapes only
+  { printf "$PAD_OUT"; { printf "$PAD_IN"; printf '%s' "$1"; } | openssl dgst -sha1 -binary; } |
+    openssl dgst -sha1 -binary | openssl base64 -A
 }
 
-# is_ours <server name> <host> <port>: one of our servers of that kind answers there.
-is_ours() {
-  [[ $(server_info "$2" "$3") == *"\"server\":\"$1\""* ]]
+# storage_answer <port> <key id> <secret>: the status of a signed request for a missing object.
+storage_answer() {
+  local date resource=/brasko/.run-key-check LC_ALL=C TZ=UTC0
+  printf -v date '%(%a, %d %b %Y %H:%M:%S GMT)T' -1
+  hmac_pads "$3"
+  curl -s -o /dev/null -w '%{http_code}' --max-time 3 -H "Date: $date" \
+    -H "Authorization: OSS $2:$(hmac_sha1_base64 $'GET\n\n\n'"$date"$'\n'"$resource")" \
+    "http://127.0.0.1:$1$resource" 2>/dev/null || true
 }
 
-# launch_service <name> <binary> <host> <port> [extra arguments...]: starts it, when it was
-# built, as a child of the calling shell (LAUNCHED holds its pid); returns 1 when it is missing.
-launch_service() {
+# read_key <file>: sets KEY_ID and KEY_SECRET from a key file; false when it names none.
+read_key() {
+  local line
+  KEY_ID="" KEY_SECRET=""
+  while IFS= read -r line; do
+    case $line in
+    OssAccessKeyId=*) KEY_ID=${line#*=} ;;
+    OssAccessKeySecret=*) KEY_SECRET=${line#*=} ;;
+    esac
+  done <"$1"
+  [ -n "$KEY_ID" ] && [ -n "$KEY_SECRET" ]
+}
+
+# own_file <path>: a regular file of this user, not a link.
+own_file() {
+  [ -f "$1" ] && [ ! -L "$1" ] && [ -O "$1" ]
+}
+
+# storage_key_proven <port> <key file>: the storage there knows the key of that file: it
+# accepts a request signed with it (a missing object: 404) and refuses one signed with another
+# secret (403). Both answers are asked, in a random order.
+storage_key_proven() {
+  local KEY_ID KEY_SECRET id secret wrong first second
+  own_file "$2" && read_key "$2" || return 1
+  id=$KEY_ID
+  secret=$KEY_SECRET
+  printf -v wrong '%08x%08x%08x' "$SRANDOM" "$SRANDOM" "$SRANDOM"
+  if ((SRANDOM % 2)); then
+    first=$(storage_answer "$1" "$id" "$secret")
+    second=$(storage_answer "$1" "$id" "$wrong")
+    [ "$first" = 404 ] && [ "$second" = 403 ]
+  else
+    first=$(storage_answer "$1" "$id" "$wrong")
+    second=$(storage_answer "$1" "$id" "$secret")
+    [ "$first" = 403 ] && [ "$second" = 404 ]
+  fi
+}
+
+# verified <server> <host> <port> [ports...]: a server of ours of that kind (and, for the
+# storage, one that proves the key of its folder) holds the port, runs for this Brasko from
+# now on, and still belongs to this user afterwards. USE_KEY_FILE names the storage's key file.
+verified() {
+  local server=$1 host=$2 port=$3 info
+  shift 2
+  listener_state "$host" "$@"
+  [ "$LISTENER" = mine ] || return 1
+  info=$(server_info "$host" "$port")
+  [[ $info == *"\"server\":\"$server\""* ]] || return 1
+  if [ "$server" = object-storage ]; then
+    [[ $info =~ \"root\":\"([^\"]*)\" ]] || return 1
+    USE_KEY_FILE=${BASH_REMATCH[1]}.key
+    storage_key_proven "$port" "$USE_KEY_FILE" || return 1
+  fi
+  run_for_this_brasko "$host" "$port" || return 1
+  listener_state "$host" "$@"
+  [ "$LISTENER" = mine ]
+}
+
+# holder <state> <host> <port>: who holds the port, for a message.
+holder() {
+  case $1 in
+  other*) echo "$2:$3 is held by a program of another user (uid ${1#other })" ;;
+  *) echo "$2:$3 is held by a program of this user that is not one of our services or whose key this run does not know" ;;
+  esac
+}
+
+# launch <name> <binary> <host> <port> [extra arguments...]: starts it, when it was built, for
+# this process (which becomes Brasko); LAUNCHED holds its pid. Returns 1 when it is missing.
+launch() {
   local name=$1 program=$BIN/$2 host=$3 port=$4
   shift 4
   if [ ! -x "$program" ]; then
     echo "$name: not built yet, not started"
     return 1
   fi
-  mkdir -p "$SERVICES/$name"
-  rm -f "$SERVICES/$name.started"
-  "$program" --host "$host" --port "$port" --root "$SERVICES/$name" "$@" >"$SERVICES/$name.out" 2>&1 &
+  [ -d "$SERVICES/$name" ] || mkdir -p "$SERVICES/$name"
+  : >"$SERVICES/$name.out"
+  "$program" --host "$host" --port "$port" --root "$SERVICES/$name" --exit-with $$ "$@" \
+    >"$SERVICES/$name.out" 2>&1 </dev/null &
   LAUNCHED=$!
 }
 
-# await_service <name> <pid> <host> <port>: waits until the launched service prints its port;
+# await <name> <pid> <host>: waits until the launched service prints its port (PORT holds it);
 # returns 1 when it did not start (a taken port among the reasons: the servers never share one).
-await_service() {
-  local name=$1 pid=$2 host=$3 port=$4
-  for _ in $(seq 1 500); do
-    if grep -q '^PORT ' "$SERVICES/$name.out" 2>/dev/null; then
-      pids+=("$pid")
-      echo "$pid" >"$SERVICES/$name.started"
-      echo "$name: listening on $host:$port"
+await() {
+  local name=$1 pid=$2 host=$3 line i
+  for ((i = 0; i < 1000; i++)); do
+    line=""
+    read -r line <"$SERVICES/$name.out" || true
+    if [[ $line == "PORT "* ]]; then
+      PORT=${line#PORT }
+      echo "$name: listening on $host:$PORT"
       return 0
     fi
-    if ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.01
+    kill -0 "$pid" 2>/dev/null || break
+    pause 0.01
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -104,89 +270,53 @@ await_service() {
   return 1
 }
 
-# start_service <name> <binary> <host> <port> [extra arguments...]: launches it and waits.
-start_service() {
-  launch_service "$@" || return 1
-  await_service "$1" "$LAUNCHED" "$3" "$4"
+# start <name> <binary> <host> <port> [extra arguments...]
+start() {
+  launch "$@" || return 1
+  await "$1" "$LAUNCHED" "$3"
 }
 
-# use_service <name> <binary> <host> <port> [extra arguments...]: uses our server already on
-# that port, or starts one. Returns 0 when one of ours answers there afterwards.
-use_service() {
-  local name=$1 server=$2 host=$3 port=$4
-  if is_ours "$server" "$host" "$port"; then
-    echo "$name: already running on $host:$port, used as it is"
-    return 0
-  fi
-  start_service "$@" && return 0
-  # Another run may have started it meanwhile.
-  if is_ours "$server" "$host" "$port"; then
-    echo "$name: started meanwhile by another run on $host:$port, used as it is"
-    return 0
-  fi
-  return 1
-}
-
-# oss_key_works <id> <secret>: the storage accepts a request signed with this key (a missing
-# object is 404 to the right key, 403 to any other).
-oss_key_works() {
-  local date sig resource=/brasko/.run-key-check
-  [ -n "$1" ] && [ -n "$2" ] || return 1
-  date=$(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S GMT')
-  sig=$(printf 'GET\n\n\n%s\n%s' "$date" "$resource" | openssl dgst -sha1 -hmac "$2" -binary | openssl base64 -A)
-  [ "$(curl -s -o /dev/null -w '%{http_code}' --max-time 3 -H "Date: $date" -H "Authorization: OSS $1:$sig" \
-       "http://127.0.0.1:$OSS_PORT$resource" 2>/dev/null)" = 404 ]
-}
-
-# ini_value <file> <key>
-ini_value() {
-  sed -n "s/^$2=//p" "$1" 2>/dev/null | head -n 1
-}
-
-# adopt_storage_key: takes the key of the storage running on the port: the key file the run
-# that started it wrote beside its folder, else this application folder's deployment.ini.
-adopt_storage_key() {
-  local root file id secret files=()
-  root=$(server_info 127.0.0.1 "$OSS_PORT" | sed -n 's/.*"root":"\([^"]*\)".*/\1/p')
-  [ -n "$root" ] && files+=("$root.key")
-  files+=("$APP_DIR/deployment.ini")
-  # The run that started it writes its key file right after the start.
-  for _ in $(seq 1 40); do
-    for file in "${files[@]}"; do
-      id=$(ini_value "$file" OssAccessKeyId)
-      secret=$(ini_value "$file" OssAccessKeySecret)
-      if oss_key_works "$id" "$secret"; then
-        KEY_ID=$id
-        KEY_SECRET=$secret
-        return 0
-      fi
-    done
-    sleep 0.05
-  done
-  return 1
-}
-
-start_service_or_reuse_storage() {
-  if ! is_ours object-storage 127.0.0.1 "$OSS_PORT"; then
-    # A fresh storage key for a storage of this run; deployment.ini holds it, and a key file
-    # beside the storage's folder (both readable by this user only) tells later runs.
-    KEY_ID=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n' | tr 'a-f' 'A-F')
-    KEY_SECRET=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
-    # The secret goes through the environment: a command line is visible to every account.
-    if BRASKO_OSS_KEY_SECRET=$KEY_SECRET start_service object-storage object-storage 127.0.0.1 "$OSS_PORT" \
-        --key-id "$KEY_ID" --buckets brasko,braskosave --public-buckets braskosave; then
-      (umask 077 && printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" \
-        >"$SERVICES/object-storage.key.tmp" && mv "$SERVICES/object-storage.key.tmp" "$SERVICES/object-storage.key")
+# provide <name> <server> <port> [extra arguments...]: a service on 127.0.0.1 for this run:
+# ours already on the port, else a new one there, else a new one on a free port. Writes
+# "<port> <key file>" to $SERVICES/<name>.use (the key file of a storage found running, else
+# none); returns 1 when no service could be had.
+provide() {
+  local name=$1 server=$2 port=$3 state
+  shift 3
+  listener_state 127.0.0.1 "$port"
+  state=$LISTENER
+  if [ "$state" = free ]; then
+    if start "$name" "$server" 127.0.0.1 "$port" "$@"; then
+      echo "$PORT" >"$SERVICES/$name.use"
       return 0
     fi
-    is_ours object-storage 127.0.0.1 "$OSS_PORT" || return 1
+    # Another run or program may have taken it meanwhile.
+    listener_state 127.0.0.1 "$port"
+    state=$LISTENER
   fi
-  if ! adopt_storage_key; then
-    echo "object-storage: the one running on 127.0.0.1:$OSS_PORT uses a key this run does not know;" \
-      "stop it (or set BRASKO_OSS_PORT) and start again" >&2
-    exit 1
+  USE_KEY_FILE=""
+  if [ "$state" = mine ] && verified "$server" 127.0.0.1 "$port"; then
+    echo "$name: already running on 127.0.0.1:$port, used as it is"
+    echo "$port $USE_KEY_FILE" >"$SERVICES/$name.use"
+    return 0
   fi
-  echo "object-storage: already running on 127.0.0.1:$OSS_PORT, used as it is with its key"
+  [ "$state" = free ] && return 1
+  echo "$name: $(holder "$state" 127.0.0.1 "$port"); not used"
+  start "$name" "$server" 127.0.0.1 0 "$@" || return 1
+  echo "$PORT" >"$SERVICES/$name.use"
+}
+
+# The storage's key: the one this application folder's storage had before, else a new one.
+# The key file (this user's alone) is written before the storage starts, so that a run that
+# finds the storage running finds its key as well; the secret reaches the storage through
+# its environment, which only this user can read.
+storage_key() {
+  KEY_FILE=$SERVICES/object-storage.key
+  own_file "$KEY_FILE" && read_key "$KEY_FILE" && return 0
+  printf -v KEY_ID '%08X%08X' "$SRANDOM" "$SRANDOM"
+  printf -v KEY_SECRET '%08x%08x%08x%06x' "$SRANDOM" "$SRANDOM" "$SRANDOM" $((SRANDOM & 0xffffff))
+  printf 'OssAccessKeyId=%s\nOssAccessKeySecret=%s\n' "$KEY_ID" "$KEY_SECRET" >"$KEY_FILE.tmp"
+  mv -f "$KEY_FILE.tmp" "$KEY_FILE"
 }
 
 # has_bind_right <program>: the program may listen on ports below 1024. getcap lies in
@@ -194,14 +324,14 @@ start_service_or_reuse_storage() {
 has_bind_right() {
   local getcap
   getcap=$(PATH="$PATH:/usr/sbin:/sbin" command -v getcap) || return 1
-  "$getcap" "$1" 2>/dev/null | grep -q cap_net_bind_service
+  [[ $("$getcap" "$1" 2>/dev/null) == *cap_net_bind_service* ]]
 }
 
 # The classroom device listens on ports 80 and 554 like the real one; an ordinary user needs
 # the right to bind them, given to the program once (with sudo, as the packages are installed;
 # a rebuilt program needs it again).
 device_can_bind() {
-  [ "$(id -u)" -eq 0 ] && return 0
+  [ "$EUID" -eq 0 ] && return 0
   [ -x "$BIN/device-simulator" ] || return 0
   has_bind_right "$BIN/device-simulator" && return 0
   if command -v sudo >/dev/null 2>&1; then
@@ -216,58 +346,48 @@ device_can_bind() {
   return 1
 }
 
-# The three services start side by side. Brasko waits for the web service and the storage,
-# which it asks at once; the device is only needed once a training page opens.
-rm -f "$SERVICES"/*.started
-use_service web-service web-service 127.0.0.1 "$WEB_PORT" >"$SERVICES/web-service.run" 2>&1 &
+# provide_device: the device on its own address, whose ports 80 (control), 554 (streams) and
+# 9090 (files) are fixed like the real one's: ours already there, else a new one, else none.
+provide_device() {
+  local state
+  listener_state "$DEVICE_HOST" 80 554 9090
+  state=$LISTENER
+  if [ "$state" = free ]; then
+    launch device device-simulator "$DEVICE_HOST" 80 || return 0
+    await device "$LAUNCHED" "$DEVICE_HOST" && return 0
+    listener_state "$DEVICE_HOST" 80 554 9090
+    state=$LISTENER
+  fi
+  if [ "$state" = mine ] && verified device-simulator "$DEVICE_HOST" 80 80 554 9090; then
+    echo "device: already running on $DEVICE_HOST:80, used as it is"
+  elif [ "$state" != free ]; then
+    echo "device: not started: $(holder "$state" "$DEVICE_HOST" 80); do not give Brasko $DEVICE_HOST" \
+      "as the device's address (BRASKO_DEVICE_HOST names another loopback address)" >&2
+  fi
+}
+
+# The web service and the storage start side by side; Brasko waits for them, as it asks them
+# at once. The device is only needed once a training page opens: its start, the heaviest,
+# begins once they answer and goes on beside Brasko's.
+provide web-service web-service "$WEB_PORT" &
 web_start=$!
+storage_key
+BRASKO_OSS_KEY_SECRET=$KEY_SECRET provide object-storage object-storage "$OSS_PORT" \
+  --key-id "$KEY_ID" --buckets brasko,braskosave --public-buckets braskosave &
+storage_start=$!
 device_wanted=false
 device_can_bind && device_wanted=true
-# The storage's key reaches this shell through a file readable by this user only.
-(
-  umask 077
-  start_service_or_reuse_storage || true
-  printf 'KEY_ID=%s\nKEY_SECRET=%s\n' "${KEY_ID:-}" "${KEY_SECRET:-}" >"$SERVICES/storage.run.keys"
-) >"$SERVICES/object-storage.run" 2>&1 &
-storage_start=$!
-# The device ends when the process that started it ends (it asks the kernel for that): this
-# shell, which waits for Brasko, starts it, so it runs as long as Brasko and ends with this
-# script even when the script is killed. Only the wait for it runs beside the other starts.
-device_start=""
-if $device_wanted; then
-  if is_ours device-simulator "$DEVICE_HOST" 80; then
-    echo "device: already running on $DEVICE_HOST:80, used as it is"
-  elif launch_service device device-simulator "$DEVICE_HOST" 80; then
-    (
-      await_service device "$LAUNCHED" "$DEVICE_HOST" 80 && exit 0
-      # Another run may have started it meanwhile.
-      is_ours device-simulator "$DEVICE_HOST" 80 &&
-        echo "device: started meanwhile by another run on $DEVICE_HOST:80, used as it is"
-      exit 0
-    ) &
-    device_start=$!
-  fi
+wait "$web_start" && read -r WEB_PORT _ <"$SERVICES/web-service.use" ||
+  { echo "run.sh: no web service, so Brasko is not started" >&2; exit 1; }
+wait "$storage_start" && read -r OSS_PORT USED_KEY_FILE <"$SERVICES/object-storage.use" ||
+  { echo "run.sh: no object storage, so Brasko is not started" >&2; exit 1; }
+if [ -n "$USED_KEY_FILE" ] && ! { own_file "$USED_KEY_FILE" && read_key "$USED_KEY_FILE"; }; then
+  echo "run.sh: the key of the object storage cannot be read from $USED_KEY_FILE" >&2
+  exit 1
 fi
-# started_by_this_run <name>: a service started in the background is stopped at the end too.
-started_by_this_run() {
-  [ -f "$SERVICES/$1.started" ] && pids+=("$(cat "$SERVICES/$1.started")")
-  return 0
-}
-storage_status=0
-wait "$storage_start" || storage_status=$?
-cat "$SERVICES/object-storage.run"
-started_by_this_run object-storage
-[ "$storage_status" -eq 0 ] || exit "$storage_status"
-KEY_ID=$(sed -n 's/^KEY_ID=//p' "$SERVICES/storage.run.keys")
-KEY_SECRET=$(sed -n 's/^KEY_SECRET=//p' "$SERVICES/storage.run.keys")
-rm -f "$SERVICES/storage.run.keys"
-wait "$web_start" || true
-cat "$SERVICES/web-service.run"
-started_by_this_run web-service
+$device_wanted && (provide_device &)
 
-umask 077
-cat >"$APP_DIR/deployment.ini.tmp" <<INI
-[Deployment]
+deployment="[Deployment]
 WebServiceBaseUrl=http://127.0.0.1:$WEB_PORT
 CloudDiskBaseUrl=http://127.0.0.1:$WEB_PORT/disk
 OssEndpoint=http://127.0.0.1:$OSS_PORT
@@ -275,9 +395,15 @@ OssAccessKeyId=$KEY_ID
 OssAccessKeySecret=$KEY_SECRET
 UploadBucketPublicUrl=http://127.0.0.1:$OSS_PORT/braskosave/
 UpdaterPublicKey=updater_public.pem
-INI
-mv "$APP_DIR/deployment.ini.tmp" "$APP_DIR/deployment.ini"
-umask 022
+"
+current=""
+[ -f "$APP_DIR/deployment.ini" ] && IFS= read -r -d '' current <"$APP_DIR/deployment.ini" || true
+if [ "$current" != "$deployment" ]; then
+  printf '%s' "$deployment" >"$APP_DIR/deployment.ini.tmp"
+  mv -f "$APP_DIR/deployment.ini.tmp" "$APP_DIR/deployment.ini"
+fi
+umask "$USER_UMASK"
 
 echo "Brasko: application folder $APP_DIR"
-BRASKO_APP_DIR=$APP_DIR "$BIN/Brasko" "$@"
+exec {PAUSE_FD}<&-
+BRASKO_APP_DIR=$APP_DIR exec "$BIN/Brasko" "$@"

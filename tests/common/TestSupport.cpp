@@ -299,6 +299,12 @@ void LocalServerProcess::stop()
     }
 }
 
+bool LocalServerProcess::waitForExit(int timeoutMs)
+{
+    return (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs)) &&
+           m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
 QJsonArray LocalServerProcess::requestLog() const
 {
     const HttpResult r = httpRequest("GET", baseUrl() + QStringLiteral("/__control/log"));

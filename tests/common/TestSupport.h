@@ -120,6 +120,8 @@ public:
     bool startObjectStorage(const QString &root, const QString &keyId, const QString &secret,
                             const QStringList &extraArgs = QStringList());
     void stop();
+    // Waits for the server to end by itself; true when it ended with exit code 0.
+    bool waitForExit(int timeoutMs);
 
     int port() const { return m_port; }
     QString host() const { return m_host; }

@@ -1,3 +1,4 @@
+#include "OtherUser.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -9,9 +10,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 // The ports of the local servers: a port another server listens on is refused with a
 // clear message and a non-zero exit, while the first server keeps answering; a port
-// left in TIME_WAIT by a server that just stopped can be taken again at once.
+// left in TIME_WAIT by a server that just stopped can be taken again at once. A server run
+// for processes ends when they all have ended, not on a hang-up before; its control routes
+// but info answer only its own user; a secret is refused on its command line.
 class TestLocalServer : public QObject
 {
     Q_OBJECT
@@ -21,9 +26,18 @@ private slots:
     void takenPortIsRefused();
     void restartBindsPortInTimeWait_data();
     void restartBindsPortInTimeWait();
+    void endsWithTheProcessesItRunsFor_data();
+    void endsWithTheProcessesItRunsFor();
+    void controlRoutesAnswerTheirUserOnly_data();
+    void controlRoutesAnswerTheirUserOnly();
+    void secretsStayOffTheCommandLine_data();
+    void secretsStayOffTheCommandLine();
 
 private:
     void serverTable();
+    static int serverPid(const LocalServerProcess &server);
+    // The status curl gets for the request, sent by root or by another account (nobody).
+    static int statusFor(bool otherUser, const QString &method, const QString &url, const QByteArray &body);
     static QString answeringServer(const LocalServerProcess &server);
     static bool hasTimeWait(int port);
 };
@@ -134,6 +148,155 @@ void TestLocalServer::restartBindsPortInTimeWait()
              qPrintable(again.output()));
     QCOMPARE(again.port(), port);
     QCOMPARE(answeringServer(again), program);
+}
+
+int TestLocalServer::serverPid(const LocalServerProcess &server)
+{
+    const HttpResult r =
+        httpRequest("GET", server.baseUrl() + QStringLiteral("/__control/info"), QByteArray(), QByteArray(), 3000);
+    return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("pid")).toInt();
+}
+
+int TestLocalServer::statusFor(bool otherUser, const QString &method, const QString &url, const QByteArray &body)
+{
+    const QStringList args{"-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5", "-X", method,
+                           "-H", "Content-Type: application/json", "--data-binary", QString::fromUtf8(body), url};
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    QProcess curl;
+    if (otherUser) {
+        OtherUser::prepare(curl, program, args);
+    } else {
+        curl.setProgram(program);
+        curl.setArguments(args);
+    }
+    curl.start();
+    if (!curl.waitForFinished(15000))
+        return -1;
+    return curl.readAllStandardOutput().toInt();
+}
+
+void TestLocalServer::endsWithTheProcessesItRunsFor_data()
+{
+    serverTable();
+}
+
+void TestLocalServer::endsWithTheProcessesItRunsFor()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, extra);
+    QTemporaryDir root;
+    QProcess first, second, ended;
+    for (QProcess *p : {&first, &second, &ended}) {
+        p->start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(p->waitForStarted(5000));
+    }
+    const QString endedPid = QString::number(ended.processId());
+    ended.kill();
+    QVERIFY(ended.waitForFinished(5000));
+
+    // A process that has already ended cannot be run for.
+    LocalServerProcess late;
+    QVERIFY(!late.start(program, QStringList{"--port", "0", "--root", root.path(), "--exit-with", endedPid} + extra));
+    QVERIFY2(late.output().contains(QStringLiteral("cannot run for process ") + endedPid), qPrintable(late.output()));
+
+    LocalServerProcess server;
+    QVERIFY2(server.start(program, QStringList{"--port", "0", "--root", root.path(), "--exit-with",
+                                               QString::number(first.processId())} +
+                                       extra),
+             qPrintable(server.output()));
+    // The hang-up of a closed terminal does not end it before the process it runs for.
+    QVERIFY(::kill(serverPid(server), SIGHUP) == 0);
+    QVERIFY(!server.waitForExit(1000));
+    QCOMPARE(answeringServer(server), program);
+
+    // A second process of this user to run for: it runs on after the first has ended.
+    QVERIFY(server.control(QStringLiteral("exit-with"), QJsonObject{{"pid", qint64(second.processId())}}));
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    QVERIFY(!server.waitForExit(1500));
+    QCOMPARE(answeringServer(server), program);
+    second.kill();
+    QVERIFY(second.waitForFinished(5000));
+    QVERIFY2(server.waitForExit(10000), "the server runs on after every process it ran for has ended");
+}
+
+void TestLocalServer::controlRoutesAnswerTheirUserOnly_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("everyone");
+    const QStringList device{"--file-port", "0", "--rtsp-port", "0"};
+    const QStringList storage{"--key-id", "K"};
+    const QByteArray mine = QByteArray::number(qint64(::getpid()));
+    QTest::newRow("info") << "web-service" << QStringList() << "GET" << "info" << QByteArray() << true;
+    QTest::newRow("request log") << "web-service" << QStringList() << "GET" << "log" << QByteArray() << false;
+    QTest::newRow("reset") << "web-service" << QStringList() << "POST" << "reset" << QByteArray("{}") << false;
+    QTest::newRow("fault") << "web-service" << QStringList() << "POST" << "fault"
+                           << QByteArray(R"({"mode":"status","status":500})") << false;
+    QTest::newRow("run for a process") << "web-service" << QStringList() << "POST" << "exit-with"
+                                       << QByteArray("{\"pid\":" + mine + "}") << false;
+    QTest::newRow("scripted answer") << "web-service" << QStringList() << "POST" << "reply"
+                                     << QByteArray(R"({"path":"/brasko/x","status":200})") << false;
+    QTest::newRow("storage fault") << "object-storage" << storage << "POST" << "oss-fault"
+                                   << QByteArray(R"({"mode":"none"})") << false;
+    QTest::newRow("device state") << "device-simulator" << device << "POST" << "state" << QByteArray("{}") << false;
+}
+
+void TestLocalServer::controlRoutesAnswerTheirUserOnly()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, method);
+    QFETCH(QString, route);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, everyone);
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir root;
+    LocalServerProcess server;
+    QVERIFY2(server.start(program, QStringList{"--port", "0", "--root", root.path()} + extra),
+             qPrintable(server.output()));
+    const QString url = server.baseUrl() + QStringLiteral("/__control/") + route;
+    const int stranger = statusFor(true, method, url, body);
+    QVERIFY2(everyone ? stranger == 200 : stranger == 403, qPrintable(QString::number(stranger)));
+    const int owner = statusFor(false, method, url, body);
+    QVERIFY2(owner != 403 && owner > 0, qPrintable(QString::number(owner)));
+}
+
+void TestLocalServer::secretsStayOffTheCommandLine_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("storage key") << "object-storage" << QStringList{"--key-id", "K"} << "--key-secret";
+    QTest::newRow("device password") << "device-simulator" << QStringList{"--file-port", "0", "--rtsp-port", "0"}
+                                     << "--password";
+}
+
+// Every local account reads a command line: a secret given there is refused, and the same
+// secret from a file of mode 0600 starts the server.
+void TestLocalServer::secretsStayOffTheCommandLine()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, flag);
+    QTemporaryDir root, keys;
+    const QStringList common = QStringList{"--port", "0", "--root", root.path()} + extra;
+    LocalServerProcess refused;
+    QVERIFY(!refused.start(program, common + QStringList{flag, "Secret-1"}));
+    QVERIFY2(refused.output().contains(flag + QStringLiteral(" is refused")), qPrintable(refused.output()));
+
+    const QString file = keys.filePath(QStringLiteral("secret"));
+    QVERIFY(writeFile(file, "Secret-1\n"));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    LocalServerProcess started;
+    QVERIFY2(started.start(program, common + QStringList{flag + QStringLiteral("-file"), file}),
+             qPrintable(started.output()));
+    QCOMPARE(answeringServer(started), program);
 }
 
 QTEST_GUILESS_MAIN(TestLocalServer)

@@ -1,19 +1,49 @@
 #include "LocalServer.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <netdb.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <zlib.h>
+
+namespace {
+
+// The real user id of a process, -1 when it cannot be read.
+long long processUid(long long pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Uid:", 0) == 0)
+            return std::atoll(line.c_str() + 4);
+    return -1;
+}
+
+bool hasEnded(int pidfd)
+{
+    pollfd p{pidfd, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+}
+
+} // namespace
 
 LocalServer::LocalServer(std::string name)
     : m_name(std::move(name))
@@ -31,11 +61,34 @@ LocalServer::LocalServer(std::string name)
         v["pid"] = Json::Int64(::getpid());
         res.set_content(toJson(v), "application/json");
     });
-    m_server.Get("/__control/log", [this](const httplib::Request &, httplib::Response &res) {
+    m_server.Post("/__control/exit-with", ownUserOnly([this](const httplib::Request &req, httplib::Response &res) {
+        bool ok = false;
+        const Json::Value v = parseJson(req.body, &ok);
+        if (!ok || !v.isObject() || !v.get("pid", Json::Value()).isIntegral()) {
+            res.status = 400;
+            res.set_content("{\"error\":\"no pid\"}", "application/json");
+            return;
+        }
+        // A server that runs for nobody in particular runs on until it is stopped.
+        if (!m_watching) {
+            res.set_content("{\"watching\":false}", "application/json");
+            return;
+        }
+        std::string error;
+        if (!watchProcess(v.get("pid", Json::Value()).asInt64(), &error)) {
+            Json::Value e(Json::objectValue);
+            e["error"] = error;
+            res.status = 403;
+            res.set_content(toJson(e), "application/json");
+            return;
+        }
+        res.set_content("{\"watching\":true}", "application/json");
+    }));
+    m_server.Get("/__control/log", ownUserOnly([this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(m_mutex);
         res.set_content(toJson(m_log), "application/json");
-    });
-    m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {
+    }));
+    m_server.Post("/__control/reset", ownUserOnly([this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_log = Json::Value(Json::arrayValue);
         m_rules.clear();
@@ -43,8 +96,8 @@ LocalServer::LocalServer(std::string name)
         for (const auto &hook : m_resetHooks)
             hook();
         res.set_content("{}", "application/json");
-    });
-    m_server.Post("/__control/fault", [this](const httplib::Request &req, httplib::Response &res) {
+    }));
+    m_server.Post("/__control/fault", ownUserOnly([this](const httplib::Request &req, httplib::Response &res) {
         bool ok = false;
         Json::Value v = parseJson(req.body, &ok);
         if (!ok || !v.isObject()) {
@@ -64,7 +117,7 @@ LocalServer::LocalServer(std::string name)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_rules.push_back(r);
         res.set_content("{}", "application/json");
-    });
+    }));
 }
 
 void LocalServer::addOption(const std::string &flag, std::string *target)
@@ -72,10 +125,25 @@ void LocalServer::addOption(const std::string &flag, std::string *target)
     m_options[flag] = target;
 }
 
+void LocalServer::addSecret(const std::string &flag, const std::string &env, const std::string &what,
+                            std::string *target)
+{
+    Secret secret;
+    secret.env = env;
+    secret.what = what;
+    secret.target = target;
+    m_secrets[flag] = secret;
+}
+
 bool LocalServer::parseArgs(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (m_secrets.count(a)) {
+            std::cerr << m_name << ": " << a << " is refused (the command line is visible to every local account); use "
+                      << a << "-file or " << m_secrets[a].env << "\n";
+            return false;
+        }
         if (i + 1 >= argc) {
             std::cerr << m_name << ": missing value for " << a << "\n";
             return false;
@@ -89,13 +157,19 @@ bool LocalServer::parseArgs(int argc, char **argv)
             m_root = v;
         else if (a == "--log")
             m_logFile = v;
+        else if (a == "--exit-with")
+            m_exitWith = v;
         else if (m_options.count(a))
             *m_options[a] = v;
+        else if (a.size() > 5 && a.compare(a.size() - 5, 5, "-file") == 0 && m_secrets.count(a.substr(0, a.size() - 5)))
+            m_secrets[a.substr(0, a.size() - 5)].file = v;
         else {
             std::cerr << m_name << ": unknown option " << a << "\n"
-                      << "usage: " << m_name << " [--host H] [--port N] [--root DIR] [--log FILE]";
+                      << "usage: " << m_name << " [--host H] [--port N] [--root DIR] [--log FILE] [--exit-with PID]";
             for (const auto &o : m_options)
                 std::cerr << " [" << o.first << " V]";
+            for (const auto &o : m_secrets)
+                std::cerr << " [" << o.first << "-file FILE]";
             std::cerr << "\n";
             return false;
         }
@@ -104,12 +178,188 @@ bool LocalServer::parseArgs(int argc, char **argv)
         std::cerr << m_name << ": refusing to listen outside the loopback range: " << m_host << "\n";
         return false;
     }
+    if (!m_exitWith.empty()) {
+        std::string error;
+        char *end = nullptr;
+        const long long pid = std::strtoll(m_exitWith.c_str(), &end, 10);
+        if (*end != '\0' || !watchProcess(pid, &error)) {
+            std::cerr << m_name << ": cannot run for process " << m_exitWith << ": "
+                      << (error.empty() ? "not a process id" : error) << "\n";
+            return false;
+        }
+        m_watching = true;
+        // It ends with the processes it runs for, not before them when their terminal closes.
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+    }
+    return readSecrets();
+}
+
+bool LocalServer::readSecrets()
+{
+    for (auto &entry : m_secrets) {
+        Secret &secret = entry.second;
+        if (!secret.file.empty()) {
+            if (!readSecretFile(secret))
+                return false;
+        } else if (const char *value = std::getenv(secret.env.c_str()); value && *value) {
+            *secret.target = value;
+        }
+    }
     return true;
+}
+
+bool LocalServer::readSecretFile(const Secret &secret) const
+{
+    const std::string what = m_name + ": the " + secret.what + " file " + secret.file;
+    const int fd = ::open(secret.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << m_name << ": cannot open the " << secret.what << " file " << secret.file << ": "
+                  << std::strerror(errno) << "\n";
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        std::cerr << what << " is not a regular file\n";
+    else if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        std::cerr << what << " must belong to this user and be readable by nobody else (mode 0600)\n";
+        ok = false;
+    }
+    std::string text;
+    char buf[512];
+    ssize_t n = 0;
+    while (ok && (n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 4096)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (!ok || n < 0)
+        return false;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (text.empty()) {
+        std::cerr << what << " is empty\n";
+        return false;
+    }
+    *secret.target = text;
+    return true;
+}
+
+bool LocalServer::watchProcess(long long pid, std::string *error)
+{
+    if (pid <= 0 || pid > INT_MAX) {
+        *error = "not a process id";
+        return false;
+    }
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd < 0) {
+        *error = errno == ESRCH ? "no such process" : std::strerror(errno);
+        return false;
+    }
+    // The process read is the one the descriptor holds when it still runs afterwards.
+    if (processUid(pid) != (long long)::geteuid() || hasEnded(fd)) {
+        ::close(fd);
+        *error = "not a running process of this server's user";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ending) {
+        ::close(fd);
+        *error = "the server is ending";
+        return false;
+    }
+    m_watched.push_back(fd);
+    return true;
+}
+
+void LocalServer::watchLoop()
+{
+    for (;;) {
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (int fd : m_watched)
+                fds.push_back(pollfd{fd, POLLIN, 0});
+        }
+        // A process added meanwhile is watched from the next round on.
+        ::poll(fds.data(), fds.size(), 250);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const pollfd &p : fds) {
+            if (p.revents == 0)
+                continue;
+            ::close(p.fd);
+            m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), p.fd), m_watched.end());
+        }
+        if (m_watched.empty()) {
+            m_ending = true;
+            break;
+        }
+    }
+    std::cerr << m_name << ": the processes it ran for have ended" << std::endl;
+    std::_Exit(0);
 }
 
 void LocalServer::addControl(const std::string &name, Handler h)
 {
-    m_server.Post("/__control/" + name, std::move(h));
+    m_server.Post("/__control/" + name, ownUserOnly(std::move(h)));
+}
+
+LocalServer::Handler LocalServer::ownUserOnly(Handler h)
+{
+    return [h](const httplib::Request &req, httplib::Response &res) {
+        const long long owner = socketOwner(req.remote_addr, req.remote_port);
+        if (owner != (long long)::geteuid() && owner != 0) {
+            res.status = 403;
+            res.set_content("{\"error\":\"the control routes answer this server's user only\"}", "application/json");
+            return;
+        }
+        h(req, res);
+    };
+}
+
+long long LocalServer::socketOwner(const std::string &address, int port)
+{
+    // The tables print each 32-bit word of an address as the number its bytes make in memory:
+    // read back the same way, they compare with the words of the parsed address.
+    uint32_t words[4] = {};
+    bool v4 = false;
+    in_addr a4{};
+    in6_addr a6{};
+    if (::inet_pton(AF_INET, address.c_str(), &a4) == 1) {
+        v4 = true;
+        words[3] = a4.s_addr;
+    } else if (::inet_pton(AF_INET6, address.c_str(), &a6) == 1) {
+        std::memcpy(words, &a6, sizeof words);
+        v4 = IN6_IS_ADDR_V4MAPPED(&a6);
+    } else {
+        return -1;
+    }
+    uint32_t mapped[4] = {0, 0, htonl(0xffff), words[3]};
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        const bool six = std::strcmp(table, "/proc/net/tcp6") == 0;
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits;
+            long long uid = -1;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
+                continue;
+            const size_t colon = local.find(':');
+            if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port)
+                continue;
+            const std::string hex = local.substr(0, colon);
+            uint32_t seen[4] = {};
+            if (hex.size() != (six ? 32u : 8u))
+                continue;
+            for (size_t i = 0; i < hex.size() / 8; ++i)
+                seen[six ? i : 3] = uint32_t(std::stoul(hex.substr(i * 8, 8), nullptr, 16));
+            const bool same = six ? (std::memcmp(seen, v4 ? mapped : words, sizeof seen) == 0) : (v4 && seen[3] == words[3]);
+            if (same)
+                return uid;
+        }
+    }
+    return -1;
 }
 
 void LocalServer::onReset(std::function<void()> hook)
@@ -437,6 +687,8 @@ int LocalServer::run()
                   << "\n";
         return 1;
     }
+    if (m_watching)
+        std::thread([this] { watchLoop(); }).detach();
     std::cout << "PORT " << m_boundPort << std::endl;
     return m_server.listen_after_bind() ? 0 : 1;
 }

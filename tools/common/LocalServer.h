@@ -14,8 +14,11 @@
 // prints "PORT <n>" on stdout once it listens, keeps a request log and applies
 // fault modes that tests switch on over "/__control".
 //
-// Control interface (JSON):
+// Control interface (JSON). Only info answers every caller; the other routes answer a caller
+// whose socket belongs to this server's user (or to root), as the kernel's socket table tells:
+// the log holds what users sent, and the rest change what the server does.
 //   GET  /__control/info    -> {server, root, pid}: tells a caller which of our servers holds the port
+//   POST /__control/exit-with <- {pid}: one more process of this server's user to run for (see --exit-with)
 //   GET  /__control/log     -> array of {method, path, query, headers, body64, size}
 //   POST /__control/reset   -> clears the log and every fault rule
 //   POST /__control/fault   <- {mode, path, status, body, delayMs, count, after, bytes}
@@ -33,10 +36,21 @@ public:
 
     explicit LocalServer(std::string name);
 
-    // --host H (127.0.0.1), --port N (0 = any free), --root DIR, --log FILE, plus extras
-    // the caller asked for with addOption. Returns false and prints usage on a bad line.
+    // --host H (127.0.0.1), --port N (0 = any free), --root DIR, --log FILE, --exit-with PID,
+    // plus extras the caller asked for with addOption and addSecret. Returns false and prints
+    // usage on a bad line.
+    // --exit-with PID: the server runs for that process (and those added over the control
+    // route) and ends once they all have ended; hang-ups and interrupts of their terminal do
+    // not end it before them.
     bool parseArgs(int argc, char **argv);
     void addOption(const std::string &flag, std::string *target);
+    // A secret never comes from the command line, which every local account can read: flag
+    // itself is refused; "<flag>-file FILE" reads it from a regular file of this user that
+    // nobody else may read or write (mode 0600), else the environment variable env gives it.
+    // what names it in messages ("key secret").
+    void addSecret(const std::string &flag, const std::string &env, const std::string &what, std::string *target);
+    // True when --exit-with named a process to run for.
+    bool watchesProcesses() const { return m_watching; }
 
     httplib::Server &http() { return m_server; }
     const std::string &root() const { return m_root; }
@@ -63,6 +77,10 @@ public:
     // Binds, prints the port and serves until stop() or the process ends.
     int run();
     void stop() { m_server.stop(); }
+
+    // The user id owning the local TCP socket at address:port (a caller on this machine), -1
+    // when the kernel's socket tables show none.
+    static long long socketOwner(const std::string &address, int port);
 
     // Called with the server's control body for server-specific state: "POST /__control/<name>".
     void addControl(const std::string &name, Handler h);
@@ -95,6 +113,22 @@ private:
     };
 
     Handler wrap(Handler h);
+    // The handler, for callers of this server's user (or root) only; others get 403.
+    static Handler ownUserOnly(Handler h);
+    struct Secret
+    {
+        std::string env;
+        std::string what;
+        std::string file;
+        std::string *target = nullptr;
+    };
+
+    bool readSecrets();
+    // Reads a secret file as addSecret describes it; false with a message on stderr.
+    bool readSecretFile(const Secret &secret) const;
+    // Adds a process of this server's user to run for; false with the reason.
+    bool watchProcess(long long pid, std::string *error);
+    void watchLoop();
     // Why host:port cannot be bound, from a probe bind with the same options.
     static std::string bindFailure(const std::string &host, int port);
     std::string takeFault(const std::string &path, FaultRule *rule);
@@ -109,6 +143,11 @@ private:
     std::string m_root;
     std::string m_logFile;
     std::map<std::string, std::string *> m_options;
+    std::map<std::string, Secret> m_secrets;
+    std::string m_exitWith;
+    bool m_watching = false;
+    bool m_ending = false;      // under m_mutex
+    std::vector<int> m_watched; // pidfds, under m_mutex
 
     httplib::Server m_server;
     std::mutex m_mutex;

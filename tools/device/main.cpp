@@ -1,8 +1,8 @@
 // The classroom recording device stand-in, on a loopback address (default 127.0.0.42):
 //   HTTP control and listing on --http-port or --port (80), files of --root on --file-port (9090),
 //   RTSP /film on --rtsp-port (554) and /sd_stream<n> on --stream-base + 1000 n (1554);
-//   --rtsp-port 0 leaves the streams out; --film-size WxH sizes /film (320x180). --user / --password:
-//   the listing account.
+//   --rtsp-port 0 leaves the streams out; --film-size WxH sizes /film (320x180). --user and
+//   --password-file (or BRASKO_DEVICE_PASSWORD): the listing account.
 // Prints "PORT <control port>" once everything listens. See DeviceControl.h for the
 // state controls; the fault rules and logs of LocalServer apply to both HTTP ports.
 #include "DeviceControl.h"
@@ -19,9 +19,6 @@
 
 int main(int argc, char **argv)
 {
-    // Ends with the test or script that started it.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-
     std::vector<char *> args(argv, argv + argc);
     static char portFlag[] = "--port";
     for (char *&a : args)
@@ -37,10 +34,13 @@ int main(int argc, char **argv)
     server.addOption("--rtsp-port", &rtspPort);
     server.addOption("--stream-base", &streamBase);
     server.addOption("--user", &user);
-    server.addOption("--password", &password);
+    server.addSecret("--password", "BRASKO_DEVICE_PASSWORD", "password", &password);
     server.addOption("--film-size", &filmSize);
     if (!server.parseArgs(int(args.size()), args.data()))
         return 2;
+    // Ends with the test or script that started it, unless it runs for named processes.
+    if (!server.watchesProcesses())
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     // Small answers go out at once instead of waiting for the peer's delayed ACK.
     server.http().set_tcp_nodelay(true);

@@ -1,0 +1,344 @@
+#!/usr/bin/env bash
+# The services of scripts/run.sh as another local account meets them. Brasko is played by a
+# small program of the test that notes the deployment it was given and, told to quit by a
+# signal, still asks every service during its quit sequence, as the program saves and uploads.
+# - Another account (nobody) holds the web, storage and device ports and answers as our
+#   servers do (its storage says 404, or 200, to any signed request); or a storage of this user
+#   runs there with a key nobody knows: run.sh starts its own services on free ports, names
+#   only those in deployment.ini, sends the strangers nothing, and starts no device.
+# - A second run.sh (another application folder) uses the first one's services, which prove
+#   the key, and they run on for it after the first Brasko ended; no command line started on
+#   the machine meanwhile holds the storage's secret, as another account reads them in /proc;
+#   what the services keep is this user's alone.
+# - A start with nothing new (no source or package changed, no service running) runs one look
+#   for changed sources and the services before Brasko, and no other program.
+# - The services run as long as Brasko, also through its quit sequence, and end with it
+#   however run.sh ends: its terminal closed (SIGHUP) or run.sh killed (SIGKILL).
+# usage: test_runsh_services.sh SOURCE_DIR BUILD_DIR EXECWATCH
+set -u
+SOURCE_DIR=$(cd "$1" && pwd)
+BUILD_DIR=$(cd "$2" && pwd)
+EXECWATCH=$3
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: acting as another account needs root"
+  exit 77
+fi
+T=$(mktemp -d "${TMPDIR:-/tmp}/brasko-runsh-services.XXXXXX")
+chmod 755 "$T"
+KILL=()
+cleanup() {
+  local pid
+  for pid in "${KILL[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  rm -rf "$T"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# running <pid>: the process runs (one that has ended but is not reaped yet does not).
+running() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# wait_for <seconds> <command...>
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while [ $SECONDS -lt "$deadline" ]; do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# free_port: a loopback port nothing listens on.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 20000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+  done
+  echo "$port"
+}
+
+# new_host: a loopback address of this test's own for a device.
+new_host() {
+  echo "127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
+}
+
+# A build folder with nothing to build: run.sh's programs are this build's services and the
+# stand-in Brasko.
+U=$T/build
+mkdir -p "$U/bin"
+for program in Regmora Quenvaro.so web-service object-storage device-simulator; do
+  ln -s "$BUILD_DIR/bin/$program" "$U/bin/$program"
+done
+cat >"$U/bin/Brasko" <<'EOF'
+#!/bin/bash
+app=$BRASKO_APP_DIR
+exec >"$app/brasko.out" 2>&1
+cp "$app/deployment.ini" "$app/given.ini"
+quit=""
+trap 'quit=TERM' TERM
+trap 'quit=HUP' HUP
+trap 'quit=INT' INT
+echo $$ >"$app/brasko.pid"
+while [ -z "$quit" ]; do
+  sleep 0.2 &
+  wait $!
+done
+# The quit sequence: every service must still answer.
+answers() {
+  [[ $(curl -s --max-time 5 "$1/__control/info") == *"\"server\":\"$2\""* ]] && echo "$2 answered" || echo "$2 silent"
+}
+{
+  echo "quit on $quit"
+  answers "$(sed -n 's/^WebServiceBaseUrl=//p' "$app/given.ini")" web-service
+  answers "$(sed -n 's/^OssEndpoint=//p' "$app/given.ini")" object-storage
+  answers "http://$BRASKO_DEVICE_HOST:80" device-simulator
+} >"$app/quit.tmp"
+mv "$app/quit.tmp" "$app/quit.log"
+EOF
+chmod 755 "$U/bin/Brasko"
+: >"$U/CMakeCache.txt"
+for target in Brasko Regmora Quenvaro web-service object-storage device-simulator; do
+  echo "build $target: phony"
+done >"$U/build.ninja"
+
+# run_env <app folder> <web port> <storage port> <device host>: run.sh's environment.
+run_env() {
+  echo "BRASKO_BUILD_DIR=$U" "BRASKO_APP_DIR=$1" "BRASKO_WEB_PORT=$2" "BRASKO_OSS_PORT=$3" "BRASKO_DEVICE_HOST=$4"
+}
+
+# run_sh <app folder> <web port> <storage port> <device host>: run.sh in a session of its own;
+# RUN_PID.
+run_sh() {
+  mkdir -p "$1"
+  # shellcheck disable=SC2046 # one word per variable
+  (cd "$SOURCE_DIR" && exec env $(run_env "$@") setsid ./scripts/run.sh) >"$1/run.out" 2>&1 &
+  RUN_PID=$!
+  KILL+=("$RUN_PID")
+}
+
+# brasko_of <app folder>: the pid of the Brasko started there, once it runs.
+brasko_of() {
+  local pid
+  [ -s "$1/brasko.pid" ] && read -r pid <"$1/brasko.pid" && running "$pid" && echo "$pid"
+}
+
+# server_pid <url>: the pid the server there names; empty when none answers.
+server_pid() {
+  [[ $(curl -s --max-time 3 "$1/__control/info" 2>/dev/null) =~ \"pid\":([0-9]+) ]] && echo "${BASH_REMATCH[1]}"
+}
+
+# given <app folder> <key>: a value of the deployment the Brasko there was given.
+given() {
+  sed -n "s/^$2=//p" "$1/given.ini"
+}
+
+# services_of <app folder>: the pids of the web service and the storage its Brasko was given.
+services_of() {
+  server_pid "$(given "$1" WebServiceBaseUrl)"
+  server_pid "$(given "$1" OssEndpoint)"
+}
+
+# all_ended <pid>...: none of them runs any more.
+all_ended() {
+  local pid
+  for pid; do running "$pid" && return 1; done
+  return 0
+}
+
+# start_as_stranger <out file> <program> <arguments...>: a server of ours run by another
+# account (nobody, with the right to bind low ports); waits for its port.
+start_as_stranger() {
+  local out=$1
+  shift
+  setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=+net_bind_service \
+    --ambient-caps=+net_bind_service -- "$@" >"$out" 2>&1 &
+  KILL+=("$!")
+  wait_for 30 grep -qs '^PORT ' "$out" || fail "the stranger's $2 did not start: $(cat "$out")"
+}
+
+# 1. Ports held by another account, or by a storage of this user with an unknown key.
+for case in "stranger answering 404" "stranger answering 200" "own storage with another key"; do
+  APP=$T/taken-${case// /-}
+  S=$T/stranger-${case// /-}
+  mkdir -p "$APP" "$S/storage" "$S/web" "$S/device"
+  WEB_PORT=$(free_port)
+  OSS_PORT=$(free_port)
+  DEVICE_HOST=$(new_host)
+  # What a stranger can say about himself: a storage folder whose key file he wrote.
+  printf 'OssAccessKeyId=STRANGER\nOssAccessKeySecret=strangersecret\n' >"$S/storage.key"
+  chown -R nobody: "$S"
+  if [ "$case" = "own storage with another key" ]; then
+    BRASKO_OSS_KEY_SECRET=lost-secret "$BUILD_DIR/bin/object-storage" --host 127.0.0.1 --port "$OSS_PORT" \
+      --root "$S/storage" --key-id LOST --buckets brasko >"$S/storage.out" 2>&1 &
+    KILL+=("$!")
+    wait_for 30 grep -q '^PORT ' "$S/storage.out" || fail "$case: the storage did not start"
+  else
+    BRASKO_OSS_KEY_SECRET=strangersecret start_as_stranger "$S/storage.out" "$BUILD_DIR/bin/object-storage" \
+      --host 127.0.0.1 --port "$OSS_PORT" --root "$S/storage" --key-id STRANGER --buckets brasko,braskosave
+    curl -sf -X POST -d "{\"mode\":\"status\",\"path\":\"/\",\"status\":${case//[^0-9]/}}" \
+      "http://127.0.0.1:$OSS_PORT/__control/fault" >/dev/null || fail "$case: no fault rule"
+    start_as_stranger "$S/web.out" "$BUILD_DIR/bin/web-service" --host 127.0.0.1 --port "$WEB_PORT" --root "$S/web"
+    start_as_stranger "$S/device.out" "$BUILD_DIR/bin/device-simulator" --host "$DEVICE_HOST" --port 80 \
+      --file-port 9090 --rtsp-port 0 --root "$S/device"
+  fi
+  run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+  if ! wait_for 90 brasko_of "$APP" >/dev/null; then
+    fail "$case: run.sh did not start Brasko: $(cat "$APP/run.out")"
+    continue
+  fi
+  taken=("$OSS_PORT")
+  [ "$case" = "own storage with another key" ] || taken+=("$WEB_PORT")
+  for key in WebServiceBaseUrl CloudDiskBaseUrl OssEndpoint UploadBucketPublicUrl; do
+    url=$(given "$APP" "$key")
+    for port in "${taken[@]}"; do
+      [[ $url == "http://127.0.0.1:$port/"* || $url == "http://127.0.0.1:$port" ]] &&
+        fail "$case: deployment.ini points $key at the taken port: $url"
+    done
+  done
+  for pid in $(services_of "$APP"); do
+    [ "$(stat -c %u "/proc/$pid")" = 0 ] || fail "$case: a service Brasko was given is not this user's"
+  done
+  [ "$(services_of "$APP" | wc -l)" = 2 ] || fail "$case: Brasko was not given two running services: $(cat "$APP/run.out")"
+  if [ "$case" = "own storage with another key" ]; then
+    grep -q "object-storage: 127.0.0.1:$OSS_PORT is held by a program of this user that is not one of our services or whose key" \
+      "$APP/run.out" || fail "$case: run.sh did not say why it left the storage: $(cat "$APP/run.out")"
+  else
+    for what in "web-service: 127.0.0.1:$WEB_PORT" "object-storage: 127.0.0.1:$OSS_PORT" \
+      "device: not started: $DEVICE_HOST:80"; do
+      grep -q "$what is held by a program of another user (uid $(id -u nobody))" "$APP/run.out" ||
+        fail "$case: run.sh did not tell that $what is another user's: $(cat "$APP/run.out")"
+    done
+    # Nothing reached the strangers but the look at who they are.
+    for port in "$WEB_PORT" "$OSS_PORT"; do
+      log=$(curl -s "http://127.0.0.1:$port/__control/log")
+      [ "$log" = "[]" ] || fail "$case: the stranger on $port was sent requests: $log"
+    done
+    log=$(curl -s "http://$DEVICE_HOST:80/__control/log")
+    [ "$log" = "[]" ] || fail "$case: the stranger's device was sent requests: $log"
+  fi
+  PIDS=$(services_of "$APP")
+  kill -TERM "$(brasko_of "$APP")"
+  # shellcheck disable=SC2086 # one pid a word
+  wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
+done
+
+# 2. A second run.sh uses the first one's services; no command line holds the secret.
+"$EXECWATCH" "$T/execs" >"$T/execwatch.out" 2>&1 &
+WATCH_PID=$!
+KILL+=("$WATCH_PID")
+wait_for 10 grep -q READY "$T/execwatch.out" || fail "the program watch did not start: $(cat "$T/execwatch.out")"
+WEB_PORT=$(free_port)
+OSS_PORT=$(free_port)
+DEVICE_HOST=$(new_host)
+run_sh "$T/first" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+wait_for 90 brasko_of "$T/first" >/dev/null || fail "the first run.sh did not start Brasko: $(cat "$T/first/run.out")"
+FIRST=$(brasko_of "$T/first")
+SECRET=$(given "$T/first" OssAccessKeySecret)
+# What the services keep (the storage's objects among it) and the deployment are this user's alone.
+for path in local-services local-services/object-storage local-services/object-storage/brasko deployment.ini; do
+  case $(stat -c %a "$T/first/$path") in
+  700 | 600) ;;
+  *) fail "$path is open to other accounts: $(stat -c %A "$T/first/$path")" ;;
+  esac
+done
+run_sh "$T/second" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+wait_for 90 brasko_of "$T/second" >/dev/null || fail "the second run.sh did not start Brasko: $(cat "$T/second/run.out")"
+SECOND=$(brasko_of "$T/second")
+for service in web-service object-storage; do
+  grep -q "$service: already running on 127.0.0.1:" "$T/second/run.out" ||
+    fail "the second run.sh did not use the first one's $service: $(cat "$T/second/run.out")"
+done
+for key in WebServiceBaseUrl OssEndpoint OssAccessKeyId OssAccessKeySecret; do
+  [ "$(given "$T/first" "$key")" = "$(given "$T/second" "$key")" ] || fail "the second Brasko was given another $key"
+done
+PIDS=$(services_of "$T/second")
+kill -TERM "$FIRST"
+wait_for 20 all_ended "$FIRST" || fail "the first Brasko did not end"
+sleep 1
+[ "$(services_of "$T/second")" = "$PIDS" ] || fail "the services ended with the first Brasko while the second runs"
+kill -TERM "$SECOND"
+# shellcheck disable=SC2086 # one pid a word
+wait_for 20 all_ended $PIDS || fail "the services outlived the second Brasko"
+# The first folder started again, its services ended: the road to Brasko is one look for
+# changed sources and the three services, nothing else.
+rm -f "$T/first/brasko.pid"
+run_sh "$T/first" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+AGAIN_RUN=$RUN_PID
+wait_for 90 brasko_of "$T/first" >/dev/null || fail "run.sh did not start Brasko again: $(cat "$T/first/run.out")"
+kill -TERM "$WATCH_PID"
+awk -v sid="$AGAIN_RUN" '$2 == sid && $3 != "env" && $3 != "setsid" && !/scripts\/run\.sh/' "$T/execs" |
+  sed '/\/bin\/Brasko/,$d' >"$T/again.execs"
+grep -vE "^[0-9]+ [0-9]+ (find \. |$U/bin/(web-service|object-storage|device-simulator) )" "$T/again.execs" &&
+  fail "a start with nothing new ran more than a look for changes and the services (above)"
+printf '%s\n' "$SECRET" >"$T/secret"
+[ -n "$SECRET" ] && grep -F -f "$T/secret" "$T/execs" && fail "a command line held the storage's secret (above)"
+grep -q "LOST" "$T/execs" && fail "the program watch lost events: its silence proves nothing"
+grep -q "object-storage --host 127.0.0.1 --port $OSS_PORT" "$T/execs" || fail "the program watch saw no storage start"
+[ "$(given "$T/first" OssAccessKeySecret)" = "$SECRET" ] || fail "the storage's key changed from one start to the next"
+kill -TERM "$(brasko_of "$T/first")"
+
+# A source older than the last check (here: a check as old as the sources can be) is looked at
+# again: the next start checks the packages and the build and says so in a new stamp.
+touch -d @1 "$U/.run-checked"
+: >"$T/before-check"
+
+# 3. run.sh ends another way than by Brasko's end: its terminal closes, or it is killed.
+for how in "terminal closed" "run.sh killed"; do
+  APP=$T/end-${how// /-}
+  mkdir -p "$APP"
+  WEB_PORT=$(free_port)
+  OSS_PORT=$(free_port)
+  DEVICE_HOST=$(new_host)
+  if [ "$how" = "terminal closed" ]; then
+    # A terminal of its own, whose shell runs run.sh; the terminal's end is a hang-up.
+    # shellcheck disable=SC2046 # one word per variable
+    (cd "$SOURCE_DIR" && exec env $(run_env "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST") \
+      script -qfec 'bash -c "./scripts/run.sh; :"' /dev/null) </dev/null >"$APP/run.out" 2>&1 &
+  else
+    run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+  fi
+  TERMINAL=$!
+  KILL+=("$TERMINAL")
+  wait_for 90 brasko_of "$APP" >/dev/null || { fail "$how: run.sh did not start Brasko: $(cat "$APP/run.out")"; continue; }
+  BRASKO=$(brasko_of "$APP")
+  [ "$how" = "terminal closed" ] && ! [ "$U/.run-checked" -nt "$T/before-check" ] &&
+    fail "a start after a change did not check the packages and the build again"
+  wait_for 60 grep -q "device: listening on $DEVICE_HOST:80" "$APP/run.out" || fail "$how: no device: $(cat "$APP/run.out")"
+  PIDS="$(services_of "$APP") $(server_pid "http://$DEVICE_HOST:80")"
+  [ "$(echo $PIDS | wc -w)" = 3 ] || fail "$how: not every service runs: $(cat "$APP/run.out")"
+  kill -KILL "$TERMINAL"
+  if [ "$how" = "terminal closed" ]; then
+    wait_for 30 test -s "$APP/quit.log" || fail "$how: Brasko did not quit on the hang-up"
+    for service in web-service object-storage device-simulator; do
+      grep -qx "$service answered" "$APP/quit.log" ||
+        fail "$how: the $service did not answer during Brasko's quit: $(cat "$APP/quit.log")"
+    done
+  else
+    # Brasko may run on without run.sh: then all its services stay, and end only with it.
+    sleep 1
+    if running "$BRASKO"; then
+      for pid in $PIDS; do running "$pid" || fail "$how: a service ended while Brasko runs"; done
+      kill -TERM "$BRASKO"
+    fi
+  fi
+  wait_for 30 all_ended "$BRASKO" || fail "$how: Brasko did not end"
+  # shellcheck disable=SC2086 # one pid a word
+  wait_for 20 all_ended $PIDS || fail "$how: the services outlived Brasko"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "run.sh used only this user's proven services, showed no secret, and its services ended with Brasko"
