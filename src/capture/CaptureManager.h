@@ -110,6 +110,7 @@ private:
     int m_height = 0;
     TakeClock m_clock;
     std::atomic<qint64> m_clockStart{-1};
+    qint64 m_startAskedMs = 0;
     std::atomic<bool> m_paused{false};
     qint64 m_pauseStartedMs = 0;
     QMutex m_pauseLock;

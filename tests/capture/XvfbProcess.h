@@ -18,6 +18,8 @@ public:
     bool end();
 
     int display() const { return m_display; }
+    // The server's process (0 when none runs).
+    qint64 pid() const { return m_pid; }
     QString displayName() const { return QStringLiteral(":%1").arg(m_display); }
     QString lockFile() const { return lockFile(m_display); }
     QString socketFile() const { return socketFile(m_display); }

@@ -9,6 +9,7 @@
 #include "ScreenGrabInput.h"
 #include "TakeRecovery.h"
 #include "TestSupport.h"
+#include "XvfbProcess.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -23,6 +24,7 @@ extern "C" {
 #include <QtTest>
 
 #include <limits>
+#include <signal.h>
 
 class TestCaptureFake : public QObject
 {
@@ -49,6 +51,7 @@ private slots:
     void bothSourcesLandAtTheirCaptureTimes();
     void lateSoundHoldsUpNoPicture();
     void stalledSoundHoldsUpNoPicture();
+    void clockStartsWithAPictureOfTheStart();
 
 private:
     TestAppDir m_appDir;
@@ -527,6 +530,35 @@ void TestCaptureFake::stalledSoundHoldsUpNoPicture()
     QVERIFY(engine.stop());
 
     verifyPicturesWentOn(engine, path, took);
+}
+
+void TestCaptureFake::clockStartsWithAPictureOfTheStart()
+{
+    // The X server stands still from just before the start until 400 ms after it (a machine
+    // too busy to answer the grab): time 0 is a picture grabbed once the start was asked for,
+    // not the last one grabbed before (the countdown still showed then).
+    XvfbProcess xvfb;
+    QVERIFY(xvfb.start(QStringLiteral("320x240x24")));
+    FakeAudioEndpoint::Shared mic;
+    useFakes(&mic, nullptr, 48000LL * 3600);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 320, 240));
+    ScreenGrabInput::setOverride(QStringLiteral("x11grab"), xvfb.displayName() + QStringLiteral("+0,0"));
+    QTemporaryDir dir;
+    CaptureManager engine;
+    engine.setFileName(dir.filePath("held.mp4"));
+    QVERIFY(engine.prepare());
+    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, 10000));
+    const QString pid = QString::number(xvfb.pid());
+    QProcess resume;
+    resume.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.6; kill -CONT %1").arg(pid)});
+    QVERIFY(resume.waitForStarted(5000));
+    QTest::qWait(200);
+    const qint64 asked = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(engine.start());
+    const qint64 start = engine.clockStart();
+    QVERIFY(resume.waitForFinished(10000));
+    QVERIFY(engine.stop());
+    QVERIFY2(start >= asked - 34, qPrintable(QStringLiteral("time 0 is %1 ms before the start").arg(asked - start)));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFake)
