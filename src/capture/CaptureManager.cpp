@@ -288,6 +288,8 @@ void CaptureManager::run()
         m_pauses.clear();
     }
     m_lostFrames = 0;
+    m_lostRun = 0;
+    m_longestLostRun = 0;
     m_droppedPictures = 0;
     m_clock = TakeClock();
     m_clockPauses = 0;
@@ -328,12 +330,13 @@ void CaptureManager::run()
     m_droppedPictures += m_video->droppedFrames() - m_droppedBeforeClock;
     Logger::s_add(QStringLiteral("CaptureManager::run %1 frames, %2 lost (the picture before repeated), "
                                  "%3 pictures dropped; sound moved to its capture time: %4 times (microphone), "
-                                 "%5 times (speakers)")
+                                 "%5 times (speakers); at most %6 frames lost in a row")
                       .arg(m_videoOutput.nextPts)
                       .arg(m_lostFrames)
                       .arg(m_droppedPictures)
                       .arg(m_micOutput.moves)
-                      .arg(m_speakerOutput.moves));
+                      .arg(m_speakerOutput.moves)
+                      .arg(m_longestLostRun));
     if (m_encoderFailed)
         emit sig_error(captureAbortText());
     else
@@ -551,10 +554,13 @@ void CaptureManager::writeVideoFrame()
         }
         frame = out.frame.get();
         // After the stop the picture stays until the sound ends: nothing is lost there.
-        if (!m_stopRequested || m_video->frameCount() > 0)
+        if (!m_stopRequested || m_video->frameCount() > 0) {
             ++m_lostFrames;
+            m_longestLostRun = qMax(m_longestLostRun.load(), ++m_lostRun);
+        }
     } else {
         m_clock.placed(out.nextPts, captured.msecsSinceEpoch);
+        m_lostRun = 0;
     }
     frame->pts = out.nextPts++;
     encodeAndWrite(&out, frame, "CaptureManager::writeVideoFrame");
