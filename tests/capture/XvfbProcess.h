@@ -14,6 +14,9 @@ public:
 
     // Starts a server of the given size ("640x360x24"); false when none started.
     bool start(const QString &screen);
+    // Starts one and makes it this process's display (DISPLAY), before the application
+    // connects to one; false, with a line on the standard error, when none started.
+    bool startAsDisplay(const QString &screen);
     // Stops the server; true when its lock file and socket are gone.
     bool end();
 

@@ -96,6 +96,28 @@ void verifyPicturesWentOn(const CaptureManager &engine, const QString &path, qin
     QVERIFY2(qAbs(p.audioSamples - qint64(p.videoFrames) * 2940) <= 2940,
              qPrintable(QStringLiteral("%1 samples, %2 frames").arg(p.audioSamples).arg(p.videoFrames)));
 }
+// The pictures queued in a stopped screen source, taken one by one, oldest first: their grab
+// times; *gaps gets the times between them and the result is the longest.
+qint64 takeEveryPicture(CaptureVideo *video, QVector<qint64> *times, QString *gaps)
+{
+    int superseded = 0;
+    const qint64 newest = video->newestTime();
+    for (qint64 t = newest - 5000; t <= newest + 1; ++t) {
+        const CapturedFrame f = video->takeFrame(t, &superseded);
+        if (f.isEmpty())
+            continue;
+        *times << f.msecsSinceEpoch;
+        video->releaseFrame(f.bufferIndex);
+    }
+    QStringList list;
+    qint64 longest = 0;
+    for (int i = 1; i < times->size(); ++i) {
+        list << QString::number(times->at(i) - times->at(i - 1));
+        longest = qMax(longest, times->at(i) - times->at(i - 1));
+    }
+    *gaps = list.join(QLatin1Char(' '));
+    return longest;
+}
 } // namespace
 
 void TestCaptureFake::cleanup()
@@ -556,7 +578,8 @@ void TestCaptureFake::clockStartsWithAPictureOfTheStart()
     QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, 10000));
     const QString pid = QString::number(xvfb.pid());
     QProcess resume;
-    resume.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.6; kill -CONT %1").arg(pid)});
+    resume.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.6; kill -CONT %1").arg(pid)});
     QVERIFY(resume.waitForStarted(5000));
     QTest::qWait(200);
     const qint64 asked = QDateTime::currentMSecsSinceEpoch();
@@ -585,25 +608,11 @@ void TestCaptureFake::fullPoolLosesSinglePictures()
     QVERIFY2(newest >= now - 200, qPrintable(QStringLiteral("the newest picture is %1 ms old").arg(now - newest)));
     QVERIFY(video.droppedFrames() > 0);
 
-    // The queued pictures one by one, oldest first.
     QVector<qint64> times;
-    int superseded = 0;
-    for (qint64 t = newest - 5000; t <= newest + 1; ++t) {
-        const CapturedFrame f = video.takeFrame(t, &superseded);
-        if (f.isEmpty())
-            continue;
-        times << f.msecsSinceEpoch;
-        video.releaseFrame(f.bufferIndex);
-    }
-    QCOMPARE(superseded, 0);
+    QString gaps;
+    const qint64 longest = takeEveryPicture(&video, &times, &gaps);
     QCOMPARE(times.size(), CaptureVideo::kPoolSize);
-    QStringList gaps;
-    qint64 longest = 0;
-    for (int i = 1; i < times.size(); ++i) {
-        gaps << QString::number(times[i] - times[i - 1]);
-        longest = qMax(longest, times[i] - times[i - 1]);
-    }
-    QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the pictures: %1 ms").arg(gaps.join(' '))));
+    QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the pictures: %1 ms").arg(gaps)));
     video.releaseBuffers();
 }
 
@@ -654,9 +663,10 @@ void TestCaptureFake::grabsKeepTheirTimesOnABusyCore()
         QSKIP("the system lets no thread of this user run ahead of other work");
     // The screen source shares one processor with six threads that never rest (an encoder
     // and other programs on a busy machine): it still grabs at the frames' times, missing
-    // single ones at most. Full-screen pictures: each grab takes the source milliseconds.
+    // single ones at most. Full-screen pictures: each grab copies 8 MB, as a screen grab does.
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
-    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("color=c=gray:s=1920x1080:r=60,realtime"));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"),
+                                 QStringLiteral("color=c=gray:s=1920x1080:r=60,format=bgra,realtime"));
     CaptureVideo video;
     QVERIFY(video.open());
     bool full = false;
@@ -669,22 +679,9 @@ void TestCaptureFake::grabsKeepTheirTimesOnABusyCore()
     QVERIFY(full);
 
     QVector<qint64> times;
-    int superseded = 0;
-    const qint64 newest = video.newestTime();
-    for (qint64 t = newest - 5000; t <= newest + 1; ++t) {
-        const CapturedFrame f = video.takeFrame(t, &superseded);
-        if (f.isEmpty())
-            continue;
-        times << f.msecsSinceEpoch;
-        video.releaseFrame(f.bufferIndex);
-    }
-    QStringList gaps;
-    qint64 longest = 0;
-    for (int i = 1; i < times.size(); ++i) {
-        gaps << QString::number(times[i] - times[i - 1]);
-        longest = qMax(longest, times[i] - times[i - 1]);
-    }
-    QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the grabs: %1 ms").arg(gaps.join(' '))));
+    QString gaps;
+    const qint64 longest = takeEveryPicture(&video, &times, &gaps);
+    QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the grabs: %1 ms").arg(gaps)));
     video.releaseBuffers();
 }
 

@@ -25,7 +25,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 const int kCountdownMs = 3000;
@@ -213,11 +212,8 @@ int main(int argc, char **argv)
     // An X server of the test's own, which it stops with the machine: never the display it
     // was handed nor any other.
     XvfbProcess xvfb;
-    if (!xvfb.start(QStringLiteral("1920x1080x24"))) {
-        fprintf(stderr, "FAIL: no X server (Xvfb) started\n");
+    if (!xvfb.startAsDisplay(QStringLiteral("1920x1080x24")))
         return 1;
-    }
-    qputenv("DISPLAY", xvfb.displayName().toLocal8Bit());
     int status = 0;
     {
         QApplication app(argc, argv);

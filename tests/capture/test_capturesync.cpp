@@ -161,7 +161,8 @@ void TestCaptureSync::inStep_data()
     QTest::newRow(kMicrophoneRow) << QStringList{mic} << spk << true << false << kTakeMs;
     QTest::newRow("microphone's sink made the default") << QStringList{mic} << mic << false << false << kTakeMs / 2;
     QTest::newRow("speaker route") << QStringList{spk} << spk << false << false << kTakeMs;
-    QTest::newRow("both routes, while the whiteboard draws") << QStringList{spk, mic} << spk << false << true << kTakeMs;
+    QTest::newRow("both routes, while the whiteboard draws")
+        << QStringList{spk, mic} << spk << false << true << kTakeMs;
 }
 
 void TestCaptureSync::inStep()
@@ -271,11 +272,12 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
         (b < flashesFrom ? earlyBeeps : beeps) << b;
     const AgainstReference r = AgainstReference::of(a.flashes, beeps, reference.flashes(flashesFromMs, over + 500),
                                                     reference.beeps(flashesFromMs, over + 500), start);
-    const QString times = QStringLiteral("\nflashes in the file    %1\nbeeps in the file      %2\nflashes seen at        %3"
-                                         "\nbeeps heard at         %4 (and at %5 after the countdown; in the file at %6)")
-                              .arg(SyncAnalysis::text(a.flashes), SyncAnalysis::text(beeps),
-                                   SyncAnalysis::text(r.referenceFlashes), SyncAnalysis::text(r.referenceBeeps),
-                                   SyncAnalysis::text(r0.referenceBeeps), SyncAnalysis::text(earlyBeeps));
+    const QString times =
+        QStringLiteral("\nflashes in the file    %1\nbeeps in the file      %2\nflashes seen at        %3"
+                       "\nbeeps heard at         %4 (and at %5 after the countdown; in the file at %6)")
+            .arg(SyncAnalysis::text(a.flashes), SyncAnalysis::text(beeps), SyncAnalysis::text(r.referenceFlashes),
+                 SyncAnalysis::text(r.referenceBeeps), SyncAnalysis::text(r0.referenceBeeps),
+                 SyncAnalysis::text(earlyBeeps));
     qDebug().noquote() << times;
     // A flash whose picture was lost (the picture before repeated) shows that much later:
     // the frames repeated from a frame before it was seen up to its frame in the file.
@@ -296,10 +298,11 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls();
     const int staleRun = a.longestStaleRun(window.paintTimes(), base, start, stalls, &staleAt, &excused);
     qDebug().noquote()
-        << QStringLiteral("%1: flash - beep in the file less in the reference: median %2 ms, worst %3 ms (%4 flashes "
-                          "after a repeated picture); picture after the reference: median %5 ms, worst %6 "
-                          "ms; sound: median %7 ms, worst %8 ms; %9 frames, %10 lost (the picture "
-                          "before repeated), %11 pictures dropped, %12 repeated in the file, %13 stale in a row at most")
+        << QStringLiteral(
+               "%1: flash - beep in the file less in the reference: median %2 ms, worst %3 ms (%4 flashes "
+               "after a repeated picture); picture after the reference: median %5 ms, worst %6 "
+               "ms; sound: median %7 ms, worst %8 ms; %9 frames, %10 lost (the picture "
+               "before repeated), %11 pictures dropped, %12 repeated in the file, %13 stale in a row at most")
                .arg(QString::fromLatin1(QTest::currentDataTag()), ms(offset.median), ms(offset.worst))
                .arg(lostAtFlash.size() - lostAtFlash.count(0))
                .arg(ms(picture.median), ms(picture.worst), ms(sound.median), ms(sound.worst))
