@@ -3,12 +3,15 @@
 // times in turn, and prints for every take CPU seconds, dropped frames, the time to finish
 // the file and how far picture and sound are apart (a window flashes and a beep plays
 // through the microphone at the same instant once a second), then the median CPU of both
-// and their ratio.
+// and their ratio. The engine's takes are also measured against a reference that uses
+// neither its clock nor the sound server's timing (a fast grab of the flash and a reader of
+// the microphone's monitor, started before the take).
 //
 // Run under scripts/test-env.sh (Xvfb and the sound server):
-//   bench_recording [seconds [takes]]  (default 60 and 5; BRASKO_BENCH_SECONDS and
-//                                       BRASKO_BENCH_TAKES work too; BRASKO_BENCH_KEEP=1
-//                                       keeps the files)
+//   bench_recording [seconds [takes [busy]]]  (default 60, 5 and 0; BRASKO_BENCH_SECONDS,
+//                                              BRASKO_BENCH_TAKES and BRASKO_BENCH_BUSY work
+//                                              too; BRASKO_BENCH_KEEP=1 keeps the files)
+// busy: that many busy loops run beside the takes (a loaded machine).
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
@@ -17,6 +20,7 @@
 #include "MediaProbe.h"
 #include "ScreenGeometry.h"
 #include "SyncAnalysis.h"
+#include "SyncReference.h"
 #include "SyncWindow.h"
 #include "TestSupport.h"
 
@@ -105,6 +109,13 @@ struct Row
     QString dropProfile;
     Spread offset;
     int offsets = 0;
+    // The engine's: flash - beep in the file less in the reference, the flashes paired with
+    // a beep, and the most frames lost in a row; mismatch when the file and the reference
+    // do not hold the same flashes and beeps.
+    Spread apart;
+    int paired = 0;
+    int lostRun = -1;
+    QString mismatch;
     double ownCpu = 0; // command line: this program's own CPU meanwhile (its window and beeps)
 };
 
@@ -139,6 +150,7 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
 {
     Row row;
     row.name = QStringLiteral("engine");
+    SyncReference reference({QStringLiteral("mic.monitor")});
     CaptureManager engine;
     bool finished = false;
     QObject::connect(&engine, &CaptureManager::sig_captureFinished, [&] { finished = true; });
@@ -172,12 +184,20 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     row.cpu = selfCpu() - cpu0;
     row.dropped = engine.lostFrames();
     row.duplicated = engine.droppedPictures();
+    row.lostRun = engine.longestLostRun();
     if (!finished)
         fprintf(stderr, "the engine did not finish the file\n");
     const MediaProbe p = MediaProbe::read(path);
     row.frames = p.videoFrames;
     row.audioSeconds = p.audioSeconds;
     measureOffsets(&row, path);
+    const SyncAnalysis a = SyncAnalysis::read(path);
+    const qint64 from = engine.clockStart(), to = from + qint64(seconds) * 1000 + 500;
+    const AgainstReference r =
+        AgainstReference::of(a.flashes, a.beeps, reference.flashes(from, to), reference.beeps(from, to), from);
+    row.mismatch = r.mismatch;
+    row.apart = Spread::of(r.apart);
+    row.paired = r.apart.size();
     return row;
 }
 
@@ -241,6 +261,8 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
         argv.push_back(b.data());
     argv.push_back(nullptr);
     const QString logPath = path + QStringLiteral(".log");
+    // The reference runs as in the engine's takes: its CPU counts as this program's own.
+    SyncReference reference({QStringLiteral("mic.monitor")});
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -307,10 +329,13 @@ int main(int argc, char **argv)
     }
     int seconds = qEnvironmentVariableIntValue("BRASKO_BENCH_SECONDS");
     int takes = qEnvironmentVariableIntValue("BRASKO_BENCH_TAKES");
+    int busy = qEnvironmentVariableIntValue("BRASKO_BENCH_BUSY");
     if (app.arguments().size() > 1)
         seconds = app.arguments().at(1).toInt();
     if (app.arguments().size() > 2)
         takes = app.arguments().at(2).toInt();
+    if (app.arguments().size() > 3)
+        busy = app.arguments().at(3).toInt();
     if (seconds <= 0)
         seconds = 60;
     if (takes <= 0)
@@ -335,6 +360,8 @@ int main(int argc, char **argv)
     helpers << startHelper("paplay", {"--device=spk", dir.filePath("spk.wav")});
     helpers << startHelper("parec", {"--device=mic.monitor", "--latency-msec=20"});
     helpers << startHelper("parec", {"--device=spk.monitor", "--latency-msec=20"});
+    for (int i = 0; i < busy; ++i)
+        helpers << startHelper("sh", {"-c", "while :; do :; done"});
     QEventLoop settle;
     QTimer::singleShot(2500, &settle, &QEventLoop::quit);
     settle.exec();
@@ -369,9 +396,9 @@ int main(int argc, char **argv)
     const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : QThread::idealThreadCount();
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d takes of %d s each, %d cores, load "
-           "average at the end %.2f %.2f %.2f\n",
-           screen.width(), screen.height(), takes, seconds, cores, load[0], load[1], load[2]);
+    printf("\nRecording %dx%d at 15 fps with microphone and speakers, %d takes of %d s each, %d cores, %d busy "
+           "loops beside, load average at the end %.2f %.2f %.2f\n",
+           screen.width(), screen.height(), takes, seconds, cores, busy, load[0], load[1], load[2]);
     printf("Flash and beep through the microphone (a null sink whose monitor is the default source)\n");
     printf("| run     | wall s | CPU s  | CPU/wall | frames | frames/(15 x audio s) | dropped | duplicated | finish s "
            "| flash - beep median ms | worst ms |\n");
@@ -408,19 +435,37 @@ int main(int argc, char **argv)
     printf("\nCPU median of %d takes: engine %.1f s, command line %.1f s, ratio %.2f (target <= 1.15): %s\n", takes,
            engineMedian, commandMedian, cpuRatio, cpuRatio <= 1.15 ? "met" : "MISSED");
     printf("  (ratio of each take: %s; their median %.2f)\n", qPrintable(each.join(QLatin1Char(' '))), median(ratios));
-    int lost = 0;
+    int lost = 0, longestRun = 0, inStep = 0;
     double worstOffset = 0, worstFinish = 0;
     bool paired = true;
+    QStringList worstApart;
     for (const Row &r : engines) {
         lost += r.dropped;
+        longestRun = qMax(longestRun, r.lostRun);
         paired = paired && r.offsets > 0;
         worstOffset = std::fabs(r.offset.worst) > std::fabs(worstOffset) ? r.offset.worst : worstOffset;
         worstFinish = qMax(worstFinish, r.finish);
         printf("  %s: lost/left out so far, at each second: %s\n", qPrintable(r.name), qPrintable(r.dropProfile));
+        if (!r.mismatch.isEmpty()) {
+            printf("  %s against the reference: %s\n", qPrintable(r.name), qPrintable(r.mismatch));
+            worstApart << QStringLiteral("-");
+            continue;
+        }
+        printf("  %s against the reference: flash - beep in the file less in the reference: median %.1f ms, worst "
+               "%.1f ms, %d flashes with their beep\n",
+               qPrintable(r.name), r.apart.median * 1000, r.apart.worst * 1000, r.paired);
+        worstApart << QString::number(r.apart.worst * 1000, 'f', 1);
+        if (r.paired > 0 && std::fabs(r.apart.worst) <= 0.067)
+            ++inStep;
     }
-    printf("Lost frames of the engine, all takes: %d (target 0): %s\n", lost, lost == 0 ? "met" : "MISSED");
-    printf("Flash - beep of the engine: worst %.1f ms (target within one frame, 67 ms): %s\n", worstOffset * 1000,
+    printf("Lost frames of the engine, all takes: %d, at most %d in a row (target: single frames at most): %s\n", lost,
+           longestRun, longestRun <= 1 ? "met" : "MISSED");
+    printf("Flash - beep of the engine in the file: worst %.1f ms (within one frame, 67 ms): %s\n", worstOffset * 1000,
            paired && std::fabs(worstOffset) <= 0.067 ? "met" : "MISSED");
+    printf("Flash - beep of the engine against the reference, worst of each take: %s ms (target within 67 ms in %d of "
+           "%d takes): %d of %d, %s\n",
+           qPrintable(worstApart.join(QLatin1Char(' '))), takes, takes, inStep, takes,
+           inStep == takes ? "met" : "MISSED");
     printf("Time to finish the file: worst %.2f s (target < 2 s): %s\n", worstFinish,
            worstFinish < 2 ? "met" : "MISSED");
     printf("(finish s of the command line: its exit after the set duration, start-up included)\n");

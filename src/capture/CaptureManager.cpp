@@ -4,6 +4,7 @@
 #include "CaptureAudio.h"
 #include "CaptureErrorText.h"
 #include "CaptureVideo.h"
+#include "GrabSchedule.h"
 #include "Logger.h"
 #include "SampleConverter.h"
 #include "ScreenGeometry.h"
@@ -29,6 +30,8 @@ extern "C" {
 namespace {
 // The longest the start waits for the set-up.
 const int kStartWaitMs = 5000;
+// The longest the clock's start waits for a picture grabbed since the start was asked for.
+const int kFirstPictureWaitMs = 1000;
 // A picture grabbed this late after its frame's time no longer waits for.
 const int kLatePictureMs = 150;
 // At most this much silence brings the sound's end to the pictures' (44,100 Hz samples).
@@ -105,6 +108,11 @@ bool CaptureManager::start()
         return true;
     prepare();
     m_clockStart = -1;
+    m_startAskedMs = QDateTime::currentMSecsSinceEpoch();
+    // The sound from now on stays queued through the set-up, however long it takes (what
+    // comes before the clock's start is left out when it is placed).
+    m_mic->setHolding(false);
+    m_speaker->setHolding(false);
     QMutexLocker locker(&m_readyLock);
     m_ready = false;
     QThread::start(QThread::HighestPriority);
@@ -229,15 +237,19 @@ bool CaptureManager::setUp(const QByteArray &name)
 }
 
 // Time 0 of the file: the newest picture grabbed once everything is set up (older ones are
-// left out); the time of now when the screen source failed.
+// left out), and not one grabbed before the start was asked for (a screen source the machine
+// holds up may still be behind: its pictures from before showed the countdown, and the take
+// would begin with them frozen); the time of now when the screen source failed.
 void CaptureManager::startClock()
 {
     while (!m_video->isRunning() && !m_video->isFinished() && !m_stopRequested)
         msleep(10);
+    const qint64 notBefore = m_startAskedMs - GrabSchedule::kIntervalNs / 2000000;
+    QDeadlineTimer deadline(kFirstPictureWaitMs);
     qint64 start = -1;
     while (m_video->isRunning() && !m_stopRequested) {
         start = m_video->newestTime();
-        if (start >= 0)
+        if (start >= notBefore || (start >= 0 && deadline.hasExpired()))
             break;
         msleep(5);
     }
@@ -276,6 +288,8 @@ void CaptureManager::run()
         m_pauses.clear();
     }
     m_lostFrames = 0;
+    m_lostRun = 0;
+    m_longestLostRun = 0;
     m_droppedPictures = 0;
     m_clock = TakeClock();
     m_clockPauses = 0;
@@ -316,12 +330,13 @@ void CaptureManager::run()
     m_droppedPictures += m_video->droppedFrames() - m_droppedBeforeClock;
     Logger::s_add(QStringLiteral("CaptureManager::run %1 frames, %2 lost (the picture before repeated), "
                                  "%3 pictures dropped; sound moved to its capture time: %4 times (microphone), "
-                                 "%5 times (speakers)")
+                                 "%5 times (speakers); at most %6 frames lost in a row")
                       .arg(m_videoOutput.nextPts)
                       .arg(m_lostFrames)
                       .arg(m_droppedPictures)
                       .arg(m_micOutput.moves)
-                      .arg(m_speakerOutput.moves));
+                      .arg(m_speakerOutput.moves)
+                      .arg(m_longestLostRun));
     if (m_encoderFailed)
         emit sig_error(captureAbortText());
     else
@@ -539,10 +554,13 @@ void CaptureManager::writeVideoFrame()
         }
         frame = out.frame.get();
         // After the stop the picture stays until the sound ends: nothing is lost there.
-        if (!m_stopRequested || m_video->frameCount() > 0)
+        if (!m_stopRequested || m_video->frameCount() > 0) {
             ++m_lostFrames;
+            m_longestLostRun = qMax(m_longestLostRun.load(), ++m_lostRun);
+        }
     } else {
         m_clock.placed(out.nextPts, captured.msecsSinceEpoch);
+        m_lostRun = 0;
     }
     frame->pts = out.nextPts++;
     encodeAndWrite(&out, frame, "CaptureManager::writeVideoFrame");

@@ -56,6 +56,8 @@ public:
     // time), and pictures grabbed but left out (a newer one for the same frame, or no free
     // buffer while the engine was behind).
     int lostFrames() const { return m_lostFrames; }
+    // Of the last take: the most frames lost one after the other.
+    int longestLostRun() const { return m_longestLostRun; }
     int droppedPictures() const { return m_droppedPictures; }
 
 signals:
@@ -110,12 +112,15 @@ private:
     int m_height = 0;
     TakeClock m_clock;
     std::atomic<qint64> m_clockStart{-1};
+    qint64 m_startAskedMs = 0;
     std::atomic<bool> m_paused{false};
     qint64 m_pauseStartedMs = 0;
     QMutex m_pauseLock;
     QVector<QPair<qint64, qint64>> m_pauses; // of the take so far: from, ms (guarded by m_pauseLock)
     int m_clockPauses = 0;                   // pauses the clock has
     std::atomic<int> m_lostFrames{0};
+    int m_lostRun = 0;
+    std::atomic<int> m_longestLostRun{0};
     std::atomic<int> m_droppedPictures{0};
     int m_droppedBeforeClock = 0;
     QMutex m_readyLock;

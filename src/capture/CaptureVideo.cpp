@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <limits>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
@@ -112,11 +114,30 @@ bool CaptureVideo::hasFreeBuffer()
         if (!b.inUse)
             return true;
     }
-    if (m_holding && !m_queue.isEmpty()) {
-        m_pool[m_queue.takeFirst().bufferIndex].inUse = false;
-        return true;
+    if (m_queue.isEmpty())
+        return false;
+    // Every buffer is queued. Before the take's clock starts the oldest picture goes. During
+    // the take the engine is a second behind: the queued picture whose loss leaves the
+    // shortest gap goes (the oldest, which the engine takes next, stays), so that the frames
+    // lose single pictures, spread out, rather than every picture from now on while the
+    // engine catches up.
+    int victim = 0;
+    if (!m_holding && m_queue.size() > 1) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qint64 shortest = std::numeric_limits<qint64>::max();
+        for (int i = 1; i < m_queue.size(); ++i) {
+            const qint64 next = i + 1 < m_queue.size() ? m_queue[i + 1].msecsSinceEpoch : now;
+            const qint64 gap = next - m_queue[i - 1].msecsSinceEpoch;
+            if (gap < shortest) {
+                shortest = gap;
+                victim = i;
+            }
+        }
     }
-    return false;
+    if (!m_holding)
+        ++m_dropped;
+    m_pool[m_queue.takeAt(victim).bufferIndex].inUse = false;
+    return true;
 }
 
 int CaptureVideo::takeFreeBuffer(uchar **data)
@@ -206,6 +227,10 @@ bool CaptureVideo::openInput(AvInputContextPtr *input, AvCodecContextPtr *decode
 
 void CaptureVideo::run()
 {
+    // A grab held up by the encoder or anything else on a busy machine leaves its frames
+    // without a picture.
+    const bool ahead = ScreenGrabInput::runAheadOfOtherWork();
+    qDebug() << "CaptureVideo::run the grab runs ahead of other work:" << ahead;
     AvInputContextPtr input;
     AvCodecContextPtr decoder;
     int streamIndex = -1;

@@ -43,8 +43,9 @@ public:
     bool start();
     bool stop();
     void setPaused(bool paused);
-    // While holding, a grab without a free buffer takes the oldest queued picture's (before
-    // a take's clock starts).
+    // While holding (before a take's clock starts), a grab without a free buffer takes the
+    // oldest queued picture's; during a take, that of the queued picture whose loss leaves the
+    // shortest gap between the pictures.
     void setHolding(bool holding) { m_holding = holding; }
     bool isRunning() const { return m_running; }
     int pixelFormat() const { return m_pixelFormat; }
@@ -60,7 +61,9 @@ public:
     void clearFrames();
     void releaseBuffers();
 
-    // Pictures dropped because every pool buffer was busy, since the capture started.
+    // Pictures dropped during a take because every pool buffer was busy (queued pictures
+    // given up for newer ones, grabs left out while the engine held every buffer), since the
+    // capture started.
     int droppedFrames() const { return m_dropped; }
 
 signals:

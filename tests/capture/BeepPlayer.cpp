@@ -1,5 +1,7 @@
 #include "BeepPlayer.h"
 
+#include "InstrumentThread.h"
+
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QtMath>
@@ -56,6 +58,8 @@ QVector<qint64> BeepPlayer::onsets() const
 
 void BeepPlayer::play()
 {
+    // Its beeps sound at their times however busy the machine is.
+    runAheadOfLoad();
     std::vector<float> chunk(kChunk * 2);
     int beepLeft = 0;
     qint64 phase = 0;

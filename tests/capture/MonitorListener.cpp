@@ -1,5 +1,7 @@
 #include "MonitorListener.h"
 
+#include "InstrumentThread.h"
+
 #include <QDateTime>
 #include <QMutexLocker>
 
@@ -50,6 +52,7 @@ QVector<qint64> MonitorListener::onsets() const
 
 void MonitorListener::listen()
 {
+    runAheadOfLoad();
     std::vector<float> block(kBlock);
     int quiet = kQuietFrames;
     while (!m_stop) {

@@ -83,6 +83,42 @@ QVector<double> SyncAnalysis::offsets() const
     return out;
 }
 
+int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qint64 clockStart,
+                                  const QVector<QPair<qint64, qint64>> &stalls, int *at, int *excused) const
+{
+    // A paint this long before a frame's time was on the screen when its picture was grabbed
+    // (half a frame, and a margin for the paint to reach the X server).
+    const qint64 marginMs = 33 + 20;
+    int longest = 0, run = 0;
+    if (excused)
+        *excused = 0;
+    for (int i = 0; i < shown.size() && i < probe.frameTimes.size(); ++i) {
+        const qint64 frameAt = clockStart + qint64(probe.frameTimes[i] * 1000);
+        bool stale = false;
+        if (shown[i] >= 0) {
+            const auto newer = std::upper_bound(paints.begin(), paints.end(), base + shown[i]);
+            stale = newer != paints.end() && *newer < frameAt - marginMs;
+        }
+        // The grab for the frame was asked for within a frame before its time, and answered
+        // by half a frame after it.
+        const bool stalled = std::any_of(stalls.begin(), stalls.end(), [frameAt](const QPair<qint64, qint64> &s) {
+            return s.first < frameAt + 34 && s.second > frameAt - 67;
+        });
+        if (stale && stalled) {
+            stale = false;
+            if (excused)
+                ++*excused;
+        }
+        run = stale ? run + 1 : 0;
+        if (run > longest) {
+            longest = run;
+            if (at)
+                *at = i - run + 1;
+        }
+    }
+    return longest;
+}
+
 QString SyncAnalysis::text(const QVector<double> &seconds)
 {
     QStringList out;

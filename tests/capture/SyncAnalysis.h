@@ -2,6 +2,7 @@
 
 #include "MediaProbe.h"
 
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -21,6 +22,16 @@ struct SyncAnalysis
     static SyncAnalysis read(const QString &path);
     // Each flash's time less the time of the beep nearest to it (within half a second).
     QVector<double> offsets() const;
+    // The longest run of pictures in a row that the engine left stale: the window had painted
+    // a newer time a while before the picture's frame (a frame takes the picture grabbed
+    // nearest to its time), yet the picture shows an older one. paints are the window's paint
+    // times, base its base, clockStart the wall-clock time of the file's time 0. A picture
+    // whose grab fell in one of the stalls (from, to: times the X server answered nobody) is
+    // not held against the engine: it ends a run and is counted in *excused. *at is set to
+    // the run's first picture.
+    int longestStaleRun(const QVector<qint64> &paints, qint64 base, qint64 clockStart,
+                        const QVector<QPair<qint64, qint64>> &stalls = {}, int *at = nullptr,
+                        int *excused = nullptr) const;
     // Times in seconds, to the millisecond, one after another (for a test's messages).
     static QString text(const QVector<double> &seconds);
 };

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <cstdio>
+
 namespace {
 const int kFirstDisplay = 150;
 const int kLastDisplay = 199;
@@ -60,6 +62,16 @@ bool XvfbProcess::start(const QString &screen)
         end();
     }
     return false;
+}
+
+bool XvfbProcess::startAsDisplay(const QString &screen)
+{
+    if (!start(screen)) {
+        fprintf(stderr, "FAIL: no X server (Xvfb) started\n");
+        return false;
+    }
+    qputenv("DISPLAY", displayName().toLocal8Bit());
+    return true;
 }
 
 bool XvfbProcess::end()

@@ -14,10 +14,15 @@ public:
 
     // Starts a server of the given size ("640x360x24"); false when none started.
     bool start(const QString &screen);
+    // Starts one and makes it this process's display (DISPLAY), before the application
+    // connects to one; false, with a line on the standard error, when none started.
+    bool startAsDisplay(const QString &screen);
     // Stops the server; true when its lock file and socket are gone.
     bool end();
 
     int display() const { return m_display; }
+    // The server's process (0 when none runs).
+    qint64 pid() const { return m_pid; }
     QString displayName() const { return QStringLiteral(":%1").arg(m_display); }
     QString lockFile() const { return lockFile(m_display); }
     QString socketFile() const { return socketFile(m_display); }

@@ -9,6 +9,7 @@
 #include "ScreenGrabInput.h"
 #include "TakeRecovery.h"
 #include "TestSupport.h"
+#include "XvfbProcess.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -22,7 +23,12 @@ extern "C" {
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <limits>
+#include <sched.h>
+#include <signal.h>
+#include <thread>
+#include <vector>
 
 class TestCaptureFake : public QObject
 {
@@ -50,6 +56,9 @@ private slots:
     void bothSourcesLandAtTheirCaptureTimes();
     void lateSoundHoldsUpNoPicture();
     void stalledSoundHoldsUpNoPicture();
+    void clockStartsWithAPictureOfTheStart();
+    void fullPoolLosesSinglePictures();
+    void grabsKeepTheirTimesOnABusyCore();
 
 private:
     TestAppDir m_appDir;
@@ -87,6 +96,28 @@ void verifyPicturesWentOn(const CaptureManager &engine, const QString &path, qin
              qPrintable(QStringLiteral("%1 frames in %2 ms").arg(p.videoFrames).arg(took)));
     QVERIFY2(qAbs(p.audioSamples - qint64(p.videoFrames) * 2940) <= 2940,
              qPrintable(QStringLiteral("%1 samples, %2 frames").arg(p.audioSamples).arg(p.videoFrames)));
+}
+// The pictures queued in a stopped screen source, taken one by one, oldest first: their grab
+// times; *gaps gets the times between them and the result is the longest.
+qint64 takeEveryPicture(CaptureVideo *video, QVector<qint64> *times, QString *gaps)
+{
+    int superseded = 0;
+    const qint64 newest = video->newestTime();
+    for (qint64 t = newest - 5000; t <= newest + 1; ++t) {
+        const CapturedFrame f = video->takeFrame(t, &superseded);
+        if (f.isEmpty())
+            continue;
+        *times << f.msecsSinceEpoch;
+        video->releaseFrame(f.bufferIndex);
+    }
+    QStringList list;
+    qint64 longest = 0;
+    for (int i = 1; i < times->size(); ++i) {
+        list << QString::number(times->at(i) - times->at(i - 1));
+        longest = qMax(longest, times->at(i) - times->at(i - 1));
+    }
+    *gaps = list.join(QLatin1Char(' '));
+    return longest;
 }
 } // namespace
 
@@ -549,6 +580,131 @@ void TestCaptureFake::stalledSoundHoldsUpNoPicture()
     QVERIFY(engine.stop());
 
     verifyPicturesWentOn(engine, path, took);
+}
+
+void TestCaptureFake::clockStartsWithAPictureOfTheStart()
+{
+    // The X server stands still from just before the start until 400 ms after it (a machine
+    // too busy to answer the grab): time 0 is a picture grabbed once the start was asked for,
+    // not the last one grabbed before (the countdown still showed then).
+    XvfbProcess xvfb;
+    QVERIFY(xvfb.start(QStringLiteral("320x240x24")));
+    FakeAudioEndpoint::Shared mic;
+    useFakes(&mic, nullptr, 48000LL * 3600);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 320, 240));
+    ScreenGrabInput::setOverride(QStringLiteral("x11grab"), xvfb.displayName() + QStringLiteral("+0,0"));
+    QTemporaryDir dir;
+    CaptureManager engine;
+    engine.setFileName(dir.filePath("held.mp4"));
+    QVERIFY(engine.prepare());
+    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, 10000));
+    const QString pid = QString::number(xvfb.pid());
+    QProcess resume;
+    resume.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.6; kill -CONT %1").arg(pid)});
+    QVERIFY(resume.waitForStarted(5000));
+    QTest::qWait(200);
+    const qint64 asked = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(engine.start());
+    const qint64 start = engine.clockStart();
+    QVERIFY(resume.waitForFinished(10000));
+    QVERIFY(engine.stop());
+    QVERIFY2(start >= asked - 34, qPrintable(QStringLiteral("time 0 is %1 ms before the start").arg(asked - start)));
+}
+
+void TestCaptureFake::fullPoolLosesSinglePictures()
+{
+    // The engine takes no picture for 0.6 s after the pool is full (it is over a second
+    // behind): the screen source keeps grabbing, and gives up single queued pictures for the
+    // new ones, never two in a row.
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
+    CaptureVideo video;
+    QVERIFY(video.open());
+    QVERIFY(video.start());
+    QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
+    QTest::qWait(600);
+    const qint64 newest = video.newestTime();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(video.stop());
+    QVERIFY2(newest >= now - 200, qPrintable(QStringLiteral("the newest picture is %1 ms old").arg(now - newest)));
+    QVERIFY(video.droppedFrames() > 0);
+
+    QVector<qint64> times;
+    QString gaps;
+    const qint64 longest = takeEveryPicture(&video, &times, &gaps);
+    QCOMPARE(times.size(), CaptureVideo::kPoolSize);
+    QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the pictures: %1 ms").arg(gaps)));
+    video.releaseBuffers();
+}
+
+namespace {
+// Threads that never rest, on one processor with the thread that makes this and every thread
+// it starts meanwhile; ended, and the processors given back, when it goes.
+struct BusyProcessor
+{
+    cpu_set_t all;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+
+    explicit BusyProcessor(int threads)
+    {
+        sched_getaffinity(0, sizeof(all), &all);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof(one), &one);
+        for (int i = 0; i < threads; ++i)
+            busy.emplace_back([this] {
+                volatile quint64 n = 0;
+                while (!stop)
+                    n = n + 1;
+            });
+    }
+    ~BusyProcessor()
+    {
+        stop = true;
+        for (std::thread &t : busy)
+            t.join();
+        sched_setaffinity(0, sizeof(all), &all);
+    }
+};
+} // namespace
+
+void TestCaptureFake::grabsKeepTheirTimesOnABusyCore()
+{
+    bool granted = false;
+    std::thread probe([&granted] { granted = ScreenGrabInput::runAheadOfOtherWork(); });
+    probe.join();
+    if (!granted)
+        QSKIP("the system lets no thread of this user run ahead of other work");
+    // The screen source shares one processor with six threads that never rest (an encoder
+    // and other programs on a busy machine): it still grabs at the frames' times, missing
+    // single ones at most. Full-screen pictures: each grab copies 8 MB, as a screen grab does.
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
+    ScreenGrabInput::setOverride(QStringLiteral("lavfi"),
+                                 QStringLiteral("color=c=gray:s=1920x1080:r=60,format=bgra,realtime"));
+    CaptureVideo video;
+    QVERIFY(video.open());
+    bool full = false;
+    {
+        BusyProcessor processor(6);
+        QVERIFY(video.start());
+        full = waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 10000);
+        QVERIFY(video.stop());
+    }
+    QVERIFY(full);
+
+    QVector<qint64> times;
+    QString gaps;
+    const qint64 longest = takeEveryPicture(&video, &times, &gaps);
+    QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the grabs: %1 ms").arg(gaps)));
+    video.releaseBuffers();
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFake)

@@ -1,10 +1,10 @@
-// A take through a stop: the sound server, the X server and this program stopped together
-// for seconds soon after the take's clock started (a virtual machine its host holds), and
-// the sound server alone. A beep plays before the stop; after it a window flashes and a beep
-// is asked for at the same instant once a second (the player's own timing may run off after
-// the stop: a listener on the speakers' monitor tells when each was played, without the sound
-// server's timing). The file has every beep at the time it was played, every flash at its
-// time, and sound as long as its pictures.
+// A take through a stop: the sound server, the X server (one the test started itself) and
+// this program stopped together for seconds soon after the take's clock started (a virtual
+// machine its host holds), and the sound server alone. A beep plays before the stop; after it
+// a window flashes and a beep is asked for at the same instant once a second (the player's
+// own timing may run off after the stop: a listener on the speakers' monitor tells when each
+// was played, without the sound server's timing). The file has every beep at the time it was
+// played, every flash at its time, and sound as long as its pictures.
 #include "AudioEndpoint.h"
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
@@ -15,6 +15,7 @@
 #include "SyncWindow.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
+#include "XvfbProcess.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -55,18 +56,16 @@ qint64 soundServerPid()
     return pidIn(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
 }
 
-// The X server of the display: the pid in its lock file.
-qint64 xServerPid()
-{
-    const QString display = qEnvironmentVariable("DISPLAY").section(':', 1).section('.', 0, 0);
-    return display.isEmpty() ? 0 : pidIn(QStringLiteral("/tmp/.X%1-lock").arg(display));
-}
-
 } // namespace
 
 class TestCaptureStop : public QObject
 {
     Q_OBJECT
+public:
+    // The X server this test runs on, started by it: the one it stops.
+    explicit TestCaptureStop(qint64 xServerPid)
+        : m_xServerPid(xServerPid)
+    {}
 
 private slots:
     void initTestCase();
@@ -77,6 +76,7 @@ private slots:
     void soundInPlaceAfterAStop();
 
 private:
+    qint64 m_xServerPid;
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
     BeepPlayer *m_speakers = nullptr;
@@ -91,7 +91,7 @@ void TestCaptureStop::initTestCase()
         QFAIL(qPrintable(missing));
     QVERIFY(writeUnreachableDeployment(m_appDir.path()));
     QVERIFY(soundServerPid() > 0);
-    QVERIFY(xServerPid() > 0);
+    QVERIFY(m_xServerPid > 0);
     // Ordinary players: silence until a beep (the microphone's only silence).
     m_speakers = new BeepPlayer(QStringLiteral("spk"), BeepPlayer::Default);
     m_microphone = new BeepPlayer(QStringLiteral("mic"), BeepPlayer::Default);
@@ -142,7 +142,7 @@ void TestCaptureStop::soundInPlaceAfterAStop()
 
     QStringList pids{QString::number(soundServerPid())};
     if (wholeMachine)
-        pids << QString::number(xServerPid()) << QString::number(QCoreApplication::applicationPid());
+        pids << QString::number(m_xServerPid) << QString::number(QCoreApplication::applicationPid());
     QProcess stopper;
     stopper.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep %1; kill -STOP %2; sleep %3; "
                                                                               "kill -CONT %2")
@@ -207,5 +207,20 @@ void TestCaptureStop::soundInPlaceAfterAStop()
              qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(a.videoSeconds).arg(a.audioSeconds)));
 }
 
-QTEST_MAIN(TestCaptureStop)
+int main(int argc, char **argv)
+{
+    // An X server of the test's own, which it stops with the machine: never the display it
+    // was handed nor any other.
+    XvfbProcess xvfb;
+    if (!xvfb.startAsDisplay(QStringLiteral("1920x1080x24")))
+        return 1;
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        TestCaptureStop test(xvfb.pid());
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
 #include "test_capturestop.moc"

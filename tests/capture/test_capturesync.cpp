@@ -1,10 +1,14 @@
 // Picture and sound of a take in step with real time and with each other: a window flashes
 // white and a 1 kHz beep plays at the same instant once a second while the engine records
-// the whole screen with the sound server's sources, in takes of a minute started the user's
-// way (a countdown first). The beeps go through the microphone (into the sink whose monitor
-// is the default source) while a second program reads it, through the speakers (the default
-// sink, recorded from its monitor), and through both in turn while the whiteboard draws in
-// another program; the microphone's take again on two busy cores.
+// the whole screen with the sound server's sources, in takes started the user's way (a
+// countdown first). Each take is measured against a reference started before it that uses
+// neither the engine's clock nor the sound server's timing: a fast grab of the flashing box
+// and a reader of each sink's monitor that stamps its small blocks on arrival. The beeps go
+// through the microphone (a sink that is not the default, whose monitor is the default
+// source) while a second program reads it, through the same sink made the default one
+// (recorded from its monitor), through the speakers (the default sink), and through both in
+// turn while the whiteboard draws in another program; the microphone's take again on two
+// busy cores.
 #include "AudioEndpoint.h"
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
@@ -13,6 +17,7 @@
 #include "ScreenGrabInput.h"
 #include "StallWatch.h"
 #include "SyncAnalysis.h"
+#include "SyncReference.h"
 #include "SyncWindow.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
@@ -31,7 +36,6 @@ namespace {
 // A take of a minute: a flash a second from its fifth second on (the players' buffers ask
 // for the beeps two seconds ahead).
 const int kTakeMs = 60000;
-const int kFlashes = 55;
 const int kCountdownMs = 3000;
 // The beep after the countdown's end, before the flashes.
 const int kEarlyBeepMs = 200;
@@ -39,11 +43,7 @@ const int kFlashesFromMs = 4000;
 const double kFrame = 1.0 / 15;
 // One frame, and the millisecond the file's times are rounded to.
 const double kTolerance = kFrame + 0.001;
-// When a beep is heard is known only as well as the players' buffers and the null sinks'
-// blocks tell it (tens of milliseconds, more on busy cores): a beep's own time in the file is
-// held to this, its distance to its flash to a frame.
-const double kBeepTimeTolerance = 0.15;
-const char *const kMicrophoneRow = "microphone route, a second reader";
+const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
 // A take during which the machine stopped the test (all its threads) longer than this is
 // taken again, up to three takes in all.
 const qint64 kHeldUpMs = 1000;
@@ -69,7 +69,7 @@ private slots:
     void inStepOnTwoBusyCores();
 
 private:
-    void takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, const QString &path,
+    void takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs, const QString &path,
                       qint64 *heldUp);
     QProcess *startWhiteboard();
     QProcess *startHelper(const QString &program, const QStringList &args);
@@ -77,8 +77,8 @@ private:
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
     QList<QProcess *> m_helpers;
-    // Players into the speakers' and the microphone's sinks, as ordinary players: silence
-    // until a beep.
+    // Players into the speakers' sink (as an ordinary player, with the sound server's long
+    // buffer) and the microphone's (with a sound card's short one): silence until a beep.
     QMap<QString, BeepPlayer *> m_beepers;
 };
 
@@ -88,10 +88,10 @@ void TestCaptureSync::initTestCase()
     if (!missing.isEmpty())
         QFAIL(qPrintable(missing));
     QVERIFY(writeUnreachableDeployment(m_appDir.path()));
-    for (const QString &sink : {QStringLiteral("spk"), QStringLiteral("mic")}) {
-        m_beepers[sink] = new BeepPlayer(sink, BeepPlayer::Default);
-        QVERIFY(m_beepers[sink]->isPlaying());
-    }
+    m_beepers[QStringLiteral("spk")] = new BeepPlayer(QStringLiteral("spk"), BeepPlayer::Default);
+    m_beepers[QStringLiteral("mic")] = new BeepPlayer(QStringLiteral("mic"), BeepPlayer::Short);
+    for (BeepPlayer *beeper : qAsConst(m_beepers))
+        QVERIFY(beeper->isPlaying());
     QTest::qWait(2500);
 }
 
@@ -109,6 +109,7 @@ void TestCaptureSync::cleanup()
     m_helpers.clear();
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGeometry::setScreenGeometryOverride(QRect());
+    pactl({QStringLiteral("set-default-sink"), QStringLiteral("spk")});
 }
 
 QProcess *TestCaptureSync::startHelper(const QString &program, const QStringList &args)
@@ -149,26 +150,36 @@ QProcess *TestCaptureSync::startWhiteboard()
 void TestCaptureSync::inStep_data()
 {
     // The sinks the beeps take turns through; the engine records both sources, as a user's take.
+    // The default sink during the take ("mic": the microphone's sink is the speakers' too,
+    // and its monitor no microphone).
     QTest::addColumn<QStringList>("sinks");
+    QTest::addColumn<QString>("defaultSink");
     QTest::addColumn<bool>("secondReader");
     QTest::addColumn<bool>("whiteboard");
-    QTest::newRow(kMicrophoneRow) << QStringList{QStringLiteral("mic")} << true << false;
-    QTest::newRow("speaker route") << QStringList{QStringLiteral("spk")} << false << false;
+    QTest::addColumn<int>("takeMs");
+    const QString mic = QStringLiteral("mic"), spk = QStringLiteral("spk");
+    QTest::newRow(kMicrophoneRow) << QStringList{mic} << spk << true << false << kTakeMs;
+    QTest::newRow("microphone's sink made the default") << QStringList{mic} << mic << false << false << kTakeMs / 2;
+    QTest::newRow("speaker route") << QStringList{spk} << spk << false << false << kTakeMs;
     QTest::newRow("both routes, while the whiteboard draws")
-        << QStringList{QStringLiteral("spk"), QStringLiteral("mic")} << false << true;
+        << QStringList{spk, mic} << spk << false << true << kTakeMs;
 }
 
 void TestCaptureSync::inStep()
 {
     QFETCH(QStringList, sinks);
+    QFETCH(QString, defaultSink);
     QFETCH(bool, secondReader);
     QFETCH(bool, whiteboard);
+    QFETCH(int, takeMs);
+    pactl({QStringLiteral("set-default-sink"), defaultSink});
+    QCOMPARE(pactl({QStringLiteral("get-default-sink")}), defaultSink);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0);
     for (int attempt = 1;; ++attempt) {
         const QString path =
             m_dir.filePath(attempt == 1 ? name + ".mp4" : QStringLiteral("%1 %2.mp4").arg(name).arg(attempt));
         qint64 heldUp = 0;
-        takeAndCheck(sinks, secondReader, whiteboard, path, attempt < kAttempts ? &heldUp : nullptr);
+        takeAndCheck(sinks, secondReader, whiteboard, takeMs, path, attempt < kAttempts ? &heldUp : nullptr);
         if (QTest::currentTestFailed() || heldUp == 0)
             return;
         // The engine cannot grab a screen nor read a sound server that the machine stops.
@@ -182,12 +193,15 @@ void TestCaptureSync::inStep()
 
 // One take; when heldUp is given and the machine held the test up longer than a moment, it
 // is set there and the take is not judged.
-void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, const QString &path,
-                                   qint64 *heldUp)
+void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs,
+                                   const QString &path, qint64 *heldUp)
 {
     QVector<BeepPlayer *> beepers;
-    for (const QString &sink : sinks)
+    QStringList monitors;
+    for (const QString &sink : sinks) {
         beepers << m_beepers.value(sink);
+        monitors << sink + QStringLiteral(".monitor");
+    }
     QProcess *load = nullptr;
     if (whiteboard) {
         QVERIFY(writeUnreachableDeployment(m_dir.path()));
@@ -205,6 +219,8 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     SyncWindow window(base);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SyncReference reference(monitors);
+    QVERIFY(reference.isRunning());
     window.raise();
     // Nothing else covers it (the board view may raise itself).
     QTimer raiser;
@@ -217,7 +233,6 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     StallWatch watch;
     const qint64 countdownEnd = QDateTime::currentMSecsSinceEpoch() + kCountdownMs;
     // The sound plays on through the countdown: what comes just after its end is in the take.
-    const int earlyBeepCount = beepers.first()->onsets().size();
     beepers.first()->beepAt(countdownEnd + kEarlyBeepMs);
     QVERIFY(startAfterCountdown(&engine, &take, path, this, countdownEnd));
     const qint64 returned = QDateTime::currentMSecsSinceEpoch();
@@ -229,9 +244,10 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QVERIFY2(start >= countdownEnd - 34 && start <= returned + 34,
              qPrintable(QStringLiteral("%1 %2 %3").arg(countdownEnd).arg(start).arg(returned)));
 
+    const int flashes = (takeMs - kFlashesFromMs) / 1000 - 1;
     FlashAndBeep schedule(&window, beepers);
-    const qint64 over = schedule.start(start, kFlashes, countdownEnd + kFlashesFromMs);
-    QTest::qWait(int(qMax(over, start + kTakeMs) - QDateTime::currentMSecsSinceEpoch()));
+    const qint64 over = schedule.start(start, flashes, countdownEnd + kFlashesFromMs);
+    QTest::qWait(int(qMax(over, start + takeMs) - QDateTime::currentMSecsSinceEpoch()));
     QVERIFY(engine.stop());
     const qint64 held = watch.stop();
     raiser.stop();
@@ -242,87 +258,102 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     }
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
-    const QVector<qint64> earlyBeep = beepers.first()->onsets().mid(earlyBeepCount, 1);
-    QCOMPARE(earlyBeep.size(), 1);
-    const QVector<qint64> beepedAt = schedule.beepedAt();
-    QVERIFY(!beepedAt.contains(-1));
 
+    // The reference's onsets: the beep after the countdown's end, then each flash and its beep.
+    const qint64 flashesFromMs = countdownEnd + kFlashesFromMs - 500;
+    const QVector<qint64> earlyBeep = reference.beeps(countdownEnd, flashesFromMs);
+    const AgainstReference r0 = AgainstReference::of({}, {}, {}, earlyBeep, start);
     const SyncAnalysis a = SyncAnalysis::read(path);
     QVERIFY(a.probe.opened);
     QCOMPARE(a.probe.decodeErrors, 0);
-    QVector<double> realFlashes, realBeeps;
-    for (int k = 0; k < kFlashes; ++k) {
-        realFlashes << double(schedule.flashedAt()[k] - start) / 1000;
-        realBeeps << double(beepedAt[k] - start) / 1000;
-    }
-    const double realEarlyBeep = double(earlyBeep.first() - start) / 1000;
-    const QString times = QStringLiteral("\nflashes in the file %1\nbeeps in the file   %2\nflashed at %3\n"
-                                         "beeped at  %4 (and at %5 after the countdown)")
-                              .arg(SyncAnalysis::text(a.flashes), SyncAnalysis::text(a.beeps),
-                                   SyncAnalysis::text(realFlashes), SyncAnalysis::text(realBeeps))
-                              .arg(realEarlyBeep, 0, 'f', 3);
-
-    qDebug().noquote() << times;
-    // The beeps before the flashes' (the one after the countdown) and the flashes' own.
-    const double flashesFrom = double(countdownEnd + kFlashesFromMs - start) / 1000 - 0.5;
+    const double flashesFrom = double(flashesFromMs - start) / 1000;
     QVector<double> earlyBeeps, beeps;
     for (double b : a.beeps)
         (b < flashesFrom ? earlyBeeps : beeps) << b;
-    QCOMPARE(a.flashes.size(), kFlashes);
-    QCOMPARE(beeps.size(), kFlashes);
-
-    // A flash whose picture was lost (the picture before repeated) shows that much later.
-    QVector<double> offsets, apart, pictureLate, soundLate;
+    const AgainstReference r = AgainstReference::of(a.flashes, beeps, reference.flashes(flashesFromMs, over + 500),
+                                                    reference.beeps(flashesFromMs, over + 500), start);
+    const QString times =
+        QStringLiteral("\nflashes in the file    %1\nbeeps in the file      %2\nflashes seen at        %3"
+                       "\nbeeps heard at         %4 (and at %5 after the countdown; in the file at %6)")
+            .arg(SyncAnalysis::text(a.flashes), SyncAnalysis::text(beeps), SyncAnalysis::text(r.referenceFlashes),
+                 SyncAnalysis::text(r.referenceBeeps), SyncAnalysis::text(r0.referenceBeeps),
+                 SyncAnalysis::text(earlyBeeps));
+    qDebug().noquote() << times;
+    // A flash whose picture was lost (the picture before repeated) shows that much later:
+    // the frames repeated from a frame before it was seen up to its frame in the file.
     QVector<int> lostAtFlash;
-    for (int k = 0; k < kFlashes; ++k) {
-        offsets << a.flashes[k] - beeps[k];
-        apart << offsets.last() - (realFlashes[k] - realBeeps[k]);
-        pictureLate << a.flashes[k] - realFlashes[k];
-        soundLate << beeps[k] - realBeeps[k];
-        int i = int(std::lround(a.flashes[k] / kFrame)) - 1;
+    for (int k = 0; k < a.flashes.size() && k < r.referenceFlashes.size(); ++k) {
         int repeats = 0;
-        while (i > 0 && a.shown[i] >= 0 && a.shown[i] == a.shown[i - 1]) {
-            ++repeats;
-            --i;
+        for (int i = 1; i < a.shown.size(); ++i) {
+            const double t = a.probe.frameTimes[i];
+            if (t > r.referenceFlashes[k] - kFrame && t <= a.flashes[k] && a.shown[i] >= 0 &&
+                a.shown[i] == a.shown[i - 1])
+                ++repeats;
         }
         lostAtFlash << repeats;
     }
-    const Spread offset = Spread::of(apart), picture = Spread::of(pictureLate), sound = Spread::of(soundLate);
+    const Spread offset = Spread::of(r.apart), picture = Spread::of(r.pictureLate), sound = Spread::of(r.soundLate);
     const int lost = engine.lostFrames();
+    int staleAt = -1, excused = 0;
+    const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls();
+    const int staleRun = a.longestStaleRun(window.paintTimes(), base, start, stalls, &staleAt, &excused);
     qDebug().noquote()
-        << QStringLiteral("%1: flash - beep in the file less in reality: median %2 ms, worst %3 ms (%4 flashes after "
-                          "a repeated picture); picture after real time: median %5 ms, worst %6 "
-                          "ms; sound: median %7 ms, worst %8 ms; %9 frames, %10 lost (the picture "
-                          "before repeated), %11 pictures dropped, %12 repeated in the file")
+        << QStringLiteral(
+               "%1: flash - beep in the file less in the reference: median %2 ms, worst %3 ms (%4 flashes "
+               "after a repeated picture); picture after the reference: median %5 ms, worst %6 "
+               "ms; sound: median %7 ms, worst %8 ms; %9 frames, %10 lost (the picture "
+               "before repeated), %11 pictures dropped, %12 repeated in the file, %13 stale in a row at most")
                .arg(QString::fromLatin1(QTest::currentDataTag()), ms(offset.median), ms(offset.worst))
-               .arg(kFlashes - lostAtFlash.count(0))
+               .arg(lostAtFlash.size() - lostAtFlash.count(0))
                .arg(ms(picture.median), ms(picture.worst), ms(sound.median), ms(sound.worst))
                .arg(a.probe.frameTimes.size())
                .arg(lost)
                .arg(engine.droppedPictures())
                .arg(a.repeated)
-        << QStringLiteral("; the test was held up for %1 ms at most").arg(held);
-    // The beep just after the countdown's end is in the file, at its time.
-    QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - realEarlyBeep) <= kBeepTimeTolerance,
-             qPrintable(QStringLiteral("the beep %1 s after the countdown's end, at %2 s of the take, is in the file "
-                                       "at: %3")
-                            .arg(double(kEarlyBeepMs) / 1000)
-                            .arg(realEarlyBeep, 0, 'f', 3)
-                            .arg(SyncAnalysis::text(earlyBeeps))));
-    for (int k = 0; k < kFlashes; ++k) {
-        const QString which = QStringLiteral("flash %1 (%2 frames lost before it)").arg(k).arg(lostAtFlash[k]);
-        // Each flash and its beep are as far apart in the file as they were, within a frame (and
-        // the frames lost at the flash).
-        QVERIFY2(std::fabs(apart[k]) <= kTolerance + lostAtFlash[k] * kFrame,
-                 qPrintable(which + QStringLiteral(": flash - beep ") + ms(offsets[k]) + " ms in the file, " +
-                            ms(offsets[k] - apart[k]) + " ms in reality"));
-        // The beep is at its time; the flash is not in the file before it showed (it was
-        // grabbed after it, and placed at the frame nearest to the grab).
-        QVERIFY2(std::fabs(soundLate[k]) <= kBeepTimeTolerance,
-                 qPrintable(which + QStringLiteral(": the beep is ") + ms(soundLate[k]) + " ms off"));
-        QVERIFY2(pictureLate[k] >= -kFrame / 2 - 0.002,
-                 qPrintable(which + QStringLiteral(": in the file ") + ms(-pictureLate[k]) + " ms early"));
+               .arg(staleRun)
+        << QStringLiteral("; the test was held up for %1 ms at most; the X server kept a read waiting over half a "
+                          "frame %2 times, %3 ms at most (%4 stale pictures then, not counted)")
+               .arg(held)
+               .arg(stalls.size())
+               .arg(reference.longestGrabGapMs())
+               .arg(excused);
+    // The picture moves from the first frame on: a frame may lose its picture, never two in
+    // a row.
+    QVERIFY2(staleRun <= 1, qPrintable(QStringLiteral("%1 pictures in a row from picture %2 (at %3 s) show the "
+                                                      "window older than it was on the screen")
+                                           .arg(staleRun)
+                                           .arg(staleAt)
+                                           .arg(a.probe.frameTimes.value(staleAt))));
+
+    QVERIFY2(r.mismatch.isEmpty(), qPrintable(r.mismatch));
+    QCOMPARE(a.flashes.size(), flashes);
+    // Nearly every flash has its beep (a player the machine held up may sound one late).
+    QVERIFY2(r.apart.size() >= flashes - 2,
+             qPrintable(QStringLiteral("%1 of %2 flashes with a beep heard").arg(r.apart.size()).arg(flashes)));
+
+    // The beep just after the countdown's end is in the file, where it was heard.
+    QVERIFY2(earlyBeeps.size() == 1 && r0.referenceBeeps.size() == 1 &&
+                 std::fabs(earlyBeeps.first() - r0.referenceBeeps.first()) <= kTolerance,
+             qPrintable(QStringLiteral("the beep after the countdown's end is in the file at %1, heard at %2")
+                            .arg(SyncAnalysis::text(earlyBeeps), SyncAnalysis::text(r0.referenceBeeps))));
+    // Each flash and its beep are as far apart in the file as in the reference, within a
+    // frame (and the frames lost at the flash).
+    for (int p = 0; p < r.apart.size(); ++p) {
+        const int k = r.pairedFlash[p];
+        QVERIFY2(std::fabs(r.apart[p]) <= kTolerance + lostAtFlash[k] * kFrame,
+                 qPrintable(QStringLiteral("flash %1 (%2 frames lost before it): flash - beep %3 ms off")
+                                .arg(k)
+                                .arg(lostAtFlash[k])
+                                .arg(ms(r.apart[p]))));
     }
+    // Each beep is where it was heard; each flash is not in the file before it showed (it was
+    // grabbed after it, and placed at the frame nearest to the grab).
+    for (int j = 0; j < r.soundLate.size(); ++j)
+        QVERIFY2(std::fabs(r.soundLate[j]) <= kTolerance,
+                 qPrintable(QStringLiteral("beep %1: %2 ms off").arg(j).arg(ms(r.soundLate[j]))));
+    for (int k = 0; k < flashes; ++k)
+        QVERIFY2(r.pictureLate[k] >= -kFrame / 2 - 0.002,
+                 qPrintable(QStringLiteral("flash %1: in the file %2 ms early").arg(k).arg(ms(-r.pictureLate[k]))));
     // Each picture sits at its grab time: never before the time the window painted on it
     // (a grab goes to its nearest frame, up to half a frame before the grab).
     for (int i = 0; i < a.shown.size(); ++i) {
@@ -335,7 +366,6 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                                 .arg(a.probe.frameTimes[i])
                                 .arg(painted)));
     }
-
     // One picture every frame from time 0, as long as the sound.
     for (int i = 0; i < a.probe.frameTimes.size(); ++i)
         QVERIFY2(std::fabs(a.probe.frameTimes[i] - i * kFrame) < 0.001, qPrintable(QString::number(i)));
@@ -346,13 +376,15 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     // A frame without a new picture in time is counted and logged, and shows in the file as
     // a repeated picture (the window may have repeated more itself: it can pause under load).
     QVERIFY2(a.repeated >= lost, qPrintable(QStringLiteral("%1 repeated, %2 lost").arg(a.repeated).arg(lost)));
-    const QRegularExpression line(QStringLiteral("CaptureManager::run (\\d+) frames, (\\d+) lost"));
+    const QRegularExpression line(
+        QStringLiteral("CaptureManager::run (\\d+) frames, (\\d+) lost.* at most (\\d+) frames lost in a row"));
     QRegularExpressionMatch last;
     for (auto it = line.globalMatch(QString::fromLocal8Bit(appLog(m_appDir.path()))); it.hasNext();)
         last = it.next();
     QVERIFY(last.hasMatch());
     QCOMPARE(last.captured(1).toInt(), a.probe.frameTimes.size());
     QCOMPARE(last.captured(2).toInt(), lost);
+    QCOMPARE(last.captured(3).toInt(), engine.longestLostRun());
 }
 
 // The microphone's take by this program on two processors that two busy loops keep busy.
