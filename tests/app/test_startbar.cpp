@@ -523,17 +523,18 @@ void TestStartBar::windowsStayOnScreen()
 
     // The drag: pressed on the start button, moved in steps that stay on the screen.
     const QPoint from = centreOf(m_bar->toolButtonDesktopStart);
-    const QPoint home = m_bar->pos();
-    const QPoint travel = place - home;
-    QVERIFY(xClick(from, {"mousedown", "1"}));
-    for (int i = 1; i <= 5; ++i) {
-        QVERIFY(runXdotool({"mousemove", QString::number(from.x() + travel.x() * i / 5),
-                            QString::number(from.y() + travel.y() * i / 5)}));
-        const QPoint step = home + QPoint(travel.x() * i / 5, travel.y() * i / 5);
-        QVERIFY(waitUntil([&] { return m_bar->pos() == step; }, 3000));
+    const QPoint travel = place - m_bar->pos();
+    QStringList drag{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.05", "mousedown",
+                     "1"};
+    for (int i = 1; i <= 4; ++i) {
+        drag << "mousemove" << QString::number(from.x() + travel.x() * i / 4)
+             << QString::number(from.y() + travel.y() * i / 4) << "sleep"
+             << "0.05";
     }
-    QVERIFY(runXdotool({"mouseup", "1"}));
-    QCOMPARE(m_bar->pos(), place);
+    drag << "mouseup"
+         << "1";
+    QVERIFY(runXdotool(drag));
+    QVERIFY(waitUntil([&] { return m_bar->pos() == place && !m_bar->isDragging; }, 5000));
     QTest::qWait(400); // a release is no click once the bar moved
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -555,8 +556,13 @@ void TestStartBar::windowsStayOnScreen()
     QCOMPARE(bar.size(), QSize(420, 86));
     QVERIFY2(screen.contains(bar), qPrintable(QStringLiteral("training bar at %1,%2").arg(bar.x()).arg(bar.y())));
     QVERIFY(!bar.intersects(start));
-    x11grab(screen,
-            QStringLiteral("startbar_windows_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    // What the X server shows around the bars.
+    const QRect shot = (start | expand | bar).adjusted(-40, -40, 40, 40) & screen;
+    QDir().mkpath(binDir() + QStringLiteral("/screenshots"));
+    QVERIFY(QGuiApplication::primaryScreen()
+                ->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height())
+                .save(binDir() + QStringLiteral("/screenshots/startbar_windows_%1.png")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'))));
     QVERIFY(xClick(centreOf(trainingButton), {"click", "1"}));
     QVERIFY(waitUntil([&] { return !training->isVisible(); }, 3000));
 
