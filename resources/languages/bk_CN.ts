@@ -898,6 +898,10 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
+    <message>
+        <source>This video cannot be played.</source>
+        <translation>该视频无法播放。</translation>
+    </message>
 </context>
 <context>
     <name>VideoWidget</name>

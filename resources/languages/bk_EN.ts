@@ -898,6 +898,10 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
+    <message>
+        <source>This video cannot be played.</source>
+        <translation>This video cannot be played.</translation>
+    </message>
 </context>
 <context>
     <name>VideoWidget</name>

@@ -1,5 +1,6 @@
 #include "SettingsDialog.h"
 
+#include "CentredChooser.h"
 #include "Globals.h"
 #include "IPAddrLineEdit.h"
 #include "Settings.h"
@@ -9,7 +10,6 @@
 
 #include "ui_SettingsDialog.h"
 
-#include <QFileDialog>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,7 +97,7 @@ void SettingsDialog::onComboBoxLanguageActivated(int index)
 
 void SettingsDialog::onButtonBrowse()
 {
-    const QString dir = QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
+    const QString dir = CentredChooser::existingDirectory(nullptr, QString(), QString());
     if (dir.isEmpty())
         return;
     Settings().setSaveFileDirPath(dir);

@@ -10,6 +10,7 @@
 #include "MenuWidget.h"
 #include "MessageBoxCustom.h"
 #include "RegistrarLauncher.h"
+#include "ScreenGeometry.h"
 #include "ScreenRecordWidget.h"
 #include "SettingsDialog.h"
 #include "ThreeSecCountdown.h"
@@ -295,8 +296,14 @@ void StartBar::placeTrainingBar()
     const int direction = expandBar->showDirection;
     if (direction != ExpandBar::Show_left && direction != ExpandBar::Show_right)
         return;
-    trainingBar->move(trainingBarPos(direction, expandBar->x(), expandBar->width(), x(), y(), trainingBar->width(),
-                                     trainingBar->height()));
+    const QPoint wanted = trainingBarPos(direction, expandBar->x(), expandBar->width(), x(), y(), trainingBar->width(),
+                                         trainingBar->height());
+    // Above the bars, unless that reaches off the screen (the start bar at the top edge):
+    // then below them.
+    QRect bars = geometry();
+    if (expandBar->isVisible())
+        bars |= expandBar->geometry();
+    trainingBar->move(ScreenGeometry::placeOnScreen(trainingBar->size(), wanted, bars));
 }
 
 void StartBar::onShowTraining()

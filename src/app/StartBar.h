@@ -70,8 +70,9 @@ public:
     };
     RecordRoad road;
 
-    // Where the expand bar and the training tool bar go for the start bar at sx, sy (the
-    // expand bar at ex with width ew, the training bar tw x th), by direction.
+    // Where the training tool bar would go for the start bar at sx, sy (the expand bar at ex
+    // with width ew, the training bar tw x th), by direction: above the bars. Placed, it is kept
+    // on the screen (below the bars when there is no room above).
     static QPoint trainingBarPos(int direction, int ex, int ew, int sx, int sy, int tw, int th);
 
 signals:

@@ -7,6 +7,7 @@
 #include "NetworkManager.h"
 #include "ScreenGeometry.h"
 #include "WebBridge.h"
+#include "WindowLook.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -173,7 +174,12 @@ void WebView::onCreateDownloadInfo(QWebEngineDownloadItem *softdownload)
         const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
         const QString base = dot >= 0 ? suggested.left(suggested.size() - suffix.size() - 1) : suggested;
         const QString filter = suffix.isEmpty() ? QStringLiteral("File(*)") : QStringLiteral("File(*.%1)").arg(suffix);
-        chosen = QFileDialog::getSaveFileName(this, tr("Save as"), base, filter);
+        // Centred as every other window (the module can count only on what the cloud-disk
+        // window itself uses of the program).
+        QFileDialog dialog(this, tr("Save as"), base, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        WindowLook::centreWhenShown(&dialog);
+        chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
         downloadFilePath = chosen;
         if (chosen.isEmpty() || !item)
             return;

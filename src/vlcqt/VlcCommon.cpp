@@ -5,10 +5,12 @@
 
 QStringList VlcCommon::args()
 {
-    return {QStringLiteral("--intf=dummy"),      QStringLiteral("--no-media-library"),
-            QStringLiteral("--no-stats"),        QStringLiteral("--no-osd"),
-            QStringLiteral("--no-loop"),         QStringLiteral("--no-video-title-show"),
-            QStringLiteral("--drop-late-frames")};
+    // Pictures come through memory callbacks: libVLC needs no X connection of its own (its X
+    // modules would share the program's display with Qt's).
+    return {QStringLiteral("--intf=dummy"),       QStringLiteral("--no-media-library"),
+            QStringLiteral("--no-stats"),         QStringLiteral("--no-osd"),
+            QStringLiteral("--no-loop"),          QStringLiteral("--no-video-title-show"),
+            QStringLiteral("--drop-late-frames"), QStringLiteral("--no-xlib")};
 }
 
 bool VlcCommon::setPluginPath(const QString &path)

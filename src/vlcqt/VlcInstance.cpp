@@ -1,6 +1,7 @@
 #include "VlcInstance.h"
 
 #include "VlcCommon.h"
+#include "VlcLog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -25,6 +26,7 @@ VlcInstance::VlcInstance(const QStringList &args, QObject *parent)
     m_core = libvlc_new(int(argv.size()), argv.data());
     if (!m_core)
         qWarning() << "VlcInstance: libvlc could not start:" << libvlc_errmsg();
+    VlcLog::attach(m_core);
 }
 
 VlcInstance::~VlcInstance()

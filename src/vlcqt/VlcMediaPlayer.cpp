@@ -3,6 +3,7 @@
 #include "FfmpegStream.h"
 #include "VlcAudio.h"
 #include "VlcInstance.h"
+#include "VlcLog.h"
 #include "VlcMedia.h"
 #include "VlcVideoDelegate.h"
 
@@ -99,6 +100,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_length = 0;
     m_visibleWidth = 0;
     m_visibleHeight = 0;
+    m_pictureShown = false;
     m_errorText.clear();
     if (m_core)
         libvlc_media_player_set_media(m_core, media && !media->isStream() ? media->core() : nullptr);
@@ -241,6 +243,7 @@ void VlcMediaPlayer::showFrame(const QImage &frame)
 {
     if (m_state == Vlc::Paused)
         return;
+    m_pictureShown = true;
     m_lastFrame = frame;
     if (m_video)
         m_video->presentFrame(frame);
@@ -326,6 +329,13 @@ void VlcMediaPlayer::handleEvent(int type, qint64 value, float fvalue)
         emit stopped();
         break;
     case libvlc_MediaPlayerEndReached:
+        // Nothing was shown and nothing has a length: libVLC found nothing in it to play.
+        if (!m_pictureShown && length() <= 0) {
+            m_errorText = QStringLiteral("libvlc found nothing to play in the media");
+            setState(Vlc::Error);
+            emit error();
+            break;
+        }
         setState(Vlc::Ended);
         emit end();
         break;
@@ -359,10 +369,23 @@ void VlcMediaPlayer::handleEvent(int type, qint64 value, float fvalue)
     }
 }
 
+bool VlcMediaPlayer::isHardwareChroma(const char *chroma)
+{
+    // VA-API ("VAO" and a digit or "P") and VDPAU ("VDV" and "VDO" and a digit) surfaces.
+    return std::strncmp(chroma, "VAO", 3) == 0 || std::strncmp(chroma, "VDV", 3) == 0 ||
+           std::strncmp(chroma, "VDO", 3) == 0;
+}
+
 unsigned VlcMediaPlayer::formatCallback(void **opaque, char *chroma, unsigned *width, unsigned *height,
                                         unsigned *pitches, unsigned *lines)
 {
     auto *self = static_cast<VlcMediaPlayer *>(*opaque);
+    // Pictures in the graphics card cannot reach memory: libVLC would search in vain for a
+    // chain of converters to RV32. Refused, the decoder goes on to software pictures.
+    if (isHardwareChroma(chroma)) {
+        VlcLog::refusedHardwarePictures(chroma);
+        return 0;
+    }
     std::memcpy(chroma, "RV32", 4);
     self->m_width = *width;
     self->m_height = *height;

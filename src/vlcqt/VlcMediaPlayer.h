@@ -19,9 +19,10 @@ class VlcVideoDelegate;
 class FfmpegStream;
 
 // A media player: rtsp:// media play through the FFmpeg back end, every other media
-// through libvlc. Pictures arrive through video callbacks and go to the video delegate;
-// libvlc's events are queued to the player's thread (libvlc is never called from inside
-// its own callbacks), so every signal comes on the GUI thread.
+// through libvlc. Pictures arrive through video callbacks, as RV32 in memory, and go to the
+// video delegate; libvlc's events are queued to the player's thread (libvlc is never called
+// from inside its own callbacks), so every signal comes on the GUI thread. A media that ends
+// without a picture and without a length could not be played: error(), not end().
 class VlcMediaPlayer : public QObject
 {
     Q_OBJECT
@@ -57,6 +58,8 @@ public:
     // Live streams: source wall-clock time (us since the epoch) of the last picture shown,
     // when the sender reports it; else 0.
     qint64 frameSourceTimeUs() const;
+    // A picture format of libVLC's (four characters) whose pictures stay in the graphics card.
+    static bool isHardwareChroma(const char *chroma);
 
 signals:
     void opening();
@@ -100,6 +103,8 @@ private:
     QString m_errorText;
     std::atomic<int> m_generation{0};
     bool m_stopAsked = false;
+    // A picture of the media opened last was shown.
+    bool m_pictureShown = false;
 
     // The picture's visible size (read on the GUI thread once the video output exists):
     // libvlc stretches it over the decoder's whole, aligned buffer, so the display

@@ -47,38 +47,11 @@ void MenuWidget::setAnchor(const QRect &anchor)
     keepInsideScreen();
 }
 
-QPoint MenuWidget::placeInScreen(const QRect &screen, const QSize &size, const QPoint &wanted, const QRect &anchor)
-{
-    const auto inside = [&](const QPoint &at) { return screen.contains(QRect(at, size)); };
-    // Pushed inside, the top-left corner first when the menu is larger than the screen.
-    const auto pushed = [&](QPoint at) {
-        at.setX(qMax(screen.left(), qMin(at.x(), screen.right() - size.width() + 1)));
-        at.setY(qMax(screen.top(), qMin(at.y(), screen.bottom() - size.height() + 1)));
-        return at;
-    };
-    // Only sideways off the screen (or no anchor): pushed in, it stays clear of the anchor.
-    const QPoint p = pushed(wanted);
-    if (anchor.isEmpty() || p.y() == wanted.y())
-        return p;
-    const QPoint candidates[] = {
-        {p.x(), anchor.bottom() + 1},
-        {p.x(), anchor.top() - size.height()},
-        {anchor.right() + 1, p.y()},
-        {anchor.left() - size.width(), p.y()},
-    };
-    for (const QPoint &c : candidates) {
-        if (inside(c))
-            return c;
-    }
-    return p;
-}
-
 void MenuWidget::keepInsideScreen()
 {
-    const QRect screen = ScreenGeometry::primaryScreenGeometry();
-    if (!isVisible() || !screen.isValid())
+    if (!isVisible() || !ScreenGeometry::primaryScreenAvailableGeometry().isValid())
         return;
-    const QPoint place = placeInScreen(screen, size(), pos(), m_anchor);
+    const QPoint place = ScreenGeometry::placeOnScreen(size(), pos(), m_anchor);
     // The move comes back here once, already inside.
     if (place != pos())
         move(place);

@@ -21,13 +21,8 @@ public:
                  const QKeySequence &shortcut = QKeySequence());
 
     // The button the menu opens from, on the screen: a place that would reach off the screen
-    // gives way to one below, above or beside it rather than over it.
+    // gives way to one below, above or beside it rather than over it (ScreenGeometry::placeOnScreen).
     void setAnchor(const QRect &anchor);
-    // Where a menu of size goes inside screen when its caller puts it at wanted (its top-left
-    // corner): wanted pushed inside the screen when it reaches off only at a side or there is no
-    // anchor (an empty one); otherwise below the anchor, else above it, else beside it (right,
-    // then left), the first that fits.
-    static QPoint placeInScreen(const QRect &screen, const QSize &size, const QPoint &wanted, const QRect &anchor);
 
 protected:
     bool event(QEvent *e) override;

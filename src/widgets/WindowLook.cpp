@@ -16,6 +16,7 @@
 namespace {
 const char *const kShapedProperty = "_brasko_shaped";
 const char *const kShapingProperty = "_brasko_shaping";
+const char *const kCentredProperty = "_brasko_centred";
 
 // Keeps a window's mask on its painted shape. At show the layout is done and the shape is taken
 // at once, before the window is mapped; a resize, style or layout change is seen here before
@@ -152,4 +153,33 @@ void WindowLook::centreOnScreen(QWidget *window)
     if (!window || !ScreenGeometry::primaryScreenAvailableGeometry().isValid())
         return;
     window->move(ScreenGeometry::centredOnScreen(window->frameGeometry().size()));
+}
+
+namespace {
+// Centres its window at each show: the show event comes after a dialog has taken its size and
+// placed itself, and before the window is mapped.
+class ShowCentrer : public QObject
+{
+public:
+    explicit ShowCentrer(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            WindowLook::centreOnScreen(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+} // namespace
+
+void WindowLook::centreWhenShown(QWidget *window)
+{
+    if (!window || window->property(kCentredProperty).toBool())
+        return;
+    window->setProperty(kCentredProperty, true);
+    new ShowCentrer(window);
 }

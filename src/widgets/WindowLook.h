@@ -35,4 +35,7 @@ public:
 
     // Centres a window the window system would otherwise leave at the screen's corner.
     static void centreOnScreen(QWidget *window);
+    // The same at each show, once the window has its size: for windows sized only when shown
+    // (the choosers), which a dialog would otherwise put off the centre by a frame it guesses.
+    static void centreWhenShown(QWidget *window);
 };

@@ -87,9 +87,7 @@ void TestRegmora::cleanup()
 QString TestRegmora::writeTool(const QString &body)
 {
     const QString path = m_app->filePath(QStringLiteral("elevate.sh"));
-    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n%2\n")
-                               .arg(m_app->filePath(QStringLiteral("elevate.args")), body);
-    writeFile(path, script.toUtf8());
+    writeFile(path, recordingScript(m_app->filePath(QStringLiteral("elevate.args")), body));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }

@@ -127,9 +127,13 @@ QWidget *downloadTip()
     return nullptr;
 }
 
+// Where the X server showed the last save dialog.
+QRect g_saveDialogPlace;
+
 // Answers the next save dialog with path (an empty path cancels it).
 void answerSaveDialog(const QString &path)
 {
+    g_saveDialogPlace = QRect();
     auto *timer = new QTimer;
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, [timer, path] {
@@ -138,6 +142,9 @@ void answerSaveDialog(const QString &path)
             return;
         timer->stop();
         timer->deleteLater();
+        XWindowTree x;
+        if (waitUntil([&] { return x.isViewable(dialog); }, 5000))
+            g_saveDialogPlace = x.geometry(dialog);
         if (path.isEmpty()) {
             dialog->reject();
         } else {
@@ -700,6 +707,14 @@ void TestCloudDisk::download()
     answerSaveDialog(target);
     js(QStringLiteral("document.getElementById('download').click();"));
     QVERIFY(waitUntil([] { return downloadTip() != nullptr; }, 20000));
+    // "Save as" stood in the middle of the screen, as every other window.
+    const QPoint saveOff = g_saveDialogPlace.center() - QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY2(!g_saveDialogPlace.isEmpty() && qAbs(saveOff.x()) <= 1 && qAbs(saveOff.y()) <= 1,
+             qPrintable(QStringLiteral("save as at %1,%2 %3x%4")
+                            .arg(g_saveDialogPlace.x())
+                            .arg(g_saveDialogPlace.y())
+                            .arg(g_saveDialogPlace.width())
+                            .arg(g_saveDialogPlace.height())));
     auto *text = child<QLabel>(downloadTip(), "downloadTipText");
     QCOMPARE(downloadTip()->size(), QSize(580, 70));
     // In the middle of the screen, where the X server shows it (not at the corner where a server

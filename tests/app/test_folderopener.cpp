@@ -79,8 +79,7 @@ void TestFolderOpener::cleanup()
 void TestFolderOpener::writeOpener(const QString &body)
 {
     const QString path = m_dir->filePath(QStringLiteral("bin/xdg-open"));
-    QVERIFY(
-        writeFile(path, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n%2\n").arg(opened(), body).toUtf8()));
+    QVERIFY(writeFile(path, recordingScript(opened(), body)));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 

@@ -9,18 +9,23 @@
 #include "Globals.h"
 #include "MainWidget.h"
 #include "MenuWidget.h"
+#include "ScreenGeometry.h"
 #include "ScreenRecordWidget.h"
 #include "Screenshots.h"
 #include "SecBar.h"
+#include "Settings.h"
 #include "StartBar.h"
 #include "TestSupport.h"
 #include "TouchButton.h"
 #include "TrainingBar.h"
+#include "XWindowTree.h"
 
 #include <QDate>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStyleHints>
 #include <QToolButton>
 #include <QtTest>
@@ -86,6 +91,8 @@ private slots:
     void deskMenu_data();
     void deskMenu();
     void trainingBar();
+    void windowsStayOnScreen_data();
+    void windowsStayOnScreen();
     void whiteboardRecordButton();
     void chineseTexts();
     void minimizeSwitchesToTheWhiteboard();
@@ -198,22 +205,31 @@ void TestStartBar::dragSteps_data()
     QTest::addColumn<QList<QPoint>>("positions"); // the bar after each move
     QTest::addColumn<QPoint>("expand");           // the expand bar after the last move
     QTest::addColumn<int>("direction");
+    QTest::addColumn<QPoint>("training"); // the training tool bar (420 x 86) after the last move
     const int right = ExpandBar::Show_right, left = ExpandBar::Show_left;
     QTest::newRow("up and left") << QPoint(870, 971) << false << QList<QPoint>{{-100, -50}, {-20, 0}}
-                                 << QList<QPoint>{{770, 921}, {750, 921}} << QPoint(880, 931) << right;
+                                 << QList<QPoint>{{770, 921}, {750, 921}} << QPoint(880, 931) << right
+                                 << QPoint(880 + 15 + 35 - 210, 921 - 86);
     // The bottom edge: 1080 - 108 = 972 is the lowest top; the lost travel is not caught up.
-    QTest::newRow("refused at the bottom")
-        << QPoint(870, 971) << false << QList<QPoint>{{0, 1}, {0, 50}, {0, -50}}
-        << QList<QPoint>{{870, 972}, {870, 972}, {870, 922}} << QPoint(1000, 932) << right;
+    QTest::newRow("refused at the bottom") << QPoint(870, 971) << false << QList<QPoint>{{0, 1}, {0, 50}, {0, -50}}
+                                           << QList<QPoint>{{870, 972}, {870, 972}, {870, 922}} << QPoint(1000, 932)
+                                           << right << QPoint(1000 + 15 + 35 - 210, 922 - 86);
+    // The training bar would start 25 px left of the screen: pushed in.
     QTest::newRow("refused at the left") << QPoint(10, 500) << false << QList<QPoint>{{-10, 0}, {-1, 0}, {5, 0}}
-                                         << QList<QPoint>{{0, 500}, {0, 500}, {5, 500}} << QPoint(135, 510) << right;
+                                         << QList<QPoint>{{0, 500}, {0, 500}, {5, 500}} << QPoint(135, 510) << right
+                                         << QPoint(0, 414);
+    // No room above the start bar: below it.
     QTest::newRow("refused at the top") << QPoint(600, 3) << false << QList<QPoint>{{0, -3}, {0, -4}}
-                                        << QList<QPoint>{{600, 0}, {600, 0}} << QPoint(730, 10) << right;
+                                        << QList<QPoint>{{600, 0}, {600, 0}} << QPoint(730, 10) << right
+                                        << QPoint(730 + 15 + 35 - 210, 108);
+    // The training bar would end past the right edge: pushed in.
     QTest::newRow("right edge, expand bar hidden")
         << QPoint(1700, 500) << false << QList<QPoint>{{40, 0}, {1, 0}} << QList<QPoint>{{1740, 500}, {1740, 500}}
-        << QPoint(1740 + 102, 510) << left; // the left offset of 3 buttons
-    QTest::newRow("right edge, expand bar open") << QPoint(1700, 500) << true << QList<QPoint>{{40, 0}}
-                                                 << QList<QPoint>{{1740, 500}} << QPoint(1740 - 200 + 50, 510) << left;
+        << QPoint(1740 + 102, 510) << left // the left offset of 3 buttons
+        << QPoint(1920 - 420, 414);
+    QTest::newRow("right edge, expand bar open")
+        << QPoint(1700, 500) << true << QList<QPoint>{{40, 0}} << QList<QPoint>{{1740, 500}}
+        << QPoint(1740 - 200 + 50, 510) << left << QPoint(1920 - 420, 414);
 }
 
 void TestStartBar::dragSteps()
@@ -224,6 +240,7 @@ void TestStartBar::dragSteps()
     QFETCH(QList<QPoint>, positions);
     QFETCH(QPoint, expand);
     QFETCH(int, direction);
+    QFETCH(QPoint, training);
     StartBar bar;
     bar.expandBar->realCameraPresent = [] { return false; };
     bar.homePos = start;
@@ -249,10 +266,9 @@ void TestStartBar::dragSteps()
     QCOMPARE(bar.expandBar->pos(), expand);
     QCOMPARE(bar.expandBar->anchorX, expand.x());
     QCOMPARE(int(bar.expandBar->showDirection), direction);
-    // The training tool bar follows, shown or not.
-    QCOMPARE(bar.trainingBar->pos(),
-             StartBar::trainingBarPos(direction, expand.x(), bar.expandBar->width(), positions.last().x(),
-                                      positions.last().y(), bar.trainingBar->width(), bar.trainingBar->height()));
+    // The training tool bar follows, shown or not, on the screen.
+    QCOMPARE(bar.trainingBar->size(), QSize(420, 86));
+    QCOMPARE(bar.trainingBar->pos(), training);
     // A move without a press drags nothing.
     sendMouse(&bar, QEvent::MouseMove, pointer + QPoint(-30, -30), Qt::NoButton);
     QCOMPARE(bar.pos(), positions.last());
@@ -473,6 +489,92 @@ void TestStartBar::trainingBar()
     QVERIFY(xClick(centreOf(m_bar->toolButtonDesktopStart), {"click", "1"}));
     QVERIFY(waitUntil([&] { return !training->isVisible(); }, 2000));
     QVERIFY(!training->barVisible);
+}
+
+void TestStartBar::windowsStayOnScreen_data()
+{
+    QTest::addColumn<QPoint>("place"); // of the start bar, dragged there through the X server
+    QTest::newRow("top edge") << QPoint(870, 0);
+    QTest::newRow("bottom edge") << QPoint(870, 972);
+    QTest::newRow("left edge") << QPoint(0, 500);
+    QTest::newRow("right edge") << QPoint(1740, 500);
+    QTest::newRow("top left corner") << QPoint(0, 0);
+    QTest::newRow("top right corner") << QPoint(1740, 0);
+    QTest::newRow("bottom left corner") << QPoint(0, 972);
+    QTest::newRow("bottom right corner") << QPoint(1740, 972);
+}
+
+// Wherever the start bar is dragged, the windows it opens stand on the screen, as the X server
+// places them: the expand bar, the training tool bar (clear of the start bar) and the desk menu
+// (clear of the start button).
+void TestStartBar::windowsStayOnScreen()
+{
+    QFETCH(QPoint, place);
+    Settings settings;
+    settings.setAppTraining(true);
+    settings.setTrainingIP(QStringLiteral("127.0.0.9"));
+    const auto restore = qScopeGuard([&settings] {
+        settings.setAppTraining(false);
+        settings.setTrainingIP(QString());
+    });
+    backToDesk();
+    TouchButton *trainingButton = m_bar->expandBar->toolButtonTraining;
+    QVERIFY(trainingButton->isVisible());
+
+    // The drag: pressed on the start button, moved in steps that stay on the screen.
+    const QPoint from = centreOf(m_bar->toolButtonDesktopStart);
+    const QPoint travel = place - m_bar->pos();
+    QStringList drag{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.05", "mousedown",
+                     "1"};
+    for (int i = 1; i <= 4; ++i) {
+        drag << "mousemove" << QString::number(from.x() + travel.x() * i / 4)
+             << QString::number(from.y() + travel.y() * i / 4) << "sleep"
+             << "0.05";
+    }
+    drag << "mouseup"
+         << "1";
+    QVERIFY(runXdotool(drag));
+    QVERIFY(waitUntil([&] { return m_bar->pos() == place && !m_bar->isDragging; }, 5000));
+    QTest::qWait(400); // a release is no click once the bar moved
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    XWindowTree x;
+    const QRect start = x.geometry(m_bar);
+    QCOMPARE(start.topLeft(), place);
+    QVERIFY(m_bar->expandBar->isVisible());
+    const QRect expand = x.geometry(m_bar->expandBar);
+    QVERIFY2(screen.contains(expand), qPrintable(QStringLiteral("expand bar at %1,%2 %3x%4")
+                                                     .arg(expand.x())
+                                                     .arg(expand.y())
+                                                     .arg(expand.width())
+                                                     .arg(expand.height())));
+
+    QVERIFY(xClick(centreOf(trainingButton), {"click", "1"}));
+    TrainingBar *training = m_bar->trainingBar;
+    QVERIFY(waitUntil([&] { return training->isVisible() && x.isViewable(training); }, 3000));
+    const QRect bar = x.geometry(training);
+    QCOMPARE(bar.size(), QSize(420, 86));
+    QVERIFY2(screen.contains(bar), qPrintable(QStringLiteral("training bar at %1,%2").arg(bar.x()).arg(bar.y())));
+    QVERIFY(!bar.intersects(start));
+    // What the X server shows around the bars.
+    const QRect shot = (start | expand | bar).adjusted(-40, -40, 40, 40) & screen;
+    QDir().mkpath(binDir() + QStringLiteral("/screenshots"));
+    QVERIFY(QGuiApplication::primaryScreen()
+                ->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height())
+                .save(binDir() + QStringLiteral("/screenshots/startbar_windows_%1.png")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'))));
+    QVERIFY(xClick(centreOf(trainingButton), {"click", "1"}));
+    QVERIFY(waitUntil([&] { return !training->isVisible(); }, 3000));
+
+    QVERIFY(xClick(centreOf(m_bar->toolButtonDesktopStart), {"click", "3"}));
+    QVERIFY(waitUntil([] { return openMenu() != nullptr && openMenu()->isVisible(); }, 3000));
+    MenuWidget *menu = openMenu();
+    QVERIFY(waitUntil([&] { return x.isViewable(menu); }, 3000));
+    const QRect shown = x.geometry(menu);
+    const QRect button(m_bar->toolButtonDesktopStart->mapToGlobal(QPoint(0, 0)), m_bar->toolButtonDesktopStart->size());
+    QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("menu at %1,%2").arg(shown.x()).arg(shown.y())));
+    QVERIFY(!shown.intersects(button));
+    menu->close();
 }
 
 // The whiteboard's record button asks the start bar for a recording; while it runs the button is

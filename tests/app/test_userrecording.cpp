@@ -61,11 +61,8 @@ void TestUserRecording::recordsForHimself()
     QVERIFY(writeUnreachableDeployment(appDir));
     // The stand-ins: an elevation tool that no polkit answers, and the desktop's opener.
     const QString elevate = tools + QStringLiteral("/pkexec");
-    QVERIFY(writeFile(
-        elevate,
-        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/elevate.args'\nexit 127\n").arg(home).toUtf8()));
-    QVERIFY(writeFile(tools + QStringLiteral("/xdg-open"),
-                      QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/opened'\n").arg(home).toUtf8()));
+    QVERIFY(writeFile(elevate, recordingScript(home + QStringLiteral("/elevate.args"), QStringLiteral("exit 127"))));
+    QVERIFY(writeFile(tools + QStringLiteral("/xdg-open"), recordingScript(home + QStringLiteral("/opened"))));
     for (const QString &tool : {elevate, tools + QStringLiteral("/xdg-open")})
         QVERIFY(chmod(QFile::encodeName(tool).constData(), 0755) == 0);
     QVERIFY(OtherUser::give(home));

@@ -55,6 +55,7 @@
 #include "WebEngineView.h"
 #include "WidgetTestSupport.h"
 #include "WindowLook.h"
+#include "XWindowTree.h"
 #include "XvfbProcess.h"
 
 #include <QAbstractButton>
@@ -442,6 +443,8 @@ private slots:
     void boardWindows_data();
     void boardWindows();
     void pictureChooser();
+    void choosersAreCentred_data();
+    void choosersAreCentred();
     void annotationPenBar();
     void cameraBar();
     void trainingControls();
@@ -869,6 +872,56 @@ void TestWindowLook::pictureChooser()
     });
     m_main->boardView->onPixmap();
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void TestWindowLook::choosersAreCentred_data()
+{
+    QTest::addColumn<QString>("chooser");
+    QTest::newRow("picture chooser") << "picture";
+    QTest::newRow("board file chooser") << "board file";
+    QTest::newRow("save folder chooser") << "folder";
+    QTest::newRow("pen colour chooser") << "colour";
+}
+
+// The choosers stand in the middle of the screen, as the X server places them, as every other
+// window of the program does.
+void TestWindowLook::choosersAreCentred()
+{
+    QFETCH(QString, chooser);
+    loadLanguage(false);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    SettingsDialog settings;
+    QRect placed;
+    QString name;
+    whenModal([&](QWidget *w) {
+        name = QString::fromLatin1(w->metaObject()->className());
+        XWindowTree x;
+        if (waitUntil([&] { return x.isViewable(w); }, 5000))
+            placed = x.geometry(w);
+        lookProblems({w}, QStringLiteral("chooser_") + QString(chooser).replace(' ', '_'));
+        w->close();
+    });
+    if (chooser == QLatin1String("picture"))
+        m_main->boardView->onPixmap();
+    else if (chooser == QLatin1String("board file"))
+        m_main->boardView->onOpenBoardFile();
+    else if (chooser == QLatin1String("folder"))
+        settings.onButtonBrowse();
+    else
+        m_main->boardView->penSettingsBar->onButtonMoreColor();
+    QVERIFY2(!placed.isEmpty(), "no chooser shown");
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint off = placed.center() - screen.center();
+    QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+             qPrintable(QStringLiteral("%1 %2x%3 at %4,%5: %6,%7 off the centre")
+                            .arg(name)
+                            .arg(placed.width())
+                            .arg(placed.height())
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(off.x())
+                            .arg(off.y())));
 }
 
 // The annotation's pen bar over the desktop's picture that the annotation shows.

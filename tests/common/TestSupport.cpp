@@ -170,6 +170,13 @@ bool writeServiceDeployment(const QString &appDir, const QString &storageUrl, co
     return ini.status() == QSettings::NoError;
 }
 
+QByteArray recordingScript(const QString &record, const QString &body)
+{
+    return QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv -f '%1.part' '%1'\n%2\n")
+        .arg(record, body)
+        .toUtf8();
+}
+
 bool runXdotool(const QStringList &args)
 {
     QProcess p;

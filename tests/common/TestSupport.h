@@ -54,6 +54,10 @@ bool writeUnreachableDeployment(const QString &appDir);
 // addresses stay unreachable.
 bool writeServiceDeployment(const QString &appDir, const QString &storageUrl, const QString &keyId,
                             const QString &keySecret, const QString &webUrl);
+// The shell script of a stand-in program: it writes its arguments, one a line, to record, then
+// runs body. The record is written under another name and then renamed: whoever sees it sees
+// all of it.
+QByteArray recordingScript(const QString &record, const QString &body = QString());
 // Runs xdotool with args (real input through the X server); true when it succeeded.
 bool runXdotool(const QStringList &args);
 // Runs the openssl command line (keys and signatures for tests); true when it succeeded.

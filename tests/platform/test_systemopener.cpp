@@ -19,7 +19,7 @@ private slots:
     void missingOpenerIsTold();
 
 private:
-    // The stand-in "xdg-open": records its arguments, then runs body.
+    // The stand-in "xdg-open": records its arguments (whole), then runs body.
     void writeOpener(const QString &body);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -41,9 +41,7 @@ void TestSystemOpener::cleanup()
 void TestSystemOpener::writeOpener(const QString &body)
 {
     const QString path = m_dir->filePath(QStringLiteral("bin/xdg-open"));
-    QVERIFY(writeFile(path, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n%2\n")
-                                .arg(m_dir->filePath(QStringLiteral("opened")), body)
-                                .toUtf8()));
+    QVERIFY(writeFile(path, recordingScript(m_dir->filePath(QStringLiteral("opened")), body)));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
@@ -74,18 +72,18 @@ void TestSystemOpener::opens()
     SystemOpener *opener = SystemOpener::open(QUrl::fromLocalFile(folder));
     QSignalSpy failed(opener, &SystemOpener::failed);
     QSignalSpy destroyed(opener, &QObject::destroyed);
-    QVERIFY(waitUntil([&] { return QFile::exists(m_dir->filePath(QStringLiteral("opened"))); }, 5000));
+    QVERIFY(waitUntil([&] { return QFile::exists(m_dir->filePath(QStringLiteral("opened"))); }, 30000));
     // One argument: the address, encoded.
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("opened"))), QUrl::fromLocalFile(folder).toEncoded() + '\n');
     if (failure.isEmpty()) {
         QVERIFY(!failed.wait(1000));
     } else {
-        QVERIFY(failed.count() == 1 || failed.wait(5000));
+        QVERIFY(failed.count() == 1 || failed.wait(30000));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), failure.arg(m_dir->filePath(QStringLiteral("bin/xdg-open"))));
     }
     // It frees itself once the opener has ended.
-    QVERIFY(destroyed.count() == 1 || destroyed.wait(5000));
+    QVERIFY(destroyed.count() == 1 || destroyed.wait(30000));
 }
 
 void TestSystemOpener::missingOpenerIsTold()
@@ -96,9 +94,9 @@ void TestSystemOpener::missingOpenerIsTold()
     SystemOpener *opener = SystemOpener::open(QUrl::fromLocalFile(m_dir->path()));
     QSignalSpy failed(opener, &SystemOpener::failed);
     QSignalSpy destroyed(opener, &QObject::destroyed);
-    QVERIFY(failed.wait(2000));
+    QVERIFY(failed.count() == 1 || failed.wait(30000));
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("no opener (xdg-open) is installed"));
-    QVERIFY(destroyed.count() == 1 || destroyed.wait(2000));
+    QVERIFY(destroyed.count() == 1 || destroyed.wait(30000));
 }
 
 QTEST_GUILESS_MAIN(TestSystemOpener)

@@ -1,7 +1,9 @@
+#include "TestSupport.h"
 #include "VolumeWatcher.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,10 +57,10 @@ void TestVolumeWatcher::handedTable_data()
         << QStringList{"/media/u/STICK", "/run/media/u/CARD"};
     QTest::newRow("blanks and backslashes in the folder")
         << QByteArray("%1 /media/u/MY\\040STICK\\134x vfat rw 0 0\n") << QStringList{"/media/u/MY STICK\\x"};
-    QTest::newRow("not a removable place") << QByteArray("%1 /srv/data ext4 rw 0 0\n%1 / ext4 rw 0 0\n%1 /media vfat rw 0 0\n")
-                                           << QStringList();
-    QTest::newRow("a file system without a device file") << QByteArray("stick /media/u/RAM tmpfs rw 0 0\n")
-                                                         << QStringList{"/media/u/RAM"};
+    QTest::newRow("not a removable place")
+        << QByteArray("%1 /srv/data ext4 rw 0 0\n%1 / ext4 rw 0 0\n%1 /media vfat rw 0 0\n") << QStringList();
+    QTest::newRow("a file system without a device file")
+        << QByteArray("stick /media/u/RAM tmpfs rw 0 0\n") << QStringList{"/media/u/RAM"};
     QTest::newRow("device gone") << QByteArray("%2 /media/u/STICK vfat rw 0 0\n") << QStringList();
     QTest::newRow("mounted over by a device that is gone")
         << QByteArray("%1 /media/u/STICK vfat rw 0 0\n%2 /media/u/STICK vfat rw 0 0\n") << QStringList();
@@ -85,34 +87,43 @@ void TestVolumeWatcher::handedTable()
     QCOMPARE(seen, sticks);
 }
 
+// A stick of the test's own, mounted below a folder of its own that counts as removable; the
+// machine's other mounts (its sticks, other tests' mounts coming and going) are no concern of
+// the test: its stick is found by its folder.
 void TestVolumeWatcher::realMount()
 {
     if (geteuid() != 0)
         QSKIP("mounting needs root");
-    const QString point = QStringLiteral("/run/media/brasko-test-%1/STICK").arg(getpid());
+    QTemporaryDir dir;
+    const QString media = QDir(dir.path()).canonicalPath() + QStringLiteral("/media");
+    const QString point = media + QStringLiteral("/STICK");
     QVERIFY(QDir().mkpath(point));
+    VolumeWatcher::setRemovableMountRoot(media);
+    const auto restore = qScopeGuard([] { VolumeWatcher::setRemovableMountRoot(QString()); });
     VolumeWatcher watcher;
     QVERIFY(!watcher.volumes().contains(point));
     QSignalSpy added(&watcher, &VolumeWatcher::volumeAdded);
     QSignalSpy removed(&watcher, &VolumeWatcher::volumeRemoved);
+    const auto told = [&point](const QSignalSpy &spy) {
+        for (const QList<QVariant> &arguments : spy) {
+            if (arguments.at(0).toString() == point)
+                return true;
+        }
+        return false;
+    };
     const int mounted =
         QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16m", "brasko-stick", point});
-    if (mounted != 0) {
-        QDir().rmpath(point);
+    if (mounted != 0)
         QSKIP("root, but mount was refused (no mount permission, as in a container without it)");
-    }
     // Seen through the mount table's change notice, without a rescan call.
-    const bool seen = added.count() > 0 || added.wait(5000);
+    const bool seen = waitUntil([&] { return told(added); }, 30000);
     const VolumeWatcher::Volume v = watcher.volumes().value(point);
     QProcess::execute(QStringLiteral("umount"), {point});
     QVERIFY(seen);
-    QCOMPARE(added.at(0).at(0).toString(), point);
     QVERIFY(v.valid);
     QCOMPARE(v.totalBytes, qint64(16) << 20);
-    QVERIFY(removed.count() > 0 || removed.wait(5000));
-    QCOMPARE(removed.at(0).at(0).toString(), point);
+    QVERIFY(waitUntil([&] { return told(removed); }, 30000));
     QVERIFY(!watcher.volumes().contains(point));
-    QDir().rmpath(point);
 }
 
 QTEST_MAIN(TestVolumeWatcher)

@@ -17,13 +17,18 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
+#include <utility>
 
 // The live tile, the recording player and the progress ball against the device stand-in.
 class TestTrainingPlayers : public QObject
@@ -44,6 +49,10 @@ private slots:
     void recordPlayerRealInput();
     void screenshots_data();
     void screenshots();
+    void deviceFilesPlayWithoutLibvlcErrors_data();
+    void deviceFilesPlayWithoutLibvlcErrors();
+    void unplayableFileIsTold_data();
+    void unplayableFileIsTold();
 
 private:
     std::unique_ptr<TestAppDir> m_dir;
@@ -86,6 +95,50 @@ void TestTrainingPlayers::initTestCase()
               QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"),
               QStringLiteral("yuv420p"), m_dir->filePath(QStringLiteral("files/rec/six.mp4"))});
     QVERIFY(ff.waitForFinished(60000) && ff.exitCode() == 0);
+    // Files as the device records them: full HD H.264 with AAC sound, and a camera's 720p in
+    // full range; two seconds each.
+    const struct
+    {
+        const char *name;
+        const char *size;
+        const char *format;
+    } recordings[] = {{"hd.mp4", "1920x1080", "yuv420p"}, {"camera.mp4", "1280x720", "yuvj420p"}};
+    for (const auto &r : recordings) {
+        QProcess make;
+        make.start(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"),
+                    QStringLiteral("-y"),
+                    QStringLiteral("-loglevel"),
+                    QStringLiteral("error"),
+                    QStringLiteral("-f"),
+                    QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=%1:rate=25:duration=2").arg(QLatin1String(r.size)),
+                    QStringLiteral("-f"),
+                    QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"),
+                    QStringLiteral("-c:a"),
+                    QStringLiteral("aac"),
+                    QStringLiteral("-c:v"),
+                    QStringLiteral("libx264"),
+                    QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"),
+                    QStringLiteral("-g"),
+                    QStringLiteral("25"),
+                    QStringLiteral("-pix_fmt"),
+                    QLatin1String(r.format),
+                    m_dir->filePath(QStringLiteral("files/rec/") + QLatin1String(r.name))});
+        QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+    }
+    // Files that cannot be played: bytes that are no video, and a recording cut off before its
+    // index (an MP4 keeps it at its end).
+    QByteArray noise(100000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + i / 13) & 0xff);
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("files/rec/noise.mp4")), noise));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("files/rec/cut.mp4")),
+                      readFile(m_dir->filePath(QStringLiteral("files/rec/six.mp4"))).left(20000)));
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_dir->filePath(QStringLiteral("files")), true), qPrintable(m_device->output()));
     QVERIFY(Settings().storeTrainingIP(m_device->address()));
@@ -454,6 +507,149 @@ void TestTrainingPlayers::screenshots()
         player.stop();
     }
     QCoreApplication::removeTranslator(&translator);
+}
+
+namespace {
+
+// What the process writes to its error output (fd 2) while it lives: libVLC writes its errors
+// there when nobody takes them.
+class ErrorOutput
+{
+public:
+    ErrorOutput()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file.open();
+        ::dup2(m_file.handle(), 2);
+    }
+    ~ErrorOutput() { restore(); }
+    // The text written, given back to the real error output too.
+    QByteArray restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_text = m_file.readAll();
+            std::fwrite(m_text.constData(), 1, size_t(m_text.size()), stderr);
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QByteArray m_text;
+};
+
+// libVLC's error lines: as its own console logger writes them, and as the program's log has them.
+QStringList libvlcErrors(const QByteArray &errorOutput, const QByteArray &log)
+{
+    static const QRegularExpression console(QStringLiteral("^\\[[0-9a-f]+\\] .* error: .*$"),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression logged(QStringLiteral("^.* libvlc (\\S+: .*|: \\d+ more errors.*)$"),
+                                           QRegularExpression::MultilineOption);
+    QStringList found;
+    for (const auto &[text, pattern] : {std::make_pair(errorOutput, &console), std::make_pair(log, &logged)}) {
+        auto it = pattern->globalMatch(QString::fromUtf8(text));
+        while (it.hasNext())
+            found << it.next().captured(0);
+    }
+    return found;
+}
+
+} // namespace
+
+void TestTrainingPlayers::deviceFilesPlayWithoutLibvlcErrors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("full HD with sound") << "hd.mp4";
+    QTest::newRow("camera 720p, full range") << "camera.mp4";
+    QTest::newRow("small, size not of whole blocks") << "six.mp4";
+}
+
+// The device's files play to their end and libVLC has nothing to complain of: the player asks
+// only for what a memory output can take.
+void TestTrainingPlayers::deviceFilesPlayWithoutLibvlcErrors()
+{
+    QFETCH(QString, file);
+    const int logStart = appLog(m_dir->path()).size();
+    ErrorOutput errors;
+    {
+        VLCRecordPlayer player;
+        player.setGeometry(50, 50, 874, 576);
+        player.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        player.setUrl(QStringLiteral("http://%1:9090/rec/%2").arg(m_device->address(), file));
+        QVERIFY(player.play());
+        double lit = 0;
+        QVERIFY(waitUntil(
+            [&] {
+                lit = qMax(lit, litShare(player.videoWidget()->currentFrame()));
+                return player.isEnded();
+            },
+            30000));
+        QVERIFY2(lit > 0.05, "no picture was shown");
+        QVERIFY(!player.messageLabel()->isVisible());
+        player.stop();
+    }
+    const QStringList found = libvlcErrors(errors.restore(), appLog(m_dir->path()).mid(logStart));
+    QVERIFY2(found.isEmpty(),
+             qPrintable(QStringLiteral("%1 lines, the first: %2").arg(found.size()).arg(found.value(0))));
+}
+
+void TestTrainingPlayers::unplayableFileIsTold_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("no video") << "noise.mp4";
+    QTest::newRow("cut before its index") << "cut.mp4";
+    QTest::newRow("not on the device") << "gone.mp4";
+}
+
+// A file that cannot be played is told over the video, in both languages; the control bar
+// stays at hand, and play tries again.
+void TestTrainingPlayers::unplayableFileIsTold()
+{
+    QFETCH(QString, file);
+    const QList<std::pair<QString, QString>> languages{
+        {QStringLiteral(":/resources/languages/bk_EN.qm"), QStringLiteral("This video cannot be played.")},
+        {QStringLiteral(":/resources/languages/bk_CN.qm"), QString::fromUtf8("该视频无法播放。")}};
+    for (const auto &[catalogue, text] : languages) {
+        QTranslator translator;
+        QVERIFY(translator.load(catalogue));
+        QCoreApplication::installTranslator(&translator);
+        QCursor::setPos(0, 0);
+        VLCRecordPlayer player;
+        player.setGeometry(50, 50, 874, 576);
+        player.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&player));
+        player.setUrl(QStringLiteral("http://%1:9090/rec/%2").arg(m_device->address(), file));
+        QVERIFY(player.play());
+        QVERIFY(waitUntil([&] { return player.messageLabel()->isVisible(); }, 15000));
+        QCOMPARE(player.messageLabel()->text(), text);
+        QVERIFY(player.videoWidget()->geometry().contains(player.messageLabel()->geometry()));
+        QVERIFY(player.controlBar()->isVisible());
+        QCOMPARE(player.timeLabel()->text(), QStringLiteral("00:00/00:00"));
+        QVERIFY(!player.replayWindow()->isVisible());
+        QTest::qWait(300);
+        // The play button offers to try again.
+        QCOMPARE(iconImage(player.playButton()->icon()),
+                 iconImage(QIcon(QStringLiteral(":/resources/images/video/animationList/play4.png"))));
+        QVERIFY(keepScreenArea(
+            QRect(player.mapToGlobal(QPoint(0, 0)), player.size()),
+            QStringLiteral("record_player_unplayable_%1_%2")
+                .arg(QString(file).remove(QStringLiteral(".mp4")), catalogue.mid(catalogue.size() - 5, 2).toLower())));
+        // Play tries again, and tells again.
+        QSignalSpy failed(player.mediaPlayer(), &VlcMediaPlayer::error);
+        QVERIFY(realClick(centreOf(player.playButton())));
+        QVERIFY(failed.count() == 1 || failed.wait(15000));
+        QVERIFY(player.messageLabel()->isVisible());
+        player.stop();
+        QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 QTEST_MAIN(TestTrainingPlayers)

@@ -25,6 +25,8 @@
 #include "ThumbnailView.h"
 #include "TouchButton.h"
 
+#include "ui_SecBar.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDirIterator>
@@ -257,44 +259,50 @@ QStringList TestBoardList::filesUnder(const QString &dir) const
 void TestBoardList::firstOpening_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<bool>("opensOnMine");
-    QTest::newRow("logged out: the open pages") << QString() << false;
-    QTest::newRow("logged in: the cloud pages") << QStringLiteral("teacher-1") << true;
+    QTest::newRow("logged out: the login page") << QString();
+    QTest::newRow("logged in: the cloud pages") << QStringLiteral("teacher-1");
 }
 
+// The first opening shows Mine, whatever the form was made with: the cloud pages of a user
+// who is logged in, the login page to anyone else; the open pages wait on Local.
 void TestBoardList::firstOpening()
 {
     QFETCH(QString, user);
-    QFETCH(bool, opensOnMine);
+    const bool loggedIn = !user.isEmpty();
     delete m_view;
     LoginUser::setUserLoginWXId(user);
     m_view = new BoardView;
+    m_view->resize(1920, 1080);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
     QSignalSpy login(m_view, &BoardView::boardLogin);
-    m_view->onBoardList();
-    QVERIFY(list()->isVisible());
+    // Opened as the teacher does: the second bar's board-list button, through the X server.
+    m_view->onStartLClicked();
+    QToolButton *button = m_view->secBar->ui->toolButtonBoardList;
+    QVERIFY(waitUntil([button] { return button->isVisible(); }, 3000));
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    // No --sync: it waits for a motion that never comes when the pointer is there already.
+    QVERIFY(runXdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}));
+    QTest::qWait(50);
+    QVERIFY(runXdotool({"click", "1"}));
+    QVERIFY(waitUntil([this] { return list() && list()->isVisible(); }, 3000));
     BoardListForm *ui = list()->ui;
-    QToolButton *tab = opensOnMine ? ui->toolButtonMy : ui->toolButtonLocal;
-    QCOMPARE(ui->stackedWidget->currentWidget(), opensOnMine ? ui->pageMyBoard : ui->pageLocalBoard);
-    // The highlight stands under the tab shown, whose button is the one not to press.
-    QCOMPARE(ui->labelBtn->pos(), tab->pos());
-    QVERIFY(!tab->isEnabled());
-    QVERIFY((opensOnMine ? ui->toolButtonLocal : ui->toolButtonMy)->isEnabled());
-    QVERIFY(ui->toolButtonCalendar->isVisible());
-    // The page on screen is shown and selected.
-    QVERIFY(list()->selectedView());
-    QCOMPARE(list()->selectedView()->boardScene(), m_view->boardScene());
-    QVERIFY(waitUntil([this] { return list()->selectedView()->isVisible(); }, 3000));
-    QVERIFY(keepScreenshot(list(), QStringLiteral("boardlist_first_%1").arg(opensOnMine ? "mine" : "local")));
-    if (opensOnMine)
+    QCOMPARE(ui->stackedWidget->currentWidget(), loggedIn ? ui->pageMyBoard : ui->pageLogin);
+    // The highlight stands under Mine, whose button is the one not to press.
+    QCOMPARE(ui->labelBtn->pos(), ui->toolButtonMy->pos());
+    QVERIFY(!ui->toolButtonMy->isEnabled());
+    QVERIFY(ui->toolButtonLocal->isEnabled());
+    QCOMPARE(ui->toolButtonCalendar->isVisible(), loggedIn);
+    QTest::qWait(300);
+    QVERIFY(
+        keepScreenshot(list(), loggedIn ? QStringLiteral("boardlist_first_mine") : QStringLiteral("boardlist_login")));
+    if (loggedIn) {
+        // The page on screen is shown and selected.
+        QVERIFY(list()->selectedView());
+        QCOMPARE(list()->selectedView()->boardScene(), m_view->boardScene());
+        QVERIFY(waitUntil([this] { return list()->selectedView()->isVisible(); }, 3000));
         return;
-
-    // Without a login, Mine is the login page.
-    switchTab(true);
-    QCOMPARE(ui->stackedWidget->currentWidget(), ui->pageLogin);
-    QVERIFY(ui->toolButtonCalendar->isHidden());
-    QVERIFY(keepScreenshot(list(), QStringLiteral("boardlist_login")));
+    }
     // Without a login the calendar button opens nothing and nothing is asked.
     list()->onClickedCalendarBtn();
     QVERIFY(!list()->myCalendar()->isVisible());
@@ -303,6 +311,17 @@ void TestBoardList::firstOpening()
     QVERIFY(!m_view->secBar->isVisible());
     QVERIFY(bodies("/blackboard/getCalendarSign").isEmpty());
     QVERIFY(bodies("/blackboard/getQTBlackboardList").isEmpty());
+
+    // The open pages are on Local, the page on screen chosen.
+    m_view->onBoardList();
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->pageLogin);
+    switchTab(false);
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->pageLocalBoard);
+    QVERIFY(ui->toolButtonCalendar->isVisible());
+    QVERIFY(list()->selectedView());
+    QCOMPARE(list()->selectedView()->boardScene(), m_view->boardScene());
+    QVERIFY(waitUntil([this] { return list()->selectedView()->isVisible(); }, 3000));
+    QVERIFY(keepScreenshot(list(), QStringLiteral("boardlist_local_logged_out")));
 }
 
 void TestBoardList::localDaysAndThumbnails()

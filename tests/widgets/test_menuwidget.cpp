@@ -214,7 +214,7 @@ void TestMenuWidget::placeInScreen()
     QFETCH(QRect, anchor);
     QFETCH(QPoint, placed);
     const QSize size(291, 310);
-    const QPoint p = MenuWidget::placeInScreen(screen, size, wanted, anchor);
+    const QPoint p = ScreenGeometry::placeInArea(screen, size, wanted, anchor);
     QCOMPARE(p, placed);
     QVERIFY(screen.contains(QRect(p, size)));
     QVERIFY(!QRect(p, size).intersects(anchor));

@@ -143,7 +143,7 @@ void ScreenRecordWidget::cancelRecorder()
 void ScreenRecordWidget::showAndStartRecorder()
 {
     show();
-    move(mHomePos);
+    move(ScreenGeometry::placeOnScreen(size(), mHomePos));
     // On the screen before the take's clock starts (the start waits for it): its first
     // frame shows the bar.
     repaint();

@@ -109,6 +109,7 @@ VLCRecordPlayer::VLCRecordPlayer(QWidget *parent)
     connect(m_player, &VlcMediaPlayer::paused, this, &VLCRecordPlayer::onPaused);
     connect(m_player, &VlcMediaPlayer::playing, this, &VLCRecordPlayer::onPlaying);
     connect(m_player, &VlcMediaPlayer::stopped, this, &VLCRecordPlayer::onStopped);
+    connect(m_player, &VlcMediaPlayer::error, this, &VLCRecordPlayer::onError);
     m_positionGuard = m_volumeGuard = false;
 }
 
@@ -207,6 +208,7 @@ bool VLCRecordPlayer::play()
         m_media = new VlcMedia(m_url, m_instance);
     if (!m_media || !m_player)
         return false;
+    hideUnplayable();
     m_replayWindow->hide();
     m_paused = m_ended = m_stopped = false;
     m_player->open(m_media);
@@ -226,6 +228,7 @@ void VLCRecordPlayer::releaseMedia()
     m_player->stop();
     delete m_media;
     m_stopped = true;
+    m_unplayable = false;
     m_label->hide();
     m_replayWindow->hide();
 }
@@ -240,10 +243,44 @@ bool VLCRecordPlayer::stop()
 
 void VLCRecordPlayer::showMessage(const QString &text)
 {
+    m_unplayable = false;
     m_label->setGeometry(rect());
     m_label->setText(text);
     m_label->raise();
     m_label->show();
+}
+
+void VLCRecordPlayer::onError()
+{
+    qDebug() << "VLCRecordPlayer: cannot play" << m_url << m_player->errorText();
+    m_stopped = true;
+    m_paused = m_ended = false;
+    // The play button ends on play, whatever animation the start began.
+    for (int *timer : {&m_playTimer, &m_pauseTimer}) {
+        if (*timer != -1)
+            killTimer(*timer);
+        *timer = -1;
+    }
+    m_playFrame = m_pauseFrame = 0;
+    setTimeTexts(QStringLiteral("00:00/00:00"));
+    setPlayIcons(m_iconPlay);
+    setProgress(0);
+    m_replayWindow->hide();
+    // Over the video only: the control bar stays at hand (next, or play to try again).
+    m_unplayable = true;
+    m_label->setGeometry(m_video->geometry());
+    m_label->setWordWrap(true);
+    m_label->setText(tr("This video cannot be played."));
+    m_label->raise();
+    m_label->show();
+}
+
+void VLCRecordPlayer::hideUnplayable()
+{
+    if (!m_unplayable)
+        return;
+    m_unplayable = false;
+    m_label->hide();
 }
 
 void VLCRecordPlayer::onStateChanged(Vlc::State state)
@@ -464,7 +501,7 @@ void VLCRecordPlayer::placeBars()
     const int h = m_fullCtrl->height();
     const QPoint topLeft = mapToGlobal(QPoint(int((w - w * 0.8) * 0.5), rect().bottom() - 10 - h));
     m_fullCtrl->setGeometry(QRect(topLeft, QSize(int(w * 0.8), h)));
-    m_label->setGeometry(rect());
+    m_label->setGeometry(m_unplayable ? m_video->geometry() : rect());
     centreReplay();
 }
 
@@ -487,4 +524,11 @@ void VLCRecordPlayer::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (m_fullScreen)
         m_fullCtrl->hide();
+}
+
+void VLCRecordPlayer::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_unplayable)
+        m_label->setText(tr("This video cannot be played."));
 }

@@ -77,6 +77,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildForm();
@@ -88,6 +89,9 @@ private:
     void centreReplay();
     void placeBars();
     void releaseMedia();
+    // The file could not be played: said over the video, the player stopped.
+    void onError();
+    void hideUnplayable();
 
     VlcInstance *m_instance = nullptr;
     VlcMediaPlayer *m_player = nullptr;
@@ -100,6 +104,8 @@ private:
     bool m_ended = false;
     bool m_stopped = false;
     bool m_fullScreen = false;
+    // The message label tells, over the video, that the file could not be played.
+    bool m_unplayable = false;
 
     VlcWidgetVideo *m_video = nullptr;
     QWidget *m_ctrl = nullptr;

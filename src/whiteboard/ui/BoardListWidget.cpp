@@ -129,16 +129,13 @@ void BoardListWidget::show(QList<BoardScene *> scenes, BoardScene *current)
     deleteRetiredScenes();
     if (!m_firstShowDone) {
         m_firstShowDone = true;
-        // A user who is logged in sees his cloud pages first; anyone else the open pages the list
-        // was made with, not a login page.
-        const bool mine = loggedIn();
-        ui->stackedWidget->setCurrentWidget(mine ? ui->pageMyBoard : ui->pageLocalBoard);
-        ui->labelBtn->move((mine ? ui->toolButtonMy : ui->toolButtonLocal)->pos());
-        ui->toolButtonMy->setEnabled(!mine);
-        ui->toolButtonLocal->setEnabled(mine);
+        // The first opening shows Mine: the cloud pages of a user who is logged in, the login
+        // page to anyone else.
+        ui->stackedWidget->setCurrentWidget(loggedIn() ? ui->pageMyBoard : ui->pageLogin);
+        ui->labelBtn->move(ui->toolButtonMy->pos());
+        ui->toolButtonMy->setEnabled(false);
+        ui->toolButtonLocal->setEnabled(true);
         retranslateForm();
-        if (!mine && m_localDate.isEmpty())
-            ui->toolButtonCalendar->setText(dayText(QDate::currentDate()));
     }
     if (onMinePage()) {
         ui->toolButtonCalendar->setVisible(loggedIn());

@@ -3,6 +3,7 @@
 #include "BoardListWidget.h"
 #include "BoardPages.h"
 #include "BoardScene.h"
+#include "CentredChooser.h"
 #include "CurrentPopup.h"
 #include "DlbClickButton.h"
 #include "FirstBar.h"
@@ -21,7 +22,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QScrollBar>
 
@@ -227,7 +227,7 @@ void BoardView::onPixmap()
     hideAllBarsExceptFirstBar();
     Settings settings;
     const QString file =
-        QFileDialog::getOpenFileName(this, tr("Select the image to insert"), settings.insertPixmapLastOpenedDir(),
+        CentredChooser::openFileName(this, tr("Select the image to insert"), settings.insertPixmapLastOpenedDir(),
                                      tr("Image files(*.jpg *.bmp *.png)"));
     BoardScene *s = boardScene();
     if (file.isEmpty() || !s)
@@ -245,7 +245,7 @@ void BoardView::onShape()
 void BoardView::onOpenBoardFile()
 {
     hideAllBarsExceptFirstBar();
-    const QString file = QFileDialog::getOpenFileName(this, tr("Open board file"), BaseScene::getRootDir().path(),
+    const QString file = CentredChooser::openFileName(this, tr("Open board file"), BaseScene::getRootDir().path(),
                                                       tr("Board file(*.pagelist)"));
     if (!file.isEmpty())
         loadBoardContent(file);

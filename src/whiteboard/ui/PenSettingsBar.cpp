@@ -1,14 +1,13 @@
 #include "PenSettingsBar.h"
 
-#include "ui_PenSettingsBar.h"
-
+#include "CentredChooser.h"
 #include "CurrentPopup.h"
 #include "PenIcons.h"
 #include "PenWidthBar.h"
 #include "ScreenGeometry.h"
 #include "WindowLook.h"
 
-#include <QColorDialog>
+#include "ui_PenSettingsBar.h"
 
 PenSettingsBar::PenSettingsBar(QWidget *parent)
     : QWidget(parent)
@@ -89,14 +88,26 @@ void PenSettingsBar::chooseSchemeColor(int button)
     emit penSettingsChanged(m_pen);
 }
 
-void PenSettingsBar::onButtonYellow() { chooseSchemeColor(0); }
-void PenSettingsBar::onButtonWhite() { chooseSchemeColor(1); }
-void PenSettingsBar::onButtonGreen() { chooseSchemeColor(2); }
-void PenSettingsBar::onButtonBlue() { chooseSchemeColor(3); }
+void PenSettingsBar::onButtonYellow()
+{
+    chooseSchemeColor(0);
+}
+void PenSettingsBar::onButtonWhite()
+{
+    chooseSchemeColor(1);
+}
+void PenSettingsBar::onButtonGreen()
+{
+    chooseSchemeColor(2);
+}
+void PenSettingsBar::onButtonBlue()
+{
+    chooseSchemeColor(3);
+}
 
 void PenSettingsBar::onButtonMoreColor()
 {
-    const QColor c = QColorDialog::getColor(m_pen.color(), this, tr("Select brush color"));
+    const QColor c = CentredChooser::colour(m_pen.color(), this, tr("Select brush color"));
     if (!c.isValid())
         return;
     m_pen.setColor(c);
@@ -109,11 +120,26 @@ void PenSettingsBar::chooseWidth(int w)
     emit penSettingsChanged(m_pen);
 }
 
-void PenSettingsBar::onWidth1() { chooseWidth(1); }
-void PenSettingsBar::onWidth2() { chooseWidth(2); }
-void PenSettingsBar::onWidth3() { chooseWidth(3); }
-void PenSettingsBar::onWidth4() { chooseWidth(4); }
-void PenSettingsBar::onPenWidthChanged(int w) { chooseWidth(w); }
+void PenSettingsBar::onWidth1()
+{
+    chooseWidth(1);
+}
+void PenSettingsBar::onWidth2()
+{
+    chooseWidth(2);
+}
+void PenSettingsBar::onWidth3()
+{
+    chooseWidth(3);
+}
+void PenSettingsBar::onWidth4()
+{
+    chooseWidth(4);
+}
+void PenSettingsBar::onPenWidthChanged(int w)
+{
+    chooseWidth(w);
+}
 
 void PenSettingsBar::onButtonMoreWidth()
 {
