@@ -102,7 +102,7 @@ PinnedFolder PinnedFolder::open(const QString &path)
     return PinnedFolder(fd, path);
 }
 
-PinnedFolder PinnedFolder::folder(const QString &name, bool make) const
+PinnedFolder PinnedFolder::folder(const QString &name, bool make, bool forAll) const
 {
     const QString path = m_path + QLatin1Char('/') + name;
     if (m_fd < 0)
@@ -118,6 +118,11 @@ PinnedFolder PinnedFolder::folder(const QString &name, bool make) const
         if (fsync(m_fd) != 0)
             return failed(path, errno, false);
         fd = openat(m_fd, n.constData(), kFolderFlags);
+        if (fd >= 0 && forAll && fchmod(fd, 0755) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(path, error, false);
+        }
     }
     if (fd < 0) {
         const int error = errno;
@@ -126,7 +131,7 @@ PinnedFolder PinnedFolder::folder(const QString &name, bool make) const
     return PinnedFolder(fd, path);
 }
 
-PinnedFolder PinnedFolder::walk(const QString &relativePath, bool make) const
+PinnedFolder PinnedFolder::walk(const QString &relativePath, bool make, bool forAll) const
 {
     if (m_fd < 0)
         return failed(m_path, EBADF, false);
@@ -136,7 +141,7 @@ PinnedFolder PinnedFolder::walk(const QString &relativePath, bool make) const
     PinnedFolder at(fd, m_path);
     const QStringList names = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &name : names) {
-        at = at.folder(name, make);
+        at = at.folder(name, make, forAll);
         if (!at.isValid())
             break;
     }
@@ -167,15 +172,6 @@ bool PinnedFolder::createFile(const QString &name, QFile &file, bool forAll) con
         unlinkat(m_fd, n.constData(), 0);
         return fail(EIO);
     }
-    return true;
-}
-
-bool PinnedFolder::openToAll() const
-{
-    if (m_fd < 0)
-        return fail(EBADF);
-    if (fchmod(m_fd, 0755) != 0)
-        return fail(errno);
     return true;
 }
 

@@ -24,10 +24,11 @@ public:
     // not be a link.
     static PinnedFolder open(const QString &path);
     // The folder name (one plain name, no "/", "." or "..") inside this one, made when missing
-    // and make is set.
-    PinnedFolder folder(const QString &name, bool make) const;
+    // and make is set; made readable and searchable by every account (0755, whatever the umask)
+    // when forAll is set as well.
+    PinnedFolder folder(const QString &name, bool make, bool forAll = false) const;
     // The folder at relativePath ("a/b/c") below this one, each folder on the way as folder() does.
-    PinnedFolder walk(const QString &relativePath, bool make) const;
+    PinnedFolder walk(const QString &relativePath, bool make, bool forAll = false) const;
 
     bool isValid() const { return m_fd >= 0; }
     // The path it was reached by, for messages.
@@ -52,8 +53,6 @@ public:
     QStringList fileNames() const;
     // The size of the regular file name (not a link), or -1.
     qint64 fileSize(const QString &name) const;
-    // Makes the folder readable and searchable by every account (0755).
-    bool openToAll() const;
     // Writes the folder's entries through to its volume.
     bool sync() const;
     // Free bytes of the volume for this user, or -1 when unknown.

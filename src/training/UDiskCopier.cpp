@@ -86,7 +86,9 @@ PinnedFolder UDiskCopier::stickFolder(const QString &path, bool make) const
     const QString root = QDir::cleanPath(QFileInfo(mStickRoot).absoluteFilePath());
     if (target != root && !target.startsWith(root + QLatin1Char('/')))
         return PinnedFolder();
-    return PinnedFolder::open(root).walk(target.mid(root.size()), make);
+    // A stick is handed on: the folders and files made on it are readable by all (where its
+    // filesystem keeps modes), not private as the program's own.
+    return PinnedFolder::open(root).walk(target.mid(root.size()), make, true);
 }
 
 bool UDiskCopier::folderFailed(const PinnedFolder &folder)
@@ -129,8 +131,6 @@ bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, 
     const QString part = partName(name);
     const qint64 total = source.size();
     QFile target;
-    // A stick is handed on: what is copied to it is readable by all (where its filesystem keeps
-    // modes), not private as the program's own files.
     if (!folder.createFile(part, target, true)) {
         fail(writeFailure(folder, total), QStringLiteral("cannot write ") + name);
         return false;
@@ -227,10 +227,6 @@ bool UDiskCopier::copyTree(const QString &fromDir, const PinnedFolder &to)
         fail(StickRemoved, QStringLiteral("stick removed"));
         return false;
     }
-    // A stick is handed on: its folders are open to all (where its filesystem keeps modes), not
-    // private as the program's own.
-    if (QDir::cleanPath(to.path()) != QDir::cleanPath(QFileInfo(mStickRoot).absoluteFilePath()))
-        to.openToAll();
     removeLeftovers(to);
     const QFileInfoList entries =
         QDir(fromDir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
@@ -239,7 +235,7 @@ bool UDiskCopier::copyTree(const QString &fromDir, const PinnedFolder &to)
         if (entry.isSymLink())
             continue;
         if (entry.isDir()) {
-            const PinnedFolder sub = to.folder(entry.fileName(), true);
+            const PinnedFolder sub = to.folder(entry.fileName(), true, true);
             if (!sub.isValid())
                 return folderFailed(sub);
             if (!copyTree(entry.absoluteFilePath(), sub))

@@ -272,7 +272,10 @@ void TestRecordBar::takeIsRecordedQueuedUploadedAndIndexed()
 
     bar.showAndStartRecorder();
     QVERIFY(bar.isRecording());
-    QCOMPARE(bar.pos(), bar.homePos());
+    // At its home place, raised where the screen is too low to hold it there.
+    QCOMPARE(bar.pos().x(), bar.homePos().x());
+    QVERIFY(bar.pos().y() <= bar.homePos().y());
+    QVERIFY(ScreenGeometry::primaryScreenAvailableGeometry().contains(bar.frameGeometry()));
     const QString video = bar.captureManager()->fileName();
     QVERIFY2(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(todayFolder()) +
                                 QStringLiteral("\\d{14}\\.mp4$"))

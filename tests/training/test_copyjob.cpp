@@ -6,6 +6,7 @@
 #include "DownLoadFileProcessView.h"
 #include "MessageBoxAnswerer.h"
 #include "NetworkAccess.h"
+#include "PrivateFiles.h"
 #include "RecordSelection.h"
 #include "Screenshots.h"
 #include "Settings.h"
@@ -102,6 +103,8 @@ const QList<int> kSizes{7 * 1024 * 1024 + 11, 1000, 200000, 300001};
 
 void TestCopyJob::initTestCase()
 {
+    // As the program starts: its own files are private.
+    PrivateFiles::setUp();
     AppResources::initResources();
     m_app.reset(new TestAppDir);
     if (!NetworkAccess::networkAccessManager)
@@ -200,6 +203,16 @@ void TestCopyJob::wholeDayJob()
              m_content.value(QStringLiteral("20200315_10_30_25_teacher.mp4")));
     QCOMPARE(readFile(m_stick->filePath(QStringLiteral("Practice/Student group one/S120200315_10_30_25.mp4"))),
              m_content.value(QStringLiteral("20200315_10_30_25_student1.mp4")));
+    // A stick is handed on: what the copy made on it is readable by all.
+    const auto modeOf = [this](const char *name) {
+        struct stat st = {};
+        return stat(QFile::encodeName(m_stick->filePath(QLatin1String(name))).constData(), &st) == 0
+                   ? st.st_mode & 07777
+                   : 0u;
+    };
+    QCOMPARE(modeOf("Demos/SF20200315_10_30_25.mp4"), 0644u);
+    QCOMPARE(modeOf("Practice/Student group one"), 0755u);
+    QCOMPARE(modeOf("Practice/Student group one/S120200315_10_30_25.mp4"), 0644u);
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
     QVERIFY(!view.isVisible());
 }
