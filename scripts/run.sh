@@ -364,7 +364,10 @@ device_candidates() {
   DEVICE_CANDIDATES+=("$DEVICE_HOST")
   DEVICE_NAMED=${#DEVICE_CANDIDATES[@]}
   IFS=. read -r a b c d <<<"$DEVICE_HOST"
-  for ((i = 1; i <= 16; i++)); do DEVICE_CANDIDATES+=("$a.$b.$c.$(((d + i - 1) % 254 + 1))"); done
+  for ((i = 1; i <= 16; i++)); do
+    to=$a.$b.$c.$(((d + i - 1) % 254 + 1))
+    [ "$to" = "${DEVICE_CANDIDATES[0]}" ] || DEVICE_CANDIDATES+=("$to")
+  done
 }
 
 # pick_device: DEVICE_ADDRESS, the first address of this run's device where our device already

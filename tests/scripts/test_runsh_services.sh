@@ -195,6 +195,7 @@ for case in "stranger answering 404" "stranger answering 200" "own servers that 
     start_as_stranger "$S/web.out" "$BUILD_DIR/bin/web-service" --host 127.0.0.1 --port "$WEB_PORT" --root "$S/web"
     start_as_stranger "$S/device.out" "$BUILD_DIR/bin/device-simulator" --host "$DEVICE_HOST" --port 80 \
       --file-port 9090 --rtsp-port 0 --root "$S/device"
+    STRANGER_DEVICE=${KILL[-1]}
   fi
   no_device=false
   if [ "$case" = "stranger, and no device of ours starts" ]; then
@@ -256,6 +257,24 @@ for case in "stranger answering 404" "stranger answering 200" "own servers that 
   fi
   check_untouched
   PIDS="$(services_of "$APP") $DEVICE_PID"
+  kill -TERM "$(brasko_of "$APP")"
+  # shellcheck disable=SC2086 # one pid a word
+  wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
+  [ "$case" = "stranger answering 404" ] || continue
+  # The stranger follows the device to its new address and leaves the usual one: the next
+  # start gives Brasko its device back on the usual address, and the stranger nothing.
+  kill -TERM "$STRANGER_DEVICE"
+  wait_for 20 all_ended "$STRANGER_DEVICE" || fail "$case: the stranger's device did not end"
+  start_as_stranger "$S/moved.out" "$BUILD_DIR/bin/device-simulator" --host "$DEVICE" --port 80 \
+    --file-port 9090 --rtsp-port 0 --root "$S/device"
+  rm -f "$APP/brasko.pid"
+  run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+  wait_for 90 brasko_of "$APP" >/dev/null || { fail "$case: run.sh did not start Brasko again: $(cat "$APP/run.out")"; continue; }
+  [ "$(sed -n 's/^TrainingIP=//p' "$APP/config.ini")" = "$DEVICE_HOST" ] ||
+    fail "$case: Brasko's device address did not come back to $DEVICE_HOST: $(cat "$APP/run.out")"
+  log=$(curl -s "http://$DEVICE:80/__control/log")
+  [ "$log" = "[]" ] || fail "$case: the stranger on Brasko's former device address was sent requests: $log"
+  PIDS="$(services_of "$APP") $(server_pid "http://$DEVICE_HOST:80")"
   kill -TERM "$(brasko_of "$APP")"
   # shellcheck disable=SC2086 # one pid a word
   wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
