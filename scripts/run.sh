@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Brasko (Release) into build/release, starts the local
 # stand-in services that have been built (web service, object storage, classroom device),
-# points Brasko at them through deployment.ini and then becomes Brasko (the same process).
+# points Brasko at them through deployment.ini (the device through Brasko's settings, when
+# they name its address) and then becomes Brasko (the same process).
 # A service already running is used only when it is this user's own (the kernel's socket
 # table names the owner of the listening socket) and proves to be ours (the storage accepts
 # a request signed with the key it was started with and refuses one signed with any other);
-# otherwise this run starts its own, on a free port when another program holds the usual
-# one. Every service runs for Brasko: it ends when Brasko ends, however that happens (a quit,
+# otherwise this run starts its own, on a free port (the device: a free address) when another
+# program holds the usual one, or stops when it cannot: Brasko is never given a service this
+# run could not verify. Every service runs for Brasko: it ends when Brasko ends, however that happens (a quit,
 # a signal, a closed terminal), and not before.
 #   BRASKO_APP_DIR      application folder (default: the program's folder, build/release/bin)
 #   BRASKO_BUILD_DIR    build folder (default build/release; configured as Release when new)
@@ -346,37 +348,148 @@ device_can_bind() {
   return 1
 }
 
-# provide_device: the device on its own address, whose ports 80 (control), 554 (streams) and
-# 9090 (files) are fixed like the real one's: ours already there, else a new one, else none.
-provide_device() {
-  local state
-  listener_state "$DEVICE_HOST" 80 554 9090
-  state=$LISTENER
-  if [ "$state" = free ]; then
-    launch device device-simulator "$DEVICE_HOST" 80 || return 0
-    await device "$LAUNCHED" "$DEVICE_HOST" && return 0
-    listener_state "$DEVICE_HOST" 80 554 9090
-    state=$LISTENER
+# The classroom device listens on fixed ports, 80 (control), 554 (streams) and 9090 (files),
+# like the real one, so each device has an address of its own. The addresses of this run's
+# device: the one a run before moved it to (while BRASKO_DEVICE_HOST stays the same), the usual
+# one, then the 16 beside it. The first DEVICE_NAMED of them are the ones Brasko may have been
+# given before.
+DEVICE_MOVED=$SERVICES/device.address
+device_candidates() {
+  local from to a b c d i
+  DEVICE_CANDIDATES=()
+  if own_file "$DEVICE_MOVED" && read -r from to <"$DEVICE_MOVED" && [ "$from" = "$DEVICE_HOST" ] &&
+    [[ $to =~ ^127\.[0-9]+\.[0-9]+\.[0-9]+$ ]] && [ "$to" != "$DEVICE_HOST" ]; then
+    DEVICE_CANDIDATES+=("$to")
   fi
-  if [ "$state" = mine ] && verified device-simulator "$DEVICE_HOST" 80 80 554 9090; then
-    echo "device: already running on $DEVICE_HOST:80, used as it is"
-  elif [ "$state" != free ]; then
-    echo "device: not started: $(holder "$state" "$DEVICE_HOST" 80); do not give Brasko $DEVICE_HOST" \
-      "as the device's address (BRASKO_DEVICE_HOST names another loopback address)" >&2
+  DEVICE_CANDIDATES+=("$DEVICE_HOST")
+  DEVICE_NAMED=${#DEVICE_CANDIDATES[@]}
+  IFS=. read -r a b c d <<<"$DEVICE_HOST"
+  for ((i = 1; i <= 16; i++)); do
+    to=$a.$b.$c.$(((d + i - 1) % 254 + 1))
+    [ "$to" = "${DEVICE_CANDIDATES[0]}" ] || DEVICE_CANDIDATES+=("$to")
+  done
+}
+
+# pick_device: DEVICE_ADDRESS, the first address of this run's device where our device already
+# runs (and from now on runs for this Brasko) or where nothing listens; DEVICE_RUNNING tells
+# which. Empty when every one is held by a program of another user or one that is not ours.
+pick_device() {
+  local host
+  DEVICE_ADDRESS="" DEVICE_RUNNING=false
+  for host in "${DEVICE_CANDIDATES[@]}"; do
+    listener_state "$host" 80 554 9090
+    case $LISTENER in
+    free)
+      DEVICE_ADDRESS=$host
+      break
+      ;;
+    mine)
+      if verified device-simulator "$host" 80 80 554 9090; then
+        echo "device: already running on $host:80, used as it is"
+        DEVICE_ADDRESS=$host DEVICE_RUNNING=true
+        break
+      fi
+      ;;
+    esac
+    echo "device: $(holder "$LISTENER" "$host" 80); not used"
+  done
+  if [ -n "$DEVICE_ADDRESS" ] && [ "$DEVICE_ADDRESS" != "$DEVICE_HOST" ]; then
+    echo "$DEVICE_HOST $DEVICE_ADDRESS" >"$DEVICE_MOVED"
+  elif [ "$DEVICE_ADDRESS" = "$DEVICE_HOST" ]; then
+    [ ! -e "$DEVICE_MOVED" ] || rm -f "$DEVICE_MOVED"
   fi
+}
+
+# start_device: this run's device on DEVICE_ADDRESS; one of ours that took the address
+# meanwhile (another run.sh's) is used as it is.
+start_device() {
+  start device device-simulator "$DEVICE_ADDRESS" 80 && return 0
+  listener_state "$DEVICE_ADDRESS" 80 554 9090
+  [ "$LISTENER" = mine ] && verified device-simulator "$DEVICE_ADDRESS" 80 80 554 9090 || return 1
+  echo "device: already running on $DEVICE_ADDRESS:80, used as it is"
+}
+
+# training_ip: TRAINING_IP, the device address in Brasko's settings (TrainingIP of Options in
+# config.ini), empty when none.
+CONFIG=$APP_DIR/config.ini
+training_ip() {
+  local line group=""
+  TRAINING_IP=""
+  [ -f "$CONFIG" ] || return 0
+  while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%$'\r'}
+    case $line in
+    '['*']') group=$line ;;
+    TrainingIP=*) [ "$group" != "[Options]" ] || TRAINING_IP=${line#*=} ;;
+    esac
+  done <"$CONFIG"
+}
+
+# set_training_ip <address>: Brasko's settings name that device address instead.
+set_training_ip() {
+  local line group="" text=""
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in '['*']'*) group=${line%$'\r'} ;; esac
+    [ "$group" = "[Options]" ] && [[ $line == TrainingIP=* ]] && line=TrainingIP=$1
+    text+=$line$'\n'
+  done <"$CONFIG"
+  printf '%s' "$text" >"$CONFIG.tmp"
+  mv -f "$CONFIG.tmp" "$CONFIG"
+}
+
+# point_brasko_at_device: when Brasko's settings name an address of this run's device, Brasko
+# gets this run's device (POINTED): its settings follow the device, once it runs, to the
+# address it has now. With no device of ours to give, an address held by anyone stops the
+# start: Brasko would send the device's account there.
+point_brasko_at_device() {
+  local candidate ours=false
+  POINTED=false
+  training_ip
+  [ -n "$TRAINING_IP" ] || return 0
+  for candidate in "${DEVICE_CANDIDATES[@]:0:DEVICE_NAMED}"; do
+    [ "$TRAINING_IP" = "$candidate" ] && ours=true
+  done
+  $ours || [ "$TRAINING_IP" = "$DEVICE_ADDRESS" ] || return 0
+  if [ -n "$DEVICE_ADDRESS" ]; then
+    [ "$TRAINING_IP" = "$DEVICE_ADDRESS" ] || own_file "$CONFIG" || {
+      echo "run.sh: Brasko's device address cannot be moved to $DEVICE_ADDRESS in $CONFIG, which is not" \
+        "a file of this user, so Brasko is not started" >&2
+      exit 1
+    }
+    POINTED=true
+    return 0
+  fi
+  listener_state "$TRAINING_IP" 80 554 9090
+  [ "$LISTENER" = free ] && return 0
+  echo "run.sh: Brasko's device address $TRAINING_IP (TrainingIP in config.ini): $(holder "$LISTENER" \
+    "$TRAINING_IP" 80), and no device of this run could be had, so Brasko is not started" >&2
+  exit 1
 }
 
 # The web service and the storage start side by side; Brasko waits for them, as it asks them
 # at once. The device is only needed once a training page opens: its start, the heaviest,
-# begins once they answer and goes on beside Brasko's.
+# begins once they answer and goes on beside Brasko's, unless Brasko's settings name it.
 provide web-service web-service "$WEB_PORT" &
 web_start=$!
 storage_key
 BRASKO_OSS_KEY_SECRET=$KEY_SECRET provide object-storage object-storage "$OSS_PORT" \
   --key-id "$KEY_ID" --buckets brasko,braskosave --public-buckets braskosave &
 storage_start=$!
-device_wanted=false
-device_can_bind && device_wanted=true
+device_candidates
+DEVICE_ADDRESS="" DEVICE_RUNNING=false
+device_can_bind && pick_device
+point_brasko_at_device
+if $POINTED; then
+  $DEVICE_RUNNING || start_device || {
+    echo "run.sh: no device of this run could be started on $DEVICE_ADDRESS for Brasko's device address" \
+      "$TRAINING_IP (TrainingIP in config.ini), so Brasko is not started" >&2
+    exit 1
+  }
+  if [ "$TRAINING_IP" != "$DEVICE_ADDRESS" ]; then
+    set_training_ip "$DEVICE_ADDRESS"
+    echo "device: Brasko's device address (TrainingIP in config.ini) moved from $TRAINING_IP to $DEVICE_ADDRESS"
+  fi
+fi
 wait "$web_start" && read -r WEB_PORT _ <"$SERVICES/web-service.use" ||
   { echo "run.sh: no web service, so Brasko is not started" >&2; exit 1; }
 wait "$storage_start" && read -r OSS_PORT USED_KEY_FILE <"$SERVICES/object-storage.use" ||
@@ -385,7 +498,7 @@ if [ -n "$USED_KEY_FILE" ] && ! { own_file "$USED_KEY_FILE" && read_key "$USED_K
   echo "run.sh: the key of the object storage cannot be read from $USED_KEY_FILE" >&2
   exit 1
 fi
-$device_wanted && (provide_device &)
+[ -z "$DEVICE_ADDRESS" ] || $POINTED || $DEVICE_RUNNING || (start_device &)
 
 deployment="[Deployment]
 WebServiceBaseUrl=http://127.0.0.1:$WEB_PORT

@@ -11,6 +11,7 @@
 # A second run.sh with nothing to build hands over to Brasko.
 # usage: test_runsh.sh SOURCE_DIR BUILD_DIR
 set -u
+. "${BASH_SOURCE[0]%/*}/common.sh"
 SOURCE_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$2" && pwd)
 if [ "$(id -u)" -ne 0 ]; then
@@ -32,7 +33,7 @@ RUN_PID=""
 STARTED=()
 # service_pid <host> <port>: the pid our server there names, empty when none answers.
 service_pid() {
-  curl -sf --max-time 2 "http://$1:$2/__control/info" 2>/dev/null | sed -n 's/.*"pid":\([0-9]*\).*/\1/p'
+  server_pid "http://$1:$2"
 }
 cleanup() {
   [ -n "$RUN_PID" ] && kill -TERM "$RUN_PID" 2>/dev/null
@@ -45,26 +46,12 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
-# free_port: a loopback port nothing listens on.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 20000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-  done
-  echo "$port"
-}
 WEB_PORT=$(free_port)
 OSS_PORT=$(free_port)
 while [ "$OSS_PORT" = "$WEB_PORT" ]; do OSS_PORT=$(free_port); done
 # The device's ports are fixed: an address of this run's own.
-DEVICE_HOST=127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))
+DEVICE_HOST=$(new_host)
 APP_DIR=$T/app
 
 # run_sh: starts run.sh in the background as root starts it (no test variables).
@@ -92,25 +79,6 @@ window_of() {
       echo "$X $Y $WIDTH $HEIGHT"
       return 0
     fi
-  done
-  return 1
-}
-
-# running <pid>: the process runs (one that has ended but is not reaped yet does not).
-running() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
-}
-
-# wait_for <seconds> <command...>
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while [ $SECONDS -lt "$deadline" ]; do
-    "$@" && return 0
-    sleep 0.2
   done
   return 1
 }
@@ -335,8 +303,4 @@ PID=$(brasko_pid) && STARTED+=("$PID") && kill -TERM "$PID"
 wait_for 20 bash -c "! kill -0 $RUN_PID 2>/dev/null" || fail "the second run.sh did not end after Brasko"
 RUN_PID=""
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "run.sh as root and as a user: built, started, the device up while Brasko runs, logged in, quit cleanly"
+finish "run.sh as root and as a user: built, started, the device up while Brasko runs, logged in, quit cleanly"

@@ -4,18 +4,24 @@
 # signal, still asks every service during its quit sequence, as the program saves and uploads.
 # - Another account (nobody) holds the web, storage and device ports and answers as our
 #   servers do (its storage says 404, or 200, to any signed request); or a storage of this user
-#   runs there with a key nobody knows: run.sh starts its own services on free ports, names
-#   only those in deployment.ini, sends the strangers nothing, and starts no device.
+#   runs there with a key nobody knows, and a server of this user that is no device holds the
+#   device's address: run.sh starts its own services on free ports and its device on a free
+#   address, names only those in deployment.ini and in the device address of Brasko's settings
+#   (which named the taken one), and sends the strangers nothing, the device's account
+#   included. When its own device cannot start, Brasko is not started.
 # - A second run.sh (another application folder) uses the first one's services, which prove
 #   the key, and they run on for it after the first Brasko ended; no command line started on
 #   the machine meanwhile holds the storage's secret, as another account reads them in /proc;
 #   what the services keep is this user's alone.
 # - A start with nothing new (no source or package changed, no service running) runs one look
-#   for changed sources and the services before Brasko, and no other program.
+#   for changed sources and the services before Brasko, and no other program. run.sh runs
+#   from a source tree of the test's own (links to the scripts), so that only the test's
+#   changes count as changes.
 # - The services run as long as Brasko, also through its quit sequence, and end with it
 #   however run.sh ends: its terminal closed (SIGHUP) or run.sh killed (SIGKILL).
 # usage: test_runsh_services.sh SOURCE_DIR BUILD_DIR EXECWATCH
 set -u
+. "${BASH_SOURCE[0]%/*}/common.sh"
 SOURCE_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$2" && pwd)
 EXECWATCH=$3
@@ -33,45 +39,17 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
-# running <pid>: the process runs (one that has ended but is not reaped yet does not).
-running() {
-  local stat
-  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-  stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
-}
-
-# wait_for <seconds> <command...>
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while [ $SECONDS -lt "$deadline" ]; do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# free_port: a loopback port nothing listens on.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 20000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-  done
-  echo "$port"
-}
-
-# new_host: a loopback address of this test's own for a device.
-new_host() {
-  echo "127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
-}
+# The source tree run.sh runs from: its scripts, and the services it finds built.
+TREE=$T/tree
+mkdir -p "$TREE/scripts"
+for script in run.sh install-deps.sh; do
+  ln -s "$SOURCE_DIR/scripts/$script" "$TREE/scripts/$script"
+done
+for tool in web-service object-storage device; do
+  mkdir -p "$TREE/tools/$tool"
+  : >"$TREE/tools/$tool/CMakeLists.txt"
+done
 
 # A build folder with nothing to build: run.sh's programs are this build's services and the
 # stand-in Brasko.
@@ -85,6 +63,15 @@ cat >"$U/bin/Brasko" <<'EOF'
 app=$BRASKO_APP_DIR
 exec >"$app/brasko.out" 2>&1
 cp "$app/deployment.ini" "$app/given.ini"
+# The device of its settings, asked for its files with the device's account as Brasko asks.
+device=$(sed -n 's/^TrainingIP=//p' "$app/config.ini" 2>/dev/null)
+if [ -n "$device" ]; then
+  account=$(sed -n 's/^Training\(UserName\|Password\)=//p' "$app/config.ini" | tr '\n' ' ')
+  read -r user password <<<"$account"
+  curl -s --max-time 5 -X POST -H 'Content-Type: application/json' -d '{"PageIndex":"1","PageSize":"10"}' \
+    "http://$device:80/action/SetFileListTopic?cmd=getFiles&userName=$user&password=$password&fingerId=123"
+fi
+: "${device:=$BRASKO_DEVICE_HOST}"
 quit=""
 trap 'quit=TERM' TERM
 trap 'quit=HUP' HUP
@@ -102,7 +89,7 @@ answers() {
   echo "quit on $quit"
   answers "$(sed -n 's/^WebServiceBaseUrl=//p' "$app/given.ini")" web-service
   answers "$(sed -n 's/^OssEndpoint=//p' "$app/given.ini")" object-storage
-  answers "http://$BRASKO_DEVICE_HOST:80" device-simulator
+  answers "http://$device:80" device-simulator
 } >"$app/quit.tmp"
 mv "$app/quit.tmp" "$app/quit.log"
 EOF
@@ -122,7 +109,7 @@ run_env() {
 run_sh() {
   mkdir -p "$1"
   # shellcheck disable=SC2046 # one word per variable
-  (cd "$SOURCE_DIR" && exec env $(run_env "$@") setsid ./scripts/run.sh) >"$1/run.out" 2>&1 &
+  (cd "$TREE" && exec env $(run_env "$@") setsid ./scripts/run.sh) >"$1/run.out" 2>&1 &
   RUN_PID=$!
   KILL+=("$RUN_PID")
 }
@@ -131,11 +118,6 @@ run_sh() {
 brasko_of() {
   local pid
   [ -s "$1/brasko.pid" ] && read -r pid <"$1/brasko.pid" && running "$pid" && echo "$pid"
-}
-
-# server_pid <url>: the pid the server there names; empty when none answers.
-server_pid() {
-  [[ $(curl -s --max-time 3 "$1/__control/info" 2>/dev/null) =~ \"pid\":([0-9]+) ]] && echo "${BASH_REMATCH[1]}"
 }
 
 # given <app folder> <key>: a value of the deployment the Brasko there was given.
@@ -167,38 +149,80 @@ start_as_stranger() {
   wait_for 30 grep -qs '^PORT ' "$out" || fail "the stranger's $2 did not start: $(cat "$out")"
 }
 
-# 1. Ports held by another account, or by a storage of this user with an unknown key.
-for case in "stranger answering 404" "stranger answering 200" "own storage with another key"; do
-  APP=$T/taken-${case// /-}
-  S=$T/stranger-${case// /-}
+# check_untouched: nothing reached what holds the taken ports and address (of the case being
+# run) but the look at who they are.
+check_untouched() {
+  local url log urls=("http://$DEVICE_HOST:80")
+  # (This user's storage is asked, with the key it does not know.)
+  [ "$case" = "own servers that are not ours" ] || urls+=("http://127.0.0.1:$OSS_PORT" "http://127.0.0.1:$WEB_PORT")
+  for url in "${urls[@]}"; do
+    log=$(curl -s "$url/__control/log")
+    [ "$log" = "[]" ] || fail "$case: $url was sent requests: $log"
+  done
+}
+
+# 1. Ports and the device's address held by another account, or by servers of this user that
+# do not prove themselves. Brasko's settings name the usual device address and an account.
+for case in "stranger answering 404" "stranger answering 200" "own servers that are not ours" \
+  "stranger, and no device of ours starts"; do
+  APP=$T/taken-${case//[ ,]/-}
+  S=$T/stranger-${case//[ ,]/-}
   mkdir -p "$APP" "$S/storage" "$S/web" "$S/device"
   WEB_PORT=$(free_port)
   OSS_PORT=$(free_port)
   DEVICE_HOST=$(new_host)
+  PASSWORD=teacher-$RANDOM$RANDOM
+  printf '[Options]\nTrainingIP=%s\nTrainingUserName=teacher\nTrainingPassword=%s\n' "$DEVICE_HOST" "$PASSWORD" \
+    >"$APP/config.ini"
   # What a stranger can say about himself: a storage folder whose key file he wrote.
   printf 'OssAccessKeyId=STRANGER\nOssAccessKeySecret=strangersecret\n' >"$S/storage.key"
   chown -R nobody: "$S"
-  if [ "$case" = "own storage with another key" ]; then
+  if [ "$case" = "own servers that are not ours" ]; then
     BRASKO_OSS_KEY_SECRET=lost-secret "$BUILD_DIR/bin/object-storage" --host 127.0.0.1 --port "$OSS_PORT" \
       --root "$S/storage" --key-id LOST --buckets brasko >"$S/storage.out" 2>&1 &
     KILL+=("$!")
+    "$BUILD_DIR/bin/web-service" --host "$DEVICE_HOST" --port 80 --root "$S/device" >"$S/device.out" 2>&1 &
+    KILL+=("$!")
     wait_for 30 grep -q '^PORT ' "$S/storage.out" || fail "$case: the storage did not start"
+    wait_for 30 grep -q '^PORT ' "$S/device.out" || fail "$case: the web service on the device's address did not start"
   else
     BRASKO_OSS_KEY_SECRET=strangersecret start_as_stranger "$S/storage.out" "$BUILD_DIR/bin/object-storage" \
       --host 127.0.0.1 --port "$OSS_PORT" --root "$S/storage" --key-id STRANGER --buckets brasko,braskosave
-    curl -sf -X POST -d "{\"mode\":\"status\",\"path\":\"/\",\"status\":${case//[^0-9]/}}" \
+    status=404
+    [ "$case" = "stranger answering 200" ] && status=200
+    curl -sf -X POST -d "{\"mode\":\"status\",\"path\":\"/\",\"status\":$status}" \
       "http://127.0.0.1:$OSS_PORT/__control/fault" >/dev/null || fail "$case: no fault rule"
     start_as_stranger "$S/web.out" "$BUILD_DIR/bin/web-service" --host 127.0.0.1 --port "$WEB_PORT" --root "$S/web"
     start_as_stranger "$S/device.out" "$BUILD_DIR/bin/device-simulator" --host "$DEVICE_HOST" --port 80 \
       --file-port 9090 --rtsp-port 0 --root "$S/device"
+    STRANGER_DEVICE=${KILL[-1]}
+  fi
+  no_device=false
+  if [ "$case" = "stranger, and no device of ours starts" ]; then
+    no_device=true
+    rm "$U/bin/device-simulator"
+    printf '#!/bin/sh\necho "device-simulator: cannot listen" >&2\nexit 1\n' >"$U/bin/device-simulator"
+    chmod 755 "$U/bin/device-simulator"
   fi
   run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+  if $no_device; then
+    wait_for 90 all_ended "$RUN_PID" || fail "$case: run.sh did not end"
+    wait "$RUN_PID" && fail "$case: run.sh ended well"
+    [ -e "$APP/brasko.pid" ] && fail "$case: run.sh started Brasko without a device of its own: $(cat "$APP/run.out")"
+    grep -q "so Brasko is not started" "$APP/run.out" || fail "$case: run.sh did not say why: $(cat "$APP/run.out")"
+    [ "$(sed -n 's/^TrainingIP=//p' "$APP/config.ini")" = "$DEVICE_HOST" ] ||
+      fail "$case: Brasko's settings name an address where no device of ours runs"
+    check_untouched
+    rm "$U/bin/device-simulator"
+    ln -s "$BUILD_DIR/bin/device-simulator" "$U/bin/device-simulator"
+    continue
+  fi
   if ! wait_for 90 brasko_of "$APP" >/dev/null; then
     fail "$case: run.sh did not start Brasko: $(cat "$APP/run.out")"
     continue
   fi
   taken=("$OSS_PORT")
-  [ "$case" = "own storage with another key" ] || taken+=("$WEB_PORT")
+  [ "$case" = "own servers that are not ours" ] || taken+=("$WEB_PORT")
   for key in WebServiceBaseUrl CloudDiskBaseUrl OssEndpoint UploadBucketPublicUrl; do
     url=$(given "$APP" "$key")
     for port in "${taken[@]}"; do
@@ -210,24 +234,47 @@ for case in "stranger answering 404" "stranger answering 200" "own storage with 
     [ "$(stat -c %u "/proc/$pid")" = 0 ] || fail "$case: a service Brasko was given is not this user's"
   done
   [ "$(services_of "$APP" | wc -l)" = 2 ] || fail "$case: Brasko was not given two running services: $(cat "$APP/run.out")"
-  if [ "$case" = "own storage with another key" ]; then
-    grep -q "object-storage: 127.0.0.1:$OSS_PORT is held by a program of this user that is not one of our services or whose key" \
-      "$APP/run.out" || fail "$case: run.sh did not say why it left the storage: $(cat "$APP/run.out")"
+  # Brasko's device: this user's, elsewhere, and the one the account went to.
+  DEVICE=$(sed -n 's/^TrainingIP=//p' "$APP/config.ini")
+  DEVICE_PID=$(server_pid "http://$DEVICE:80")
+  [ "$DEVICE" != "$DEVICE_HOST" ] || fail "$case: Brasko is given the taken device address"
+  [ -n "$DEVICE_PID" ] && [ "$(stat -c %u "/proc/$DEVICE_PID")" = 0 ] || {
+    fail "$case: no device of this user on $DEVICE, the address Brasko is given: $(cat "$APP/run.out")"
+    DEVICE_PID=""
+  }
+  curl -s "http://$DEVICE:80/__control/log" | grep -q "password=$PASSWORD" ||
+    fail "$case: Brasko's request did not reach the device of this run"
+  if [ "$case" = "own servers that are not ours" ]; then
+    for what in "object-storage: 127.0.0.1:$OSS_PORT" "device: $DEVICE_HOST:80"; do
+      grep -q "$what is held by a program of this user that is not one of our services or whose key" \
+        "$APP/run.out" || fail "$case: run.sh did not say why it left $what: $(cat "$APP/run.out")"
+    done
   else
-    for what in "web-service: 127.0.0.1:$WEB_PORT" "object-storage: 127.0.0.1:$OSS_PORT" \
-      "device: not started: $DEVICE_HOST:80"; do
+    for what in "web-service: 127.0.0.1:$WEB_PORT" "object-storage: 127.0.0.1:$OSS_PORT" "device: $DEVICE_HOST:80"; do
       grep -q "$what is held by a program of another user (uid $(id -u nobody))" "$APP/run.out" ||
         fail "$case: run.sh did not tell that $what is another user's: $(cat "$APP/run.out")"
     done
-    # Nothing reached the strangers but the look at who they are.
-    for port in "$WEB_PORT" "$OSS_PORT"; do
-      log=$(curl -s "http://127.0.0.1:$port/__control/log")
-      [ "$log" = "[]" ] || fail "$case: the stranger on $port was sent requests: $log"
-    done
-    log=$(curl -s "http://$DEVICE_HOST:80/__control/log")
-    [ "$log" = "[]" ] || fail "$case: the stranger's device was sent requests: $log"
   fi
-  PIDS=$(services_of "$APP")
+  check_untouched
+  PIDS="$(services_of "$APP") $DEVICE_PID"
+  kill -TERM "$(brasko_of "$APP")"
+  # shellcheck disable=SC2086 # one pid a word
+  wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
+  [ "$case" = "stranger answering 404" ] || continue
+  # The stranger follows the device to its new address and leaves the usual one: the next
+  # start gives Brasko its device back on the usual address, and the stranger nothing.
+  kill -TERM "$STRANGER_DEVICE"
+  wait_for 20 all_ended "$STRANGER_DEVICE" || fail "$case: the stranger's device did not end"
+  start_as_stranger "$S/moved.out" "$BUILD_DIR/bin/device-simulator" --host "$DEVICE" --port 80 \
+    --file-port 9090 --rtsp-port 0 --root "$S/device"
+  rm -f "$APP/brasko.pid"
+  run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+  wait_for 90 brasko_of "$APP" >/dev/null || { fail "$case: run.sh did not start Brasko again: $(cat "$APP/run.out")"; continue; }
+  [ "$(sed -n 's/^TrainingIP=//p' "$APP/config.ini")" = "$DEVICE_HOST" ] ||
+    fail "$case: Brasko's device address did not come back to $DEVICE_HOST: $(cat "$APP/run.out")"
+  log=$(curl -s "http://$DEVICE:80/__control/log")
+  [ "$log" = "[]" ] || fail "$case: the stranger on Brasko's former device address was sent requests: $log"
+  PIDS="$(services_of "$APP") $(server_pid "http://$DEVICE_HOST:80")"
   kill -TERM "$(brasko_of "$APP")"
   # shellcheck disable=SC2086 # one pid a word
   wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
@@ -303,7 +350,7 @@ for how in "terminal closed" "run.sh killed"; do
   if [ "$how" = "terminal closed" ]; then
     # A terminal of its own, whose shell runs run.sh; the terminal's end is a hang-up.
     # shellcheck disable=SC2046 # one word per variable
-    (cd "$SOURCE_DIR" && exec env $(run_env "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST") \
+    (cd "$TREE" && exec env $(run_env "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST") \
       script -qfec 'bash -c "./scripts/run.sh; :"' /dev/null) </dev/null >"$APP/run.out" 2>&1 &
   else
     run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
@@ -337,8 +384,4 @@ for how in "terminal closed" "run.sh killed"; do
   wait_for 20 all_ended $PIDS || fail "$how: the services outlived Brasko"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "run.sh used only this user's proven services, showed no secret, and its services ended with Brasko"
+finish "run.sh used only this user's proven services, showed no secret, and its services ended with Brasko"
