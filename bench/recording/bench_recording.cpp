@@ -13,6 +13,8 @@
 //                                              too; BRASKO_BENCH_KEEP=1 keeps the files)
 // busy: that many busy loops run beside the takes (a loaded machine).
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
+// bench/recording/as-user-composited.sh runs it as an ordinary user on a display with a window
+// manager and a compositing manager.
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
@@ -113,6 +115,10 @@ struct Row
     // a beep, and the most frames lost in a row; mismatch when the file and the reference
     // do not hold the same flashes and beeps.
     Spread apart;
+    // Where the file holds each beep and each flash less where the reference saw them.
+    Spread soundLate;
+    Spread pictureLate;
+    QString soundBeeps; // beeps in the file of those in the reference
     int paired = 0;
     int lostRun = -1;
     QString mismatch;
@@ -193,10 +199,14 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     measureOffsets(&row, path);
     const SyncAnalysis a = SyncAnalysis::read(path);
     const qint64 from = engine.clockStart(), to = from + qint64(seconds) * 1000 + 500;
-    const AgainstReference r =
-        AgainstReference::of(a.flashes, a.beeps, reference.flashes(from, to), reference.beeps(from, to), from);
+    const QVector<qint64> beeps = reference.beeps(from, to);
+    const AgainstReference r = AgainstReference::of(a.flashes, a.beeps, reference.flashes(from, to), beeps, from);
     row.mismatch = r.mismatch;
     row.apart = Spread::of(r.apart);
+    // The sound on its own, also when a flash is missing from the file.
+    row.soundLate = Spread::of(AgainstReference::of({}, a.beeps, {}, beeps, from).soundLate);
+    row.soundBeeps = QStringLiteral("%1 of %2").arg(a.beeps.size()).arg(beeps.size());
+    row.pictureLate = Spread::of(r.pictureLate);
     row.paired = r.apart.size();
     return row;
 }
@@ -446,6 +456,8 @@ int main(int argc, char **argv)
         worstOffset = std::fabs(r.offset.worst) > std::fabs(worstOffset) ? r.offset.worst : worstOffset;
         worstFinish = qMax(worstFinish, r.finish);
         printf("  %s: lost/left out so far, at each second: %s\n", qPrintable(r.name), qPrintable(r.dropProfile));
+        printf("  %s: beeps in the file less in the reference (%s): median %.1f ms, worst %.1f ms\n",
+               qPrintable(r.name), qPrintable(r.soundBeeps), r.soundLate.median * 1000, r.soundLate.worst * 1000);
         if (!r.mismatch.isEmpty()) {
             printf("  %s against the reference: %s\n", qPrintable(r.name), qPrintable(r.mismatch));
             worstApart << QStringLiteral("-");
@@ -454,6 +466,8 @@ int main(int argc, char **argv)
         printf("  %s against the reference: flash - beep in the file less in the reference: median %.1f ms, worst "
                "%.1f ms, %d flashes with their beep\n",
                qPrintable(r.name), r.apart.median * 1000, r.apart.worst * 1000, r.paired);
+        printf("  %s: flashes in the file less in the reference: median %.1f ms, worst %.1f ms\n", qPrintable(r.name),
+               r.pictureLate.median * 1000, r.pictureLate.worst * 1000);
         worstApart << QString::number(r.apart.worst * 1000, 'f', 1);
         if (r.paired > 0 && std::fabs(r.apart.worst) <= 0.067)
             ++inStep;
