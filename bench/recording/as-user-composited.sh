@@ -20,7 +20,7 @@ bench="$build/bin/bench_recording"
 [ "$(id -u)" -eq 0 ] || { echo "run as root: the benchmark itself runs as nobody" >&2; exit 1; }
 command -v xcompmgr >/dev/null || { echo "xcompmgr is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
-# shellcheck source=../../scripts/test-env.sh
+# shellcheck source-path=SCRIPTDIR/../.. source=scripts/test-env.sh
 . "$here/scripts/test-env.sh"
 user_dir=""
 composite_pid=""
