@@ -7,7 +7,8 @@
 #
 # Run as root from the source folder:
 #   bench/recording/as-user-composited.sh [build folder [seconds [takes [busy]]]]
-# (defaults build/test, 20, 2, 0). MIC_DEFAULT=1 makes "mic" the default sink as well.
+# (defaults build/test, 20, 2, 0). MIC_DEFAULT=1 makes "mic" the default sink as well;
+# BRASKO_BENCH_WRITER=paplay starts a player for each beep at its flash.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,5 +55,5 @@ cd "$user_dir/tmp"
 setpriv --reuid=nobody --regid=nogroup --clear-groups \
   env -i PATH="$PATH" DISPLAY="$BRASKO_WM_DISPLAY" PULSE_SERVER="$PULSE_SERVER" HOME="$user_dir/home" \
   XDG_RUNTIME_DIR="$user_dir/run" TMPDIR="$user_dir/tmp" QT_QPA_PLATFORM=xcb \
-  ${BRASKO_BENCH_KEEP:+BRASKO_BENCH_KEEP=1} \
+  ${BRASKO_BENCH_KEEP:+BRASKO_BENCH_KEEP=1} ${BRASKO_BENCH_WRITER:+BRASKO_BENCH_WRITER="$BRASKO_BENCH_WRITER"} \
   "$bench" "$seconds" "$takes" "$busy"

@@ -12,6 +12,9 @@
 //                                              BRASKO_BENCH_TAKES and BRASKO_BENCH_BUSY work
 //                                              too; BRASKO_BENCH_KEEP=1 keeps the files)
 // busy: that many busy loops run beside the takes (a loaded machine).
+// BRASKO_BENCH_WRITER=paplay: each beep is written when its flash shows, by a player started
+// then with 17 ms of buffering (paplay --latency-msec=17), instead of a running player that
+// writes it ahead to sound at the flash.
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
 // bench/recording/as-user-composited.sh runs it as an ordinary user on a display with a window
 // manager and a compositing manager.
@@ -42,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -118,7 +122,8 @@ struct Row
     // Where the file holds each beep and each flash less where the reference saw them.
     Spread soundLate;
     Spread pictureLate;
-    QString soundBeeps; // beeps in the file of those in the reference
+    QString soundMismatch; // when the file and the reference do not hold the same beeps
+    Spread heardAfterSeen; // the reference's beeps less its flashes
     int paired = 0;
     int lostRun = -1;
     QString mismatch;
@@ -129,15 +134,42 @@ struct Row
 struct SyncSignals
 {
     SyncWindow window{QDateTime::currentMSecsSinceEpoch()};
-    BeepPlayer beeper{QStringLiteral("mic")};
     QTimer raiser;
+    // A beep file for a player started at each flash (by a shell beside: this program does not
+    // fork while it records); empty: the running player beeps.
+    QString beepFile;
+    QProcess starter;
+    std::unique_ptr<BeepPlayer> beeper;
 
-    SyncSignals()
+    explicit SyncSignals(const QString &beepAtFlash)
+        : beepFile(beepAtFlash)
     {
+        if (beepFile.isEmpty()) {
+            beeper = std::make_unique<BeepPlayer>(QStringLiteral("mic"));
+        } else {
+            starter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            starter.start(QStringLiteral("sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("while read -r _; do paplay --device=mic --latency-msec=17 \"$0\" & done"),
+                           beepFile});
+            starter.waitForStarted(5000);
+        }
         window.show();
         QObject::connect(&raiser, &QTimer::timeout, &window, &QWidget::raise);
         raiser.start(300);
     }
+    ~SyncSignals()
+    {
+        starter.closeWriteChannel();
+        starter.waitForFinished(3000);
+    }
+
+    void schedule(FlashAndBeep *flashes)
+    {
+        if (!beepFile.isEmpty())
+            flashes->setOnFlash([this] { starter.write("\n"); });
+    }
+    QVector<BeepPlayer *> beepers() { return beeper ? QVector<BeepPlayer *>{beeper.get()} : QVector<BeepPlayer *>(); }
 };
 
 // Flash/beep offsets of a file: median and worst.
@@ -167,7 +199,8 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     QElapsedTimer wall;
     wall.start();
     engine.start();
-    FlashAndBeep flashes(&sync->window, {&sync->beeper});
+    FlashAndBeep flashes(&sync->window, sync->beepers());
+    sync->schedule(&flashes);
     flashes.start(engine.clockStart(), seconds - 1);
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
@@ -204,8 +237,18 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     row.mismatch = r.mismatch;
     row.apart = Spread::of(r.apart);
     // The sound on its own, also when a flash is missing from the file.
-    row.soundLate = Spread::of(AgainstReference::of({}, a.beeps, {}, beeps, from).soundLate);
-    row.soundBeeps = QStringLiteral("%1 of %2").arg(a.beeps.size()).arg(beeps.size());
+    const AgainstReference sound = AgainstReference::of({}, a.beeps, {}, beeps, from);
+    row.soundLate = Spread::of(sound.soundLate);
+    row.soundMismatch = sound.mismatch;
+    // The route: how long after each flash showed its beep was heard (no engine involved).
+    const QVector<qint64> seen = reference.flashes(from, to);
+    QVector<double> heardAfter;
+    for (qint64 f : seen) {
+        const auto b = std::lower_bound(beeps.begin(), beeps.end(), f - 300);
+        if (b != beeps.end() && *b < f + 900)
+            heardAfter << double(*b - f) / 1000;
+    }
+    row.heardAfterSeen = Spread::of(heardAfter);
     row.pictureLate = Spread::of(r.pictureLate);
     row.paired = r.apart.size();
     return row;
@@ -288,7 +331,8 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
     posix_spawn_file_actions_destroy(&actions);
     // Its clock is its own: the flashes fall anywhere between two of its frames.
     const double ownCpu0 = selfCpu();
-    FlashAndBeep flashes(&sync->window, {&sync->beeper});
+    FlashAndBeep flashes(&sync->window, sync->beepers());
+    sync->schedule(&flashes);
     flashes.start(QDateTime::currentMSecsSinceEpoch() + 1000, seconds - 2);
     int status = 0;
     struct rusage usage;
@@ -376,7 +420,12 @@ int main(int argc, char **argv)
     QTimer::singleShot(2500, &settle, &QEventLoop::quit);
     settle.exec();
 
-    SyncSignals sync;
+    QString beepFile;
+    if (qgetenv("BRASKO_BENCH_WRITER") == "paplay") {
+        beepFile = dir.filePath(QStringLiteral("beep.wav"));
+        writeToneWav(beepFile, 1000, 0.1, 0.5);
+    }
+    SyncSignals sync(beepFile);
     QEventLoop shown;
     QTimer::singleShot(500, &shown, &QEventLoop::quit);
     shown.exec();
@@ -456,8 +505,13 @@ int main(int argc, char **argv)
         worstOffset = std::fabs(r.offset.worst) > std::fabs(worstOffset) ? r.offset.worst : worstOffset;
         worstFinish = qMax(worstFinish, r.finish);
         printf("  %s: lost/left out so far, at each second: %s\n", qPrintable(r.name), qPrintable(r.dropProfile));
-        printf("  %s: beeps in the file less in the reference (%s): median %.1f ms, worst %.1f ms\n",
-               qPrintable(r.name), qPrintable(r.soundBeeps), r.soundLate.median * 1000, r.soundLate.worst * 1000);
+        printf("  %s: reference: each beep heard after its flash showed: median %.1f ms, worst %.1f ms\n",
+               qPrintable(r.name), r.heardAfterSeen.median * 1000, r.heardAfterSeen.worst * 1000);
+        if (r.soundMismatch.isEmpty())
+            printf("  %s: beeps in the file less in the reference: median %.1f ms, worst %.1f ms\n", qPrintable(r.name),
+                   r.soundLate.median * 1000, r.soundLate.worst * 1000);
+        else
+            printf("  %s: beeps against the reference: %s\n", qPrintable(r.name), qPrintable(r.soundMismatch));
         if (!r.mismatch.isEmpty()) {
             printf("  %s against the reference: %s\n", qPrintable(r.name), qPrintable(r.mismatch));
             worstApart << QStringLiteral("-");
