@@ -29,9 +29,9 @@
 #include "ViewRecordBtnWidget.h"
 #include "XWindowTree.h"
 
-#include <QLabel>
 #include <QApplication>
 #include <QDate>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QToolButton>
