@@ -12,7 +12,12 @@
 //                                              BRASKO_BENCH_TAKES and BRASKO_BENCH_BUSY work
 //                                              too; BRASKO_BENCH_KEEP=1 keeps the files)
 // busy: that many busy loops run beside the takes (a loaded machine).
+// BRASKO_BENCH_WRITER=paplay: each beep is written when its flash shows, by a player started
+// then with 17 ms of buffering (paplay --latency-msec=17), instead of a running player that
+// writes it ahead to sound at the flash.
 // A child copy of this program (--animate) keeps the screen moving meanwhile.
+// bench/recording/as-user-composited.sh runs it as an ordinary user on a display with a window
+// manager and a compositing manager.
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
@@ -40,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -113,6 +119,11 @@ struct Row
     // a beep, and the most frames lost in a row; mismatch when the file and the reference
     // do not hold the same flashes and beeps.
     Spread apart;
+    // Where the file holds each beep and each flash less where the reference saw them.
+    Spread soundLate;
+    Spread pictureLate;
+    QString soundMismatch; // when the file and the reference do not hold the same beeps
+    Spread heardAfterSeen; // the reference's beeps less its flashes
     int paired = 0;
     int lostRun = -1;
     QString mismatch;
@@ -123,15 +134,42 @@ struct Row
 struct SyncSignals
 {
     SyncWindow window{QDateTime::currentMSecsSinceEpoch()};
-    BeepPlayer beeper{QStringLiteral("mic")};
     QTimer raiser;
+    // A beep file for a player started at each flash (by a shell beside: this program does not
+    // fork while it records); empty: the running player beeps.
+    QString beepFile;
+    QProcess starter;
+    std::unique_ptr<BeepPlayer> beeper;
 
-    SyncSignals()
+    explicit SyncSignals(const QString &beepAtFlash)
+        : beepFile(beepAtFlash)
     {
+        if (beepFile.isEmpty()) {
+            beeper = std::make_unique<BeepPlayer>(QStringLiteral("mic"));
+        } else {
+            starter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            starter.start(QStringLiteral("sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("while read -r _; do paplay --device=mic --latency-msec=17 \"$0\" & done"),
+                           beepFile});
+            starter.waitForStarted(5000);
+        }
         window.show();
         QObject::connect(&raiser, &QTimer::timeout, &window, &QWidget::raise);
         raiser.start(300);
     }
+    ~SyncSignals()
+    {
+        starter.closeWriteChannel();
+        starter.waitForFinished(3000);
+    }
+
+    void schedule(FlashAndBeep *flashes)
+    {
+        if (!beepFile.isEmpty())
+            flashes->setOnFlash([this] { starter.write("\n"); });
+    }
+    QVector<BeepPlayer *> beepers() { return beeper ? QVector<BeepPlayer *>{beeper.get()} : QVector<BeepPlayer *>(); }
 };
 
 // Flash/beep offsets of a file: median and worst.
@@ -161,7 +199,8 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     QElapsedTimer wall;
     wall.start();
     engine.start();
-    FlashAndBeep flashes(&sync->window, {&sync->beeper});
+    FlashAndBeep flashes(&sync->window, sync->beepers());
+    sync->schedule(&flashes);
     flashes.start(engine.clockStart(), seconds - 1);
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
@@ -193,10 +232,24 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     measureOffsets(&row, path);
     const SyncAnalysis a = SyncAnalysis::read(path);
     const qint64 from = engine.clockStart(), to = from + qint64(seconds) * 1000 + 500;
-    const AgainstReference r =
-        AgainstReference::of(a.flashes, a.beeps, reference.flashes(from, to), reference.beeps(from, to), from);
+    const QVector<qint64> beeps = reference.beeps(from, to);
+    const AgainstReference r = AgainstReference::of(a.flashes, a.beeps, reference.flashes(from, to), beeps, from);
     row.mismatch = r.mismatch;
     row.apart = Spread::of(r.apart);
+    // The sound on its own, also when a flash is missing from the file.
+    const AgainstReference sound = AgainstReference::of({}, a.beeps, {}, beeps, from);
+    row.soundLate = Spread::of(sound.soundLate);
+    row.soundMismatch = sound.mismatch;
+    // The route: how long after each flash showed its beep was heard (no engine involved).
+    const QVector<qint64> seen = reference.flashes(from, to);
+    QVector<double> heardAfter;
+    for (qint64 f : seen) {
+        const auto b = std::lower_bound(beeps.begin(), beeps.end(), f - 300);
+        if (b != beeps.end() && *b < f + 900)
+            heardAfter << double(*b - f) / 1000;
+    }
+    row.heardAfterSeen = Spread::of(heardAfter);
+    row.pictureLate = Spread::of(r.pictureLate);
     row.paired = r.apart.size();
     return row;
 }
@@ -278,7 +331,8 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
     posix_spawn_file_actions_destroy(&actions);
     // Its clock is its own: the flashes fall anywhere between two of its frames.
     const double ownCpu0 = selfCpu();
-    FlashAndBeep flashes(&sync->window, {&sync->beeper});
+    FlashAndBeep flashes(&sync->window, sync->beepers());
+    sync->schedule(&flashes);
     flashes.start(QDateTime::currentMSecsSinceEpoch() + 1000, seconds - 2);
     int status = 0;
     struct rusage usage;
@@ -366,7 +420,12 @@ int main(int argc, char **argv)
     QTimer::singleShot(2500, &settle, &QEventLoop::quit);
     settle.exec();
 
-    SyncSignals sync;
+    QString beepFile;
+    if (qgetenv("BRASKO_BENCH_WRITER") == "paplay") {
+        beepFile = dir.filePath(QStringLiteral("beep.wav"));
+        writeToneWav(beepFile, 1000, 0.1, 0.5);
+    }
+    SyncSignals sync(beepFile);
     QEventLoop shown;
     QTimer::singleShot(500, &shown, &QEventLoop::quit);
     shown.exec();
@@ -446,6 +505,13 @@ int main(int argc, char **argv)
         worstOffset = std::fabs(r.offset.worst) > std::fabs(worstOffset) ? r.offset.worst : worstOffset;
         worstFinish = qMax(worstFinish, r.finish);
         printf("  %s: lost/left out so far, at each second: %s\n", qPrintable(r.name), qPrintable(r.dropProfile));
+        printf("  %s: reference: each beep heard after its flash showed: median %.1f ms, worst %.1f ms\n",
+               qPrintable(r.name), r.heardAfterSeen.median * 1000, r.heardAfterSeen.worst * 1000);
+        if (r.soundMismatch.isEmpty())
+            printf("  %s: beeps in the file less in the reference: median %.1f ms, worst %.1f ms\n", qPrintable(r.name),
+                   r.soundLate.median * 1000, r.soundLate.worst * 1000);
+        else
+            printf("  %s: beeps against the reference: %s\n", qPrintable(r.name), qPrintable(r.soundMismatch));
         if (!r.mismatch.isEmpty()) {
             printf("  %s against the reference: %s\n", qPrintable(r.name), qPrintable(r.mismatch));
             worstApart << QStringLiteral("-");
@@ -454,6 +520,8 @@ int main(int argc, char **argv)
         printf("  %s against the reference: flash - beep in the file less in the reference: median %.1f ms, worst "
                "%.1f ms, %d flashes with their beep\n",
                qPrintable(r.name), r.apart.median * 1000, r.apart.worst * 1000, r.paired);
+        printf("  %s: flashes in the file less in the reference: median %.1f ms, worst %.1f ms\n", qPrintable(r.name),
+               r.pictureLate.median * 1000, r.pictureLate.worst * 1000);
         worstApart << QString::number(r.apart.worst * 1000, 'f', 1);
         if (r.paired > 0 && std::fabs(r.apart.worst) <= 0.067)
             ++inStep;

@@ -24,9 +24,12 @@ qint64 FlashAndBeep::start(qint64 clockStart, int count, qint64 notBefore)
     m_flashedAt = QVector<qint64>(count, -1);
     for (int k = 0; k < count; ++k) {
         const qint64 due = clockStart + qint64((first + 15 * k + 0.5) * frameMs);
-        m_beepers[k % m_beepers.size()]->beepAt(due);
+        if (!m_beepers.isEmpty())
+            m_beepers[k % m_beepers.size()]->beepAt(due);
         QTimer::singleShot(int(due - QDateTime::currentMSecsSinceEpoch()), Qt::PreciseTimer, this, [this, k] {
             m_flashedAt[k] = m_window->setFlash(true);
+            if (m_onFlash)
+                m_onFlash();
             QTimer::singleShot(200, Qt::PreciseTimer, this, [this] { m_window->setFlash(false); });
         });
     }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
+
 class BeepPlayer;
 class SyncWindow;
 
@@ -17,6 +19,8 @@ class FlashAndBeep : public QObject
 public:
     FlashAndBeep(SyncWindow *window, const QVector<BeepPlayer *> &beepers);
 
+    // Called the instant each flash shows, for a beep written then (no players given).
+    void setOnFlash(const std::function<void()> &onFlash) { m_onFlash = onFlash; }
     // Schedules the flashes; the wall-clock time by which the last flash and beep are over.
     qint64 start(qint64 clockStart, int count, qint64 notBefore = 0);
     // When each flash showed (-1 for one not shown yet).
@@ -29,4 +33,5 @@ private:
     QVector<BeepPlayer *> m_beepers;
     QVector<int> m_onsetsBefore;
     QVector<qint64> m_flashedAt;
+    std::function<void()> m_onFlash;
 };
