@@ -843,7 +843,8 @@ void TestBoardSave::saveStillWritingAtQuit()
         QVERIFY(BoardScene::waitForSaves(20000));
         // On the disk with no event delivered after the quit.
         QVERIFY(!QImage(picture).isNull());
-        QVERIFY2(newLog().contains(QStringLiteral("quit: %1 saved at the last try").arg(picture)), qPrintable(newLog()));
+        QVERIFY2(newLog().contains(QStringLiteral("quit: %1 saved at the last try").arg(picture)),
+                 qPrintable(newLog()));
         QCOMPARE(HeldSaves::keys(), QStringList());
     }
     QVERIFY(BoardScene::waitForSaves(20000));
