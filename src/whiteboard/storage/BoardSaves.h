@@ -38,7 +38,7 @@ public:
     // The same at quit; then a save still writing its files is waited for up to writeBoundMsecs
     // (what is left then is logged), and what is held, a save that failed meanwhile included,
     // is saved at once, a last try; what still cannot be written is logged as lost. False when
-    // a save still runs.
+    // a save still ran after msecs.
     static bool waitForSavesAtQuit(int msecs, int writeBoundMsecs = kQuitWriteBoundMsecs);
 
 private:
