@@ -13,16 +13,38 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 // The held key of the work a save thread writes.
 const char *const kHeldKey = "heldKey";
 
-// Running save threads, so that quitting can wait for them.
-QList<QPointer<QThread>> &runningSaves()
+// A running save thread, so that quitting can wait for it; written is set on the save thread
+// once the result of its files step is posted to the GUI thread (only an upload is left then).
+struct RunningSave
 {
-    static QList<QPointer<QThread>> saves;
+    QPointer<QThread> thread;
+    QSharedPointer<std::atomic<bool>> written;
+};
+
+QList<RunningSave> &runningSaves()
+{
+    static QList<RunningSave> saves;
     return saves;
+}
+
+bool writeEnded(const RunningSave &r)
+{
+    return !r.thread || r.thread->isFinished() || *r.written;
+}
+
+// What the quit log calls the work of a save.
+QString workName(QThread *t)
+{
+    const auto *page = qobject_cast<SaveBoardPageThread *>(t);
+    return page ? QStringLiteral("page %1").arg(page->snapshot().pageName) : QStringLiteral("a screen mark");
 }
 
 // Held pages by picture path.
@@ -54,15 +76,18 @@ void remakeFolder(const BoardPageSnapshot &s)
 
 } // namespace
 
-void BoardSaves::track(QThread *t)
+BoardSaves::WrittenFlag BoardSaves::track(QThread *t)
 {
     static bool routineAdded = false;
     if (!routineAdded) {
         qAddPostRoutine(waitForSavesAtExit);
         routineAdded = true;
     }
-    runningSaves().removeAll(nullptr);
-    runningSaves().append(t);
+    auto &saves = runningSaves();
+    saves.erase(std::remove_if(saves.begin(), saves.end(), [](const RunningSave &r) { return !r.thread; }),
+                saves.end());
+    saves.append(RunningSave{t, WrittenFlag::create(false)});
+    return saves.last().written;
 }
 
 SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
@@ -70,7 +95,7 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
     auto *t = new SaveBoardPageThread;
     t->setSnapshot(s);
     t->setProperty(kHeldKey, s.imageFilePath);
-    track(t);
+    const WrittenFlag written = track(t);
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     // A held save of these files is not started again while this one runs.
     HeldSaves::begin(s.imageFilePath);
@@ -92,6 +117,9 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
                     return written;
                 });
     });
+    // After the connection above: its result is posted when the flag is seen.
+    QObject::connect(
+        t, &SaveBoardPageThread::filesDone, t, [written] { *written = true; }, Qt::DirectConnection);
     const QDateTime created = s.createTime;
     QObject::connect(t, &SaveBoardPageThread::imageFileUploaded, t,
                      [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
@@ -131,7 +159,7 @@ void BoardSaves::prepareMark(SaveScreenMarkThread *t, const QDateTime &created)
 void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const QDateTime &created)
 {
     t->setProperty(kHeldKey, key);
-    track(t);
+    const WrittenFlag written = track(t);
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     // What a save made again needs, taken now on the GUI thread.
     const QImage mark = t->markPicture();
@@ -157,6 +185,10 @@ void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const 
         if (saved)
             HeldSaves::release(key);
     });
+    // Emitted after saveFailed, and connected after both: their results are posted when the
+    // flag is seen.
+    QObject::connect(
+        t, &SaveScreenMarkThread::screenMarkSaved, t, [written] { *written = true; }, Qt::DirectConnection);
     QObject::connect(t, &SaveScreenMarkThread::imageFileUploaded, t,
                      [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
                          postIndex(filePath, succeed, type, fileSize, created);
@@ -185,35 +217,48 @@ bool BoardSaves::waitForSaves(int msecs)
 {
     QElapsedTimer timer;
     timer.start();
-    const QList<QPointer<QThread>> saves = runningSaves();
-    for (const QPointer<QThread> &t : saves) {
-        if (t && !t->wait(qMax<qint64>(0, msecs - timer.elapsed())))
+    const QList<RunningSave> saves = runningSaves();
+    for (const RunningSave &r : saves) {
+        if (r.thread && !r.thread->wait(qMax<qint64>(0, msecs - timer.elapsed())))
             return false;
     }
     return true;
 }
 
-bool BoardSaves::waitForSavesAtQuit(int msecs)
+bool BoardSaves::waitForSavesAtQuit(int msecs, int writeBoundMsecs)
 {
     const bool allEnded = waitForSaves(msecs);
+    // A save still writing the teacher's work is waited for until its files step ends, so that
+    // what it failed to write gets the last try below; a hung disk holds the quit no longer than
+    // the bound.
+    QElapsedTimer timer;
+    timer.start();
+    const QList<RunningSave> saves = runningSaves();
+    for (const RunningSave &r : saves) {
+        if (writeEnded(r))
+            continue;
+        Logger::s_add(QStringLiteral("quit: %1 is not written yet, waiting up to %2 s for it")
+                          .arg(workName(r.thread))
+                          .arg(writeBoundMsecs / 1000));
+        while (!writeEnded(r) && timer.elapsed() < writeBoundMsecs)
+            r.thread->wait(qBound<qint64>(1, writeBoundMsecs - timer.elapsed(), 20));
+    }
     s_closing = true;
     // The work whose save still writes it is not written again beside it.
     QSet<QString> busy;
-    for (const QPointer<QThread> &t : runningSaves()) {
+    for (const RunningSave &r : saves) {
+        QThread *t = r.thread;
         if (!t)
             continue;
-        auto *page = qobject_cast<SaveBoardPageThread *>(t.data());
-        if (!t->isFinished()) {
-            const QString name = page ? page->snapshot().pageName : QString();
-            Logger::s_add(!page ? QStringLiteral("quit: a screen mark save is left unfinished")
-                          : page->filesWritten()
-                              ? QStringLiteral("quit: page %1 is written, its upload is left unfinished").arg(name)
-                              : QStringLiteral("quit: page %1 is not written yet").arg(name));
-            if (!page || !page->filesWritten()) {
-                busy.insert(t->property(kHeldKey).toString());
-                continue;
-            }
+        if (!writeEnded(r)) {
+            Logger::s_add(QStringLiteral("quit: %1 is still not written after %2 s, it is left unsaved")
+                              .arg(workName(t))
+                              .arg(writeBoundMsecs / 1000));
+            busy.insert(t->property(kHeldKey).toString());
+            continue;
         }
+        if (!t->isFinished())
+            Logger::s_add(QStringLiteral("quit: %1 is written, its upload is left unfinished").arg(workName(t)));
         // No event loop delivers the results of the saves any more: they are taken here, so
         // that what failed is held for the last try.
         QCoreApplication::sendPostedEvents(t, QEvent::MetaCall);

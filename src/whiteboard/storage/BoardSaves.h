@@ -3,7 +3,10 @@
 #include "BoardPageSnapshot.h"
 
 #include <QDateTime>
+#include <QSharedPointer>
 #include <QString>
+
+#include <atomic>
 
 class QThread;
 class SaveBoardPageThread;
@@ -30,12 +33,18 @@ public:
 
     // Waits up to msecs for every running page and mark save; false when one still runs.
     static bool waitForSaves(int msecs);
-    // The same at quit; then what is held is saved at once, a last try; what still cannot be
-    // written is logged as lost.
-    static bool waitForSavesAtQuit(int msecs);
+    // The longest a quit waits for a save still writing the teacher's work.
+    static constexpr int kQuitWriteBoundMsecs = 60000;
+    // The same at quit; then a save still writing its files is waited for up to writeBoundMsecs
+    // (what is left then is logged), and what is held, a save that failed meanwhile included,
+    // is saved at once, a last try; what still cannot be written is logged as lost. False when
+    // a save still ran after msecs.
+    static bool waitForSavesAtQuit(int msecs, int writeBoundMsecs = kQuitWriteBoundMsecs);
 
 private:
-    static void track(QThread *t);
+    // Set on the save thread once the result of a save's files step is posted.
+    using WrittenFlag = QSharedPointer<std::atomic<bool>>;
+    static WrittenFlag track(QThread *t);
     static void pageDone(const BoardPageSnapshot &s, bool saved);
     static void connectMark(SaveScreenMarkThread *t, const QString &key, const QDateTime &created);
 };

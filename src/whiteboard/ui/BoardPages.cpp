@@ -15,6 +15,7 @@
 #include "SaveBoardContentThread.h"
 #include "ScreenGeometry.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -53,13 +54,24 @@ BoardPages::~BoardPages()
     for (const QPointer<BoardScene> &s : qAsConst(m_retired))
         delete s.data();
     m_retired.clear();
-    // Nobody is asked any more; the lists held unsaved get a last try.
+    // Nobody is asked any more. The lists being written are waited for (a hung disk no longer
+    // than the bound), then every list held unsaved, one that failed meanwhile included, gets a
+    // last try.
     BoardScene::setSaveFailureTeller(nullptr);
+    QDeadlineTimer bound(BoardSaves::kQuitWriteBoundMsecs);
+    m_contentWriter->waitForIdle(int(bound.remainingTime()));
     m_contentWriter->retryHeld();
-    m_contentWriter->waitForIdle(3000);
+    const bool idle = m_contentWriter->waitForIdle(int(bound.remainingTime()));
     for (const QString &path : m_contentWriter->heldLists())
         Logger::s_add(QStringLiteral("quit: %1 could not be saved, it is lost").arg(path));
-    delete m_contentWriter;
+    if (idle) {
+        delete m_contentWriter;
+    } else {
+        // Its write hangs: it is left to the end of the process, which does not wait for it.
+        Logger::s_add(QStringLiteral("quit: a page list is still not written after %1 s, it is left unsaved")
+                          .arg(BoardSaves::kQuitWriteBoundMsecs / 1000));
+        m_contentWriter->setParent(nullptr);
+    }
     m_contentWriter = nullptr;
     // Nothing can write those lists any more.
     for (const QString &path : qAsConst(m_heldLists))

@@ -1,5 +1,6 @@
 #include "AppFolder.h"
 #include "BoardPageSnapshot.h"
+#include "BoardSaves.h"
 #include "BoardScene.h"
 #include "HeldSaves.h"
 #include "NetworkAccess.h"
@@ -23,6 +24,7 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -57,6 +59,8 @@ private slots:
     void saveFolderMissing();
     void failedSavesAreMadeAgain_data();
     void failedSavesAreMadeAgain();
+    void saveStillWritingAtQuit_data();
+    void saveStillWritingAtQuit();
     void pictureCopiesGoUpBeforeTheState_data();
     void pictureCopiesGoUpBeforeTheState();
     void indexEntryNamesTheUploadedState();
@@ -778,6 +782,77 @@ void TestBoardSave::failedSavesAreMadeAgain()
         QCOMPARE(state.pixmapItems.at(0).pos, QPointF(300, 200));
         QVERIFY(!QImage(copy).isNull());
     }
+}
+
+void TestBoardSave::saveStillWritingAtQuit_data()
+{
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("slow disk, the save fails late") << false;
+    QTest::newRow("hung disk") << true;
+}
+
+// A page save still writing when the quit begins (a slow disk: another thread holds the page's
+// save lock) is waited for; when it fails late, the quit's last try writes the page. A hung disk
+// holds the quit only up to the bound, and the log tells what was left.
+void TestBoardSave::saveStillWritingAtQuit()
+{
+    QFETCH(bool, hung);
+    QTemporaryDir drive;
+    const QString saveDir = drive.filePath(QStringLiteral("brasko"));
+    const QString before = Settings().saveFileDirPath();
+    const auto restore = qScopeGuard([&] { Settings().setSaveFileDirPath(before); });
+    QVERIFY(QDir().mkdir(saveDir));
+    Settings().setSaveFileDirPath(saveDir);
+    BoardScene page;
+    fillPage(&page, 7);
+    page.setModified(true);
+    const QString picture = page.imageFilePath();
+    const QString state = page.stateFilePath();
+    const QString waiting = QStringLiteral("quit: page %1 is not written yet").arg(page.pageName());
+
+    QSemaphore locked;
+    QSemaphore release;
+    std::unique_ptr<QThread> disk(QThread::create([&] {
+        const QSharedPointer<QMutex> lock = BoardPageSnapshot::saveMutexFor(picture);
+        QMutexLocker held(lock.data());
+        locked.release();
+        if (hung) {
+            release.acquire();
+            return;
+        }
+        // The quit's first wait is over: the folder of the page's day folder goes, then the save
+        // goes on, and fails.
+        if (!waitUntil([&] { return newLog().contains(waiting); }, 20000))
+            qWarning("the quit did not wait for the page");
+        QFileInfo(QFileInfo(picture).path()).dir().removeRecursively();
+    }));
+    disk->start();
+    locked.acquire();
+    page.saveBoardPage();
+
+    if (hung) {
+        QVERIFY(!BoardSaves::waitForSavesAtQuit(100, 1000));
+        release.release();
+        QVERIFY(disk->wait(20000));
+        QVERIFY2(newLog().contains(QStringLiteral("quit: page %1 is still not written after 1 s, it is left unsaved")
+                                       .arg(page.pageName())),
+                 qPrintable(newLog()));
+    } else {
+        BoardScene::waitForSavesAtQuit(100);
+        QVERIFY(disk->wait(20000));
+        QVERIFY(BoardScene::waitForSaves(20000));
+        // On the disk with no event delivered after the quit.
+        QVERIFY(!QImage(picture).isNull());
+        QVERIFY2(newLog().contains(QStringLiteral("quit: %1 saved at the last try").arg(picture)),
+                 qPrintable(newLog()));
+        QCOMPARE(HeldSaves::keys(), QStringList());
+    }
+    QVERIFY(BoardScene::waitForSaves(20000));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!QImage(picture).isNull());
+    SceneState written;
+    QVERIFY(readSceneStateFile(state, &written));
+    QCOMPARE(written.id, 7);
 }
 
 void TestBoardSave::pictureCopiesGoUpBeforeTheState_data()
