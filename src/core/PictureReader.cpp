@@ -95,25 +95,38 @@ QImage PictureReader::fromData(const QByteArray &data, const QByteArray &format,
     return read(&buffer, format, maxBytes, why);
 }
 
+bool PictureReader::openWithin(QFile &file, FileTrust::Links links, qint64 maxBytes, qint64 *decoded, QString *why)
+{
+    if (!FileTrust::openRegularFile(file, links, why))
+        return false;
+    // The header first: the bytes of a picture too large to hold are not read.
+    const QByteArray format = formatOf(file.peek(20), QFileInfo(file.fileName()).suffix().toLower());
+    QSize size;
+    if (!measure(&file, format, &size, decoded, why) || !within(size, *decoded, maxBytes, why))
+        return false;
+    if (file.size() <= maxBytes)
+        return true;
+    const QString text = QStringLiteral("the file takes %1 MB, more than %2 MB");
+    return fail(why, text.arg(megabytes(file.size()), megabytes(maxBytes)));
+}
+
+QByteArray PictureReader::readFileBytes(const QString &path, FileTrust::Links links, qint64 maxBytes, QString *why)
+{
+    QFile file(path);
+    qint64 decoded = 0;
+    if (!openWithin(file, links, maxBytes, &decoded, why))
+        return QByteArray();
+    // A file that grows meanwhile is not read beyond the bound.
+    return file.read(qMin(file.size(), maxBytes));
+}
+
 QImage PictureReader::readFile(const QString &path, FileTrust::Links links, qint64 maxBytes, QByteArray *content,
                                QString *why)
 {
-    QFile file(path);
-    if (!FileTrust::openRegularFile(file, links, why))
-        return QImage();
-    // The header first: the bytes of a picture too large to hold are not read.
-    const QByteArray format = formatOf(file.peek(20), QFileInfo(path).suffix().toLower());
-    QSize size;
-    qint64 bytes = 0;
-    if (!measure(&file, format, &size, &bytes, why) || !within(size, bytes, maxBytes, why))
-        return QImage();
-    if (file.size() > maxBytes) {
-        fail(why,
-             QStringLiteral("the file takes %1 MB, more than %2 MB").arg(megabytes(file.size()), megabytes(maxBytes)));
-        return QImage();
-    }
-    const QByteArray data = file.readAll();
-    QImage image = fromData(data, format, maxBytes, why);
+    const QByteArray data = readFileBytes(path, links, maxBytes, why);
+    QImage image;
+    if (!data.isEmpty())
+        image = fromData(data, formatOf(data, QFileInfo(path).suffix().toLower()), maxBytes, why);
     if (content)
         *content = image.isNull() ? QByteArray() : data;
     return image;
@@ -123,9 +136,5 @@ bool PictureReader::measureFile(const QString &path, FileTrust::Links links, qin
                                 QString *why)
 {
     QFile file(path);
-    if (!FileTrust::openRegularFile(file, links, why))
-        return false;
-    QSize size;
-    return measure(&file, formatOf(file.peek(20), QFileInfo(path).suffix().toLower()), &size, bytes, why) &&
-           within(size, *bytes, maxBytes, why);
+    return openWithin(file, links, maxBytes, bytes, why);
 }

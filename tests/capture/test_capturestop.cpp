@@ -1,4 +1,4 @@
-// A take through a stop: the sound server, the X server (one the test started itself) and
+// A take through a stop: the sound server, the X server (both the test started itself) and
 // this program stopped together for seconds soon after the take's clock started (a virtual
 // machine its host holds), and the sound server alone. A beep plays before the stop; after it
 // a window flashes and a beep is asked for at the same instant once a second (the player's
@@ -10,6 +10,7 @@
 #include "CaptureManager.h"
 #include "FlashAndBeep.h"
 #include "MonitorListener.h"
+#include "PulseProcess.h"
 #include "ScreenGeometry.h"
 #include "SyncAnalysis.h"
 #include "SyncWindow.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,32 +39,16 @@ const double kTolerance = kFrame + 0.001;
 // The listener reads in 5 ms blocks, the engine places sound where the sink plays it: their
 // times differ by the sink's short buffer.
 const double kBeepTimeTolerance = 0.15;
-
-// The pid in the first line of a file; 0 when there is none.
-qint64 pidIn(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readLine().trimmed().toLongLong();
-}
-
-// The sound server of this test run (scripts/test-env.sh has it write its pid into its
-// runtime folder).
-qint64 soundServerPid()
-{
-    return pidIn(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
-}
-
 } // namespace
 
 class TestCaptureStop : public QObject
 {
     Q_OBJECT
 public:
-    // The X server this test runs on, started by it: the one it stops.
-    explicit TestCaptureStop(qint64 xServerPid)
+    // The X server and the sound server this test runs on, started by it: the ones it stops.
+    TestCaptureStop(qint64 xServerPid, qint64 soundServerPid)
         : m_xServerPid(xServerPid)
+        , m_soundServerPid(soundServerPid)
     {}
 
 private slots:
@@ -77,6 +61,7 @@ private slots:
 
 private:
     qint64 m_xServerPid;
+    qint64 m_soundServerPid;
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
     BeepPlayer *m_speakers = nullptr;
@@ -90,7 +75,7 @@ void TestCaptureStop::initTestCase()
     if (!missing.isEmpty())
         QFAIL(qPrintable(missing));
     QVERIFY(writeUnreachableDeployment(m_appDir.path()));
-    QVERIFY(soundServerPid() > 0);
+    QVERIFY(m_soundServerPid > 0);
     QVERIFY(m_xServerPid > 0);
     // Ordinary players: silence until a beep (the microphone's only silence).
     m_speakers = new BeepPlayer(QStringLiteral("spk"), BeepPlayer::Default);
@@ -140,7 +125,7 @@ void TestCaptureStop::soundInPlaceAfterAStop()
     const qint64 start = engine.clockStart();
     m_speakers->beepAt(start + 300);
 
-    QStringList pids{QString::number(soundServerPid())};
+    QStringList pids{QString::number(m_soundServerPid)};
     if (wholeMachine)
         pids << QString::number(m_xServerPid) << QString::number(QCoreApplication::applicationPid());
     QProcess stopper;
@@ -209,15 +194,18 @@ void TestCaptureStop::soundInPlaceAfterAStop()
 
 int main(int argc, char **argv)
 {
-    // An X server of the test's own, which it stops with the machine: never the display it
-    // was handed nor any other.
+    // An X server and a sound server of the test's own, which it stops: never the display or
+    // the sound server it was handed nor any other.
     XvfbProcess xvfb;
     if (!xvfb.startAsDisplay(QStringLiteral("1920x1080x24")))
+        return 1;
+    PulseProcess pulse;
+    if (!pulse.startAsServer())
         return 1;
     int status = 0;
     {
         QApplication app(argc, argv);
-        TestCaptureStop test(xvfb.pid());
+        TestCaptureStop test(xvfb.pid(), pulse.pid());
         status = QTest::qExec(&test, argc, argv);
     }
     return status;

@@ -21,10 +21,18 @@ private slots:
     void realMount();
 };
 
+// The watcher reads a mount table of the test's own, without a mount: the volumes it tells of
+// are the test's alone, whatever sticks come and go on the machine meanwhile.
 void TestVolumeWatcher::testVolumes()
 {
     QTemporaryDir a;
+    QTemporaryDir tableDir;
+    const QString table = tableDir.filePath(QStringLiteral("mounts"));
+    QVERIFY(writeFile(table, QByteArray()));
+    VolumeWatcher::setMountTable(table);
+    const auto restore = qScopeGuard([] { VolumeWatcher::setMountTable(QString()); });
     VolumeWatcher watcher;
+    QVERIFY(watcher.volumes().isEmpty());
     QSignalSpy added(&watcher, &VolumeWatcher::volumeAdded);
     QSignalSpy removed(&watcher, &VolumeWatcher::volumeRemoved);
     VolumeWatcher::addTestVolume(a.path(), 12345, QStringLiteral("DATA"), 99999);

@@ -341,15 +341,20 @@ bool writePictureCopies(const SceneState *state, const QString &filePath, QStrin
     for (int i = 0; i < state->pixmapItems.size(); ++i) {
         const PixmapItemState &p = state->pixmapItems[i];
         QByteArray data = p.data;
-        if (data.isEmpty()) {
-            QFile source(p.filePath);
-            if (FileTrust::openRegularFile(source, FileTrust::FollowLinks))
-                data = source.readAll();
+        QString why = QStringLiteral("no picture data");
+        if (data.isEmpty() && !p.filePath.isEmpty()) {
+            // A picture the item could not hold is read again from where the teacher took it (a
+            // link she chose is followed), within the bound the page reader takes it back by.
+            QString refused;
+            data = PictureReader::readFileBytes(p.filePath, FileTrust::FollowLinks, PictureReader::pagePictureBytes,
+                                                &refused);
+            if (!refused.isEmpty())
+                why = QStringLiteral("%1: %2").arg(p.filePath, refused);
         }
         const QString name = pictureCopyFileName(filePath, i + 1, pictureSuffix(p));
         *bytes += data.size();
         if (data.isEmpty()) {
-            Logger::s_add(QStringLiteral("save picture %1 error: no picture data").arg(dir.filePath(name)));
+            Logger::s_add(QStringLiteral("save picture %1 error: %2").arg(dir.filePath(name), why));
             names->append(QString());
             continue;
         }

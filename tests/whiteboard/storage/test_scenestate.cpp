@@ -5,6 +5,7 @@
 #include "PageFileReader.h"
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
+#include "PictureReader.h"
 #include "PointItem.h"
 #include "ResizeableEllipseItem.h"
 #include "ResizeableLineItem.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -47,6 +49,8 @@ private slots:
     void readerTable_data();
     void readerTable();
     void missingAndUnwritableFiles();
+    void pictureSourceReadAgain_data();
+    void pictureSourceReadAgain();
     void rectFactoriesByType();
     void applyEmptyState();
     void applyStacksByKind();
@@ -692,6 +696,82 @@ void TestSceneState::missingAndUnwritableFiles()
     const QString blocked = dir.filePath(QStringLiteral("plain/page.xml"));
     QVERIFY(!writeSceneStateFile(&s, blocked));
     QVERIFY(logText().contains(QStringLiteral("open file ") + blocked + QStringLiteral(" error: ")));
+}
+
+void TestSceneState::pictureSourceReadAgain_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands where the picture was taken from (placeAt)
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("grownTo"); // the file grown (sparse) to this size, 0 for as it is
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("why"); // of the log line, empty when the copy is written
+    const QString bound = QString::number(PictureReader::pagePictureBytes / 1048576.0, 'f', 1);
+    QTest::newRow("a FIFO") << "fifo" << QByteArray() << qint64(0) << false << "a FIFO";
+    QTest::newRow("a picture of 20000 x 20000")
+        << "file" << pngHeaderOnly(20000, 20000) << qint64(0) << false
+        << QStringLiteral("20000 x 20000 takes 1525.9 MB decoded, more than %1 MB").arg(bound);
+    QTest::newRow("a small picture in a file of 600 MB")
+        << "file" << pngHeaderOnly(64, 48) << qint64(600) * 1048576 << false
+        << QStringLiteral("the file takes 600.0 MB, more than %1 MB").arg(bound);
+    QTest::newRow("a picture through a link the teacher chose")
+        << "file" << pngHeaderOnly(64, 48) << qint64(0) << true << QString();
+}
+
+// A picture without bytes of its own is copied from its file when the page is saved: only a
+// regular file (a link the teacher chose is followed), within the bound the page is read back
+// by. What is beyond it is left out of the page with a log line, and the rest of the page is
+// saved without waiting.
+void TestSceneState::pictureSourceReadAgain()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, grownTo);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("photo.png"));
+    const std::unique_ptr<FifoTrap> fifo = placeAt(file, kind, content);
+    QVERIFY(QFileInfo::exists(file));
+    if (grownTo)
+        QVERIFY(QFile::resize(file, grownTo));
+    QString source = file;
+    if (throughLink) {
+        source = dir.filePath(QStringLiteral("chosen.png"));
+        QVERIFY(QFile::link(file, source));
+    }
+
+    // A page whose picture holds no bytes of its own: the writer copies it from its file.
+    SceneState state;
+    state.rect = QRectF(0, 0, 2880, 1620);
+    PixmapItemState pix;
+    pix.type = 65538;
+    pix.filePath = source;
+    pix.rect = QRectF(0, 0, 64, 48);
+    state.pixmapItems.append(pix);
+    RectShapeItemState r;
+    r.type = 65539;
+    r.rect = QRectF(0, 0, 100, 50);
+    state.rectShapeItems.append(r);
+
+    QDir().mkpath(dir.filePath(QStringLiteral("page")));
+    const QString page = dir.filePath(QStringLiteral("page/21010307.xml"));
+    const QString copy = dir.filePath(QStringLiteral("page/21010307_picture_1.png"));
+    QVERIFY(writeSceneStateFile(&state, page));
+    if (fifo)
+        QVERIFY(!fifo->released());
+    SceneState read;
+    QVERIFY(readSceneStateFile(page, &read));
+    QVERIFY(!read.readInPart);
+    QCOMPARE(read.rectShapeItems.size(), 1);
+    if (why.isEmpty()) {
+        QCOMPARE(read.pixmapItems.size(), 1);
+        QCOMPARE(fileBytes(copy), content);
+    } else {
+        QCOMPARE(read.pixmapItems.size(), 0);
+        QVERIFY(!QFileInfo::exists(copy));
+        const QString line = QStringLiteral("save picture %1 error: %2: %3").arg(copy, source, why);
+        QVERIFY2(logText().contains(line), qPrintable(line));
+    }
 }
 
 void TestSceneState::rectFactoriesByType()
