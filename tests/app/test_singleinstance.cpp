@@ -94,6 +94,7 @@ private slots:
     void oneInstanceWhateverTheEnvironment_data();
     void oneInstanceWhateverTheEnvironment();
     void anotherUserCannotStopTheStart();
+    void anotherUserTakesTheApplicationFoldersPlace();
     void undecidedStartTellsAndEndsAtSignal_data();
     void undecidedStartTellsAndEndsAtSignal();
     void leftoverOfAnotherUserLetsNoSecondStart();
@@ -233,6 +234,55 @@ void TestSingleInstance::anotherUserCannotStopTheStart()
     QCOMPARE(oldName.state(), QProcess::Running);
     oldName.closeWriteChannel();
     QVERIFY(oldName.waitForFinished(5000));
+}
+
+// The application folder is one anyone may write (a program folder shared on purpose) and
+// another user took the channel's place in it first, holding a channel there: the start passes
+// it over with a log line for a place of his own (his runtime folder or his home, never a name
+// in /tmp anyone can take first), and his later starts, with a runtime folder or without, find
+// it there.
+void TestSingleInstance::anotherUserTakesTheApplicationFoldersPlace()
+{
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    TestAppDir dir;
+    QVERIFY(writeUnreachableDeployment(dir.path()));
+    QVERIFY(setMode(dir.path(), 01777));
+    QTemporaryDir home;
+    QTemporaryDir run;
+    QVERIFY(setMode(run.path(), 0700));
+    const QString taken = SingleInstanceApplication::channelFolders().first();
+    const QString name = SingleInstanceApplication::channelName();
+    QProcess other;
+    OtherUser::prepare(other, binDir() + QStringLiteral("/channel_holder"), {QStringLiteral("listen"), taken, name});
+    other.start();
+    QVERIFY(waitUntil([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }, 10000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("HOLDING"));
+
+    const QString homeVariable = QStringLiteral("HOME=") + home.path();
+    QProcess *one = start(dir.path(), {homeVariable});
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
+    QVERIFY2(appLog(dir.path()).contains(QStringLiteral("Single-instance channel place skipped: folder %1 does not "
+                                                        "belong to this user\n")
+                                             .arg(taken)
+                                             .toUtf8()),
+             appLog(dir.path()).constData());
+    const QStringList own{QStringLiteral("/run/user/%1/brasko").arg(geteuid()),
+                          home.filePath(QStringLiteral(".cache/brasko-instance"))};
+    QCOMPARE(InstanceChannel::probe(own, name, 1000), InstanceChannel::HeldByThisUser);
+    for (const QStringList &variables :
+         {QStringList{homeVariable, QStringLiteral("XDG_RUNTIME_DIR=") + run.path()}, QStringList{homeVariable}}) {
+        QProcess *later = start(dir.path(), variables);
+        QVERIFY2(later->waitForFinished(10000), "a second instance runs on the same folder");
+        QCOMPARE(later->exitCode(), 0);
+    }
+    QCOMPARE(one->state(), QProcess::Running);
+    QVERIFY(!appLog(dir.path()).contains("not available"));
+    // Nothing of his reached the other user's holder.
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(5000));
+    QVERIFY(other.readAllStandardOutput().isEmpty());
 }
 
 void TestSingleInstance::undecidedStartTellsAndEndsAtSignal_data()
