@@ -57,6 +57,15 @@ QString oldChannelName(const QString &appDir)
     return QStringLiteral("Brasko_LocalServer-%1-%2").arg(geteuid()).arg(QString::fromLatin1(hash.left(16)));
 }
 
+// channel_holder run as the other user with args: true once it says it holds the name.
+bool otherUserHolds(QProcess &p, const QStringList &args)
+{
+    OtherUser::prepare(p, binDir() + QStringLiteral("/channel_holder"), args);
+    p.start();
+    waitUntil([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000);
+    return p.readLine().trimmed() == "HOLDING";
+}
+
 // The visible windows of a process as xdotool finds them: title and place.
 QList<QPair<QString, QRect>> windowsOf(qint64 pid)
 {
@@ -206,11 +215,7 @@ void TestSingleInstance::anotherUserCannotStopTheStart()
     const QStringList folders = SingleInstanceApplication::channelFolders();
     const QString name = SingleInstanceApplication::channelName();
     QProcess oldName;
-    OtherUser::prepare(oldName, binDir() + QStringLiteral("/channel_holder"),
-                       {QStringLiteral("abstract"), oldChannelName(dir.path())});
-    oldName.start();
-    QVERIFY(waitUntil([&] { return oldName.canReadLine() || oldName.state() == QProcess::NotRunning; }, 10000));
-    QCOMPARE(oldName.readLine().trimmed(), QByteArray("HOLDING"));
+    QVERIFY(otherUserHolds(oldName, {QStringLiteral("abstract"), oldChannelName(dir.path())}));
     auto tryChannel = [&](const QString &mode) {
         QProcess other;
         other.setProcessChannelMode(QProcess::MergedChannels);
@@ -255,10 +260,7 @@ void TestSingleInstance::anotherUserTakesTheApplicationFoldersPlace()
     const QString taken = SingleInstanceApplication::channelFolders().first();
     const QString name = SingleInstanceApplication::channelName();
     QProcess other;
-    OtherUser::prepare(other, binDir() + QStringLiteral("/channel_holder"), {QStringLiteral("listen"), taken, name});
-    other.start();
-    QVERIFY(waitUntil([&] { return other.canReadLine() || other.state() == QProcess::NotRunning; }, 10000));
-    QCOMPARE(other.readLine().trimmed(), QByteArray("HOLDING"));
+    QVERIFY(otherUserHolds(other, {QStringLiteral("listen"), taken, name}));
 
     const QString homeVariable = QStringLiteral("HOME=") + home.path();
     QProcess *one = start(dir.path(), {homeVariable});
