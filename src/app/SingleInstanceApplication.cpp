@@ -40,9 +40,10 @@ QStringList SingleInstanceApplication::channelFolders()
     const uint user = FileTrust::userId();
     QStringList folders{Globals::appDir().absoluteFilePath(QStringLiteral(".instance-%1").arg(user)),
                         QStringLiteral("/run/user/%1/brasko").arg(user)};
+    // A home that is not his (HOME left pointing at another user's) gets nothing of his.
     for (const QString &home : {qEnvironmentVariable("HOME"), InstanceChannel::accountHome()}) {
         const QString folder = home + QStringLiteral("/.cache/brasko-instance");
-        if (!home.isEmpty() && !folders.contains(folder))
+        if (!home.isEmpty() && QFileInfo(home).ownerId() == user && !folders.contains(folder))
             folders << folder;
     }
     return folders << QStringLiteral("/tmp/brasko-%1").arg(user);

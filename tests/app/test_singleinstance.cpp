@@ -104,6 +104,8 @@ private slots:
     void oneInstanceWhateverTheEnvironment();
     void anotherUserCannotStopTheStart();
     void anotherUserTakesTheApplicationFoldersPlace();
+    void placeInHomeOnlyWhenHisOwn_data();
+    void placeInHomeOnlyWhenHisOwn();
     void undecidedStartTellsAndEndsAtSignal_data();
     void undecidedStartTellsAndEndsAtSignal();
     void leftoverOfAnotherUserLetsNoSecondStart();
@@ -285,6 +287,33 @@ void TestSingleInstance::anotherUserTakesTheApplicationFoldersPlace()
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(5000));
     QVERIFY(other.readAllStandardOutput().isEmpty());
+}
+
+void TestSingleInstance::placeInHomeOnlyWhenHisOwn_data()
+{
+    QTest::addColumn<bool>("his");
+    QTest::newRow("his home") << true;
+    QTest::newRow("HOME left at another user's folder") << false;
+}
+
+// The place in the home named by HOME is his only when the home is: nothing of his is made in a
+// folder of another user's that HOME still names (as a switch of user may leave it).
+void TestSingleInstance::placeInHomeOnlyWhenHisOwn()
+{
+    QFETCH(bool, his);
+    QString why;
+    if (!his && !OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    TestAppDir dir;
+    QTemporaryDir home;
+    if (!his)
+        QVERIFY(OtherUser::give(home.path()));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QStringList folders = SingleInstanceApplication::channelFolders();
+    qputenv("HOME", oldHome);
+    QCOMPARE(folders.contains(home.filePath(QStringLiteral(".cache/brasko-instance"))), his);
+    QCOMPARE(folders.first(), dir.filePath(QStringLiteral(".instance-%1").arg(geteuid())));
 }
 
 void TestSingleInstance::undecidedStartTellsAndEndsAtSignal_data()
