@@ -29,6 +29,7 @@
 #include "ViewRecordBtnWidget.h"
 #include "XWindowTree.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QDate>
 #include <QNetworkAccessManager>
@@ -132,6 +133,7 @@ void TestTrainingWindows::initTestCase()
         NetworkAccess::networkAccessManager = new QNetworkAccessManager();
     m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const QString d = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
+    // Files that do not play: the players say so and stay still.
     for (const QString &f : {d + m_today + "_09_30_00_teacher.mp4", d + m_today + "_09_30_00_student1.mp4"})
         QVERIFY(writeFile(m_files.filePath(f), "data"));
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
@@ -391,6 +393,8 @@ void TestTrainingWindows::floatingWindowStaysAbove()
             page = play;
             spot = QPoint(play->width() / 2, play->height() / 3);
         } else {
+            // The fixture's files do not play: the end comes after the player has said so.
+            QVERIFY(waitUntil([&] { return play->player()->messageLabel()->isVisible(); }, 8000));
             play->player()->onEnd();
             window = play->player()->replayWindow();
             page = play;
@@ -442,6 +446,7 @@ void TestTrainingWindows::floatingWindowStaysAbove()
         if (subject == QLatin1String("review bar")) {
             window = review->toolBar();
         } else if (subject == QLatin1String("replay button")) {
+            QVERIFY(waitUntil([&] { return player->messageLabel()->isVisible(); }, 8000));
             player->onEnd();
             window = player->replayWindow();
             // The title of the list beside the player.
