@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -37,15 +38,31 @@ QString SingleInstanceApplication::channelName()
 QStringList SingleInstanceApplication::channelFolders()
 {
     const uint user = FileTrust::userId();
-    return {Globals::appDir().absoluteFilePath(QStringLiteral(".instance-%1").arg(user)),
-            QStringLiteral("/tmp/brasko-%1").arg(user)};
+    QStringList folders{Globals::appDir().absoluteFilePath(QStringLiteral(".instance-%1").arg(user)),
+                        QStringLiteral("/run/user/%1/brasko").arg(user)};
+    // A home that is not his (HOME left pointing at another user's) gets nothing of his.
+    for (const QString &home : {qEnvironmentVariable("HOME"), InstanceChannel::accountHome()}) {
+        const QString folder = home + QStringLiteral("/.cache/brasko-instance");
+        if (!home.isEmpty() && QFileInfo(home).ownerId() == user && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders << QStringLiteral("/tmp/brasko-%1").arg(user);
 }
 
 SingleInstanceApplication::ChannelClaim SingleInstanceApplication::claimChannel(InstanceChannel &channel,
                                                                                 QString *reason)
 {
     QString logged;
-    switch (channel.claim(channelFolders(), channelName(), 1000)) {
+    const QStringList folders = channelFolders();
+    // The folder his cache lies in, for a place in it.
+    for (const QString &folder : folders) {
+        if (folder.endsWith(QLatin1String("/.cache/brasko-instance")))
+            QDir().mkdir(QFileInfo(folder).path());
+    }
+    const InstanceChannel::State state = channel.claim(folders, channelName(), 1000);
+    for (const QString &skipped : channel.skipped())
+        Logger::s_add(QStringLiteral("Single-instance channel place skipped: %1").arg(skipped));
+    switch (state) {
     case InstanceChannel::Listening:
         return FirstInstance;
     case InstanceChannel::HeldByThisUser:

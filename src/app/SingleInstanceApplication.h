@@ -22,10 +22,12 @@ public:
         ChannelRefused  // the channel can be neither reached nor held: this start ends, told
     };
     // The single-instance channel "Brasko_LocalServer" of this user and application folder:
-    // its name, and the folders it may lie in, the first that is (or can be made) his alone:
-    // ".instance-<user id>" in the application folder, else "/tmp/brasko-<user id>" (a folder
-    // that cannot be made private, as on a stick's filesystem). The same whatever the
-    // environment says about temporary or runtime folders.
+    // its name, and the folders it may lie in, the first that is (or can be made) his alone and
+    // that nobody else can move away: ".instance-<user id>" in the application folder, else (a
+    // folder that cannot be made private, as on a stick's filesystem, or one others may write)
+    // his runtime folder "/run/user/<user id>/brasko", then ".cache/brasko-instance" in his home
+    // (HOME, then his account's), last "/tmp/brasko-<user id>". A place another user took is
+    // passed over. The same whatever the environment says about runtime or temporary folders.
     static QString channelName();
     static QStringList channelFolders();
     // Probes the channel (a holder that takes no connection is waited for 1000 ms), else

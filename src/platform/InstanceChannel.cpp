@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -145,6 +146,63 @@ int connectToHolder(int folderFd, int lockFd, bool takeFreeLock, const QString &
         usleep(kRetryMs * 1000);
     }
 }
+// A folder that may hold this user's channel: his own, not a link, nobody else may write it;
+// -1 when missing (*missing set) or not such a folder.
+int openHolderFolder(const QString &folder, bool *missing)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st = {};
+    *missing = fd < 0 && errno == ENOENT;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Looks for a live holder in every folder of this user's among folders, in their order: the
+// state of the first found (the connection in *connection, the folder's index in *index) else
+// Free; Unavailable when no folder is missing or his.
+InstanceChannel::State findHolder(const QStringList &folders, const QString &name, int waitMs, uint *holder,
+                                  QString *error, int *connection, int *index)
+{
+    InstanceChannel::State found = InstanceChannel::Unavailable;
+    for (int i = 0; i < folders.size(); ++i) {
+        bool missing = false;
+        const int folderFd = openHolderFolder(folders.at(i), &missing);
+        if (missing)
+            found = InstanceChannel::Free;
+        if (folderFd < 0)
+            continue;
+        found = InstanceChannel::Free;
+        const int lockFd =
+            openat(folderFd, (name + QStringLiteral(".lock")).toUtf8().constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        InstanceChannel::State state = InstanceChannel::Free;
+        *connection = connectToHolder(folderFd, lockFd, false, name, waitMs, &state, holder, error);
+        if (lockFd >= 0)
+            ::close(lockFd);
+        ::close(folderFd);
+        if (state != InstanceChannel::Free) {
+            if (index)
+                *index = i;
+            return state;
+        }
+    }
+    return found;
+}
+
+// Why folder, open as folderFd, cannot keep the channel though it is his: others may write its
+// parent without the sticky bit (they could move it away and put theirs in its place). Empty
+// when it can.
+QString parentRefusal(int folderFd, const QString &folder)
+{
+    struct stat st = {};
+    if (fstatat(folderFd, "..", &st, 0) != 0)
+        return QStringLiteral("the folder above %1 cannot be read: %2").arg(folder, errorText(errno));
+    if ((st.st_mode & 022) && !(st.st_mode & S_ISVTX))
+        return QStringLiteral("others may move folder %1 away").arg(folder);
+    return QString();
+}
 } // namespace
 
 InstanceChannel::InstanceChannel(QObject *parent)
@@ -164,36 +222,21 @@ QString InstanceChannel::name(const QString &base, const QString &folder)
     return QStringLiteral("%1-%2").arg(base, QString::fromLatin1(hash.left(16)));
 }
 
+QString InstanceChannel::accountHome()
+{
+    const passwd *account = getpwuid(geteuid());
+    return account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
+}
+
 InstanceChannel::State InstanceChannel::probe(const QStringList &folders, const QString &name, int waitMs,
                                               uint *holderUid)
 {
-    State state = Unavailable;
     uint holder = 0;
     QString error;
-    for (const QString &folder : folders) {
-        // The folder a claim would use: the first that is missing (it would be made) or his.
-        const int folderFd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st = {};
-        if (folderFd < 0 && errno == ENOENT) {
-            state = Free;
-            break;
-        }
-        if (folderFd < 0 || fstat(folderFd, &st) != 0 || st.st_uid != geteuid()) {
-            if (folderFd >= 0)
-                ::close(folderFd);
-            continue;
-        }
-        const int lockFd =
-            openat(folderFd, (name + QStringLiteral(".lock")).toUtf8().constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        const int fd = connectToHolder(folderFd, lockFd, false, name, waitMs, &state, &holder, &error);
-        if (fd >= 0)
-            ::close(fd);
-        if (lockFd >= 0)
-            ::close(lockFd);
-        ::close(folderFd);
-        break;
-    }
+    int fd = -1;
+    const State state = findHolder(folders, name, waitMs, &holder, &error, &fd, nullptr);
+    if (fd >= 0)
+        ::close(fd);
     if (holderUid)
         *holderUid = holder;
     return state;
@@ -204,18 +247,36 @@ InstanceChannel::State InstanceChannel::claim(const QStringList &folders, const 
     close();
     m_error.clear();
     m_folder.clear();
-    QStringList refused;
+    m_skipped.clear();
+    // A holder of his in any of his folders is the one: a later folder may be in use since an
+    // earlier one was not his at the time.
+    int index = -1;
+    const State found = findHolder(folders, name, waitMs, &m_holderUid, &m_error, &m_connection, &index);
+    if (found == HeldByThisUser) {
+        m_folder = folders.at(index);
+        return found;
+    }
+    if (m_connection >= 0)
+        ::close(m_connection);
+    m_connection = -1;
+    if (found != Free && found != Unavailable)
+        return found;
+    m_error.clear();
     for (const QString &folder : folders) {
         QString why;
         m_folderFd = FileTrust::openOwnPrivateFolder(folder, &why);
-        if (m_folderFd >= 0) {
+        if (m_folderFd >= 0 && (why = parentRefusal(m_folderFd, folder)).isEmpty()) {
             m_folder = folder;
             break;
         }
-        refused << why;
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_folderFd = -1;
+        m_skipped << why;
     }
     if (m_folderFd < 0) {
-        m_error = refused.isEmpty() ? QStringLiteral("no folder for the channel") : refused.join(QStringLiteral("; "));
+        m_error = m_skipped.isEmpty() ? QStringLiteral("no folder for the channel")
+                                      : m_skipped.join(QStringLiteral("; "));
         return Unavailable;
     }
     m_name = name;

@@ -33,14 +33,20 @@ public:
     // "<base>-<16 hex digits of the path's SHA-256>".
     static QString name(const QString &base, const QString &folder);
 
-    // Holds the channel name in the first of folders that is (or can be made) this user's
-    // private folder: connects to it (the connection stays open while this object lives) or,
-    // when nobody holds it, listens on it. A holder that takes no connection is waited for up
-    // to waitMs. HeldByOtherUser leaves no connection open.
+    // Connects to a holder of the channel name in any of folders that is this user's private
+    // folder (the connection stays open while this object lives); when nobody holds it, listens
+    // on it in the first of folders that is (or can be made) his private folder and that others
+    // cannot move away; the folders passed over are skipped() (another user's, say). A holder
+    // that takes no connection is waited for up to waitMs. HeldByOtherUser leaves no connection
+    // open.
     State claim(const QStringList &folders, const QString &name, int waitMs);
-    // Who holds the channel, without taking it or making any folder: Free, HeldByThisUser (the
-    // connection is closed at once), HeldByOtherUser, NotAnswering or Unavailable.
+    // Who holds the channel in any of folders that is his, without taking it or making any
+    // folder: Free, HeldByThisUser (the connection is closed at once), HeldByOtherUser,
+    // NotAnswering, or Unavailable (no folder is missing or his).
     static State probe(const QStringList &folders, const QString &name, int waitMs, uint *holderUid = nullptr);
+
+    // This user's home folder as his account names it (empty when it names none).
+    static QString accountHome();
 
     bool isListening() const { return m_listener >= 0; }
     // The folder the last claim used.
@@ -48,6 +54,8 @@ public:
     // The user id of the holder found by the last claim.
     uint holderUid() const { return m_holderUid; }
     QString errorString() const { return m_error; }
+    // Why the folders before the one the last claim used were passed over, one line each.
+    QStringList skipped() const { return m_skipped; }
 
     // True when connections came since the last call (each was taken and closed at once).
     bool takePendingConnections();
@@ -70,4 +78,5 @@ private:
     int m_pending = 0;
     uint m_holderUid = 0;
     QString m_error;
+    QStringList m_skipped;
 };

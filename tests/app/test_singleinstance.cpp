@@ -57,6 +57,15 @@ QString oldChannelName(const QString &appDir)
     return QStringLiteral("Brasko_LocalServer-%1-%2").arg(geteuid()).arg(QString::fromLatin1(hash.left(16)));
 }
 
+// channel_holder run as the other user with args: true once it says it holds the name.
+bool otherUserHolds(QProcess &p, const QStringList &args)
+{
+    OtherUser::prepare(p, binDir() + QStringLiteral("/channel_holder"), args);
+    p.start();
+    waitUntil([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000);
+    return p.readLine().trimmed() == "HOLDING";
+}
+
 // The visible windows of a process as xdotool finds them: title and place.
 QList<QPair<QString, QRect>> windowsOf(qint64 pid)
 {
@@ -94,6 +103,9 @@ private slots:
     void oneInstanceWhateverTheEnvironment_data();
     void oneInstanceWhateverTheEnvironment();
     void anotherUserCannotStopTheStart();
+    void anotherUserTakesTheApplicationFoldersPlace();
+    void placeInHomeOnlyWhenHisOwn_data();
+    void placeInHomeOnlyWhenHisOwn();
     void undecidedStartTellsAndEndsAtSignal_data();
     void undecidedStartTellsAndEndsAtSignal();
     void leftoverOfAnotherUserLetsNoSecondStart();
@@ -205,11 +217,7 @@ void TestSingleInstance::anotherUserCannotStopTheStart()
     const QStringList folders = SingleInstanceApplication::channelFolders();
     const QString name = SingleInstanceApplication::channelName();
     QProcess oldName;
-    OtherUser::prepare(oldName, binDir() + QStringLiteral("/channel_holder"),
-                       {QStringLiteral("abstract"), oldChannelName(dir.path())});
-    oldName.start();
-    QVERIFY(waitUntil([&] { return oldName.canReadLine() || oldName.state() == QProcess::NotRunning; }, 10000));
-    QCOMPARE(oldName.readLine().trimmed(), QByteArray("HOLDING"));
+    QVERIFY(otherUserHolds(oldName, {QStringLiteral("abstract"), oldChannelName(dir.path())}));
     auto tryChannel = [&](const QString &mode) {
         QProcess other;
         other.setProcessChannelMode(QProcess::MergedChannels);
@@ -233,6 +241,79 @@ void TestSingleInstance::anotherUserCannotStopTheStart()
     QCOMPARE(oldName.state(), QProcess::Running);
     oldName.closeWriteChannel();
     QVERIFY(oldName.waitForFinished(5000));
+}
+
+// The application folder is one anyone may write (a program folder shared on purpose) and
+// another user took the channel's place in it first, holding a channel there: the start passes
+// it over with a log line for a place of his own (his runtime folder or his home, never a name
+// in /tmp anyone can take first), and his later starts, with a runtime folder or without, find
+// it there.
+void TestSingleInstance::anotherUserTakesTheApplicationFoldersPlace()
+{
+    QString why;
+    if (!OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    TestAppDir dir;
+    QVERIFY(writeUnreachableDeployment(dir.path()));
+    QVERIFY(setMode(dir.path(), 01777));
+    QTemporaryDir home;
+    QTemporaryDir run;
+    QVERIFY(setMode(run.path(), 0700));
+    const QString taken = SingleInstanceApplication::channelFolders().first();
+    const QString name = SingleInstanceApplication::channelName();
+    QProcess other;
+    QVERIFY(otherUserHolds(other, {QStringLiteral("listen"), taken, name}));
+
+    const QString homeVariable = QStringLiteral("HOME=") + home.path();
+    QProcess *one = start(dir.path(), {homeVariable});
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
+    QVERIFY2(appLog(dir.path()).contains(QStringLiteral("Single-instance channel place skipped: folder %1 does not "
+                                                        "belong to this user\n")
+                                             .arg(taken)
+                                             .toUtf8()),
+             appLog(dir.path()).constData());
+    const QStringList own{QStringLiteral("/run/user/%1/brasko").arg(geteuid()),
+                          home.filePath(QStringLiteral(".cache/brasko-instance"))};
+    QCOMPARE(InstanceChannel::probe(own, name, 1000), InstanceChannel::HeldByThisUser);
+    for (const QStringList &variables :
+         {QStringList{homeVariable, QStringLiteral("XDG_RUNTIME_DIR=") + run.path()}, QStringList{homeVariable}}) {
+        QProcess *later = start(dir.path(), variables);
+        QVERIFY2(later->waitForFinished(10000), "a second instance runs on the same folder");
+        QCOMPARE(later->exitCode(), 0);
+    }
+    QCOMPARE(one->state(), QProcess::Running);
+    QVERIFY(!appLog(dir.path()).contains("not available"));
+    // Nothing of his reached the other user's holder.
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(5000));
+    QVERIFY(other.readAllStandardOutput().isEmpty());
+}
+
+void TestSingleInstance::placeInHomeOnlyWhenHisOwn_data()
+{
+    QTest::addColumn<bool>("his");
+    QTest::newRow("his home") << true;
+    QTest::newRow("HOME left at another user's folder") << false;
+}
+
+// The place in the home named by HOME is his only when the home is: nothing of his is made in a
+// folder of another user's that HOME still names (as a switch of user may leave it).
+void TestSingleInstance::placeInHomeOnlyWhenHisOwn()
+{
+    QFETCH(bool, his);
+    QString why;
+    if (!his && !OtherUser::available(&why))
+        QSKIP(qPrintable(why));
+    TestAppDir dir;
+    QTemporaryDir home;
+    if (!his)
+        QVERIFY(OtherUser::give(home.path()));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QStringList folders = SingleInstanceApplication::channelFolders();
+    qputenv("HOME", oldHome);
+    QCOMPARE(folders.contains(home.filePath(QStringLiteral(".cache/brasko-instance"))), his);
+    QCOMPARE(folders.first(), dir.filePath(QStringLiteral(".instance-%1").arg(geteuid())));
 }
 
 void TestSingleInstance::undecidedStartTellsAndEndsAtSignal_data()

@@ -201,23 +201,32 @@ void TestInstanceChannel::nameIsTheFolders()
 void TestInstanceChannel::folderIsHisAlone_data()
 {
     // What stands at the first folder before the claim; the claim then uses the first or the
-    // second folder (or none).
+    // second folder, the first passed over for the reason given. Once what stood in the way is
+    // gone, a later start still finds the holder where it is.
     QTest::addColumn<QString>("first");
-    QTest::addColumn<int>("used"); // 1, 2; 0: Unavailable
-    QTest::newRow("nothing: made") << "" << 1;
-    QTest::newRow("his own, others may enter: made private") << "0755" << 1;
-    QTest::newRow("a link to a private folder of his") << "link" << 2;
-    QTest::newRow("a plain file") << "file" << 2;
-    QTest::newRow("another user's folder") << "other" << 2;
-    QTest::newRow("another user's folder, no second") << "other only" << 0;
+    QTest::addColumn<int>("used"); // 1, 2
+    QTest::addColumn<QString>("skipped");
+    QTest::newRow("nothing: made") << "" << 1 << "";
+    QTest::newRow("his own, others may enter: made private") << "0755" << 1 << "";
+    QTest::newRow("a link to a private folder of his") << "link" << 2 << "is not a folder";
+    QTest::newRow("a plain file") << "file" << 2 << "is not a folder";
+    QTest::newRow("another user's folder") << "other" << 2 << "does not belong to this user";
+    QTest::newRow("another user's folder, his holder in it") << "other holding" << 2
+                                                              << "does not belong to this user";
+    QTest::newRow("others may write the folder above") << "shared parent" << 2 << "others may move";
 }
 
 void TestInstanceChannel::folderIsHisAlone()
 {
     QFETCH(QString, first);
     QFETCH(int, used);
-    const QString second = m_dir->filePath(QStringLiteral("second"));
+    QFETCH(QString, skipped);
+    // The second folder lies where only this user may write.
+    const QString own = m_dir->filePath(QStringLiteral("own"));
+    QVERIFY(QDir().mkpath(own));
+    const QString second = own + QStringLiteral("/second");
     const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QProcess holder;
     if (first == QLatin1String("0755")) {
         QVERIFY(QDir().mkpath(m_folder));
         QVERIFY(chmod(QFile::encodeName(m_folder).constData(), 0755) == 0);
@@ -232,26 +241,45 @@ void TestInstanceChannel::folderIsHisAlone()
         if (!OtherUser::available(&why))
             QSKIP(qPrintable(why));
         QVERIFY(makeHisFolder(m_folder));
+        if (first == QLatin1String("other holding")) {
+            QVERIFY(startHolder(holder, {QStringLiteral("listen"), m_folder, m_name}));
+            QCOMPARE(firstLine(holder), QByteArray("HOLDING"));
+        }
+    } else if (first == QLatin1String("shared parent")) {
+        QVERIFY(chmod(QFile::encodeName(m_dir->path()).constData(), 0777) == 0);
     }
-    const QStringList folders =
-        first == QLatin1String("other only") ? QStringList{m_folder} : QStringList{m_folder, second};
+    const QStringList folders{m_folder, second};
     InstanceChannel channel;
-    const InstanceChannel::State state = channel.claim(folders, m_name, 1000);
-    if (used == 0) {
-        QCOMPARE(state, InstanceChannel::Unavailable);
-        QVERIFY2(channel.errorString().contains(QStringLiteral("does not belong to this user")),
-                 qPrintable(channel.errorString()));
-        return;
-    }
-    QCOMPARE(state, InstanceChannel::Listening);
+    QCOMPARE(channel.claim(folders, m_name, 1000), InstanceChannel::Listening);
     const QString folder = used == 1 ? m_folder : second;
     QCOMPARE(channel.folder(), folder);
+    QCOMPARE(channel.skipped().size(), used - 1);
+    if (used == 2)
+        QVERIFY2(channel.skipped().first().contains(skipped), qPrintable(channel.skipped().first()));
     QCOMPARE(modeOf(folder), mode_t(S_IFDIR | 0700));
     QVERIFY(S_ISSOCK(modeOf(folder + QLatin1Char('/') + m_name)));
     // A later start finds it the same way.
     QCOMPARE(InstanceChannel::probe(folders, m_name, 1000), InstanceChannel::HeldByThisUser);
     if (first == QLatin1String("link"))
         QVERIFY(QDir(elsewhere).isEmpty());
+    if (used == 1)
+        return;
+    // What stood in the way goes (his holder ends, his folder is removed, the folder above is
+    // closed again): a later start still finds this one, and starts no second one in the first.
+    if (holder.state() != QProcess::NotRunning) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.readAllStandardOutput().isEmpty());
+    }
+    if (first == QLatin1String("shared parent"))
+        QVERIFY(chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    else
+        QVERIFY(QFileInfo(m_folder).isDir() && !QFileInfo(m_folder).isSymLink() ? QDir(m_folder).removeRecursively()
+                                                                                : QFile::remove(m_folder));
+    InstanceChannel later;
+    QCOMPARE(later.claim(folders, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(later.folder(), second);
+    QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + m_name));
 }
 
 // His road to the channel of this user: he can neither take the name first nor answer on it,
