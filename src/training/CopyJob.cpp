@@ -206,7 +206,11 @@ bool CopyJob::start(const QList<VideoFileItemInfo> &files, const QString &uDiskN
     mDownloadManager->setStallTimeout(mStallTimeoutMs);
     QList<QString> urls = mObjPathList;
     QList<QString> paths = mLocalPathList;
-    mDownloadManager->startHttpFile(urls, paths);
+    // A file holds no more than its record lists: a longer or endless answer stops there.
+    QList<qint64> sizes;
+    for (const VideoFileItemInfo &info : mFiles)
+        sizes.append(RecordSelection::sizeOf(info));
+    mDownloadManager->startHttpFile(urls, paths, sizes);
     return true;
 }
 

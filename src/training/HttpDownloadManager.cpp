@@ -78,7 +78,8 @@ void HttpDownloadManager::removeLeftoverTemporaries()
     }
 }
 
-void HttpDownloadManager::startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList)
+void HttpDownloadManager::startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList,
+                                        const QList<qint64> &expectedSizes)
 {
     if (objPathList.isEmpty() || objPathList.size() != localPathList.size()) {
         qWarning("HttpDownloadManager: a job needs as many local paths as URLs, and at least one");
@@ -89,6 +90,7 @@ void HttpDownloadManager::startHttpFile(QList<QString> &objPathList, QList<QStri
     removeLeftoverTemporaries();
     mObjPathList = objPathList;
     mLocalPathList = localPathList;
+    mExpectedSizes = expectedSizes;
     mFileCount = mObjPathList.size();
     mCurrentIndex = 0;
     downLoadFile(mObjPathList.at(0), mLocalPathList.at(0));
@@ -102,6 +104,8 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
     mStatusChecked = false;
     mStatusOk = false;
     mWriteFailed = false;
+    mTooLong = false;
+    mExpectedSize = mCurrentIndex < mExpectedSizes.size() ? mExpectedSizes.at(mCurrentIndex) : -1;
     discardFile();
 
     if (!isAcceptedLocalPath(localSavePath)) {
@@ -162,10 +166,12 @@ void HttpDownloadManager::onReadyRead()
         mStatusChecked = true;
     }
     // Only a successful reply's body becomes the file; error pages are dropped.
-    if (!mStatusOk || !mFile || mWriteFailed) {
+    if (!mStatusOk || !mFile || mWriteFailed || mTooLong) {
         mReply->readAll();
         return;
     }
+    if (pastExpectedSize())
+        return;
     // Small pieces wait in the reply's buffer and go to the file in larger writes,
     // through one buffer that lives as long as the download.
     if (!mReply->isFinished() && mReply->bytesAvailable() < kWriteChunk)
@@ -199,6 +205,8 @@ void HttpDownloadManager::onFinished()
         failure = QStringLiteral("no data for %1 ms").arg(mStallTimeoutMs);
     else if (mWriteFailed)
         failure = QStringLiteral("writing the local file failed");
+    else if (mTooLong)
+        failure = QStringLiteral("more bytes than expected arrived");
     else if (reply->error() != QNetworkReply::NoError)
         failure = QStringLiteral("network error %1").arg(int(reply->error()));
     else if (status < 200 || status >= 300)
@@ -233,6 +241,22 @@ void HttpDownloadManager::onFinished()
     ++mCurrentIndex;
     if (mCurrentIndex < mFileCount)
         downLoadFile(mObjPathList.at(mCurrentIndex), mLocalPathList.at(mCurrentIndex));
+}
+
+bool HttpDownloadManager::pastExpectedSize()
+{
+    // What the file has and what waits in the reply; a shorter announced length bounds it too.
+    const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
+    qint64 bound = mExpectedSize;
+    if (length.isValid() && !mReply->hasRawHeader("Content-Encoding") && length.toLongLong() >= 0 &&
+        (bound < 0 || length.toLongLong() < bound))
+        bound = length.toLongLong();
+    const bool announcedMore = mExpectedSize >= 0 && length.isValid() && length.toLongLong() > mExpectedSize;
+    if (bound < 0 || (!announcedMore && mBytesWritten + mReply->bytesAvailable() <= bound))
+        return false;
+    mTooLong = true;
+    mReply->abort();
+    return true;
 }
 
 bool HttpDownloadManager::commitFile()

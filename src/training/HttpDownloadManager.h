@@ -14,7 +14,10 @@ class QTemporaryFile;
 // A file is kept only when its whole body arrived with a 2xx status and, when the server
 // announced one, the announced length; it replaces the local file at once, and a failed
 // download leaves the previous file alone. A transfer that stays silent for the stall
-// time-out is aborted. The first failure ends the job.
+// time-out is aborted. A file holds no more than the size it is expected to have (its
+// given size, or the announced length when smaller): a body that goes past it, or is
+// announced longer, is stopped as it streams and its temporary removed. The first failure
+// ends the job.
 // Bodies grow in temporaries "<name>.XXXXXX.part" in the hidden folder ".partial" of the
 // application folder, never in the folders the files go to; a job start removes the ones
 // an earlier run left behind.
@@ -39,13 +42,19 @@ signals:
     void signalDownloadFileName(QString name);
 
 public slots:
-    void startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList);
+    // expectedSizes: each file's size, as its record lists it (none or -1: the announced length only).
+    void startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList,
+                       const QList<qint64> &expectedSizes = QList<qint64>());
     void stopHttpFile();
     void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
     void onReadyRead();
     void onFinished();
     void onError(QNetworkReply::NetworkError code);
     void downLoadFile(QString objPath, QString localSavePath);
+
+private:
+    // True, with the download stopped, when the reply holds more than the file may have.
+    bool pastExpectedSize();
 
 private:
     // Absolute, without "." or ".." pieces, and strictly inside the application folder.
@@ -63,6 +72,9 @@ private:
     QString mLocalSavePath;
     QList<QString> mObjPathList;
     QList<QString> mLocalPathList;
+    QList<qint64> mExpectedSizes;
+    qint64 mExpectedSize = -1; // of the file in progress; -1: not known
+    bool mTooLong = false;
     int mCurrentIndex = 0;
     int mFileCount = 0;
     qint64 mBytesTotal = 0;

@@ -141,7 +141,8 @@ bool VideoApi::exchange(const QByteArray &verb, const QString &path, const QByte
     if (!timer.isActive()) {
         errorType = RequestTimeout;
         m_timedOut = true;
-        reply->disconnect();
+        // Only this call's own connections: the answer's buffer goes on taking it.
+        reply->disconnect(this);
         if (m_watchLate && judge && delivered && !m_late) {
             watchLateAnswer(reply, judge);
         } else {
@@ -167,7 +168,6 @@ void VideoApi::watchLateAnswer(QNetworkReply *reply, Judge judge)
 {
     m_late = reply;
     ReplyTimeout::watch(reply, kLateAnswerMs);
-    ReplyTimeout::capSize(reply, kMaxReplyBytes);
     QElapsedTimer since;
     since.start();
     auto ended = [this, reply, since, judge] {
@@ -176,16 +176,17 @@ void VideoApi::watchLateAnswer(QNetworkReply *reply, Judge judge)
         const bool givenUp = ReplyTimeout::timedOut(reply);
         Logger::s_add(givenUp ? QStringLiteral("Device command given up %1 ms after its time-out").arg(since.elapsed())
                               : QStringLiteral("Device command ended %1 ms after its time-out").arg(since.elapsed()));
-        // A network error (the connection dropped) is no answer either; an oversized one is.
-        const bool large = ReplyTimeout::tooLarge(reply);
-        const bool answered = !givenUp && (large || reply->error() == QNetworkReply::NoError);
+        // A network error (the connection dropped) is no answer either; a refused one (too
+        // large, announcing more, encoded) is, as it would be in time.
+        const bool refused = !AnswerBuffer::refusal(reply).isEmpty();
+        const bool answered = !givenUp && (refused || reply->error() == QNetworkReply::NoError);
         bool ok = false;
         if (!answered)
             errorType = RequestTimeout;
-        else if (large)
+        else if (refused)
             errorType = ServerError;
         else
-            ok = (this->*judge)(reply->readAll());
+            ok = (this->*judge)(AnswerBuffer::take(reply));
         reply->disconnect(this);
         reply->deleteLater();
         m_late = nullptr;

@@ -103,9 +103,12 @@ bool DeviceSimulator::setCatalog(const QJsonObject &catalog) const
     return m_process.control(QStringLiteral("catalog"), catalog);
 }
 
-bool DeviceSimulator::delayCommand(const QString &cmd, int delayMs, int count) const
+bool DeviceSimulator::delayCommand(const QString &cmd, int delayMs, int count, const QJsonObject &shape) const
 {
-    const QJsonObject rule{{QStringLiteral("cmd"), cmd}, {QStringLiteral("delayMs"), delayMs}, {QStringLiteral("count"), count}};
+    QJsonObject rule = shape;
+    rule.insert(QStringLiteral("cmd"), cmd);
+    rule.insert(QStringLiteral("delayMs"), delayMs);
+    rule.insert(QStringLiteral("count"), count);
     return httpRequest("POST", m_process.baseUrl() + QStringLiteral("/__control/delay"),
                        QJsonDocument(rule).toJson(QJsonDocument::Compact), "application/json")
                .status == 200;

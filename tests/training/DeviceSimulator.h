@@ -46,7 +46,8 @@ public:
     // "mainChn"...) only delayMs after they came, and answers then; kNeverAnswers: it never
     // carries them out nor answers (until reset).
     static constexpr int kNeverAnswers = -1;
-    bool delayCommand(const QString &cmd, int delayMs, int count = 1) const;
+    // shape: how the answer comes ({"pad": spaces after it, "gzip": encoded}; tools/device).
+    bool delayCommand(const QString &cmd, int delayMs, int count = 1, const QJsonObject &shape = QJsonObject()) const;
 
     // Clears both logs and fault rules and puts the device back to idle.
     bool reset() const;

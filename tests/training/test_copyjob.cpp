@@ -51,6 +51,7 @@ private slots:
     void refusedRecords_data();
     void refusedRecords();
     void stickTooSmall();
+    void downloadFailure_data();
     void downloadFailure();
     void cancelMidCopy();
     void progressSplit();
@@ -299,20 +300,48 @@ void TestCopyJob::stickTooSmall()
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
 }
 
+// The device fails the second file: the job fails with the device's text and leaves
+// nothing. An answer that never ends is stopped once it passes the listed size: this
+// computer never holds more of it than that.
+void TestCopyJob::downloadFailure_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("not found") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")},
+                                              {QStringLiteral("status"), 404}};
+    QTest::newRow("without end") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("endless")}};
+}
+
 void TestCopyJob::downloadFailure()
 {
+    QFETCH(QJsonObject, fault);
     const QList<VideoFileItemInfo> files =
         records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
     QCOMPARE(files.size(), 2);
-    QVERIFY(m_device->setFileFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("status")},
-                                               {QStringLiteral("status"), 404},
-                                               {QStringLiteral("path"), QStringLiteral("/record/20200315140000")}}));
+    fault.insert(QStringLiteral("path"), QStringLiteral("/record/20200315140000"));
+    QVERIFY(m_device->setFileFault(fault));
     DownLoadFileProcessView view;
-    QVERIFY(runJob(view, files, false));
+    QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
+    view.downloadFilesToUDisk(files, m_stick->path(), totalOf(files), kDay, false);
+    // The job's files under this computer's application folder, at most as listed.
+    const qint64 listed = totalOf(files);
+    qint64 held = 0;
+    const QString app = AppFolder::appDir().absolutePath();
+    QVERIFY(waitUntil(
+        [&] {
+            qint64 sum = 0;
+            for (const QString &name : filesUnder(app))
+                if (name.startsWith(QLatin1String(".partial/")) || name.contains(kDay))
+                    sum += QFileInfo(app + QLatin1Char('/') + name).size();
+            held = qMax(held, sum);
+            return done.count() > 0 || held > listed;
+        },
+        30000));
+    QVERIFY2(held <= listed, qPrintable(QStringLiteral("%1 bytes held, %2 listed").arg(held).arg(listed)));
     QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("Download failed, please check the device"));
     QCOMPARE(filesUnder(m_stick->path()), QStringList());
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+    QCOMPARE(filesUnder(AppFolder::appDir().filePath(QStringLiteral(".partial"))), QStringList());
 }
 
 void TestCopyJob::cancelMidCopy()

@@ -162,10 +162,14 @@ void TestDeviceCommandLine::endedLineWithoutClosingHoldsNoOne()
 // The device is slow or silent over a command: its failure is reported at the client's
 // time-out, its late answer (when one comes) reaches the command's late handler, and the
 // command added meanwhile goes out once that answer came, or at the latest when it was given up.
+// A late answer is taken as one in time would be: whole, with what came before the time-out,
+// and refused when too long or encoded.
 void TestDeviceCommandLine::lateOrSilentDevice_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<int>("delayMs"); // before the device carries out first
+    QTest::addColumn<QJsonObject>("shape"); // of first's answer (DeviceSimulator::delayCommand)
+    QTest::addColumn<int>("slowMs"); // first's answer comes in 4 KiB pieces, one after each such pause
     QTest::addColumn<QString>("then"); // added while the first waits
     QTest::addColumn<QStringList>("results");
     QTest::addColumn<QString>("field");
@@ -173,32 +177,50 @@ void TestDeviceCommandLine::lateOrSilentDevice_data()
     const int late = VideoApi::kTimeoutMs + 1500;
     const int never = DeviceSimulator::kNeverAnswers;
     QTest::newRow("a late choice, then a newer one")
-        << "mainChn 2" << late << "mainChn 3"
+        << "mainChn 2" << late << QJsonObject() << 0 << "mainChn 3"
         << QStringList{"mainChn 2 failed", "mainChn 2 late ok", "mainChn 3 ok"} << "mainChn"
         << "3";
     QTest::newRow("a late start, then a stop")
-        << "startRecord" << late << "stopRecord"
+        << "startRecord" << late << QJsonObject() << 0 << "stopRecord"
         << QStringList{"startRecord failed", "startRecord late ok", "stopRecord ok"} << "record"
         << "idle";
     QTest::newRow("a silent start, then a choice")
-        << "startRecord" << never << "mainChn 3"
+        << "startRecord" << never << QJsonObject() << 0 << "mainChn 3"
         << QStringList{"startRecord failed", "startRecord unanswered", "mainChn 3 ok"} << "mainChn"
         << "3";
     QTest::newRow("a silent choice, then another")
-        << "mainChn 2" << never << "mainChn 3"
+        << "mainChn 2" << never << QJsonObject() << 0 << "mainChn 3"
         << QStringList{"mainChn 2 failed", "mainChn 2 unanswered", "mainChn 3 ok"} << "mainChn"
         << "3";
+    const QStringList refused{"startRecord failed", "startRecord late failed", "stopRecord ok"};
+    QTest::newRow("a late start answered too long, then a stop")
+        << "startRecord" << late << QJsonObject{{QStringLiteral("pad"), 2 * VideoApi::kMaxReplyBytes}} << 0 << "stopRecord"
+        << refused << "record" << "idle";
+    QTest::newRow("a late start answered encoded, then a stop")
+        << "startRecord" << late << QJsonObject{{QStringLiteral("gzip"), true}} << 0 << "stopRecord" << refused << "record"
+        << "idle";
+    // "OK" comes in time, the rest of the answer after the time-out.
+    QTest::newRow("a start answered partly late, then a stop")
+        << "startRecord" << 0 << QJsonObject{{QStringLiteral("pad"), 6000}} << VideoApi::kTimeoutMs * 7 / 10 << "stopRecord"
+        << QStringList{"startRecord failed", "startRecord late ok", "stopRecord ok"} << "record" << "idle";
 }
 
 void TestDeviceCommandLine::lateOrSilentDevice()
 {
     QFETCH(QString, first);
     QFETCH(int, delayMs);
+    QFETCH(QJsonObject, shape);
+    QFETCH(int, slowMs);
     QFETCH(QString, then);
     QFETCH(QStringList, results);
     QFETCH(QString, field);
     QFETCH(QString, held);
-    QVERIFY(m_device->delayCommand(first.section(QLatin1Char(' '), 0, 0), delayMs));
+    QVERIFY(m_device->delayCommand(first.section(QLatin1Char(' '), 0, 0), delayMs, 1, shape));
+    if (slowMs > 0)
+        QVERIFY(m_device->control().setFault(QJsonObject{{QStringLiteral("mode"), QStringLiteral("slow")},
+                                                         {QStringLiteral("path"), step(first).path},
+                                                         {QStringLiteral("delayMs"), slowMs},
+                                                         {QStringLiteral("count"), 1}}));
     DeviceCommandLine line;
     QStringList reported;
     QElapsedTimer clock;

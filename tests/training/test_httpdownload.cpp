@@ -32,6 +32,8 @@ private slots:
     void stall_data();
     void stall();
     void noLength();
+    void longerThanExpected_data();
+    void longerThanExpected();
     void stopMidFile();
     void stopWhenAFileFinished();
     void refusedPaths_data();
@@ -329,6 +331,38 @@ void TestHttpDownload::noLength()
     QVERIFY(run.unknownTotal);
     QCOMPARE(run.events.at(2), QStringLiteral("finished 200 %1").arg(kSizes.at(1)));
     QVERIFY(content(paths.at(0)) == m_content.value(kNames.at(1)));
+}
+
+// A file is expected one byte shorter than the server has it: announced or not, the download
+// stops while it streams, the job fails there and nothing of it is kept (an answer without
+// end: test_copyjob).
+void TestHttpDownload::longerThanExpected_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("announced") << false;
+    QTest::newRow("not announced") << true;
+}
+
+void TestHttpDownload::longerThanExpected()
+{
+    QFETCH(bool, chunked);
+    m_device->state(QJsonObject{{QStringLiteral("chunkedFiles"), chunked}});
+    HttpDownloadManager m;
+    Run run;
+    record(m, run);
+    putOld(local(kNames.at(1)), "older recording");
+    QList<QString> urls{url(kNames.at(1)), url(kNames.at(2))}, paths{local(kNames.at(1)), local(kNames.at(2))};
+    m.startHttpFile(urls, paths, {kSizes.at(1) - 1, kSizes.at(2)});
+    QVERIFY(waitUntil([&] { return withoutProgress(run.events).size() >= 3; }, 20000));
+    QTest::qWait(300);
+    const QStringList events = withoutProgress(run.events);
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(events.mid(0, 2), (QStringList{QStringLiteral("name ") + kNames.at(1), QStringLiteral("error")}));
+    QVERIFY2(events.at(2).startsWith(QLatin1String("finished 200 ")), qPrintable(events.at(2)));
+    QCOMPARE(m_device->fileLog().size(), 1);
+    QCOMPARE(content(paths.at(0)), QByteArray("older recording"));
+    QVERIFY(!QFile::exists(paths.at(1)));
+    QCOMPARE(filesUnder(AppFolder::appDir().filePath(QStringLiteral(".partial"))), QStringList());
 }
 
 void TestHttpDownload::stopMidFile()

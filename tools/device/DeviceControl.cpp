@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,23 @@ void reply(httplib::Response &res, const std::string &text)
     res.set_content(text, "text/plain");
 }
 
+// The answer as a gzip stream of stored blocks: encoded, yet its bytes still hold the text.
+std::string storedGzip(const std::string &text)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_NO_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return text;
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 // The name a delay rule matches: the form's cmd up to "[", else the query's cmd.
 std::string commandName(const httplib::Request &req)
 {
@@ -156,7 +174,7 @@ bool DeviceControl::chunkedFiles()
     return m_chunkedFiles;
 }
 
-bool DeviceControl::holdCommand(const httplib::Request &req)
+bool DeviceControl::holdCommand(const httplib::Request &req, AnswerShape *shape)
 {
     const std::string name = commandName(req);
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -165,6 +183,8 @@ bool DeviceControl::holdCommand(const httplib::Request &req)
     if (rule == m_delays.end())
         return true;
     const int delayMs = rule->delayMs;
+    if (shape)
+        *shape = rule->shape;
     if (rule->count > 0)
         --rule->count;
     const unsigned generation = m_delayGeneration;
@@ -178,10 +198,22 @@ bool DeviceControl::holdCommand(const httplib::Request &req)
 
 void DeviceControl::command(const httplib::Request &req, httplib::Response &res, const std::string &topic)
 {
-    if (!holdCommand(req)) {
+    AnswerShape shape;
+    if (!holdCommand(req, &shape)) {
         res.status = 503;
         return;
     }
+    carryOut(req, res, topic);
+    if (shape.pad > 0)
+        res.body.append(static_cast<size_t>(shape.pad), ' ');
+    if (shape.gzip) {
+        res.body = storedGzip(res.body);
+        res.set_header("Content-Encoding", "gzip");
+    }
+}
+
+void DeviceControl::carryOut(const httplib::Request &req, httplib::Response &res, const std::string &topic)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     bool ok = false;
     if (topic == "custom") {
@@ -448,6 +480,8 @@ void DeviceControl::delayControl(const httplib::Request &req, httplib::Response 
     rule.cmd = v["cmd"].asString();
     rule.delayMs = v["delayMs"].asInt();
     rule.count = v.get("count", 1).asInt();
+    rule.shape.pad = v.get("pad", 0).asInt64();
+    rule.shape.gzip = v.get("gzip", false).asBool();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_delays.push_back(rule);
     res.set_content("{}", "application/json");

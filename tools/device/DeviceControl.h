@@ -25,7 +25,10 @@
 // makes the device take the next count (default 1; -1 all) commands named cmd (the form's
 // cmd up to "[", such as "startRecord" or "mainChn"; else the query's cmd) and carry each
 // out only delayMs later, answering then; delayMs -1: the device never carries it out and
-// never answers (the connection stays open until reset). Reset clears the rules and lets the
+// never answers (the connection stays open until reset). A record, live, view or name
+// command's rule may also shape its answer: "pad": that many spaces after it (an answer
+// longer than any client takes); "gzip": true, sent as Content-Encoding gzip (stored
+// blocks, so its bytes still hold the answer's text). Reset clears the rules and lets the
 // held commands go unanswered (503), without carrying them out.
 class DeviceControl
 {
@@ -44,7 +47,13 @@ private:
     void delayControl(const httplib::Request &req, httplib::Response &res);
     // Waits as a delay rule for the command says; false: the command is not carried out
     // (never, or the rules were reset meanwhile).
-    bool holdCommand(const httplib::Request &req);
+    struct AnswerShape
+    {
+        long long pad = 0;
+        bool gzip = false;
+    };
+    bool holdCommand(const httplib::Request &req, AnswerShape *shape = nullptr);
+    void carryOut(const httplib::Request &req, httplib::Response &res, const std::string &topic);
 
     Json::Value stateJson() const;
     Json::Value scanFolder() const;
@@ -72,6 +81,7 @@ private:
         std::string cmd;
         int delayMs = 0;
         int count = 1;
+        AnswerShape shape;
     };
     std::vector<DelayRule> m_delays;
     std::condition_variable m_delayWake;
