@@ -1,7 +1,5 @@
 #include "ReplyTimeout.h"
 
-#include "AnswerBuffer.h"
-
 #include <QNetworkReply>
 
 ReplyTimeout::ReplyTimeout(QNetworkReply *reply, int timeoutMs, bool restartOnProgress)
@@ -34,14 +32,4 @@ void ReplyTimeout::onTimeout()
         return;
     m_reply->setProperty("brasko_timed_out", true);
     m_reply->abort();
-}
-
-void ReplyTimeout::capSize(QNetworkReply *reply, qint64 maxBytes)
-{
-    AnswerBuffer::attach(reply, maxBytes);
-}
-
-bool ReplyTimeout::tooLarge(const QNetworkReply *reply)
-{
-    return AnswerBuffer::tooLarge(reply);
 }

@@ -17,11 +17,6 @@ public:
     // True when the reply was aborted by its timer.
     static bool timedOut(const QNetworkReply *reply);
 
-    // The bound of an answer read into memory: AnswerBuffer::attach and AnswerBuffer::tooLarge
-    // (read the answer with AnswerBuffer::take).
-    static void capSize(QNetworkReply *reply, qint64 maxBytes);
-    static bool tooLarge(const QNetworkReply *reply);
-
 private:
     void onTimeout();
 
