@@ -1,6 +1,6 @@
 // A page state file as another machine or version may have written it: read, built into a
 // page and painted. A crash, a sanitizer report, a slow input or a page read beyond its
-// allowance of items and points is a finding.
+// allowance of what it may hold is a finding.
 #include "BoardScene.h"
 #include "FuzzSupport.h"
 #include "PageAllowance.h"
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 items = state.pixmapItems.size() + state.standardPixmapItems.size() + state.rectShapeItems.size() +
                          state.lineItems.size() + state.triangleItems.size() + state.pathItemGroups.size() +
                          state.sharpLineItems.size() + state.pointItems.size();
-    if (items > PageAllowance::pageItems || points > PageAllowance::pagePoints)
+    // Pictures are left out: a fuzzed page has no copies beside it to count.
+    if (items * PageAllowance::itemBytes + points * PageAllowance::pointBytes > PageAllowance::pageBytes)
         abort();
     if (!read)
         return 0;
