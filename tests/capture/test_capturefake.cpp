@@ -616,34 +616,26 @@ void TestCaptureFake::fullPoolLosesSinglePictures()
 {
     // The engine takes no picture for 0.6 s after the pool is full (it is over a second
     // behind): the screen source keeps grabbing, and gives up single queued pictures for the
-    // new ones, never two in a row. Times are those of the grabs' return: a machine that holds
-    // the grab up widens a gap without any picture lost, so a pool whose gaps say otherwise is
-    // filled again, three times at most (a source that gives up every new picture never passes).
+    // new ones, never two in a row.
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
-    qint64 longest = 0;
-    QString gaps;
-    for (int round = 0; round < 3; ++round) {
-        CaptureVideo video;
-        QVERIFY(video.open());
-        QVERIFY(video.start());
-        QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
-        QTest::qWait(600);
-        const qint64 newest = video.newestTime();
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        QVERIFY(video.stop());
-        QVERIFY2(newest >= now - 200, qPrintable(QStringLiteral("the newest picture is %1 ms old").arg(now - newest)));
-        QVERIFY(video.droppedFrames() > 0);
+    CaptureVideo video;
+    QVERIFY(video.open());
+    QVERIFY(video.start());
+    QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
+    QTest::qWait(600);
+    const qint64 newest = video.newestTime();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(video.stop());
+    QVERIFY2(newest >= now - 200, qPrintable(QStringLiteral("the newest picture is %1 ms old").arg(now - newest)));
+    QVERIFY(video.droppedFrames() > 0);
 
-        QVector<qint64> times;
-        longest = takeEveryPicture(&video, &times, &gaps);
-        QCOMPARE(times.size(), CaptureVideo::kPoolSize);
-        video.releaseBuffers();
-        if (longest < 167)
-            break;
-        qInfo("gaps between the pictures: %s ms; filled again", qPrintable(gaps));
-    }
+    QVector<qint64> times;
+    QString gaps;
+    const qint64 longest = takeEveryPicture(&video, &times, &gaps);
+    QCOMPARE(times.size(), CaptureVideo::kPoolSize);
     QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the pictures: %1 ms").arg(gaps)));
+    video.releaseBuffers();
 }
 
 namespace {
