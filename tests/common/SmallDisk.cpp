@@ -87,13 +87,19 @@ bool SmallDisk::fillBytes()
 {
     if (!QDir().mkpath(fillFolder()))
         return false;
-    QFile filler(QDir(fillFolder()).filePath(QStringLiteral("bytes")));
-    if (!filler.open(QIODevice::Append))
-        return false;
+    // Filled again while something on the disk (a save's part file going) gives room back.
     const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {}
-    filler.close();
-    return bytesFree() < 4096;
+    for (int round = 0; round < 10; ++round) {
+        QFile filler(QDir(fillFolder()).filePath(QStringLiteral("bytes")));
+        if (!filler.open(QIODevice::Append))
+            return false;
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        if (bytesFree() < 4096)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 bool SmallDisk::fillFileEntries()
