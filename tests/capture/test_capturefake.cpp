@@ -614,16 +614,17 @@ void TestCaptureFake::clockStartsWithAPictureOfTheStart()
 
 void TestCaptureFake::fullPoolLosesSinglePictures()
 {
-    // The engine takes no picture for 0.6 s after the pool is full (it is over a second
+    // The engine takes no picture for a while after the pool is full (it is over a second
     // behind): the screen source keeps grabbing, and gives up single queued pictures for the
-    // new ones, never two in a row.
+    // new ones, never two in a row. Counted in pictures given up, not in time, so that a
+    // loaded machine waits no longer than the pool can spread its losses.
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
     CaptureVideo video;
     QVERIFY(video.open());
     QVERIFY(video.start());
     QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
-    QTest::qWait(600);
+    QVERIFY(waitUntil([&] { return video.droppedFrames() >= 4; }, 5000));
     const qint64 newest = video.newestTime();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(video.stop());
