@@ -768,6 +768,10 @@ void TestCopyJob::linkOnTheStick()
     QVERIFY(QDir().mkpath(QFileInfo(at).path()));
     QVERIFY(QFile::link(outside.path(), at));
 
+    // In one language, as the program always shows it (the forms' own texts are Chinese).
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
+    QCoreApplication::installTranslator(&english);
     QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "sf");
     files += records(QStringLiteral("student1"), QStringLiteral("student_full"), QStringLiteral("student1"));
     QCOMPARE(files.size(), 3);
