@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
 
     Globals::initGlobals();
     AppFolder::makePrivate(QCoreApplication::applicationDirPath());
+    AppFolder::removeInterruptedWrites();
     VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     Settings::initDefaults();
     Globals::loadLanguage();

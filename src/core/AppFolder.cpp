@@ -3,11 +3,14 @@
 #include "FileTrust.h"
 #include "Logger.h"
 #include "PrivateFiles.h"
+#include "WriteLeftovers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
@@ -29,6 +32,28 @@ const QStringList kProgramEntries{
     QStringLiteral("updater-download"),
     QStringLiteral("[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]"), // a day's recordings of the device
 };
+
+// How long a start waits for another process's settings write to end.
+const int kSettingsLockWaitMs = 2000;
+
+void logRemoved(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        Logger::s_add(QStringLiteral("removed %1, left by an interrupted write").arg(path));
+}
+
+// A settings file is written by the settings class, which holds "<file>.lock" while it writes.
+void removeSettingsLeftovers(const QString &settingsPath)
+{
+    if (!QFileInfo(settingsPath).absoluteDir().exists())
+        return;
+    QLockFile lock(settingsPath + QStringLiteral(".lock"));
+    if (!lock.tryLock(kSettingsLockWaitMs)) {
+        Logger::s_add(QStringLiteral("%1 is being written: what earlier writes left beside it stays").arg(settingsPath));
+        return;
+    }
+    logRemoved(WriteLeftovers::remove(settingsPath));
+}
 
 QString canonical(const QString &path)
 {
@@ -67,6 +92,16 @@ void AppFolder::makePrivate(const QString &programFolder)
         PrivateFiles::makeOwn(dir.filePath(entry));
 }
 
+void AppFolder::removeInterruptedWrites()
+{
+    const QDir dir = appDir();
+    removeSettingsLeftovers(dir.filePath(QStringLiteral("config.ini")));
+    // Written only by this process, whose writers have not started yet.
+    static const QRegularExpression uploadFiles(
+        QStringLiteral("upload\\.bat|upload\\.bat\\.aside|upload\\.bat\\.bad-[0-9-]+|upload_[0-9a-f]{32}\\.ucp"));
+    logRemoved(WriteLeftovers::remove(dir, uploadFiles));
+}
+
 QString AppFolder::deviceId()
 {
     return readOrCreateDeviceId();
@@ -88,6 +123,7 @@ QString AppFolder::readOrCreateDeviceId()
         s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();
         return s_deviceId;
     }
+    removeSettingsLeftovers(recordPath);
     QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"),
                      QStringLiteral("vnor_brsk"));
     record.beginGroup(QStringLiteral("install"));

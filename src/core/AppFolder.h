@@ -21,6 +21,11 @@ public:
     // of his that nobody else may write, only what is his, never through a link. Once, at start.
     static void makePrivate(const QString &programFolder);
 
+    // Removes what writes cut short by a kill left in the application folder beside the
+    // settings, the upload queue and its side files, and the upload checkpoints. Once, at start,
+    // before anything there is written again; the settings' leftovers under the settings' lock.
+    static void removeInterruptedWrites();
+
     static QString deviceId();
     static QString readOrCreateDeviceId();
 };

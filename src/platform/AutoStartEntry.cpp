@@ -1,5 +1,7 @@
 #include "AutoStartEntry.h"
 
+#include "WriteLeftovers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -80,6 +82,8 @@ bool AutoStartEntry::write(const QString &name, const QString &programPath)
         return false;
     const QString file = path(name);
     QDir().mkpath(QFileInfo(file).absolutePath());
+    // What an earlier write cut short left beside the entry.
+    WriteLeftovers::remove(file);
     QSaveFile out(file);
     // A desktop entry as the session's tools write them (the program's own files are private).
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -1,6 +1,7 @@
 #include "ScreenSourceRegistration.h"
 
 #include "FileTrust.h"
+#include "WriteLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,8 @@ static bool writeRecord(const QString &path, const QString &modulePath, bool for
                                                                QFileDevice::ExeOther)))
             return false;
     }
+    // What an earlier write cut short left beside the record.
+    WriteLeftovers::remove(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || (forEveryone && !f.setPermissions(readable)))
         return false;

@@ -114,6 +114,9 @@ void TestRegmora::registersThroughElevation()
     RegistrarLauncher l = launcher(false);
     // The tool takes a second before the registrar runs: the launcher waits for both.
     l.setElevationTool(writeTool(QStringLiteral("sleep 1\nexec \"$@\"")));
+    // What a registrar killed before its rename left beside the record goes with the next one.
+    const QString leftover = ScreenSourceRegistration::machinePath() + QStringLiteral(".Rk42Zs");
+    QVERIFY(writeFile(leftover, "name=screen-capture-recorder\n"));
     QElapsedTimer timer;
     timer.start();
     QVERIFY(l.run());
@@ -124,6 +127,7 @@ void TestRegmora::registersThroughElevation()
              QStringLiteral("name=screen-capture-recorder\nmodule=%1\n")
                  .arg(m_app->filePath(QStringLiteral("program/screen-capture-recorder.dll")))
                  .toUtf8());
+    QVERIFY(!QFileInfo::exists(leftover));
     QVERIFY(appLog(m_app->path()).isEmpty());
     QCOMPARE(m_told, 0);
 }

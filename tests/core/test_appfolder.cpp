@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QtTest>
 
 #include <pwd.h>
@@ -31,6 +32,8 @@ class TestAppFolder : public QObject
 private slots:
     void makePrivate_data();
     void makePrivate();
+    void interruptedWritesRemoved_data();
+    void interruptedWritesRemoved();
 };
 
 void TestAppFolder::makePrivate_data()
@@ -95,6 +98,64 @@ void TestAppFolder::makePrivate()
     QCOMPARE(modeOf(elsewhere.path()), mode_t(0755));
     if (root)
         QCOMPARE(modeOf(dir.filePath(QStringLiteral("upload.bat.aside"))), mode_t(0644));
+}
+
+void TestAppFolder::interruptedWritesRemoved_data()
+{
+    QTest::addColumn<bool>("settingsBeingWritten"); // another process holds the settings' lock
+    QTest::newRow("nothing being written") << false;
+    QTest::newRow("the settings being written") << true;
+}
+
+// A kill between a write's temporary file and its rename leaves "<file>.XXXXXX": the next start
+// removes those of the program's own files, and nothing else.
+void TestAppFolder::interruptedWritesRemoved()
+{
+    QFETCH(bool, settingsBeingWritten);
+    TestAppDir app;
+    const QDir dir(app.path());
+    const QString settingsLeftover = QStringLiteral("config.ini.Ab3dE9");
+    const QStringList leftovers{QStringLiteral("upload.bat.x7Yz12"), QStringLiteral("upload.bat.aside.Qw12Er"),
+                                QStringLiteral("upload.bat.bad-20261216101010.q1W2e3"),
+                                QStringLiteral("upload_0123456789abcdef0123456789abcdef.ucp.ZZ99aa"),
+                                QStringLiteral("upload.bat.Lnk123")};
+    const QStringList kept{QStringLiteral("config.ini"), QStringLiteral("config.ini.bak"),
+                           QStringLiteral("upload.bat"), QStringLiteral("upload.bat.12345"),
+                           QStringLiteral("upload.bat.1234567"), QStringLiteral("notes.txt.Ab3dE9"),
+                           QStringLiteral("deployment.ini.Ab3dE9")};
+    for (const QString &name : kept + leftovers + QStringList{settingsLeftover}) {
+        if (name != QLatin1String("upload.bat.Lnk123"))
+            QVERIFY(writeFile(dir.filePath(name), "x"));
+    }
+    // A link named as a leftover goes, what it points to stays; a folder so named stays.
+    QTemporaryDir elsewhere;
+    const QString his = elsewhere.filePath(QStringLiteral("his.txt"));
+    QVERIFY(writeFile(his, "his"));
+    QVERIFY(QFile::link(his, dir.filePath(QStringLiteral("upload.bat.Lnk123"))));
+    QVERIFY(dir.mkdir(QStringLiteral("config.ini.Folder")));
+    const QString record = app.filePath(QStringLiteral("xdg-config/vnor/vnor_brsk.conf"));
+    QVERIFY(writeFile(record + QStringLiteral(".k9L8m7"), "x"));
+
+    QLockFile settingsLock(dir.filePath(QStringLiteral("config.ini.lock")));
+    if (settingsBeingWritten)
+        QVERIFY(settingsLock.tryLock(0));
+    AppFolder::removeInterruptedWrites();
+    settingsLock.unlock();
+
+    for (const QString &name : leftovers)
+        QVERIFY2(!QFileInfo(dir.filePath(name)).isFile() && !QFileInfo(dir.filePath(name)).isSymLink(), qPrintable(name));
+    QCOMPARE(QFileInfo::exists(dir.filePath(settingsLeftover)), settingsBeingWritten);
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo(dir.filePath(name)).isFile(), qPrintable(name));
+    QCOMPARE(readFile(his), QByteArray("his"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config.ini.Folder"))).isDir());
+
+    // The device id's record, read once a process: its leftovers go at that read.
+    if (!settingsBeingWritten) {
+        QVERIFY(!AppFolder::deviceId().isEmpty());
+        QVERIFY(!QFileInfo::exists(record + QStringLiteral(".k9L8m7")));
+        QVERIFY(QFileInfo(record).isFile());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAppFolder)

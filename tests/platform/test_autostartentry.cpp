@@ -197,7 +197,11 @@ private:
 void TestAutoStartEntry::checkEntry(const QString &name, const QString &program)
 {
     TestAppDir dir;
+    // What a write killed before its rename left beside the entry goes with the next write.
+    const QString leftover = AutoStartEntry::path(name) + QStringLiteral(".Zq81Ka");
+    QVERIFY(writeFile(leftover, "[Desktop Entry]\n"));
     QVERIFY(AutoStartEntry::write(name, program));
+    QVERIFY(!QFileInfo::exists(leftover));
     const QString file = AutoStartEntry::path(name);
     QCOMPARE(file, dir.filePath(QStringLiteral("xdg-config/autostart/%1.desktop").arg(name)));
     QVERIFY(AutoStartEntry::exists(name));

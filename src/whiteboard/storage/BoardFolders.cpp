@@ -6,6 +6,7 @@
 #include "PageListFile.h"
 #include "SceneStateFile.h"
 #include "Settings.h"
+#include "WriteLeftovers.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -144,15 +145,16 @@ QStringList BoardFolders::pictureCopyNames(const QString &stateFilePath)
 
 int BoardFolders::removeStaleTemporaries(const QDir &day)
 {
-    // The temporary name of an atomic write is the target's name and six letters or digits.
-    static const QRegularExpression pageFile(
-        QStringLiteral("^(\\d{8,})(\\.xml|\\.jpg|_picture_\\d+\\.[A-Za-z]+)\\.[A-Za-z0-9]{6}$"));
-    static const QRegularExpression listFile(QStringLiteral("^(\\d{8}\\.pagelist)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression pageFile(QStringLiteral("^(\\d{8,})(\\.xml|\\.jpg|_picture_\\d+\\.[A-Za-z]+)$"));
+    static const QRegularExpression listFile(QStringLiteral("^(\\d{8}\\.pagelist)$"));
     int removed = 0;
     for (const QString &name : day.entryList(QDir::Files | QDir::Hidden)) {
         bool gone = false;
-        const QRegularExpressionMatch page = pageFile.match(name);
-        const QRegularExpressionMatch list = page.hasMatch() ? QRegularExpressionMatch() : listFile.match(name);
+        const QString target = WriteLeftovers::targetOf(name);
+        if (target.isEmpty())
+            continue;
+        const QRegularExpressionMatch page = pageFile.match(target);
+        const QRegularExpressionMatch list = page.hasMatch() ? QRegularExpressionMatch() : listFile.match(target);
         if (page.hasMatch()) {
             // A save of this page in this process holds the page's save lock while it writes.
             const QSharedPointer<QMutex> lock =

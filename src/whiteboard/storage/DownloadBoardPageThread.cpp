@@ -3,14 +3,17 @@
 #include "AnswerBuffer.h"
 #include "AtomicFile.h"
 #include "BoardFolders.h"
+#include "BoardPageSnapshot.h"
 #include "Logger.h"
 #include "NetworkAccess.h"
 #include "ReplyTimeout.h"
+#include "WriteLeftovers.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -61,6 +64,10 @@ void DownloadBoardPageThread::downloadPage(MyBoardInfo &info, const QString &fol
     const QDir dir(folder);
     const QString imagePath = dir.filePath(imageName);
     const QString statePath = dir.filePath(stateName);
+    // Downloads of this page's files run one at a time (also those of other threads): what one
+    // cut short by a kill left beside them can go.
+    const QSharedPointer<QMutex> pageLock = BoardPageSnapshot::saveMutexFor(imagePath);
+    QMutexLocker locker(pageLock.data());
     const bool imageOk = downloadFile(info.imgPath, imagePath);
     const bool stateOk = downloadFile(info.xmlPath, statePath);
     if (!imageOk || !stateOk)
@@ -80,6 +87,8 @@ bool DownloadBoardPageThread::downloadFile(const QString &url, const QString &pa
         Logger::s_add(QStringLiteral("download cloud page file %1 failed: %2").arg(name, why));
         return false;
     };
+    for (const QString &leftover : WriteLeftovers::remove(path))
+        Logger::s_add(QStringLiteral("removed %1, left by an interrupted write").arg(leftover));
     const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
         return failed(QStringLiteral("not a web address"));

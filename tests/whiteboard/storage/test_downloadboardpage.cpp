@@ -305,6 +305,9 @@ void TestDownloadBoardPage::picturesBesideTheStateFile()
                                           {"body", "denied"},
                                           {"path", "/braskosave/" + kFolderKey + "26030907_picture_5.jpg"}}));
     QVERIFY(writeFile(cloudFolder() + "/26030907_picture_5.jpg", "earlier copy"));
+    // What earlier downloads killed before their renames left beside the page's files goes.
+    for (const char *leftover : {"/26030907.xml.Ab12Cd", "/26030907_picture_1.png.Zx98Yw", "/26030907_picture_5.jpg.Qq11Ww"})
+        QVERIFY(writeFile(cloudFolder() + QLatin1String(leftover), "cut short"));
 
     DownloadBoardPageThread t;
     t.setBoardInfoList({record(kFolderKey + "26030907.jpg")});

@@ -3,6 +3,7 @@
 // announced on standard output ("saved <state file> <records>"), each setting written
 // ("setting <address>"), each page added ("adding", then "added <name>"). With --check it only starts, loads the day and quits as the
 // program does.
+#include "AppFolder.h"
 #include "AppResources.h"
 #include "BaseScene.h"
 #include "BoardScene.h"
@@ -75,6 +76,8 @@ int main(int argc, char **argv)
     const bool check = app.arguments().contains(QStringLiteral("--check"));
     const quint32 seed = app.arguments().value(1).toUInt();
     QRandomGenerator random(seed);
+    // What the program's start does before anything is written.
+    AppFolder::removeInterruptedWrites();
 
     auto *view = new BoardView;
     view->show();
