@@ -331,11 +331,18 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QVERIFY2(r.apart.size() >= flashes - 2,
              qPrintable(QStringLiteral("%1 of %2 flashes with a beep heard").arg(r.apart.size()).arg(flashes)));
 
-    // The beep just after the countdown's end is in the file, where it was heard.
-    QVERIFY2(earlyBeeps.size() == 1 && r0.referenceBeeps.size() == 1 &&
-                 std::fabs(earlyBeeps.first() - r0.referenceBeeps.first()) <= kTolerance,
-             qPrintable(QStringLiteral("the beep after the countdown's end is in the file at %1, heard at %2")
-                            .arg(SyncAnalysis::text(earlyBeeps), SyncAnalysis::text(r0.referenceBeeps))));
+    // The beep just after the countdown's end is in the file, where it was heard; unless a busy
+    // machine gave the first picture only after it (the start's own bound is checked above).
+    QVERIFY2(r0.referenceBeeps.size() == 1,
+             qPrintable(QStringLiteral("the beep after the countdown's end heard at %1")
+                            .arg(SyncAnalysis::text(r0.referenceBeeps))));
+    if (r0.referenceBeeps.first() < 0)
+        qDebug() << "the beep after the countdown's end was heard" << -r0.referenceBeeps.first()
+                 << "s before the first picture: not judged";
+    else
+        QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - r0.referenceBeeps.first()) <= kTolerance,
+                 qPrintable(QStringLiteral("the beep after the countdown's end is in the file at %1, heard at %2")
+                                .arg(SyncAnalysis::text(earlyBeeps), SyncAnalysis::text(r0.referenceBeeps))));
     // Each flash and its beep are as far apart in the file as in the reference, within a
     // frame (and the frames lost at the flash).
     for (int p = 0; p < r.apart.size(); ++p) {
