@@ -6,9 +6,14 @@
 
 QString WriteLeftovers::targetOf(const QString &fileName)
 {
-    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.([A-Za-z]{6})$"));
     const QRegularExpressionMatch match = leftover.match(fileName);
-    return match.hasMatch() ? match.captured(1) : QString();
+    if (!match.hasMatch())
+        return QString();
+    const QString letters = match.captured(2);
+    if (letters == letters.toLower() || letters == letters.toUpper())
+        return QString();
+    return match.captured(1);
 }
 
 QStringList WriteLeftovers::remove(const QDir &folder, const QRegularExpression &targetName)

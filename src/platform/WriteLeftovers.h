@@ -7,7 +7,8 @@
 class QRegularExpression;
 
 // What a write through a temporary file and a rename (QSaveFile, QSettings) leaves beside its
-// target when the process dies before the rename: "<target name>.XXXXXX", six letters or digits.
+// target when the process dies before the rename: "<target name>.XXXXXX", six letters of both
+// cases. A name of one case ("config.ini.backup") is never taken for one: it may be the user's.
 // Removing one while its write runs would fail that write: call these only where no write of
 // the targets can be running (at start, or under the lock their writers hold).
 class WriteLeftovers

@@ -115,7 +115,7 @@ void TestRegmora::registersThroughElevation()
     // The tool takes a second before the registrar runs: the launcher waits for both.
     l.setElevationTool(writeTool(QStringLiteral("sleep 1\nexec \"$@\"")));
     // What a registrar killed before its rename left beside the record goes with the next one.
-    const QString leftover = ScreenSourceRegistration::machinePath() + QStringLiteral(".Rk42Zs");
+    const QString leftover = ScreenSourceRegistration::machinePath() + QStringLiteral(".RkwqZs");
     QVERIFY(writeFile(leftover, "name=screen-capture-recorder\n"));
     QElapsedTimer timer;
     timer.start();

@@ -114,27 +114,30 @@ void TestAppFolder::interruptedWritesRemoved()
     QFETCH(bool, settingsBeingWritten);
     TestAppDir app;
     const QDir dir(app.path());
-    const QString settingsLeftover = QStringLiteral("config.ini.Ab3dE9");
-    const QStringList leftovers{QStringLiteral("upload.bat.x7Yz12"), QStringLiteral("upload.bat.aside.Qw12Er"),
-                                QStringLiteral("upload.bat.bad-20261216101010.q1W2e3"),
-                                QStringLiteral("upload_0123456789abcdef0123456789abcdef.ucp.ZZ99aa"),
-                                QStringLiteral("upload.bat.Lnk123")};
+    const QString settingsLeftover = QStringLiteral("config.ini.AbxdEk");
+    const QStringList leftovers{QStringLiteral("upload.bat.xqYzbt"), QStringLiteral("upload.bat.aside.QwmnEr"),
+                                QStringLiteral("upload.bat.bad-20261216101010.qkWveu"),
+                                QStringLiteral("upload_0123456789abcdef0123456789abcdef.ucp.ZZaaYa"),
+                                QStringLiteral("upload.bat.LnkAbc")};
     const QStringList kept{QStringLiteral("config.ini"), QStringLiteral("config.ini.bak"),
                            QStringLiteral("upload.bat"), QStringLiteral("upload.bat.12345"),
-                           QStringLiteral("upload.bat.1234567"), QStringLiteral("notes.txt.Ab3dE9"),
-                           QStringLiteral("deployment.ini.Ab3dE9")};
+                           QStringLiteral("upload.bat.AbcdeFg"), QStringLiteral("notes.txt.AbxdEk"),
+                           QStringLiteral("deployment.ini.AbxdEk"),
+                           // his own copies: one case, or not letters only
+                           QStringLiteral("config.ini.backup"), QStringLiteral("config.ini.BACKUP"),
+                           QStringLiteral("config.ini.Ab3dE9")};
     for (const QString &name : kept + leftovers + QStringList{settingsLeftover}) {
-        if (name != QLatin1String("upload.bat.Lnk123"))
+        if (name != QLatin1String("upload.bat.LnkAbc"))
             QVERIFY(writeFile(dir.filePath(name), "x"));
     }
     // A link named as a leftover goes, what it points to stays; a folder so named stays.
     QTemporaryDir elsewhere;
     const QString his = elsewhere.filePath(QStringLiteral("his.txt"));
     QVERIFY(writeFile(his, "his"));
-    QVERIFY(QFile::link(his, dir.filePath(QStringLiteral("upload.bat.Lnk123"))));
-    QVERIFY(dir.mkdir(QStringLiteral("config.ini.Folder")));
+    QVERIFY(QFile::link(his, dir.filePath(QStringLiteral("upload.bat.LnkAbc"))));
+    QVERIFY(dir.mkdir(QStringLiteral("config.ini.FolDer")));
     const QString record = app.filePath(QStringLiteral("xdg-config/vnor/vnor_brsk.conf"));
-    QVERIFY(writeFile(record + QStringLiteral(".k9L8m7"), "x"));
+    QVERIFY(writeFile(record + QStringLiteral(".kqLrmt"), "x"));
 
     QLockFile settingsLock(dir.filePath(QStringLiteral("config.ini.lock")));
     if (settingsBeingWritten)
@@ -148,12 +151,12 @@ void TestAppFolder::interruptedWritesRemoved()
     for (const QString &name : kept)
         QVERIFY2(QFileInfo(dir.filePath(name)).isFile(), qPrintable(name));
     QCOMPARE(readFile(his), QByteArray("his"));
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config.ini.Folder"))).isDir());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config.ini.FolDer"))).isDir());
 
     // The device id's record, read once a process: its leftovers go at that read.
     if (!settingsBeingWritten) {
         QVERIFY(!AppFolder::deviceId().isEmpty());
-        QVERIFY(!QFileInfo::exists(record + QStringLiteral(".k9L8m7")));
+        QVERIFY(!QFileInfo::exists(record + QStringLiteral(".kqLrmt")));
         QVERIFY(QFileInfo(record).isFile());
     }
 }

@@ -198,7 +198,7 @@ void TestAutoStartEntry::checkEntry(const QString &name, const QString &program)
 {
     TestAppDir dir;
     // What a write killed before its rename left beside the entry goes with the next write.
-    const QString leftover = AutoStartEntry::path(name) + QStringLiteral(".Zq81Ka");
+    const QString leftover = AutoStartEntry::path(name) + QStringLiteral(".ZqbnKa");
     QVERIFY(writeFile(leftover, "[Desktop Entry]\n"));
     QVERIFY(AutoStartEntry::write(name, program));
     QVERIFY(!QFileInfo::exists(leftover));

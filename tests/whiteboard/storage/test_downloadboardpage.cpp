@@ -306,7 +306,7 @@ void TestDownloadBoardPage::picturesBesideTheStateFile()
                                           {"path", "/braskosave/" + kFolderKey + "26030907_picture_5.jpg"}}));
     QVERIFY(writeFile(cloudFolder() + "/26030907_picture_5.jpg", "earlier copy"));
     // What earlier downloads killed before their renames left beside the page's files goes.
-    for (const char *leftover : {"/26030907.xml.Ab12Cd", "/26030907_picture_1.png.Zx98Yw", "/26030907_picture_5.jpg.Qq11Ww"})
+    for (const char *leftover : {"/26030907.xml.AbqrCd", "/26030907_picture_1.png.ZxmnYw", "/26030907_picture_5.jpg.QqabWw"})
         QVERIFY(writeFile(cloudFolder() + QLatin1String(leftover), "cut short"));
 
     DownloadBoardPageThread t;

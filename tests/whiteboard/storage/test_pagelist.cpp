@@ -343,11 +343,13 @@ void TestPageList::deletingTheOnlyOpenPageOfADayUnlistsIt()
 void TestPageList::staleTemporariesRemoved()
 {
     const QDir day = BaseScene::getContentDirByDate(kDay);
-    const QStringList stale = {"26030901.xml.AbC123", "26030901.jpg.zz9ZZ9", "260309110.xml.q1w2e3",
-                               "26030901_picture_2.png.x1Y2z3", "20260309.pagelist.QwErTy"};
-    const QStringList kept = {"26030901.xml",         "26030901.jpg",       "20260309.pagelist",
-                              "26030901.xml.AbC12",   "notes.txt.AbC123",   "abc.xml.AbC123",
-                              "26030901.xml.AbC1234", "2603090.xml.AbC123", "20260309.pagelist.QwErT!"};
+    const QStringList stale = {"26030901.xml.AbCdeF", "26030901.jpg.zzqZZr", "260309110.xml.qAwbec",
+                               "26030901_picture_2.png.xaYbzc", "20260309.pagelist.QwErTy"};
+    // Besides other names: a copy of his own, of one case or with digits.
+    const QStringList kept = {"26030901.xml",          "26030901.jpg",        "20260309.pagelist",
+                              "26030901.xml.AbCde",    "notes.txt.AbCdeF",    "abc.xml.AbCdeF",
+                              "26030901.xml.AbCdeFg",  "2603090.xml.AbCdeF",  "20260309.pagelist.QwErT!",
+                              "26030901.xml.backup",   "26030901.jpg.BACKUP", "26030901.xml.AbC123"};
     for (const QString &name : stale + kept)
         QVERIFY(writeFile(day.filePath(name), "x"));
     QCOMPARE(BoardFolders::removeStaleTemporaries(day), stale.size());

@@ -35,11 +35,14 @@ int records(const SceneState &s)
            s.triangleItems.size() + s.pathItemGroups.size() + s.sharpLineItems.size() + s.pointItems.size();
 }
 
-// Names of files written through a temporary file and a rename: "<name>.XXXXXX".
+// Names of files written through a temporary file and a rename: "<name>.XXXXXX", six letters
+// of both cases (one of one case is left on purpose: it may be a copy of the user's).
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\.(xml|jpg|png|pagelist|ini)\\.[A-Za-z0-9]{6}$"));
-    return pattern.match(name).hasMatch();
+    static const QRegularExpression pattern(QStringLiteral("\\.(xml|jpg|png|pagelist|ini)\\.([A-Za-z]{6})$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    const QString letters = match.captured(2);
+    return match.hasMatch() && letters != letters.toLower() && letters != letters.toUpper();
 }
 
 } // namespace
