@@ -49,7 +49,9 @@ void removeSettingsLeftovers(const QString &settingsPath)
         return;
     QLockFile lock(settingsPath + QStringLiteral(".lock"));
     if (!lock.tryLock(kSettingsLockWaitMs)) {
-        Logger::s_add(QStringLiteral("%1 is being written: what earlier writes left beside it stays").arg(settingsPath));
+        const QString why = lock.error() == QLockFile::LockFailedError ? QStringLiteral("is being written")
+                                                                        : QStringLiteral("cannot be locked");
+        Logger::s_add(QStringLiteral("%1 %2: what earlier writes left beside it stays").arg(settingsPath, why));
         return;
     }
     logRemoved(WriteLeftovers::remove(settingsPath));

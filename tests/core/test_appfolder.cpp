@@ -148,6 +148,7 @@ void TestAppFolder::interruptedWritesRemoved()
     for (const QString &name : leftovers)
         QVERIFY2(!QFileInfo(dir.filePath(name)).isFile() && !QFileInfo(dir.filePath(name)).isSymLink(), qPrintable(name));
     QCOMPARE(QFileInfo::exists(dir.filePath(settingsLeftover)), settingsBeingWritten);
+    QCOMPARE(appLog(app.path()).contains("config.ini is being written"), settingsBeingWritten);
     for (const QString &name : kept)
         QVERIFY2(QFileInfo(dir.filePath(name)).isFile(), qPrintable(name));
     QCOMPARE(readFile(his), QByteArray("his"));
