@@ -287,6 +287,8 @@ Row runCommandLine(const QString &path, int seconds, const QSize &size, SyncSign
                               "[a]",
                               "-c:v",
                               "libx264",
+                              "-preset",
+                              "veryfast",
                               "-x264-params",
                               "sliced-threads=1:rc-lookahead=5:sync-lookahead=0:bframes=0",
                               "-b:v",

@@ -147,10 +147,14 @@ bool CaptureEncoder::openVideo(OutputStream *video)
     // short look-ahead, no pictures reordered). Measured on 300 full-screen frames: it holds
     // 6 frames (0.4 s) where the defaults hold 28 (1.9 s, all lost when the program is
     // killed) and reorder pictures (the fragmented file's pictures would no longer start at
-    // time 0 without an edit list), and takes 17 s of CPU against 21 s; on two cores it
-    // still encodes 20 s of pictures in 14 s.
-    if (std::strcmp(c->codec->name, "libx264") == 0)
+    // time 0 without an edit list), and takes 17 s of CPU against 21 s. The quick preset keeps
+    // up where the default cannot: on two cores that two busy loops keep busy, a full-HD minute
+    // lost 440 of 900 frames in runs and placed pictures up to 170 ms late with the default,
+    // none and within 36 ms with it, on 24 s of CPU against 39 s.
+    if (std::strcmp(c->codec->name, "libx264") == 0) {
+        av_dict_set(avInOut(options), "preset", "veryfast", 0);
         av_dict_set(avInOut(options), "x264-params", "sliced-threads=1:rc-lookahead=5:sync-lookahead=0:bframes=0", 0);
+    }
     const int ret = avcodec_open2(c, c->codec, avInOut(options));
     if (ret < 0) {
         qDebug() << "CaptureManager::openVideo"

@@ -3,7 +3,11 @@
 #include "CaptureManager.h"
 #include "PulseAudioEndpoint.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -80,6 +84,19 @@ void endProcesses(const QList<QProcess *> &processes)
             continue;
         p->kill();
         p->waitForFinished(3000);
+    }
+}
+
+void keepFailedTakes(const QString &dir)
+{
+    const QDir kept(QCoreApplication::applicationDirPath() + QStringLiteral("/failed-takes"));
+    kept.mkpath(QStringLiteral("."));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QStringList takes = QDir(dir).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    for (const QString &name : takes) {
+        const QString to = kept.filePath(stamp + QLatin1Char(' ') + name);
+        if (QFile::copy(QDir(dir).filePath(name), to))
+            qDebug().noquote() << "the take is kept in" << to;
     }
 }
 

@@ -94,6 +94,8 @@ void TestCaptureStop::cleanupTestCase()
 
 void TestCaptureStop::cleanup()
 {
+    if (QTest::currentTestFailed())
+        keepFailedTakes(m_dir.path());
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGeometry::setScreenGeometryOverride(QRect());
 }

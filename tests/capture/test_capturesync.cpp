@@ -103,6 +103,8 @@ void TestCaptureSync::cleanupTestCase()
 
 void TestCaptureSync::cleanup()
 {
+    if (QTest::currentTestFailed())
+        keepFailedTakes(m_dir.path());
     // What a take started (a reader, the whiteboard, busy loops) ends with it, passed or not.
     endProcesses(m_helpers);
     qDeleteAll(m_helpers);
@@ -416,7 +418,10 @@ void TestCaptureSync::inStepOnTwoBusyCores()
             l.startsWith(QLatin1String("FAIL")) || l.contains(QLatin1String("Loc:")))
             qDebug().noquote() << "two busy cores:" << l;
     }
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output.right(3000)));
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!passed)
+        qDebug().noquote() << output;
+    QVERIFY(passed);
 }
 
 QTEST_MAIN(TestCaptureSync)
