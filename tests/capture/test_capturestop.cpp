@@ -28,7 +28,9 @@
 
 namespace {
 const int kCountdownMs = 3000;
-const int kStopAfterMs = 1000;
+// The stop comes this long after the beep before it was heard (a beep lasts 100 ms): a stop
+// in the middle of it would leave its tail to the server's catch-up after the stop.
+const int kStopAfterMs = 500;
 // Longer than the sound server's queue for a record stream holds (about ten seconds here).
 const int kStopMs = 15000;
 // The screen source may still catch up just after the stop; the flashes come later.
@@ -126,6 +128,7 @@ void TestCaptureStop::soundInPlaceAfterAStop()
     QVERIFY(startAfterCountdown(&engine, &take, path, this, countdownEnd));
     const qint64 start = engine.clockStart();
     m_speakers->beepAt(start + 300);
+    QVERIFY(waitUntil([&] { return m_listener->onsets().size() > heardBefore; }, 5000));
 
     QStringList pids{QString::number(m_soundServerPid)};
     if (wholeMachine)
