@@ -87,13 +87,15 @@ void endProcesses(const QList<QProcess *> &processes)
     }
 }
 
-void keepFailedTakes(const QString &dir)
+void keepFailedTakes(const QString &dir, const QString &prefix)
 {
     const QDir kept(QCoreApplication::applicationDirPath() + QStringLiteral("/failed-takes"));
     kept.mkpath(QStringLiteral("."));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     const QStringList takes = QDir(dir).entryList({QStringLiteral("*.mp4")}, QDir::Files);
     for (const QString &name : takes) {
+        if (!name.startsWith(prefix))
+            continue;
         const QString to = kept.filePath(stamp + QLatin1Char(' ') + name);
         if (QFile::copy(QDir(dir).filePath(name), to))
             qDebug().noquote() << "the take is kept in" << to;

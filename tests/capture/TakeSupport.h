@@ -41,8 +41,9 @@ QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent)
 // Ends processes a test started (null ones are skipped).
 void endProcesses(const QList<QProcess *> &processes);
 
-// After a failed test: copies the takes in dir to <bin>/failed-takes/ for people to look at.
-void keepFailedTakes(const QString &dir);
+// After a failed test: copies its takes (the files in dir named from prefix on) to
+// <bin>/failed-takes/ for people to look at.
+void keepFailedTakes(const QString &dir, const QString &prefix);
 
 // What is missing of the X display and the sound server (with its null sinks "spk" and
 // "mic") that scripts/test-env.sh starts; empty when both answer.

@@ -97,7 +97,7 @@ void TestCaptureStop::cleanupTestCase()
 void TestCaptureStop::cleanup()
 {
     if (QTest::currentTestFailed())
-        keepFailedTakes(m_dir.path());
+        keepFailedTakes(m_dir.path(), QString::fromLatin1(QTest::currentDataTag()));
     AudioEndpoint::setFactory(AudioEndpoint::Factory());
     ScreenGeometry::setScreenGeometryOverride(QRect());
 }

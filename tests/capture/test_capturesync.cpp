@@ -53,6 +53,13 @@ QString ms(double seconds)
 {
     return QString::number(seconds * 1000, 'f', 1);
 }
+
+// The take's file name: the row's name up to its first comma (attempts after the first add
+// their number).
+QString takeName()
+{
+    return QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0);
+}
 } // namespace
 
 class TestCaptureSync : public QObject
@@ -104,7 +111,7 @@ void TestCaptureSync::cleanupTestCase()
 void TestCaptureSync::cleanup()
 {
     if (QTest::currentTestFailed())
-        keepFailedTakes(m_dir.path());
+        keepFailedTakes(m_dir.path(), takeName());
     // What a take started (a reader, the whiteboard, busy loops) ends with it, passed or not.
     endProcesses(m_helpers);
     qDeleteAll(m_helpers);
@@ -176,7 +183,7 @@ void TestCaptureSync::inStep()
     QFETCH(int, takeMs);
     pactl({QStringLiteral("set-default-sink"), defaultSink});
     QCOMPARE(pactl({QStringLiteral("get-default-sink")}), defaultSink);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0);
+    const QString name = takeName();
     for (int attempt = 1;; ++attempt) {
         const QString path =
             m_dir.filePath(attempt == 1 ? name + ".mp4" : QStringLiteral("%1 %2.mp4").arg(name).arg(attempt));
