@@ -1,3 +1,4 @@
+#include "LocalServer.h"
 #include "OtherUser.h"
 #include "TestSupport.h"
 
@@ -11,12 +12,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sstream>
 
 // The ports of the local servers: a port another server listens on is refused with a
 // clear message and a non-zero exit, while the first server keeps answering; a port
 // left in TIME_WAIT by a server that just stopped can be taken again at once. A server run
 // for processes ends when they all have ended, not on a hang-up before; its control routes
-// but info answer only its own user; a secret is refused on its command line.
+// but info answer only its own user, known by the caller's end of that very connection; a secret
+// is refused on its command line.
 class TestLocalServer : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,8 @@ private slots:
     void endsWithTheProcessesItRunsFor();
     void controlRoutesAnswerTheirUserOnly_data();
     void controlRoutesAnswerTheirUserOnly();
+    void callerIsTheOwnerOfItsOwnConnection_data();
+    void callerIsTheOwnerOfItsOwnConnection();
     void secretsStayOffTheCommandLine_data();
     void secretsStayOffTheCommandLine();
 
@@ -265,6 +270,61 @@ void TestLocalServer::controlRoutesAnswerTheirUserOnly()
     QVERIFY2(everyone ? stranger == 200 : stranger == 403, qPrintable(QString::number(stranger)));
     const int owner = statusFor(false, method, url, body);
     QVERIFY2(owner != 403 && owner > 0, qPrintable(QString::number(owner)));
+}
+
+void TestLocalServer::callerIsTheOwnerOfItsOwnConnection_data()
+{
+    // A stranger (uid 65534) at 127.0.0.1:45000 (AFC8) asks the server at 127.0.0.1:40000 (9C40).
+    // Root's sockets share the stranger's port: a connection of root's to another server at
+    // 42000 (A410) and one in TIME_WAIT to 41000 (A028), which the table shows as root's. They
+    // come first, as connect() may well lay them out.
+    const std::string header =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    const std::string timeWait =
+        "   0: 0100007F:AFC8 0100007F:A028 06 00000000:00000000 03:00000F9E 00000000     0        0 0 3 0\n";
+    const std::string rootElsewhere =
+        "   1: 0100007F:AFC8 0100007F:A410 01 00000000:00000000 00:00000000 00000000     0        0 171 1 0 20 4 30 10 -1\n";
+    const std::string serverSide =
+        "   2: 0100007F:9C40 0100007F:AFC8 01 00000000:00000000 00:00000000 00000000     0        0 172 1 0 20 4 30 10 -1\n";
+    const std::string stranger =
+        "   3: 0100007F:AFC8 0100007F:9C40 01 00000000:00000000 00:00000000 00000000 65534        0 173 1 0 20 4 30 10 -1\n";
+    const std::string header6 = "  sl  local_address                         remote_address                        st "
+                                "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    const std::string timeWait6 = "   0: 0000000000000000FFFF00000100007F:AFC8 0000000000000000FFFF00000100007F:A028 06 "
+                                  "00000000:00000000 03:00000F9E 00000000     0        0 0 3 0\n";
+    const std::string stranger6 = "   1: 0000000000000000FFFF00000100007F:AFC8 0000000000000000FFFF00000100007F:9C40 01 "
+                                  "00000000:00000000 00:00000000 00000000 65534        0 173 1 0 20 4 30 10 -1\n";
+    QTest::addColumn<bool>("six");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<long long>("owner");
+    const auto table = [](const std::string &text) { return QByteArray::fromStdString(text); };
+    QTest::newRow("the stranger's own end, behind root's sockets on its port")
+        << false << table(header + timeWait + rootElsewhere + serverSide + stranger) << "127.0.0.1" << 65534LL;
+    QTest::newRow("the caller's end gone: only root's sockets on its port")
+        << false << table(header + timeWait + rootElsewhere + serverSide) << "127.0.0.1" << -1LL;
+    QTest::newRow("the caller's end in TIME_WAIT belongs to no one")
+        << false << table(header + timeWait) << "127.0.0.1" << -1LL;
+    QTest::newRow("another loopback address on the same port")
+        << false << table(header + stranger) << "127.0.0.2" << -1LL;
+    QTest::newRow("IPv6 table, v4-mapped caller")
+        << true << table(header6 + timeWait6 + stranger6) << "::ffff:127.0.0.1" << 65534LL;
+    QTest::newRow("IPv6 table, caller given as IPv4")
+        << true << table(header6 + timeWait6 + stranger6) << "127.0.0.1" << 65534LL;
+    QTest::newRow("a line cut short") << false << table(header + "   3: 0100007F:AF") << "127.0.0.1" << -1LL;
+}
+
+// A caller's port is shared by its other connections and by sockets in TIME_WAIT: only its end
+// of this very connection tells who it is.
+void TestLocalServer::callerIsTheOwnerOfItsOwnConnection()
+{
+    QFETCH(bool, six);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, caller);
+    QFETCH(long long, owner);
+    std::istringstream in(table.toStdString());
+    const std::string server = six && caller.contains(QLatin1Char(':')) ? "::ffff:127.0.0.1" : "127.0.0.1";
+    QCOMPARE(LocalServer::socketOwnerIn(in, six, {caller.toStdString(), 45000}, {server, 40000}), owner);
 }
 
 void TestLocalServer::secretsStayOffTheCommandLine_data()

@@ -306,7 +306,7 @@ void LocalServer::addControl(const std::string &name, Handler h)
 LocalServer::Handler LocalServer::ownUserOnly(Handler h)
 {
     return [h](const httplib::Request &req, httplib::Response &res) {
-        const long long owner = socketOwner(req.remote_addr, req.remote_port);
+        const long long owner = socketOwner({req.remote_addr, req.remote_port}, {req.local_addr, req.local_port});
         if (owner != (long long)::geteuid() && owner != 0) {
             res.status = 403;
             res.set_content("{\"error\":\"the control routes answer this server's user only\"}", "application/json");
@@ -316,48 +316,83 @@ LocalServer::Handler LocalServer::ownUserOnly(Handler h)
     };
 }
 
-long long LocalServer::socketOwner(const std::string &address, int port)
+namespace {
+
+// An address as the socket tables print it: each 32-bit word as the number its bytes make in
+// memory, IPv4 as the last word (and, in the IPv6 table, as ::ffff:a.b.c.d). False when address
+// is not a numeric one.
+bool tableWords(const std::string &address, bool six, uint32_t words[4])
 {
-    // The tables print each 32-bit word of an address as the number its bytes make in memory:
-    // read back the same way, they compare with the words of the parsed address.
-    uint32_t words[4] = {};
-    bool v4 = false;
     in_addr a4{};
     in6_addr a6{};
+    std::memset(words, 0, 4 * sizeof(uint32_t));
     if (::inet_pton(AF_INET, address.c_str(), &a4) == 1) {
-        v4 = true;
+        if (six)
+            words[2] = htonl(0xffff);
         words[3] = a4.s_addr;
-    } else if (::inet_pton(AF_INET6, address.c_str(), &a6) == 1) {
-        std::memcpy(words, &a6, sizeof words);
-        v4 = IN6_IS_ADDR_V4MAPPED(&a6);
-    } else {
-        return -1;
+        return true;
     }
-    uint32_t mapped[4] = {0, 0, htonl(0xffff), words[3]};
+    if (::inet_pton(AF_INET6, address.c_str(), &a6) != 1)
+        return false;
+    std::memcpy(words, &a6, 4 * sizeof(uint32_t));
+    if (!six) {
+        // A v4-mapped caller shows in the IPv4 table when the server listens on IPv4.
+        if (!IN6_IS_ADDR_V4MAPPED(&a6))
+            return false;
+        words[0] = words[1] = words[2] = 0;
+    }
+    return true;
+}
+
+// "HEX:PORT" from a table against words and port.
+bool sameEndpoint(const std::string &field, bool six, const uint32_t words[4], int port)
+{
+    const size_t colon = field.find(':');
+    if (colon == std::string::npos || colon != (six ? 32u : 8u))
+        return false;
+    try {
+        if (std::stoi(field.substr(colon + 1), nullptr, 16) != port)
+            return false;
+        for (size_t i = 0; i < colon / 8; ++i)
+            if (uint32_t(std::stoul(field.substr(i * 8, 8), nullptr, 16)) != words[six ? i : 3])
+                return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+long long LocalServer::socketOwner(const Endpoint &caller, const Endpoint &server)
+{
     for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        const bool six = std::strcmp(table, "/proc/net/tcp6") == 0;
         std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits;
-            long long uid = -1;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
-                continue;
-            const size_t colon = local.find(':');
-            if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port)
-                continue;
-            const std::string hex = local.substr(0, colon);
-            uint32_t seen[4] = {};
-            if (hex.size() != (six ? 32u : 8u))
-                continue;
-            for (size_t i = 0; i < hex.size() / 8; ++i)
-                seen[six ? i : 3] = uint32_t(std::stoul(hex.substr(i * 8, 8), nullptr, 16));
-            const bool same = six ? (std::memcmp(seen, v4 ? mapped : words, sizeof seen) == 0) : (v4 && seen[3] == words[3]);
-            if (same)
-                return uid;
-        }
+        const long long uid = socketOwnerIn(in, std::strcmp(table, "/proc/net/tcp6") == 0, caller, server);
+        if (uid >= 0)
+            return uid;
+    }
+    return -1;
+}
+
+long long LocalServer::socketOwnerIn(std::istream &table, bool six, const Endpoint &caller, const Endpoint &server)
+{
+    static const std::string kTimeWait = "06";
+    uint32_t callerWords[4], serverWords[4];
+    if (!tableWords(caller.address, six, callerWords) || !tableWords(server.address, six, serverWords))
+        return -1;
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits;
+        long long uid = -1;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
+            continue;
+        if (state == kTimeWait)
+            continue;
+        if (sameEndpoint(local, six, callerWords, caller.port) && sameEndpoint(remote, six, serverWords, server.port))
+            return uid;
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <json/json.h>
 #include <map>
 #include <mutex>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,19 @@ public:
     int run();
     void stop() { m_server.stop(); }
 
-    // The user id owning the local TCP socket at address:port (a caller on this machine), -1
-    // when the kernel's socket tables show none.
-    static long long socketOwner(const std::string &address, int port);
+    // One side of a TCP connection.
+    struct Endpoint
+    {
+        std::string address;
+        int port = -1;
+    };
+    // The user id owning a caller's end of its connection to this server (a caller on this
+    // machine), -1 when the kernel's socket tables show none. Only the caller's end of this very
+    // connection counts: the local port alone is shared by the caller's connections elsewhere and
+    // by sockets in TIME_WAIT, which belong to no one (the tables show them as root's).
+    static long long socketOwner(const Endpoint &caller, const Endpoint &server);
+    // The same search in one table's text ("/proc/net/tcp" or, with six, "/proc/net/tcp6").
+    static long long socketOwnerIn(std::istream &table, bool six, const Endpoint &caller, const Endpoint &server);
 
     // Called with the server's control body for server-specific state: "POST /__control/<name>".
     void addControl(const std::string &name, Handler h);
