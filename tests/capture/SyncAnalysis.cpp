@@ -83,7 +83,7 @@ QVector<double> SyncAnalysis::offsets() const
     return out;
 }
 
-int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qint64 clockStart,
+int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qint64 clockStart, qint64 stopAsked,
                                   const QVector<QPair<qint64, qint64>> &stalls, int *at, int *excused) const
 {
     // A paint this long before a frame's time was on the screen when its picture was grabbed
@@ -94,6 +94,9 @@ int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qi
         *excused = 0;
     for (int i = 0; i < shown.size() && i < probe.frameTimes.size(); ++i) {
         const qint64 frameAt = clockStart + qint64(probe.frameTimes[i] * 1000);
+        // A frame's grab may come up to half a frame after its time.
+        if (frameAt + 34 > stopAsked)
+            break;
         bool stale = false;
         if (shown[i] >= 0) {
             const auto newer = std::upper_bound(paints.begin(), paints.end(), base + shown[i]);

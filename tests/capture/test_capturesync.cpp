@@ -44,8 +44,9 @@ const double kFrame = 1.0 / 15;
 // One frame, and the millisecond the file's times are rounded to.
 const double kTolerance = kFrame + 0.001;
 const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
-// A take during which the machine stopped the test (all its threads) longer than this is
-// taken again, up to three takes in all.
+// A take during which the machine stopped the test (all its threads) longer than this, or
+// whose beeps the sound server did not play (its own monitor heard them not), is taken
+// again, up to three takes in all.
 const qint64 kHeldUpMs = 1000;
 const int kAttempts = 3;
 
@@ -77,7 +78,7 @@ private slots:
 
 private:
     void takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs, const QString &path,
-                      qint64 *heldUp);
+                      QString *retake);
     QProcess *startWhiteboard();
     QProcess *startHelper(const QString &program, const QStringList &args);
 
@@ -110,7 +111,8 @@ void TestCaptureSync::cleanupTestCase()
 
 void TestCaptureSync::cleanup()
 {
-    if (QTest::currentTestFailed())
+    // A take's row keeps its own takes; the busy-core run's child keeps its take itself.
+    if (QTest::currentTestFailed() && QTest::currentDataTag())
         keepFailedTakes(m_dir.path(), takeName());
     // What a take started (a reader, the whiteboard, busy loops) ends with it, passed or not.
     endProcesses(m_helpers);
@@ -187,23 +189,23 @@ void TestCaptureSync::inStep()
     for (int attempt = 1;; ++attempt) {
         const QString path =
             m_dir.filePath(attempt == 1 ? name + ".mp4" : QStringLiteral("%1 %2.mp4").arg(name).arg(attempt));
-        qint64 heldUp = 0;
-        takeAndCheck(sinks, secondReader, whiteboard, takeMs, path, attempt < kAttempts ? &heldUp : nullptr);
-        if (QTest::currentTestFailed() || heldUp == 0)
+        QString retake;
+        takeAndCheck(sinks, secondReader, whiteboard, takeMs, path, attempt < kAttempts ? &retake : nullptr);
+        if (QTest::currentTestFailed() || retake.isEmpty())
             return;
-        // The engine cannot grab a screen nor read a sound server that the machine stops.
-        qWarning().noquote()
-            << QStringLiteral("the machine held this test up for %1 ms during the take: taken again").arg(heldUp);
+        // The engine cannot grab a screen nor read a sound server that the machine stops, nor
+        // record beeps the sound server never played.
+        qWarning().noquote() << retake + QStringLiteral(": taken again");
         endProcesses(m_helpers);
         qDeleteAll(m_helpers);
         m_helpers.clear();
     }
 }
 
-// One take; when heldUp is given and the machine held the test up longer than a moment, it
-// is set there and the take is not judged.
+// One take; when retake is given and the machine held the test up longer than a moment, or
+// the sound server did not play the beeps, the reason is set there and the take is not judged.
 void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs,
-                                   const QString &path, qint64 *heldUp)
+                                   const QString &path, QString *retake)
 {
     QVector<BeepPlayer *> beepers;
     QStringList monitors;
@@ -257,12 +259,13 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     FlashAndBeep schedule(&window, beepers);
     const qint64 over = schedule.start(start, flashes, countdownEnd + kFlashesFromMs);
     QTest::qWait(int(qMax(over, start + takeMs) - QDateTime::currentMSecsSinceEpoch()));
+    const qint64 stopAsked = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(engine.stop());
     const qint64 held = watch.stop();
     raiser.stop();
     endProcesses({load, reader});
-    if (heldUp && held > kHeldUpMs) {
-        *heldUp = held;
+    if (retake && held > kHeldUpMs) {
+        *retake = QStringLiteral("the machine held this test up for %1 ms during the take").arg(held);
         return;
     }
     QCOMPARE(take.errors, QStringList());
@@ -272,6 +275,11 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const qint64 flashesFromMs = countdownEnd + kFlashesFromMs - 500;
     const QVector<qint64> earlyBeep = reference.beeps(countdownEnd, flashesFromMs);
     const AgainstReference r0 = AgainstReference::of({}, {}, {}, earlyBeep, start);
+    const int heard = reference.beeps(flashesFromMs, over + 500).size();
+    if (retake && heard < flashes / 2) {
+        *retake = QStringLiteral("the sound server's monitor heard %1 of the %2 beeps played").arg(heard).arg(flashes);
+        return;
+    }
     const SyncAnalysis a = SyncAnalysis::read(path);
     QVERIFY(a.probe.opened);
     QCOMPARE(a.probe.decodeErrors, 0);
@@ -305,7 +313,7 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const int lost = engine.lostFrames();
     int staleAt = -1, excused = 0;
     const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls();
-    const int staleRun = a.longestStaleRun(window.paintTimes(), base, start, stalls, &staleAt, &excused);
+    const int staleRun = a.longestStaleRun(window.paintTimes(), base, start, stopAsked, stalls, &staleAt, &excused);
     qDebug().noquote()
         << QStringLiteral(
                "%1: flash - beep in the file less in the reference: median %2 ms, worst %3 ms (%4 flashes "
