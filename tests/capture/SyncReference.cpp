@@ -79,15 +79,9 @@ AgainstReference AgainstReference::of(const QVector<double> &fileFlashes, const 
         r.pictureLate << fileFlashes[k] - r.referenceFlashes[k];
     for (int j = 0; j < fileBeeps.size(); ++j)
         r.soundLate << fileBeeps[j] - r.referenceBeeps[j];
-    int j = 0;
-    for (int k = 0; k < fileFlashes.size(); ++k) {
-        while (j < r.referenceBeeps.size() && r.referenceBeeps[j] < r.referenceFlashes[k] - 0.5)
-            ++j;
-        if (j < r.referenceBeeps.size() && r.referenceBeeps[j] <= r.referenceFlashes[k] + 0.5) {
-            r.apart << r.pictureLate[k] - r.soundLate[j];
-            r.pairedFlash << k;
-            ++j;
-        }
+    for (const QPair<int, int> &p : pairs(r.referenceFlashes, r.referenceBeeps, 0.5)) {
+        r.apart << r.pictureLate[p.first] - r.soundLate[p.second];
+        r.pairedFlash << p.first;
     }
     return r;
 }

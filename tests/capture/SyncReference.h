@@ -53,4 +53,24 @@ struct AgainstReference
 
     static AgainstReference of(const QVector<double> &fileFlashes, const QVector<double> &fileBeeps,
                                const QVector<qint64> &flashes, const QVector<qint64> &beeps, qint64 clockStart);
+    // Each flash with the first beep left within a window either side of it (their indexes),
+    // each beep taken once; window is half a second in the times' unit.
+    template<typename T>
+    static QVector<QPair<int, int>> pairs(const QVector<T> &flashes, const QVector<T> &beeps, T window);
 };
+
+template<typename T>
+QVector<QPair<int, int>> AgainstReference::pairs(const QVector<T> &flashes, const QVector<T> &beeps, T window)
+{
+    QVector<QPair<int, int>> out;
+    int j = 0;
+    for (int k = 0; k < flashes.size(); ++k) {
+        while (j < beeps.size() && beeps[j] < flashes[k] - window)
+            ++j;
+        if (j < beeps.size() && beeps[j] <= flashes[k] + window) {
+            out << qMakePair(k, j);
+            ++j;
+        }
+    }
+    return out;
+}

@@ -45,8 +45,8 @@ const double kFrame = 1.0 / 15;
 const double kTolerance = kFrame + 0.001;
 const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
 // A take during which the machine stopped the test (all its threads) longer than this, or
-// whose beeps the sound server did not play (its own monitor heard them not), is taken
-// again, up to three takes in all.
+// whose beeps the sound server did not play at more than two flashes (its own monitor heard
+// them not), is taken again, up to three takes in all.
 const qint64 kHeldUpMs = 1000;
 const int kAttempts = 3;
 
@@ -275,9 +275,15 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const qint64 flashesFromMs = countdownEnd + kFlashesFromMs - 500;
     const QVector<qint64> earlyBeep = reference.beeps(countdownEnd, flashesFromMs);
     const AgainstReference r0 = AgainstReference::of({}, {}, {}, earlyBeep, start);
-    const int heard = reference.beeps(flashesFromMs, over + 500).size();
-    if (retake && heard < flashes / 2) {
-        *retake = QStringLiteral("the sound server's monitor heard %1 of the %2 beeps played").arg(heard).arg(flashes);
+    // Beeps the sound server did not play at their flashes (neither its monitor nor the take
+    // can hear them) leave those flashes unmeasured.
+    const int heard = AgainstReference::pairs(reference.flashes(flashesFromMs, over + 500),
+                                              reference.beeps(flashesFromMs, over + 500), qint64(500))
+                          .size();
+    if (retake && heard < flashes - 2) {
+        *retake = QStringLiteral("the sound server's monitor heard %1 of the %2 beeps played at their flashes")
+                      .arg(heard)
+                      .arg(flashes);
         return;
     }
     const SyncAnalysis a = SyncAnalysis::read(path);
@@ -344,7 +350,7 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
 
     QVERIFY2(r.mismatch.isEmpty(), qPrintable(r.mismatch));
     QCOMPARE(a.flashes.size(), flashes);
-    // Nearly every flash has its beep (a player the machine held up may sound one late).
+    // Nearly every flash is measured (a player the machine held up may sound one late).
     QVERIFY2(r.apart.size() >= flashes - 2,
              qPrintable(QStringLiteral("%1 of %2 flashes with a beep heard").arg(r.apart.size()).arg(flashes)));
 
