@@ -479,6 +479,12 @@ void TestTrainingWindows::floatingWindowStaysAbove()
     QVERIFY(runXdotool({QStringLiteral("windowraise"), QString::number(page->winId())}));
     QTest::qWait(600);
     checkShownAbove(window, page, name + QStringLiteral("_page_raised"));
+    // The play window keeps standing above the files page's own bar, which follows the page too.
+    if (qobject_cast<ReviewDemosRecord *>(window)) {
+        QWidget *pageBar = static_cast<VideoFileView *>(m_bar->page(TrainingBar::VideoFilePage))->toolBar();
+        QString why;
+        QVERIFY2(isAbove(window, pageBar, &why), qPrintable(why));
+    }
 }
 
 // The play window's tool bar stands above the player's control bar: the end of the slider is

@@ -5,8 +5,18 @@
 
 #include <QEvent>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 #include <QWindow>
+
+namespace {
+// The floating windows to raise at the next turn of the event loop.
+QVector<QPointer<QWidget>> &waiting()
+{
+    static QVector<QPointer<QWidget>> list;
+    return list;
+}
+} // namespace
 
 PageWindowFollower::PageWindowFollower(QWidget *floating, QWidget *page)
     : QObject(floating)
@@ -58,9 +68,26 @@ void PageWindowFollower::attach()
 
 void PageWindowFollower::raiseFloating()
 {
-    if (!m_floating->isVisible())
+    if (!m_floating->isVisible() || waiting().contains(m_floating))
         return;
-    m_floating->raise();
+    if (waiting().isEmpty())
+        QTimer::singleShot(0, &PageWindowFollower::raiseWaiting);
+    waiting() << m_floating;
+}
+
+void PageWindowFollower::raiseWaiting()
+{
+    QVector<WId> windows;
+    QVector<QWidget *> widgets;
+    for (const QPointer<QWidget> &w : qAsConst(waiting())) {
+        if (w && w->isVisible()) {
+            windows << w->winId();
+            widgets << w;
+        }
+    }
+    waiting().clear();
+    for (WId id : WindowStacking::lowestFirst(windows))
+        widgets.at(windows.indexOf(id))->raise();
     WindowStacking::sendNow();
 }
 

@@ -12,6 +12,9 @@ class QWindow;
 // the page's window is shown or raised (by the program or by another client).
 // Mapped before the page's window, it is mapped again after it (a window manager takes the
 // transient parent of a window from a window it already manages).
+// The floating windows raised at one turn of the event loop are raised together, the lowest
+// first, so that they keep their order among themselves (a play window stays above the bar of
+// the page it was opened from).
 class PageWindowFollower : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ private:
     bool pageMapped() const;
     void raiseFloating();
     void remapFloating();
+    static void raiseWaiting();
 
     QWidget *m_floating;
     QPointer<QWidget> m_page;
