@@ -41,6 +41,42 @@ brasko_xvfb_on_free_display() {
   return 1
 }
 
+# brasko_free_port [taken port...]: prints a loopback port for a server of a test. It lies
+# below the range the kernel gives outgoing connections (any free port there may be taken
+# by one at any time, and a listener cannot share it), no socket of any state holds it, and
+# it is none of the given ones. BRASKO_PROC names another /proc (for the helper's own test).
+brasko_free_port() {
+  local proc=${BRASKO_PROC:-/proc} low high first last span start i port
+  read -r low high <"$proc/sys/net/ipv4/ip_local_port_range" || return 1
+  if [ "$low" -gt 11024 ]; then
+    first=10000 last=$((low - 1))
+  else
+    first=$((high + 1)) last=65535
+  fi
+  local -A held=()
+  for port in "$@"; do held[$port]=1; done
+  # Local addresses as the kernel lists them: "0100007F:4E20" (the port in hex).
+  for port in $(awk 'FNR > 1 { sub(/.*:/, "", $2); print $2 }' "$proc/net/tcp" "$proc/net/tcp6" 2>/dev/null); do
+    held[$((16#$port))]=1
+  done
+  span=$((last - first + 1))
+  start=$(((RANDOM * 32768 + RANDOM) % span))
+  for ((i = 0; i < span; i++)); do
+    port=$((first + (start + i) % span))
+    if [ -z "${held[$port]:-}" ]; then
+      echo "$port"
+      return 0
+    fi
+  done
+  echo "no free port between $first and $last" >&2
+  return 1
+}
+
+# brasko_new_host: a loopback address of its own for a device (whose ports are fixed).
+brasko_new_host() {
+  echo "127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
+}
+
 brasko_start_xvfb() {
   if [ -n "${BRASKO_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
   brasko_xvfb_on_free_display BRASKO_XVFB_PID || return 1

@@ -23,8 +23,10 @@ trap finish EXIT
 brasko_start_xvfb
 # A folder, ports and a device address of the bench's own.
 export BRASKO_APP_DIR=$DIR/app XDG_CONFIG_HOME=$DIR/config XDG_DATA_HOME=$DIR/data XDG_CACHE_HOME=$DIR/cache
-export BRASKO_WEB_PORT=$((20000 + RANDOM % 20000)) BRASKO_OSS_PORT=$((20000 + RANDOM % 20000))
-export BRASKO_DEVICE_HOST=127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))
+BRASKO_WEB_PORT=$(brasko_free_port)
+BRASKO_OSS_PORT=$(brasko_free_port "$BRASKO_WEB_PORT")
+BRASKO_DEVICE_HOST=$(brasko_new_host)
+export BRASKO_WEB_PORT BRASKO_OSS_PORT BRASKO_DEVICE_HOST
 mkdir -p "$BRASKO_APP_DIR"
 exec {PAUSE}<> <(:)
 

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # Helpers the run.sh test scripts share (sourced). A script counts its faults with fail and
 # ends with finish.
+# Ports and device addresses of a test's own: brasko_free_port and brasko_new_host.
+. "${BASH_SOURCE[0]%/*}/../../scripts/test-env.sh"
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -33,21 +35,6 @@ wait_for() {
     sleep 0.1
   done
   return 1
-}
-
-# free_port: a loopback port nothing listens on.
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 20000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-  done
-  echo "$port"
-}
-
-# new_host: a loopback address of the test's own for a device (its ports are fixed).
-new_host() {
-  echo "127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
 }
 
 # server_pid <url>: the pid the server of ours there names; empty when none answers.

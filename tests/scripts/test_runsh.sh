@@ -47,11 +47,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-WEB_PORT=$(free_port)
-OSS_PORT=$(free_port)
-while [ "$OSS_PORT" = "$WEB_PORT" ]; do OSS_PORT=$(free_port); done
+WEB_PORT=$(brasko_free_port)
+OSS_PORT=$(brasko_free_port "$WEB_PORT")
 # The device's ports are fixed: an address of this run's own.
-DEVICE_HOST=$(new_host)
+DEVICE_HOST=$(brasko_new_host)
 APP_DIR=$T/app
 
 # run_sh: starts run.sh in the background as root starts it (no test variables).

@@ -168,9 +168,9 @@ for case in "stranger answering 404" "stranger answering 200" "own servers that 
   APP=$T/taken-${case//[ ,]/-}
   S=$T/stranger-${case//[ ,]/-}
   mkdir -p "$APP" "$S/storage" "$S/web" "$S/device"
-  WEB_PORT=$(free_port)
-  OSS_PORT=$(free_port)
-  DEVICE_HOST=$(new_host)
+  WEB_PORT=$(brasko_free_port)
+  OSS_PORT=$(brasko_free_port "$WEB_PORT")
+  DEVICE_HOST=$(brasko_new_host)
   PASSWORD=teacher-$RANDOM$RANDOM
   printf '[Options]\nTrainingIP=%s\nTrainingUserName=teacher\nTrainingPassword=%s\n' "$DEVICE_HOST" "$PASSWORD" \
     >"$APP/config.ini"
@@ -285,9 +285,9 @@ done
 WATCH_PID=$!
 KILL+=("$WATCH_PID")
 wait_for 10 grep -q READY "$T/execwatch.out" || fail "the program watch did not start: $(cat "$T/execwatch.out")"
-WEB_PORT=$(free_port)
-OSS_PORT=$(free_port)
-DEVICE_HOST=$(new_host)
+WEB_PORT=$(brasko_free_port)
+OSS_PORT=$(brasko_free_port "$WEB_PORT")
+DEVICE_HOST=$(brasko_new_host)
 run_sh "$T/first" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
 wait_for 90 brasko_of "$T/first" >/dev/null || fail "the first run.sh did not start Brasko: $(cat "$T/first/run.out")"
 FIRST=$(brasko_of "$T/first")
@@ -344,9 +344,9 @@ touch -d @1 "$U/.run-checked"
 for how in "terminal closed" "run.sh killed"; do
   APP=$T/end-${how// /-}
   mkdir -p "$APP"
-  WEB_PORT=$(free_port)
-  OSS_PORT=$(free_port)
-  DEVICE_HOST=$(new_host)
+  WEB_PORT=$(brasko_free_port)
+  OSS_PORT=$(brasko_free_port "$WEB_PORT")
+  DEVICE_HOST=$(brasko_new_host)
   if [ "$how" = "terminal closed" ]; then
     # A terminal of its own, whose shell runs run.sh; the terminal's end is a hang-up.
     # shellcheck disable=SC2046 # one word per variable

@@ -82,8 +82,49 @@ for row in "${cases[@]}"; do
   echo "$name: exit status $rc; $(tr '\n' ' ' <"$case/err")"
 done
 
+# brasko_free_port on a /proc of the test's own: the kernel's range for outgoing connections
+# and socket tables where every port but one is held, in every state and both families.
+# name | kernel range | first..last held | the one left | given ports | expected port or message
+port_cases=(
+  "below the kernel's range|11100 60999|10000 11099|10777||10777"
+  "a given port counts as held|11100 60999|10000 11099|10777|10777 10001|no free port between 10000 and 11099"
+  "a range from the bottom: above it|1024 60999|61000 65535|65000||65000"
+)
+states=(0A 01 06 08)
+for row in "${port_cases[@]}"; do
+  IFS='|' read -r name range held left given expected <<<"$row"
+  proc="$T/proc-${name// /-}"
+  mkdir -p "$proc/sys/net/ipv4" "$proc/net"
+  echo "$range" >"$proc/sys/net/ipv4/ip_local_port_range"
+  header="  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode"
+  echo "$header" >"$proc/net/tcp"
+  echo "$header" >"$proc/net/tcp6"
+  read -r from to <<<"$held"
+  for ((port = from, n = 0; port <= to; port++, n++)); do
+    [ "$port" -eq "$left" ] && continue
+    if ((n % 2)); then
+      printf '%4d: 0100007F:%04X 0100007F:9C40 %s 00000000:00000000 00:00000000 00000000 0 0 1 1\n' \
+        "$n" "$port" "${states[n % 4]}" >>"$proc/net/tcp"
+    else
+      printf '%4d: 00000000000000000000000001000000:%04X 00000000000000000000000000000000:0000 %s 0 0 0\n' \
+        "$n" "$port" "${states[n % 4]}" >>"$proc/net/tcp6"
+    fi
+  done
+  # shellcheck disable=SC2086 # one port a word
+  out=$(BRASKO_PROC="$proc" bash -c '. "$1"; shift; brasko_free_port "$@"' pick "$ENV_SCRIPT" $given 2>&1)
+  [ "$out" = "$expected" ] || fail "$name: brasko_free_port gave '$out', not '$expected'"
+done
+# On this machine's own /proc: never a port of the kernel's range for outgoing connections.
+read -r low high </proc/sys/net/ipv4/ip_local_port_range
+for i in 1 2 3 4 5; do
+  port=$(bash -c '. "$1"; brasko_free_port' pick "$ENV_SCRIPT")
+  if [ -z "$port" ] || { [ "$port" -ge "$low" ] && [ "$port" -le "$high" ]; }; then
+    fail "brasko_free_port gave '$port', inside the kernel's range $low-$high"
+  fi
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
 fi
-echo "all start failures stop the run"
+echo "all start failures stop the run; test ports lie outside the kernel's range and every socket's"
