@@ -279,7 +279,8 @@ start() {
 }
 
 # provide <name> <server> <port> [extra arguments...]: a service on 127.0.0.1 for this run:
-# ours already on the port, else a new one there, else a new one on a free port. Writes
+# ours already on the port, else a new one there, else (the port held by a program that is
+# not ours, or by a connection) a new one on a free port. Writes
 # "<port> <key file>" to $SERVICES/<name>.use (the key file of a storage found running, else
 # none); returns 1 when no service could be had.
 provide() {
@@ -302,8 +303,14 @@ provide() {
     echo "$port $USE_KEY_FILE" >"$SERVICES/$name.use"
     return 0
   fi
-  [ "$state" = free ] && return 1
-  echo "$name: $(holder "$state" 127.0.0.1 "$port"); not used"
+  if [ "$state" != free ]; then
+    echo "$name: $(holder "$state" 127.0.0.1 "$port"); not used"
+  elif grep -qs "already in use" "$SERVICES/$name.out"; then
+    # No program listens there, yet the port cannot be had: a connection's end holds it.
+    echo "$name: 127.0.0.1:$port is held by a connection of another program; not used"
+  else
+    return 1
+  fi
   start "$name" "$server" 127.0.0.1 0 "$@" || return 1
   echo "$PORT" >"$SERVICES/$name.use"
 }

@@ -56,9 +56,9 @@ brasko_free_port() {
   local -A held=()
   for port in "$@"; do held[$port]=1; done
   # Local addresses as the kernel lists them: "0100007F:4E20" (the port in hex).
-  for port in $(awk 'FNR > 1 { sub(/.*:/, "", $2); print $2 }' "$proc/net/tcp" "$proc/net/tcp6" 2>/dev/null); do
+  while read -r port; do
     held[$((16#$port))]=1
-  done
+  done < <(awk 'FNR > 1 { sub(/.*:/, "", $2); print $2 }' "$proc/net/tcp" "$proc/net/tcp6" 2>/dev/null)
   span=$((last - first + 1))
   start=$(((RANDOM * 32768 + RANDOM) % span))
   for ((i = 0; i < span; i++)); do

@@ -149,6 +149,14 @@ start_as_stranger() {
   wait_for 30 grep -qs '^PORT ' "$out" || fail "the stranger's $2 did not start: $(cat "$out")"
 }
 
+# connected <port>...: each is the local end of an established connection on 127.0.0.1.
+connected() {
+  local port
+  for port; do
+    grep -qE "^ *[0-9]+: 0100007F:$(printf '%04X' "$port") [0-9A-F]{8}:[0-9A-F]{4} 01 " /proc/net/tcp || return 1
+  done
+}
+
 # check_untouched: nothing reached what holds the taken ports and address (of the case being
 # run) but the look at who they are.
 check_untouched() {
@@ -279,6 +287,48 @@ for case in "stranger answering 404" "stranger answering 200" "own servers that 
   # shellcheck disable=SC2086 # one pid a word
   wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
 done
+
+# 1b. The usual ports held by no listener but by the ends of another account's connections
+# (to a server that never answers): the bind fails, and run.sh starts its services on free
+# ports, says why, and starts Brasko.
+case="ports held by connections"
+APP=$T/held-by-connections
+S=$T/stranger-connections
+mkdir -p "$APP" "$S"
+chown nobody: "$S"
+WEB_PORT=$(brasko_free_port)
+OSS_PORT=$(brasko_free_port "$WEB_PORT")
+DEVICE_HOST=$(brasko_new_host)
+start_as_stranger "$S/silent.out" "$BUILD_DIR/bin/web-service" --host 127.0.0.1 --port 0 --root "$S/silent"
+SILENT=${KILL[-1]}
+read -r _ SILENT_PORT <"$S/silent.out"
+kill -STOP "$SILENT"
+for port in "$WEB_PORT" "$OSS_PORT"; do
+  setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+    curl -s --local-port "$port" --max-time 300 "http://127.0.0.1:$SILENT_PORT/" >/dev/null 2>&1 &
+  KILL+=("$!")
+done
+wait_for 10 connected "$WEB_PORT" "$OSS_PORT" || fail "$case: the connections on $WEB_PORT and $OSS_PORT were not made"
+run_sh "$APP" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
+if wait_for 90 brasko_of "$APP" >/dev/null; then
+  for what in "web-service: 127.0.0.1:$WEB_PORT" "object-storage: 127.0.0.1:$OSS_PORT"; do
+    grep -q "$what is held by a connection of another program; not used" "$APP/run.out" ||
+      fail "$case: run.sh did not say why it left $what: $(cat "$APP/run.out")"
+  done
+  for key in WebServiceBaseUrl OssEndpoint; do
+    url=$(given "$APP" "$key")
+    [[ $url =~ ^http://127\.0\.0\.1:[0-9]+$ && $url != *":$WEB_PORT" && $url != *":$OSS_PORT" ]] ||
+      fail "$case: deployment.ini gives $key as $url"
+  done
+  [ "$(services_of "$APP" | wc -l)" = 2 ] || fail "$case: Brasko was not given two running services: $(cat "$APP/run.out")"
+  PIDS=$(services_of "$APP")
+  kill -TERM "$(brasko_of "$APP")"
+  # shellcheck disable=SC2086 # one pid a word
+  wait_for 20 all_ended $PIDS || fail "$case: the services outlived Brasko"
+else
+  fail "$case: run.sh did not start Brasko: $(cat "$APP/run.out")"
+fi
+kill -KILL "$SILENT" 2>/dev/null
 
 # 2. A second run.sh uses the first one's services; no command line holds the secret.
 "$EXECWATCH" "$T/execs" >"$T/execwatch.out" 2>&1 &
