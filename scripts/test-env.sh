@@ -42,9 +42,9 @@ brasko_xvfb_on_free_display() {
 }
 
 # brasko_free_port [taken port...]: prints a loopback port for a server of a test. It lies
-# below the range the kernel gives outgoing connections (any free port there may be taken
-# by one at any time, and a listener cannot share it), no socket of any state holds it, and
-# it is none of the given ones. BRASKO_PROC names another /proc (for the helper's own test).
+# outside the range the kernel gives outgoing connections (below it, or above it when the
+# range starts low: any free port in it may be taken by one at any time, and a listener
+# cannot share it), no socket of any state holds it, and it is none of the given ones. BRASKO_PROC names another /proc (for the helper's own test).
 brasko_free_port() {
   local proc=${BRASKO_PROC:-/proc} low high first last span start i port
   read -r low high <"$proc/sys/net/ipv4/ip_local_port_range" || return 1
