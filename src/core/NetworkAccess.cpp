@@ -16,6 +16,7 @@ void NetworkAccess::askUnencoded(QNetworkRequest &request)
 
 void NetworkAccess::limitReadAhead(QNetworkReply *reply, qint64 bytes)
 {
+    reply->setReadBufferSize(bytes);
     QMetaObject::invokeMethod(
         reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
 }

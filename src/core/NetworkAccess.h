@@ -27,8 +27,10 @@ public:
     // its own.
     static void askUnencoded(QNetworkRequest &request);
     // Lets the network layer read at most bytes of the answer ahead of what was read from the
-    // reply. Set on the reply at once, the limit is only told to the thread that reads the
-    // socket once the request is under way: without it that thread reads as fast as the
-    // answer comes, whatever the reply's reader does.
+    // reply. Until the limit reaches the thread that reads the socket, that thread reads as
+    // fast as the answer comes, and a fast answer can keep it from ever taking the limit: so
+    // it is told right behind the request as the request is handed to that thread, and once
+    // more when the request is under way (for one that starts later). Call it at once after
+    // get/post.
     static void limitReadAhead(QNetworkReply *reply, qint64 bytes);
 };

@@ -1,19 +1,14 @@
 #include "HttpDownloadManager.h"
 
 #include "AppFolder.h"
-#include "NetworkAccess.h"
-#include "ReplyTimeout.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -40,8 +35,6 @@ QSet<QString> &runningTemporaries()
 HttpDownloadManager::HttpDownloadManager(QObject *parent)
     : QObject(parent)
 {
-    static const int registered = qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
-    Q_UNUSED(registered)
 }
 
 HttpDownloadManager::~HttpDownloadManager()
@@ -100,11 +93,6 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
 {
     mLocalSavePath = localSavePath;
     mBytesTotal = 0;
-    mBytesWritten = 0;
-    mStatusChecked = false;
-    mStatusOk = false;
-    mWriteFailed = false;
-    mTooLong = false;
     mExpectedSize = mCurrentIndex < mExpectedSizes.size() ? mExpectedSizes.at(mCurrentIndex) : -1;
     discardFile();
 
@@ -121,23 +109,17 @@ void HttpDownloadManager::downLoadFile(QString objPath, QString localSavePath)
     if (partialReady)
         mFile.reset(
             new QTemporaryFile(partial + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!NetworkAccess::networkAccessManager || !target.absoluteDir().exists() || !partialReady || !mFile->open()) {
+    if (!target.absoluteDir().exists() || !partialReady || !mFile->open()) {
         emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
         failBeforeRequest(QStringLiteral("cannot write ") + QFileInfo(localSavePath).fileName());
         return;
     }
     runningTemporaries().insert(mFile->fileName());
 
-    QNetworkRequest request(QUrl(objPath, QUrl::TolerantMode));
-    // The file's bytes as they come: nothing inflated on the way past the verified size.
-    NetworkAccess::askUnencoded(request);
-    mReply = NetworkAccess::networkAccessManager->get(request);
-    NetworkAccess::limitReadAhead(mReply, kReadBufferSize);
-    connect(mReply, &QNetworkReply::downloadProgress, this, &HttpDownloadManager::onDownloadProgress);
-    connect(mReply, &QNetworkReply::readyRead, this, &HttpDownloadManager::onReadyRead);
-    connect(mReply, &QNetworkReply::finished, this, &HttpDownloadManager::onFinished);
-    connect(mReply, &QNetworkReply::errorOccurred, this, &HttpDownloadManager::onError);
-    ReplyTimeout::watch(mReply, mStallTimeoutMs, true);
+    mFetch = new FileFetch(objPath, mFile->handle(), mExpectedSize, mStallTimeoutMs, this);
+    connect(mFetch, &FileFetch::progress, this, &HttpDownloadManager::onFetchProgress);
+    connect(mFetch, &FileFetch::finished, this, &HttpDownloadManager::onFetchFinished);
+    mFetch->start();
     emit signalDownloadFileName(QFileInfo(localSavePath).fileName());
 }
 
@@ -150,85 +132,56 @@ void HttpDownloadManager::failBeforeRequest(const QString &reason)
     emit signalReplyFinished(0, mBytesTotal);
 }
 
-void HttpDownloadManager::onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+void HttpDownloadManager::onFetchProgress(qint64 received, qint64 total)
 {
-    mBytesTotal = bytesTotal;
-    emit signalDownloadProcess(bytesReceived, bytesTotal);
+    mBytesTotal = total;
+    emit signalDownloadProcess(received, total);
 }
 
-void HttpDownloadManager::onReadyRead()
+void HttpDownloadManager::onFetchFinished(const FileFetch::Result &result)
 {
-    if (!mReply)
-        return;
-    if (!mStatusChecked) {
-        const int status = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        mStatusOk = status >= 200 && status < 300;
-        mStatusChecked = true;
-    }
-    // Only a successful reply's body becomes the file; error pages are dropped.
-    if (!mStatusOk || !mFile || mWriteFailed || mTooLong) {
-        mReply->readAll();
-        return;
-    }
-    if (pastExpectedSize())
-        return;
-    // Small pieces wait in the reply's buffer and go to the file in larger writes,
-    // through one buffer that lives as long as the download.
-    if (!mReply->isFinished() && mReply->bytesAvailable() < kWriteChunk)
-        return;
-    if (mBuffer.size() != kWriteChunk * 4)
-        mBuffer.resize(int(kWriteChunk * 4));
-    while (mReply->bytesAvailable() > 0) {
-        const qint64 n = mReply->read(mBuffer.data(), mBuffer.size());
-        if (n <= 0)
-            break;
-        if (mFile->write(mBuffer.constData(), n) != n) {
-            mWriteFailed = true;
-            mReply->abort();
-            return;
-        }
-        mBytesWritten += n;
-    }
-}
-
-void HttpDownloadManager::onFinished()
-{
-    QNetworkReply *reply = mReply;
-    if (!reply)
-        return;
-    if (reply->bytesAvailable() > 0)
-        onReadyRead();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    releaseFetch();
+    const int status = result.status;
+    // The announced length, or what came when none was announced.
+    mBytesTotal = result.announced >= 0 ? result.announced : result.bodyBytes;
 
     QString failure;
-    if (ReplyTimeout::timedOut(reply))
+    switch (result.failure) {
+    case FileFetch::StalledFor:
         failure = QStringLiteral("no data for %1 ms").arg(mStallTimeoutMs);
-    else if (mWriteFailed)
+        break;
+    case FileFetch::WriteFailed:
         failure = QStringLiteral("writing the local file failed");
-    else if (mTooLong)
+        break;
+    case FileFetch::TooLong:
         failure = QStringLiteral("more bytes than expected arrived");
-    else if (reply->error() != QNetworkReply::NoError)
-        failure = QStringLiteral("network error %1").arg(int(reply->error()));
-    else if (status < 200 || status >= 300)
-        failure = QStringLiteral("HTTP status %1").arg(status);
-    else {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && !reply->hasRawHeader("Content-Encoding") && length.toLongLong() != mBytesWritten)
-            failure = QStringLiteral("%1 of %2 bytes arrived").arg(mBytesWritten).arg(length.toLongLong());
-        else if (!commitFile())
+        break;
+    case FileFetch::NoAnswer:
+    case FileFetch::Network:
+        failure = QStringLiteral("network error: ") + result.detail;
+        break;
+    case FileFetch::None:
+        break;
+    }
+    if (failure.isEmpty()) {
+        if (status < 200 || status >= 300)
+            failure = QStringLiteral("HTTP status %1").arg(status);
+        else if (result.announced >= 0 && !result.encoded && result.announced != result.written)
+            failure = QStringLiteral("%1 of %2 bytes arrived").arg(result.written).arg(result.announced);
+    }
+    if (failure.isEmpty()) {
+        emit signalDownloadProcess(result.written, mBytesTotal);
+        if (!commitFile())
             failure = QStringLiteral("the local file could not be completed");
     }
     // An unfinished file is discarded; the previous content of the path stays.
     discardFile();
-    mBuffer.clear();
 
     if (!failure.isEmpty()) {
         qWarning().noquote() << "HttpDownloadManager:" << QFileInfo(mLocalSavePath).fileName() << failure;
-        // Network errors were reported by onError already.
-        if (reply->error() == QNetworkReply::NoError)
-            emit signalDownloadError();
+        emit signalDownloadError();
+        // The job stops at this file.
         emit signalReplyFinished(status, mBytesTotal);
-        // The job stops at this file; the reply is held until stopHttpFile.
         return;
     }
 
@@ -237,26 +190,9 @@ void HttpDownloadManager::onFinished()
     emit signalReplyFinished(status, mBytesTotal);
     if (!self || job != mJob)
         return;
-    releaseReply();
     ++mCurrentIndex;
     if (mCurrentIndex < mFileCount)
         downLoadFile(mObjPathList.at(mCurrentIndex), mLocalPathList.at(mCurrentIndex));
-}
-
-bool HttpDownloadManager::pastExpectedSize()
-{
-    // What the file has and what waits in the reply; a shorter announced length bounds it too.
-    const QVariant length = mReply->header(QNetworkRequest::ContentLengthHeader);
-    qint64 bound = mExpectedSize;
-    if (length.isValid() && !mReply->hasRawHeader("Content-Encoding") && length.toLongLong() >= 0 &&
-        (bound < 0 || length.toLongLong() < bound))
-        bound = length.toLongLong();
-    const bool announcedMore = mExpectedSize >= 0 && length.isValid() && length.toLongLong() > mExpectedSize;
-    if (bound < 0 || (!announcedMore && mBytesWritten + mReply->bytesAvailable() <= bound))
-        return false;
-    mTooLong = true;
-    mReply->abort();
-    return true;
 }
 
 bool HttpDownloadManager::commitFile()
@@ -279,28 +215,20 @@ void HttpDownloadManager::discardFile()
     mFile.reset();
 }
 
-void HttpDownloadManager::onError(QNetworkReply::NetworkError code)
+void HttpDownloadManager::releaseFetch()
 {
-    Q_UNUSED(code)
-    qDebug().noquote() << "HttpDownloadManager::onError"
-                       << QStringLiteral("__________") + (mReply ? mReply->errorString() : QString());
-    emit signalDownloadError();
-}
-
-void HttpDownloadManager::releaseReply()
-{
-    if (!mReply)
+    if (!mFetch)
         return;
-    QNetworkReply *reply = mReply;
-    mReply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
-    reply->deleteLater();
+    FileFetch *fetch = mFetch;
+    mFetch = nullptr;
+    fetch->cancel();
+    disconnect(fetch, nullptr, this, nullptr);
+    fetch->deleteLater();
 }
 
 void HttpDownloadManager::stopHttpFile()
 {
     ++mJob;
-    releaseReply();
+    releaseFetch();
     discardFile();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "FileFetch.h"
+
 #include <QList>
-#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
@@ -14,7 +14,7 @@ class QTemporaryFile;
 // A file is kept only when its whole body arrived with a 2xx status and, when the server
 // announced one, the announced length; it replaces the local file at once, and a failed
 // download leaves the previous file alone. A transfer that stays silent for the stall
-// time-out is aborted. A file holds no more than the size it is expected to have (its
+// time-out is aborted. The body is read only as fast as it is written to its file. A file holds no more than the size it is expected to have (its
 // given size, or the announced length when smaller): a body that goes past it, or is
 // announced longer, is stopped as it streams and its temporary removed. The first failure
 // ends the job.
@@ -26,8 +26,6 @@ class HttpDownloadManager : public QObject
     Q_OBJECT
 public:
     static constexpr int kDefaultStallTimeoutMs = 30000;
-    static constexpr qint64 kReadBufferSize = 10 * 1024 * 1024;
-    static constexpr qint64 kWriteChunk = 1024 * 1024;
 
     explicit HttpDownloadManager(QObject *parent = nullptr);
     ~HttpDownloadManager() override;
@@ -46,21 +44,16 @@ public slots:
     void startHttpFile(QList<QString> &objPathList, QList<QString> &localPathList,
                        const QList<qint64> &expectedSizes = QList<qint64>());
     void stopHttpFile();
-    void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
-    void onReadyRead();
-    void onFinished();
-    void onError(QNetworkReply::NetworkError code);
     void downLoadFile(QString objPath, QString localSavePath);
 
 private:
-    // True, with the download stopped, when the reply holds more than the file may have.
-    bool pastExpectedSize();
+    void onFetchProgress(qint64 received, qint64 total);
+    void onFetchFinished(const FileFetch::Result &result);
 
-private:
     // Absolute, without "." or ".." pieces, and strictly inside the application folder.
     static bool isAcceptedLocalPath(const QString &path);
     void failBeforeRequest(const QString &reason);
-    void releaseReply();
+    void releaseFetch();
     // Moves the finished temporary file over the local path.
     bool commitFile();
     // Drops the temporary file of the download in progress (deleted unless committed).
@@ -68,23 +61,17 @@ private:
     static QString partialFolder();
     static void removeLeftoverTemporaries();
 
-    QNetworkReply *mReply = nullptr;
+    FileFetch *mFetch = nullptr;
     QString mLocalSavePath;
     QList<QString> mObjPathList;
     QList<QString> mLocalPathList;
     QList<qint64> mExpectedSizes;
     qint64 mExpectedSize = -1; // of the file in progress; -1: not known
-    bool mTooLong = false;
     int mCurrentIndex = 0;
     int mFileCount = 0;
     qint64 mBytesTotal = 0;
 
     std::unique_ptr<QTemporaryFile> mFile; // in partialFolder() until the body is complete
-    QByteArray mBuffer;
-    qint64 mBytesWritten = 0;
-    bool mStatusChecked = false;
-    bool mStatusOk = false;
-    bool mWriteFailed = false;
     int mStallTimeoutMs = kDefaultStallTimeoutMs;
     // Counts starts and stops: a receiver of a finished file that stops the job (or starts
     // another) ends this one there.

@@ -100,6 +100,16 @@ const QStringList kNames{QStringLiteral("20200315103025/20200315_10_30_25_teache
                          QStringLiteral("20200315140000/20200315_14_00_00_teacher.mp4")};
 // The first file spans three copy chunks.
 const QList<int> kSizes{7 * 1024 * 1024 + 11, 1000, 200000, 300001};
+
+// This process's resident memory.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
 } // namespace
 
 void TestCopyJob::initTestCase()
@@ -322,9 +332,12 @@ void TestCopyJob::downloadFailure()
     DownLoadFileProcessView view;
     QSignalSpy done(&view, &DownLoadFileProcessView::allFileFinished);
     view.downloadFilesToUDisk(files, m_stick->path(), totalOf(files), kDay, false);
-    // The job's files under this computer's application folder, at most as listed.
+    // The job's files under this computer's application folder, at most as listed; nor does
+    // the answer pile up in memory (the program grows by far less than the answer's pace).
     const qint64 listed = totalOf(files);
     qint64 held = 0;
+    const qint64 rssBefore = residentBytes();
+    qint64 rssMost = rssBefore;
     const QString app = AppFolder::appDir().absolutePath();
     QVERIFY(waitUntil(
         [&] {
@@ -333,10 +346,13 @@ void TestCopyJob::downloadFailure()
                 if (name.startsWith(QLatin1String(".partial/")) || name.contains(kDay))
                     sum += QFileInfo(app + QLatin1Char('/') + name).size();
             held = qMax(held, sum);
+            rssMost = qMax(rssMost, residentBytes());
             return done.count() > 0 || held > listed;
         },
         30000));
     QVERIFY2(held <= listed, qPrintable(QStringLiteral("%1 bytes held, %2 listed").arg(held).arg(listed)));
+    QVERIFY2(rssMost - rssBefore < (256 << 20),
+             qPrintable(QStringLiteral("grew by %1 MiB").arg((rssMost - rssBefore) >> 20)));
     QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.errorText(), QStringLiteral("Download failed, please check the device"));
     QCOMPARE(filesUnder(m_stick->path()), QStringList());

@@ -80,7 +80,7 @@ const QString kDir = QStringLiteral("record/20200315103025");
 const QStringList kNames{QStringLiteral("20200315_10_30_25_teacher.mp4"),
                          QStringLiteral("20200315_10_30_25_student1.mp4"),
                          QStringLiteral("20200315_10_30_25_student2.mp4")};
-// Sizes: a small file, one above the server's streaming limit and the 10 MiB read buffer, one byte.
+// Sizes: a small file, one above the server's streaming limit and many transfer buffers, one byte.
 const QList<int> kSizes{123457, (20 << 20) + 5, 1};
 } // namespace
 
@@ -327,7 +327,7 @@ void TestHttpDownload::noLength()
     QList<QString> urls{url(kNames.at(1))}, paths{local(kNames.at(1))};
     m.startHttpFile(urls, paths);
     QVERIFY(waitUntil([&] { return run.events.size() >= 3; }, 10000));
-    // The length is unknown while the body arrives; Qt's last report gives the received size.
+    // The length is unknown while the body arrives; the end gives the received size.
     QVERIFY(run.unknownTotal);
     QCOMPARE(run.events.at(2), QStringLiteral("finished 200 %1").arg(kSizes.at(1)));
     QVERIFY(content(paths.at(0)) == m_content.value(kNames.at(1)));
