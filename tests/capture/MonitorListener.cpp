@@ -55,20 +55,38 @@ void MonitorListener::listen()
     runAheadOfLoad();
     std::vector<float> block(kBlock);
     int quiet = kQuietFrames;
+    // The sound server may hand blocks over late, several at once: a block was played no
+    // later than a later block was read, less the blocks in between. The onsets of the last
+    // second (kept with their block's number) move back when a later block shows that.
+    const qint64 kSettleBlocks = 200;
+    QVector<qint64> pendingBlock, pendingOffset;
+    qint64 blocks = 0;
     while (!m_stop) {
         if (pa_simple_read(m_stream, block.data(), block.size() * sizeof(float), nullptr) < 0)
             break;
         const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
+        QMutexLocker locker(&m_lock);
+        for (int p = 0; p < pendingBlock.size(); ++p) {
+            qint64 &onset = m_onsets[m_onsets.size() - pendingBlock.size() + p];
+            onset = qMin(onset, readAt - (blocks - pendingBlock[p]) * kBlock * 1000 / kRate - pendingOffset[p]);
+        }
+        while (!pendingBlock.isEmpty() && blocks - pendingBlock.first() >= kSettleBlocks) {
+            pendingBlock.removeFirst();
+            pendingOffset.removeFirst();
+        }
         for (int i = 0; i < kBlock; ++i) {
             if (std::fabs(block[size_t(i)]) < kLoud) {
                 ++quiet;
                 continue;
             }
             if (quiet >= kQuietFrames) {
-                QMutexLocker locker(&m_lock);
-                m_onsets << readAt - qint64(kBlock - i) * 1000 / kRate;
+                const qint64 offset = qint64(kBlock - i) * 1000 / kRate;
+                m_onsets << readAt - offset;
+                pendingBlock << blocks;
+                pendingOffset << offset;
             }
             quiet = 0;
         }
+        ++blocks;
     }
 }

@@ -11,7 +11,8 @@ struct pa_simple;
 
 // Listens to a sink's monitor in small blocks and notes when each beep (sound after at
 // least 300 ms of silence) was played: the wall-clock time at which its block was read, less
-// the time of the block after its first loud sample. It takes no timing from the sound
+// the time of the block after its first loud sample; or earlier, when a block read within the
+// next second shows it (the server may hand blocks over late, several at once). It takes no timing from the sound
 // server, whose estimates run off for seconds after a stop: a block is read as soon as the
 // sink has played it (it is heard the sink's short buffer later).
 class MonitorListener

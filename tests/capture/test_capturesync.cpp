@@ -45,8 +45,8 @@ const double kFrame = 1.0 / 15;
 const double kTolerance = kFrame + 0.001;
 const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
 // A take during which the machine stopped the test (all its threads) longer than this, or
-// whose beeps the sound server did not play at more than two flashes (its own monitor heard
-// them not), is taken again, up to three takes in all.
+// whose beeps the sound server did not play at more than two flashes or broke up (its own
+// monitor heard them so), is taken again, up to three takes in all.
 const qint64 kHeldUpMs = 1000;
 const int kAttempts = 3;
 
@@ -283,6 +283,14 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     if (retake && heard < flashes - 2) {
         *retake = QStringLiteral("the sound server's monitor heard %1 of the %2 beeps played at their flashes")
                       .arg(heard)
+                      .arg(flashes);
+        return;
+    }
+    // A beep the sound server paused in is heard twice, in the take and on its monitor alike.
+    const int heardBeeps = reference.beeps(flashesFromMs, over + 500).size();
+    if (retake && heardBeeps > flashes) {
+        *retake = QStringLiteral("the sound server's monitor heard %1 beeps for the %2 flashes: beeps broken up")
+                      .arg(heardBeeps)
                       .arg(flashes);
         return;
     }
