@@ -2,7 +2,6 @@
 
 #include "BoardListCalendar.h"
 #include "BoardListForm.h"
-#include "BoardPages.h"
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "CloudDayAnswer.h"
@@ -12,6 +11,7 @@
 #include "MessageBoxCustom.h"
 #include "NetworkManager.h"
 #include "PageAllowance.h"
+#include "ReadInPartBox.h"
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "ThumbnailView.h"
@@ -681,7 +681,7 @@ void BoardListWidget::takeDownload(DownloadBoardPageThread *thread)
             partial.append(s->fileNameNoSuffix());
     }
     if (!partial.isEmpty())
-        QTimer::singleShot(0, this, [partial] { BoardPages::tellReadInPart(partial); });
+        QTimer::singleShot(0, this, [partial] { ReadInPartBox::tell(partial); });
     const QList<BoardScene *> old = m_myScenes;
     m_myScenes = fresh;
     for (BoardScene *s : old)

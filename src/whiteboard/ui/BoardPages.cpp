@@ -12,6 +12,7 @@
 #include "MessageBoxCustom.h"
 #include "PageFileReader.h"
 #include "PageListFile.h"
+#include "ReadInPartBox.h"
 #include "SaveBoardContentThread.h"
 #include "ScreenGeometry.h"
 
@@ -130,16 +131,6 @@ void BoardPages::tellSaveFailure(const WriteFailure &failure)
     MessageBoxCustom::showSubjectMessage(nullptr, BoardView::tr("Save Board"), subject, Qt::AlignCenter, text,
                                          Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(),
                                          MessageBoxCustom::PrimaryOk);
-}
-
-void BoardPages::tellReadInPart(const QStringList &pages)
-{
-    MessageBoxCustom::showSubjectMessage(
-        nullptr, BoardView::tr("Open board"), BoardView::tr("Shown in part"), Qt::AlignCenter,
-        BoardView::tr("Pages shown in part: %1. They hold more than the board can open at once, or something this "
-                      "version cannot read. To keep their files whole, what you change on them is not saved.")
-            .arg(pages.join(QStringLiteral(", "))),
-        Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
 }
 
 namespace {
@@ -361,7 +352,7 @@ bool BoardPages::load(const QString &filePath)
     QStringList partial;
     const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered, &partial);
     if (!partial.isEmpty())
-        QTimer::singleShot(0, m_view, [partial] { tellReadInPart(partial); });
+        QTimer::singleShot(0, m_view, [partial] { ReadInPartBox::tell(partial); });
     // Every load after the first that read its list shows the list of pages.
     const bool showList = BoardView::firstBoardLoadDone && !m_view->initializing;
     BoardView::firstBoardLoadDone = true;

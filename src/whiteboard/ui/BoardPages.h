@@ -47,8 +47,6 @@ public:
     void remove(BoardScene *s);
     bool load(const QString &filePath);
     bool save(int doSomeThing);
-    // Tells the teacher, in a box, which pages were read in part: shown in part, never saved.
-    static void tellReadInPart(const QStringList &pages);
 
 private:
     static void tellSaveFailure(const WriteFailure &failure);
