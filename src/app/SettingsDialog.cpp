@@ -1,5 +1,6 @@
 #include "SettingsDialog.h"
 
+#include "BarsOnTop.h"
 #include "CentredChooser.h"
 #include "Globals.h"
 #include "IPAddrLineEdit.h"
@@ -161,12 +162,15 @@ void SettingsDialog::onButtonVirtualKeyboard()
     }
     m_keyboard->show();
     const QRect s = Globals::primaryScreenGeometry();
-    // Just below the dialog, wholly on the screen: the dialog makes room by moving up.
-    const int overflow = geometry().bottom() + m_keyboard->frameGeometry().height() - (s.bottom() + 1);
-    if (overflow > 0)
-        move(x(), qMax(s.top(), y() - overflow));
-    const int top = qMin(geometry().bottom(), s.bottom() + 1 - m_keyboard->frameGeometry().height());
-    m_keyboard->move(s.width() / 2 - m_keyboard->width() / 2, top);
+    // Just below the dialog, wholly on the screen and clear of the bars kept on top: the
+    // dialog makes room by moving up.
+    const QSize size = m_keyboard->frameGeometry().size();
+    QRect keys(QPoint(s.width() / 2 - m_keyboard->width() / 2, qMin(geometry().bottom(), s.bottom() + 1 - size.height())),
+               size);
+    keys.moveTopLeft(BarsOnTop::clearOf(keys, s));
+    if (geometry().bottom() > keys.top())
+        move(x(), qMax(s.top(), y() - (geometry().bottom() - keys.top())));
+    m_keyboard->move(keys.topLeft());
 }
 
 void SettingsDialog::mousePressEvent(QMouseEvent *event)

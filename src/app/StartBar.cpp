@@ -1,6 +1,7 @@
 #include "StartBar.h"
 
 #include "AudioEndpoint.h"
+#include "BarsOnTop.h"
 #include "BaseScene.h"
 #include "Deployment.h"
 #include "DlbClickButton.h"
@@ -75,6 +76,8 @@ StartBar::StartBar(QWidget *parent)
     homePos = QPoint(a.left() + a.width() / 2 - width() / 2, a.bottom() - height());
 
     expandBar = new ExpandBar(nullptr);
+    BarsOnTop::add(this);
+    BarsOnTop::add(expandBar);
     connect(this, &StartBar::showExpandBar, expandBar, &ExpandBar::onShowExpandBar);
     connect(expandBar->toolButtonCloudDisk, &TouchButton::clicked, this, &StartBar::onShowCloudDisk);
     connect(expandBar->toolButtonMark, &TouchButton::clicked, this, &StartBar::showMark);

@@ -1,5 +1,6 @@
 #include "WindowLook.h"
 
+#include "BarsOnTop.h"
 #include "CompositingManager.h"
 #include "ScreenGeometry.h"
 
@@ -152,7 +153,9 @@ void WindowLook::centreOnScreen(QWidget *window)
 {
     if (!window || !ScreenGeometry::primaryScreenAvailableGeometry().isValid())
         return;
-    window->move(ScreenGeometry::centredOnScreen(window->frameGeometry().size()));
+    const QRect screen = ScreenGeometry::primaryScreenAvailableGeometry();
+    const QRect centred(ScreenGeometry::centredOnScreen(window->frameGeometry().size()), window->frameGeometry().size());
+    window->move(BarsOnTop::clearOf(centred, screen));
 }
 
 namespace {

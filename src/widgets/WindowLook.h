@@ -33,7 +33,8 @@ public:
     static QColor barFace();
     static constexpr int barFaceRadius = 12;
 
-    // Centres a window the window system would otherwise leave at the screen's corner.
+    // Centres a window the window system would otherwise leave at the screen's corner, clear of
+    // the bars kept on top (BarsOnTop).
     static void centreOnScreen(QWidget *window);
     // The same at each show, once the window has its size: for windows sized only when shown
     // (the choosers), which a dialog would otherwise put off the centre by a frame it guesses.

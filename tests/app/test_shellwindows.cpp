@@ -9,6 +9,7 @@
 //    the desk back: the start bar on the screen, the program reachable.
 //  - The desk menu opens inside the screen wherever the start bar stands.
 //  - Dialogs and boxes stand in the middle of the screen.
+//  - Every key of the settings' on-screen keyboard can be pressed: none lies under the bars.
 #include "AboutDialog.h"
 #include "BoardListWidget.h"
 #include "BoardView.h"
@@ -33,6 +34,7 @@
 #include "TrainingBar.h"
 #include "TrainingWidget.h"
 #include "UpdaterTooltip.h"
+#include "VirtualKeyBoard.h"
 #include "VideoFileView.h"
 #include "WidgetTestSupport.h"
 #include "XWindowTree.h"
@@ -151,6 +153,7 @@ private slots:
     void deskMenuInsideTheScreen();
     void dialogsCentred_data();
     void dialogsCentred();
+    void keyboardKeysClearOfTheBars();
 
 protected:
     // The desk as the program starts on it, with the start bar at home; the expand bar opens.
@@ -466,6 +469,62 @@ void TestShellWindows::dialogsCentred()
                                                                       .arg(placed.y())
                                                                       .arg(off.x())
                                                                       .arg(off.y())));
+}
+
+// The settings' on-screen keyboard opened from its icon, with the start bar at home at the
+// screen's bottom: the centre of every key lies in no other window of the program (the bars
+// kept on top among them), and the bottom row, nearest the bars, takes clicks through the X server.
+void TestShellWindows::keyboardKeysClearOfTheBars()
+{
+    backToDesk();
+    SettingsDialog *dialog = chooseFromMenu<SettingsDialog>(m_main->startBar->toolButtonDesktopStart, 2);
+    QVERIFY(dialog);
+    QVERIFY(waitUntil([&] { return m_x.isViewable(dialog); }, 3000));
+    auto *icon = dialog->findChild<QToolButton *>(QStringLiteral("toolButtonVirtualKeyBoard"));
+    QVERIFY(icon && icon->isVisible());
+    QVERIFY(xClick(centreOf(icon), {QStringLiteral("click"), QStringLiteral("1")}));
+    QWidget *keyboard = dialog->virtualKeyBoard();
+    QVERIFY(waitUntil([&] { return m_x.isViewable(keyboard); }, 3000));
+    QTest::qWait(200);
+    x11grab(m_screen, QStringLiteral("keyboard_clear_of_bars_") + serverName());
+
+    const QRect shown = m_x.geometry(keyboard);
+    QVERIFY(m_screen.contains(shown));
+    // The bars are raised above the keyboard whenever the program keeps them on top: every other
+    // window of the program counts, wherever it stacks now.
+    QList<QWidget *> others;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != keyboard && m_x.isViewable(w))
+            others.append(w);
+    }
+    QVERIFY(others.contains(m_main->startBar));
+    QVERIFY(others.contains(m_main->startBar->expandBar));
+    const QList<QToolButton *> keys = keyboard->findChildren<QToolButton *>();
+    QVERIFY(keys.size() > 50);
+    for (QToolButton *key : keys) {
+        const QPoint centre = shown.topLeft() + key->mapTo(keyboard, key->rect().center());
+        for (QWidget *w : qAsConst(others)) {
+            QVERIFY2(!m_x.geometry(w).contains(centre),
+                     qPrintable(QStringLiteral("key %1 at %2,%3 is under %4 at %5,%6 %7x%8")
+                                    .arg(key->objectName())
+                                    .arg(centre.x())
+                                    .arg(centre.y())
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(m_x.geometry(w).x())
+                                    .arg(m_x.geometry(w).y())
+                                    .arg(m_x.geometry(w).width())
+                                    .arg(m_x.geometry(w).height())));
+        }
+    }
+    for (const char *name : {"b", "n", "m", "dh", "jh", "space"}) {
+        auto *key = keyboard->findChild<QToolButton *>(QStringLiteral("toolButton_") + QLatin1String(name));
+        QVERIFY(key);
+        QSignalSpy clicked(key, &QToolButton::clicked);
+        QVERIFY(xClick(shown.topLeft() + key->mapTo(keyboard, key->rect().center()),
+                       {QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY2(waitUntil([&] { return clicked.count() == 1; }, 3000), name);
+    }
+    dialog->close();
 }
 
 #ifndef SHELL_WINDOWS_OWN_SERVER
