@@ -62,10 +62,6 @@
 <context>
     <name>FirstBar</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>Main menu</source>
         <translation>主菜单</translation>
     </message>
@@ -108,10 +104,6 @@
 <context>
     <name>PenSettingsBar</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>...</source>
         <translation>...</translation>
     </message>
@@ -122,10 +114,6 @@
 </context>
 <context>
     <name>PenWidthBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
@@ -167,7 +155,7 @@
     </message>
     <message>
         <source>Image files(*.jpg *.bmp *.png)</source>
-        <translation>Image files(*.jpg *.bmp *.png)</translation>
+        <translation>图片文件 (*.jpg *.bmp *.png)</translation>
     </message>
     <message>
         <source>Delete Board</source>
@@ -277,10 +265,6 @@
 </context>
 <context>
     <name>IPAddrLineEdit</name>
-    <message>
-        <source>Form</source>
-        <translation>窗体</translation>
-    </message>
     <message>
         <source>IP：</source>
         <translation>IP：</translation>
@@ -720,8 +704,8 @@
 <context>
     <name>SettingsWidget</name>
     <message>
-        <source>Form</source>
-        <translation>窗体</translation>
+        <source>Settings</source>
+        <translation>设置</translation>
     </message>
     <message>
         <source>设置</source>
@@ -763,7 +747,7 @@
 <context>
     <name>AboutWidget</name>
     <message>
-        <source>Form</source>
+        <source>About</source>
         <translation>关于</translation>
     </message>
     <message>
@@ -806,7 +790,7 @@
 <context>
     <name>UpdaterTooltip</name>
     <message>
-        <source>Form</source>
+        <source>Update notice</source>
         <translation>更新提示</translation>
     </message>
     <message>
@@ -838,10 +822,6 @@
     <message>
         <source>退出</source>
         <translation>退出</translation>
-    </message>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -894,10 +874,6 @@
 </context>
 <context>
     <name>VLCRecordPlayer</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>This video cannot be played.</source>
         <translation>该视频无法播放。</translation>
@@ -988,10 +964,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
 <context>
     <name>ExpandBar</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>Login</source>
         <translation>登录</translation>
     </message>
@@ -1014,31 +986,15 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
 </context>
 <context>
     <name>MarkViewToolBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>MultiPenToolBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>MultiPenWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>TrainingBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>示范教学</source>
         <translation>示范教学</translation>
@@ -1062,10 +1018,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
 </context>
 <context>
     <name>ViewRecordBtnWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source> 录制</source>
         <translation> 录制</translation>
@@ -1105,10 +1057,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
 </context>
 <context>
     <name>DemosView</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>Hard loading...</source>
         <translation>努力加载中...</translation>
@@ -1313,10 +1261,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
 <context>
     <name>ReviewDemosRecord</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>Review</source>
         <translation>教学回看</translation>
     </message>
@@ -1351,20 +1295,12 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
 <context>
     <name>VideoFileListWidget</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>There is no file at present</source>
         <translation>暂时没有文件</translation>
     </message>
 </context>
 <context>
     <name>VideoFileListItem</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>CustomCalendarWidget</name>

@@ -62,10 +62,6 @@
 <context>
     <name>FirstBar</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>Main menu</source>
         <translation>Main menu</translation>
     </message>
@@ -108,10 +104,6 @@
 <context>
     <name>PenSettingsBar</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>...</source>
         <translation>...</translation>
     </message>
@@ -122,10 +114,6 @@
 </context>
 <context>
     <name>PenWidthBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
@@ -167,7 +155,7 @@
     </message>
     <message>
         <source>Image files(*.jpg *.bmp *.png)</source>
-        <translation>Image files(*.jpg *.bmp *.png)</translation>
+        <translation>Image files (*.jpg *.bmp *.png)</translation>
     </message>
     <message>
         <source>Delete Board</source>
@@ -277,10 +265,6 @@
 </context>
 <context>
     <name>IPAddrLineEdit</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>IP：</source>
         <translation>IP：</translation>
@@ -720,8 +704,8 @@
 <context>
     <name>SettingsWidget</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
+        <source>Settings</source>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>设置</source>
@@ -763,7 +747,7 @@
 <context>
     <name>AboutWidget</name>
     <message>
-        <source>Form</source>
+        <source>About</source>
         <translation>About</translation>
     </message>
     <message>
@@ -806,7 +790,7 @@
 <context>
     <name>UpdaterTooltip</name>
     <message>
-        <source>Form</source>
+        <source>Update notice</source>
         <translation>Update notice</translation>
     </message>
     <message>
@@ -838,10 +822,6 @@
     <message>
         <source>退出</source>
         <translation>Exit</translation>
-    </message>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -894,10 +874,6 @@
 </context>
 <context>
     <name>VLCRecordPlayer</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>This video cannot be played.</source>
         <translation>This video cannot be played.</translation>
@@ -989,10 +965,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
 <context>
     <name>ExpandBar</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>Login</source>
         <translation>Login</translation>
     </message>
@@ -1015,31 +987,15 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
 </context>
 <context>
     <name>MarkViewToolBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>MultiPenToolBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>MultiPenWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>TrainingBar</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>示范教学</source>
         <translation>Demos</translation>
@@ -1063,10 +1019,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
 </context>
 <context>
     <name>ViewRecordBtnWidget</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source> 录制</source>
         <translation> Record</translation>
@@ -1106,10 +1058,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
 </context>
 <context>
     <name>DemosView</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>Hard loading...</source>
         <translation>Hard loading...</translation>
@@ -1314,10 +1262,6 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
 <context>
     <name>ReviewDemosRecord</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>Review</source>
         <translation>Review</translation>
     </message>
@@ -1352,20 +1296,12 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
 <context>
     <name>VideoFileListWidget</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>There is no file at present</source>
         <translation>There is no file at present</translation>
     </message>
 </context>
 <context>
     <name>VideoFileListItem</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
 </context>
 <context>
     <name>CustomCalendarWidget</name>

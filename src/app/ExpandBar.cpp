@@ -77,7 +77,6 @@ void ExpandBar::show()
 
 void ExpandBar::retranslateUI()
 {
-    setWindowTitle(tr("Form"));
     toolButtonCloudDisk->setText(tr("Login"));
     toolButtonCamera->setText(tr("Camera"));
     toolButtonTraining->setText(tr("Training"));

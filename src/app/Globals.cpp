@@ -111,6 +111,8 @@ void Globals::makeTranslators()
 static void loadTranslators(int language, const QString &app, const QString &qtBase, const QString &qt, bool remember)
 {
     Globals::currentLanguage = language;
+    // Dates, day names and the choosers Qt makes follow the program's language.
+    QLocale::setDefault(QLocale(QLocale::Language(language)));
     if (remember)
         Settings().setAppLanguage(language);
     if (!Globals::appTranslator)

@@ -212,7 +212,7 @@ void TestSettingsDialog::form()
     QVERIFY(keyboard->isWindow());
     QVERIFY(!keyboard->isVisible());
     QCOMPARE(keyboard->targetLineEdit.data(), child<IPAddrLineEdit>(d, "widgetIPLineEdit")->firstLineEdit());
-    QCOMPARE(d->windowTitle(), QStringLiteral("Form"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("Settings"));
     QVERIFY(!d->windowIcon().isNull());
 }
 

@@ -83,7 +83,6 @@ void CameraPlayerBtn::updateResetIcon()
 
 void CameraPlayerBtn::retranslateUI()
 {
-    setWindowTitle(tr("Form"));
     ui->toolButtonRotate->setText(QString());
     ui->toolButtonReset->setText(QString());
     ui->toolButtonQuit->setText(tr("退出"));

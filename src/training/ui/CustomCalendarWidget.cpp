@@ -2,7 +2,6 @@
 
 #include "CalendarNoFocusStyle.h"
 #include "RecordFilesInfo.h"
-#include "Settings.h"
 #include "VideoApi.h"
 
 #include <QEvent>
@@ -19,7 +18,7 @@ CustomCalendarWidget::CustomCalendarWidget(QWidget *parent)
 {
     mConstructing = true;
     layout()->setSizeConstraint(QLayout::SetMinimumSize);
-    setLocale(QLocale(QLocale::Chinese));
+    setLocale(QLocale());
     setNavigationBarVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -127,11 +126,7 @@ void CustomCalendarWidget::retranslateUI()
 {
     mCurDateLabel->setText(tr("The current date: %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     mDateLabel->setText(tr("%1 - %2").arg(selectedDate().year()).arg(selectedDate().month()));
-    const int language = Settings().appLanguage();
-    if (language == QLocale::Chinese)
-        setLocale(QLocale(QLocale::Chinese));
-    else if (language == QLocale::English)
-        setLocale(QLocale(QLocale::English));
+    setLocale(QLocale());
 }
 
 bool CustomCalendarWidget::eventFilter(QObject *watched, QEvent *event)

@@ -49,7 +49,6 @@ DemosView::~DemosView() = default;
 
 void DemosView::retranslateUI()
 {
-    setWindowTitle(tr("Form"));
     m_toolBar->retranslateUI();
 }
 

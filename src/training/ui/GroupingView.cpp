@@ -22,7 +22,6 @@ GroupingView::GroupingView(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("GroupingView"));
     resize(966, 540);
-    setWindowTitle(QStringLiteral("Form"));
     setStyleSheet(QStringLiteral("#scrollWidget {background-color:#222222;}"));
 
     auto *layout = new QHBoxLayout(this);

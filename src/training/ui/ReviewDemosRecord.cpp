@@ -51,7 +51,6 @@ void ReviewDemosRecord::buildForm()
         setObjectName(QStringLiteral("ReviewDemosRecord"));
     resize(960, 540);
     setAttribute(Qt::WA_StyledBackground);
-    setWindowTitle(tr("Form"));
     auto *row = new QHBoxLayout(this);
     row->setObjectName(QStringLiteral("horizontalLayout"));
     row->setSpacing(0);
@@ -119,7 +118,6 @@ void ReviewDemosRecord::playRecord(QString url, QString name)
 
 void ReviewDemosRecord::retranslateUI()
 {
-    setWindowTitle(tr("Form"));
     mBtnWidget->retranslateUI();
 }
 

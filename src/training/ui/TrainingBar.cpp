@@ -214,7 +214,6 @@ void TrainingBar::closeBar()
 
 void TrainingBar::retranslateUI()
 {
-    setWindowTitle(tr("Form"));
     m_buttons[0]->setText(tr("示范教学"));
     m_buttons[1]->setText(tr("教学回看"));
     m_buttons[2]->setText(tr("分组实操"));

@@ -16,7 +16,6 @@ UDiskInfoView::UDiskInfoView(QWidget *parent)
 {
     setObjectName(QStringLiteral("UDiskInfoView"));
     resize(371, 126);
-    setWindowTitle(QStringLiteral("Form"));
     auto *row = new QHBoxLayout(this);
     row->setSpacing(10);
     mLabelIcon = new QLabel(this);

@@ -23,7 +23,6 @@ VLCGroupingPlayer::VLCGroupingPlayer(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("VLCWidgetContainer"));
     resize(698, 437);
-    setWindowTitle(QStringLiteral("Form"));
     m_layout = new QVBoxLayout(this);
     m_layout->setObjectName(QStringLiteral("verticalLayout"));
     m_layout->setSpacing(0);

@@ -124,7 +124,6 @@ void VLCRecordPlayer::buildForm()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("VLCRecordPlayer"));
     resize(874, 576);
-    setWindowTitle(tr("Form"));
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     outer->setSpacing(3);

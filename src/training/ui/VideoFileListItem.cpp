@@ -14,7 +14,6 @@ VideoFileListItem::VideoFileListItem(QWidget *parent)
     resize(200, 80);
     setMinimumSize(0, 80);
     setMaximumSize(16777215, 80);
-    setWindowTitle(tr("Form"));
     auto *grid = new QGridLayout(this);
     grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setSpacing(0);

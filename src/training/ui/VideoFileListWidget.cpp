@@ -14,7 +14,6 @@ VideoFileListWidget::VideoFileListWidget(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("VideoFileListWidget"));
     resize(200, 420);
-    setWindowTitle(tr("Form"));
     auto *layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(0);

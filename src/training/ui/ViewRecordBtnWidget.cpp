@@ -255,7 +255,6 @@ QString ViewRecordBtnWidget::recordTimeText() const
 
 void ViewRecordBtnWidget::retranslateUI()
 {
-    setWindowTitle(tr("Form"));
     m_startRecord->setText(tr(" 录制"));
     m_quitRecord->setText(tr(" 退出"));
     m_pauseRecord->setText(tr(" 暂停"));

@@ -4,7 +4,6 @@
 #include "LoginUser.h"
 #include "QCustomStyle.h"
 #include "ScreenGeometry.h"
-#include "Settings.h"
 #include "WindowLook.h"
 
 #include <QBoxLayout>
@@ -34,7 +33,8 @@ BoardListCalendar::BoardListCalendar(QWidget *parent)
     setStyleSheet(QStringLiteral("background-color: #1B242D; border-radius: 10px;"));
 
     layout()->setSizeConstraint(QLayout::SetMinimumSize);
-    setLocale(QLocale(QLocale::Chinese, QLocale::AnyCountry));
+    // Day names in the program's language (the default locale follows it).
+    setLocale(QLocale());
     setNavigationBarVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -245,11 +245,7 @@ void BoardListCalendar::retranslateUI()
 {
     m_nowButton->setText(tr("Now"));
     showTitle(selectedDate().year(), selectedDate().month());
-    const int language = Settings().appLanguage();
-    if (language == QLocale::Chinese)
-        setLocale(QLocale(QLocale::Chinese, QLocale::AnyCountry));
-    else if (language == QLocale::English)
-        setLocale(QLocale(QLocale::English, QLocale::AnyCountry));
+    setLocale(QLocale());
     // A locale brings its own first week day; the board's weeks start on Monday.
     setFirstDayOfWeek(Qt::Monday);
 }

@@ -98,9 +98,8 @@ void BoardListForm::setupUi(QWidget *form)
     retranslateUi(form);
 }
 
-void BoardListForm::retranslateUi(QWidget *form)
+void BoardListForm::retranslateUi(QWidget *)
 {
-    form->setWindowTitle(QStringLiteral("Form"));
     toolButtonLogin->setText(QCoreApplication::translate("BoardListWidget", "login"));
     labelTip->setText(QCoreApplication::translate("BoardListWidget", "View my board files after login"));
     toolButtonCalendar->setText(QCoreApplication::translate("BoardListWidget", " 选择日期"));

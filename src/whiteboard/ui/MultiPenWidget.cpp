@@ -50,7 +50,6 @@ void MultiPenWidget::saveBoardPages()
 
 void MultiPenWidget::retranslateUI()
 {
-    setWindowTitle(QCoreApplication::translate("MultiPenWidget", "Form"));
 }
 
 void MultiPenWidget::onCloseButton()
