@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardScene.h"
+#include "FingerEvents.h"
 #include "PathItemGroup.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
@@ -35,21 +36,4 @@ inline void addBenchStrokes(BoardScene *scene, int strokes, quint32 seed)
         scene->addItem(group);
         group->setInkCached(true);
     }
-}
-
-// A touch event of fingers 0, 1, ... in ten-point input, each now at now[f] and before at last[f].
-inline QTouchEvent fingersEvent(QTouchDevice *device, QEvent::Type type, Qt::TouchPointState state,
-                                const QVector<QPointF> &now, const QVector<QPointF> &last)
-{
-    QList<QTouchEvent::TouchPoint> points;
-    for (int f = 0; f < now.size(); ++f) {
-        QTouchEvent::TouchPoint tp(f);
-        tp.setState(state);
-        tp.setScenePos(now[f]);
-        tp.setLastScenePos(last[f]);
-        tp.setPos(now[f]);
-        tp.setLastPos(last[f]);
-        points.append(tp);
-    }
-    return QTouchEvent(type, device, Qt::NoModifier, state, points);
 }

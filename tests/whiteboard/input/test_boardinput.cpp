@@ -2,6 +2,7 @@
 #include "BoardScene.h"
 #include "BoardTestHelpers.h"
 #include "EraserItem.h"
+#include "FingerEvents.h"
 #include "PathItemGroup.h"
 #include "PointItem.h"
 #include "ResizeablePixmapItem.h"
@@ -518,19 +519,9 @@ void TestBoardInput::noActiveViewIsSafe()
     scene.setClock([&clock] { return clock; });
     scene.setSceneRect(0, 0, 1000, 1000);
     scene.setTool(BaseScene::EraserTool);
-    auto send = [&](QEvent::Type type, const QList<QPointF> &pos, const QList<QPointF> &lastPos,
+    auto send = [&](QEvent::Type type, const QVector<QPointF> &pos, const QVector<QPointF> &lastPos,
                     Qt::TouchPointState state) {
-        QList<QTouchEvent::TouchPoint> points;
-        for (int i = 0; i < pos.size(); ++i) {
-            QTouchEvent::TouchPoint tp(i);
-            tp.setState(state);
-            tp.setPos(pos[i]);
-            tp.setLastPos(lastPos[i]);
-            tp.setScenePos(pos[i]);
-            tp.setLastScenePos(lastPos[i]);
-            points.append(tp);
-        }
-        QTouchEvent e(type, m_device, Qt::NoModifier, state, points);
+        QTouchEvent e = fingersEvent(m_device, type, state, pos, lastPos);
         QApplication::sendEvent(&scene, &e);
     };
     const QPointF p(100, 100);
