@@ -1,8 +1,10 @@
 #include "AppFolder.h"
 
+#include "AsideFile.h"
 #include "FileTrust.h"
 #include "Logger.h"
 #include "PrivateFiles.h"
+#include "Settings.h"
 #include "WriteLeftovers.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@ const QStringList kProgramEntries{
     QStringLiteral("logs"),
     QStringLiteral("dump"),
     QStringLiteral("config.ini"),
+    QStringLiteral("config.ini.refused-*"),
     QStringLiteral("upload.bat*"),
     QStringLiteral("upload_*.ucp"),
     QStringLiteral(".partial"),
@@ -118,12 +121,19 @@ QString AppFolder::readOrCreateDeviceId()
     // The user's native settings file; nothing else than a regular file standing there is read.
     const QString recordPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/vnor/vnor_brsk.conf");
-    QString why;
-    if (FileTrust::examine(recordPath, FileTrust::FollowLinks, &why) == FileTrust::NotRegular) {
-        Logger::s_addOnce(
-            QStringLiteral("%1 is not a regular file (%2); the device id is not kept").arg(recordPath, why));
-        s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();
-        return s_deviceId;
+    // Nor one larger than a record is: it is moved aside, and a new id is kept in a new one.
+    const QString refused = Settings::refusal(recordPath);
+    if (!refused.isEmpty()) {
+        const QString aside = FileTrust::isRegularFile(recordPath, FileTrust::FollowLinks)
+                                  ? AsideFile::move(recordPath, QStringLiteral("refused"))
+                                  : QString();
+        if (aside.isEmpty()) {
+            Logger::s_addOnce(QStringLiteral("%1 %2; the device id is not kept").arg(recordPath, refused));
+            s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();
+            return s_deviceId;
+        }
+        Logger::s_add(QStringLiteral("%1 %2: a new device id is kept, the file is kept as %3")
+                          .arg(recordPath, refused, QFileInfo(aside).fileName()));
     }
     removeSettingsLeftovers(recordPath);
     QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"),

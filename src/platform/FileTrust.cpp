@@ -278,9 +278,19 @@ RegularFile::Links linksRule(FileTrust::Links links)
 
 FileTrust::Standing FileTrust::examine(const QString &path, Links links, QString *why)
 {
+    qint64 bytes = 0;
+    return examine(path, links, why, &bytes);
+}
+
+FileTrust::Standing FileTrust::examine(const QString &path, Links links, QString *why, qint64 *bytes)
+{
     std::string text;
-    const RegularFile::Standing standing =
-        RegularFile::examine(QFile::encodeName(path).constData(), linksRule(links), &text);
+    RegularFile::Standing standing = RegularFile::Regular;
+    const int fd = RegularFile::open(QFile::encodeName(path).constData(), linksRule(links), &standing, &text);
+    struct stat st = {};
+    *bytes = fd >= 0 && fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    if (fd >= 0)
+        close(fd);
     if (why)
         *why = QString::fromStdString(text);
     switch (standing) {

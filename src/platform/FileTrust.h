@@ -75,6 +75,9 @@ public:
     };
     // What stands at path, found by opening it as openRegularFile does (and closing it again).
     static Standing examine(const QString &path, Links links, QString *why = nullptr);
+    // The same, with a regular file's size in *bytes, taken from the file as opened: nothing
+    // is read (a sparse file of any size costs nothing).
+    static Standing examine(const QString &path, Links links, QString *why, qint64 *bytes);
     // For a library that opens the path itself (FFmpeg, a settings file): true when path names
     // a regular file. (A settings file may also be missing or unreadable: the library says so
     // itself; only NotRegular is kept from it.)
