@@ -74,13 +74,42 @@ QDir AppFolder::appDir()
         QDir().mkpath(env);
         return QDir(env);
     }
+    // Chosen once for the program's folder, which does not change while it runs.
+    static QMutex mutex;
+    static QString chosenFor;
+    static QString chosen;
     const QString programDir = QCoreApplication::applicationDirPath();
-    if (!programDir.isEmpty() && QFileInfo(programDir).isWritable())
-        return QDir(programDir);
+    QString why;
+    QString folder;
+    {
+        QMutexLocker lock(&mutex);
+        if (programDir.isEmpty() || chosenFor != programDir) {
+            chosen = folderFor(programDir, &why);
+            chosenFor = programDir;
+        }
+        folder = chosen;
+    }
+    // Logged outside the lock: the log asks for this folder too.
+    if (!why.isEmpty() && !programDir.isEmpty())
+        Logger::s_addOnce(QStringLiteral("the program's folder %1 is not used for its files (%2); they are kept in %3")
+                              .arg(programDir, why, folder));
+    return QDir(folder);
+}
+
+QString AppFolder::folderFor(const QString &programFolder, QString *why)
+{
+    QString reason;
+    if (programFolder.isEmpty())
+        reason = QStringLiteral("it is not known");
+    else if (!QFileInfo(programFolder).isWritable())
+        reason = QStringLiteral("it cannot be written");
+    else if (FileTrust::onlyUserMayChange(programFolder, &reason))
+        return programFolder;
+    *why = reason;
     const QString data =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brasko");
     QDir().mkpath(data);
-    return QDir(data);
+    return data;
 }
 
 void AppFolder::makePrivate(const QString &programFolder)
