@@ -1627,4 +1627,27 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <translation>无法建立该通道：%1</translation>
     </message>
 </context>
+<context>
+    <name>ResizeablePixmapItem</name>
+    <message>
+        <source>Insert picture</source>
+        <translation>插入图片</translation>
+    </message>
+    <message>
+        <source>Picture not inserted</source>
+        <translation>图片未插入</translation>
+    </message>
+    <message>
+        <source>%1 is not put on the page: it is larger than the board opens, takes too long to open, or is not a JPEG, PNG, BMP or GIF picture. The file itself is not changed.</source>
+        <translation>%1 未插入页面:图片超出白板能打开的大小、打开耗时过长,或不是 JPEG、PNG、BMP、GIF 图片。文件本身没有改动。</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+    <message>
+        <source>This picture cannot be shown</source>
+        <translation>此图片无法显示</translation>
+    </message>
+</context>
 </TS>

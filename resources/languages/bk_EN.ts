@@ -1628,4 +1628,27 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <translation>it cannot be made: %1</translation>
     </message>
 </context>
+<context>
+    <name>ResizeablePixmapItem</name>
+    <message>
+        <source>Insert picture</source>
+        <translation>Insert picture</translation>
+    </message>
+    <message>
+        <source>Picture not inserted</source>
+        <translation>Picture not inserted</translation>
+    </message>
+    <message>
+        <source>%1 is not put on the page: it is larger than the board opens, takes too long to open, or is not a JPEG, PNG, BMP or GIF picture. The file itself is not changed.</source>
+        <translation>%1 is not put on the page: it is larger than the board opens, takes too long to open, or is not a JPEG, PNG, BMP or GIF picture. The file itself is not changed.</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
+    </message>
+    <message>
+        <source>This picture cannot be shown</source>
+        <translation>This picture cannot be shown</translation>
+    </message>
+</context>
 </TS>

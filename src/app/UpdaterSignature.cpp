@@ -1,6 +1,7 @@
 #include "UpdaterSignature.h"
 
 #include "FileTrust.h"
+#include "OssClient.h"
 
 #include <QFile>
 
@@ -10,6 +11,12 @@
 #include <openssl/pem.h>
 
 namespace {
+// A public key in PEM is a few kilobytes; a signature a few hundred bytes.
+const qint64 kMaxKeyBytes = 1 << 16;
+const qint64 kMaxSignatureBytes = 4096;
+// The program is what a download brought: no more than a download may write.
+const qint64 kMaxProgramBytes = OssTransferOptions().maxObjectBytes;
+
 bool fail(QString *error, const QString &text)
 {
     // Leave no stale entries for other OpenSSL users of this thread.
@@ -38,11 +45,13 @@ bool UpdaterSignature::verify(const QString &file, const QString &signatureFile,
 {
     // The key's path is the deployment's: a link there is followed. The program and its
     // signature lie in the application folder as they were downloaded.
+    // Each file's size is checked before it is read.
     QFile keyFile(publicKeyPemPath);
     if (!FileTrust::openRegularFile(keyFile, FileTrust::FollowLinks))
         return fail(error, QStringLiteral("public key not readable"));
-    // A public key in PEM is a few kilobytes.
-    const QByteArray pem = keyFile.read(1 << 16);
+    if (keyFile.size() > kMaxKeyBytes)
+        return fail(error, QStringLiteral("public key file larger than a key"));
+    const QByteArray pem = keyFile.read(kMaxKeyBytes);
     std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     if (!bio)
         return fail(error, QStringLiteral("out of memory"));
@@ -56,14 +65,17 @@ bool UpdaterSignature::verify(const QString &file, const QString &signatureFile,
     QFile sigFile(signatureFile);
     if (!FileTrust::openRegularFile(sigFile, FileTrust::RefuseLinks))
         return fail(error, QStringLiteral("signature not readable"));
-    // A signature is at most a few hundred bytes; refuse anything larger.
-    const QByteArray signature = sigFile.read(4097);
-    if (signature.isEmpty() || signature.size() > 4096)
+    if (sigFile.size() > kMaxSignatureBytes)
+        return fail(error, QStringLiteral("signature malformed"));
+    const QByteArray signature = sigFile.read(kMaxSignatureBytes + 1);
+    if (signature.isEmpty() || signature.size() > kMaxSignatureBytes)
         return fail(error, QStringLiteral("signature malformed"));
 
     QFile data(file);
     if (!FileTrust::openRegularFile(data, FileTrust::RefuseLinks))
         return fail(error, QStringLiteral("file not readable"));
+    if (data.size() > kMaxProgramBytes)
+        return fail(error, QStringLiteral("file larger than a download may be"));
 
     std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)

@@ -1,8 +1,10 @@
 #include "AppFolder.h"
 
+#include "AsideFile.h"
 #include "FileTrust.h"
 #include "Logger.h"
 #include "PrivateFiles.h"
+#include "Settings.h"
 #include "WriteLeftovers.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@ const QStringList kProgramEntries{
     QStringLiteral("logs"),
     QStringLiteral("dump"),
     QStringLiteral("config.ini"),
+    QStringLiteral("config.ini.refused-*"),
     QStringLiteral("upload.bat*"),
     QStringLiteral("upload_*.ucp"),
     QStringLiteral(".partial"),
@@ -71,13 +74,42 @@ QDir AppFolder::appDir()
         QDir().mkpath(env);
         return QDir(env);
     }
+    // Chosen once for the program's folder, which does not change while it runs.
+    static QMutex mutex;
+    static QString chosenFor;
+    static QString chosen;
     const QString programDir = QCoreApplication::applicationDirPath();
-    if (!programDir.isEmpty() && QFileInfo(programDir).isWritable())
-        return QDir(programDir);
+    QString why;
+    QString folder;
+    {
+        QMutexLocker lock(&mutex);
+        if (programDir.isEmpty() || chosenFor != programDir) {
+            chosen = folderFor(programDir, &why);
+            chosenFor = programDir;
+        }
+        folder = chosen;
+    }
+    // Logged outside the lock: the log asks for this folder too.
+    if (!why.isEmpty() && !programDir.isEmpty())
+        Logger::s_addOnce(QStringLiteral("the program's folder %1 is not used for its files (%2); they are kept in %3")
+                              .arg(programDir, why, folder));
+    return QDir(folder);
+}
+
+QString AppFolder::folderFor(const QString &programFolder, QString *why)
+{
+    QString reason;
+    if (programFolder.isEmpty())
+        reason = QStringLiteral("it is not known");
+    else if (!QFileInfo(programFolder).isWritable())
+        reason = QStringLiteral("it cannot be written");
+    else if (FileTrust::onlyUserMayChange(programFolder, &reason))
+        return programFolder;
+    *why = reason;
     const QString data =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brasko");
     QDir().mkpath(data);
-    return QDir(data);
+    return data;
 }
 
 void AppFolder::makePrivate(const QString &programFolder)
@@ -118,12 +150,19 @@ QString AppFolder::readOrCreateDeviceId()
     // The user's native settings file; nothing else than a regular file standing there is read.
     const QString recordPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/vnor/vnor_brsk.conf");
-    QString why;
-    if (FileTrust::examine(recordPath, FileTrust::FollowLinks, &why) == FileTrust::NotRegular) {
-        Logger::s_addOnce(
-            QStringLiteral("%1 is not a regular file (%2); the device id is not kept").arg(recordPath, why));
-        s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();
-        return s_deviceId;
+    // Nor one larger than a record is: it is moved aside, and a new id is kept in a new one.
+    const QString refused = Settings::refusal(recordPath);
+    if (!refused.isEmpty()) {
+        const QString aside = FileTrust::isRegularFile(recordPath, FileTrust::FollowLinks)
+                                  ? AsideFile::move(recordPath, QStringLiteral("refused"))
+                                  : QString();
+        if (aside.isEmpty()) {
+            Logger::s_addOnce(QStringLiteral("%1 %2; the device id is not kept").arg(recordPath, refused));
+            s_deviceId = (QStringLiteral("P-") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUpper();
+            return s_deviceId;
+        }
+        Logger::s_add(QStringLiteral("%1 %2: a new device id is kept, the file is kept as %3")
+                          .arg(recordPath, refused, QFileInfo(aside).fileName()));
     }
     removeSettingsLeftovers(recordPath);
     QSettings record(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vnor"),

@@ -10,9 +10,13 @@ class AppFolder
 public:
     AppFolder() = delete;
 
-    // BRASKO_APP_DIR when set, else the program's folder when it is writable,
-    // else $XDG_DATA_HOME/Brasko.
+    // BRASKO_APP_DIR when set, else folderFor() the program's folder (with a log line, once,
+    // when that is not the program's folder).
     static QDir appDir();
+    // The program's folder when he may write it and only he may change it (FileTrust::
+    // onlyUserMayChange: another account must not put settings, deployment or programs there
+    // for him to use), else $XDG_DATA_HOME/Brasko (made when missing), with *why saying why.
+    static QString folderFor(const QString &programFolder, QString *why);
 
     // What the program keeps in the application folder is its user's alone, also as earlier
     // runs left it: the folder itself loses every right of others, unless it is the program's

@@ -1,7 +1,6 @@
 #include "Deployment.h"
 
 #include "AppFolder.h"
-#include "FileTrust.h"
 #include "Logger.h"
 #include "Settings.h"
 
@@ -57,16 +56,16 @@ QString Deployment::defaultValue(const QString &key)
 QString Deployment::value(const QString &key)
 {
     const QString path = filePath();
-    QString why;
-    const FileTrust::Standing standing = FileTrust::examine(path, FileTrust::FollowLinks, &why);
-    if (standing == FileTrust::Missing)
-        return defaultValue(key);
-    // Nothing else than a regular file is handed to the settings reader: a FIFO would hold it.
-    if (standing == FileTrust::NotRegular) {
-        Logger::s_addOnce(
-            QStringLiteral("%1 is not a regular file (%2); default deployment settings are used").arg(path, why));
+    // Nothing else than a regular file within the bound is handed to the settings reader: a
+    // FIFO would hold it, a large file fill the memory. The program never writes this file: a
+    // refused one stays as it is.
+    const QString refused = Settings::refusal(path);
+    if (!refused.isEmpty()) {
+        Logger::s_addOnce(QStringLiteral("%1 %2; default deployment settings are used").arg(path, refused));
         return defaultValue(key);
     }
+    if (!QFileInfo::exists(path))
+        return defaultValue(key);
     QSettings ini(path, QSettings::IniFormat);
     const QString problem = Settings::fileProblem(ini, QStringLiteral("Deployment"));
     if (!problem.isEmpty()) {

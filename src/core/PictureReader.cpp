@@ -1,8 +1,9 @@
 #include "PictureReader.h"
 
+#include "JpegScanCount.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 namespace {
@@ -18,8 +19,21 @@ bool fail(QString *why, const QString &text)
     return false;
 }
 
+// A reader of device's picture by the decoder its first bytes name, and no other: a decoder
+// is never chosen by a suffix or by another decoder's guess.
+bool openReader(QImageReader &reader, QIODevice *device, QString *why)
+{
+    const QByteArray kind = PictureReader::kindOf(device->peek(8));
+    if (kind.isEmpty())
+        return fail(why, QStringLiteral("not a picture of a kind read here (PNG, JPEG, BMP, GIF)"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setFormat(kind);
+    reader.setDevice(device);
+    return true;
+}
+
 // What reader's picture takes decoded: at least four bytes a pixel, as a pixmap holds it.
-bool measured(QImageReader &reader, QSize *size, qint64 *bytes, QString *why)
+bool measured(QImageReader &reader, qint64 maxBytes, QSize *size, qint64 *bytes, QString *why)
 {
     const QSize s = reader.size();
     if (!s.isValid() || s.isEmpty())
@@ -31,83 +45,82 @@ bool measured(QImageReader &reader, QSize *size, qint64 *bytes, QString *why)
     // Both sides are below 2^31: the product fits.
     *bytes = qint64(s.width()) * qint64(s.height()) * perPixel;
     *size = s;
+    if (*bytes > maxBytes)
+        return fail(why, QStringLiteral("%1 x %2 takes %3 MB decoded, more than %4 MB")
+                             .arg(s.width())
+                             .arg(s.height())
+                             .arg(megabytes(*bytes), megabytes(maxBytes)));
     if (why)
         why->clear();
     return true;
 }
 
-bool within(const QSize &size, qint64 bytes, qint64 maxBytes, QString *why)
+// Counted before the decoder reads anything: the scans of a JPEG.
+bool fewScans(QIODevice *device, const QByteArray &kind, QString *why)
 {
-    if (bytes <= maxBytes)
+    if (kind != "jpeg" || JpegScanCount::count(device, PictureReader::maxScans) <= PictureReader::maxScans)
         return true;
-    return fail(why, QStringLiteral("%1 x %2 takes %3 MB decoded, more than %4 MB")
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(megabytes(bytes), megabytes(maxBytes)));
+    return fail(why, QStringLiteral("more than %1 scans to decode").arg(PictureReader::maxScans));
+}
+} // namespace
+
+QByteArray PictureReader::kindOf(const QByteArray &head)
+{
+    if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return QByteArrayLiteral("png");
+    if (head.startsWith(QByteArray("\xff\xd8\xff", 3)))
+        return QByteArrayLiteral("jpeg");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (head.startsWith("BM"))
+        return QByteArrayLiteral("bmp");
+    return QByteArray();
 }
 
-QImage decoded(QImageReader &reader, qint64 maxBytes, QString *why)
+bool PictureReader::measure(QIODevice *device, qint64 maxBytes, QSize *size, qint64 *bytes, QString *why)
 {
+    const qint64 at = device->pos();
+    QImageReader reader;
+    bool ok = openReader(reader, device, why) && fewScans(device, reader.format(), why) &&
+              measured(reader, maxBytes, size, bytes, why);
+    reader.setDevice(nullptr);
+    device->seek(at);
+    return ok;
+}
+
+QImage PictureReader::read(QIODevice *device, qint64 maxBytes, QString *why)
+{
+    QImageReader reader;
     QSize size;
     qint64 bytes = 0;
-    if (!measured(reader, &size, &bytes, why) || !within(size, bytes, maxBytes, why))
+    if (!openReader(reader, device, why) || !fewScans(device, reader.format(), why) ||
+        !measured(reader, maxBytes, &size, &bytes, why))
         return QImage();
     QImage image = reader.read();
     if (image.isNull())
         fail(why, QStringLiteral("not decoded (%1)").arg(reader.errorString()));
     return image;
 }
-} // namespace
 
-QByteArray PictureReader::formatOf(const QByteArray &head, const QString &suffix)
-{
-    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    static const QByteArray jfif("JFIF\0", 5);
-    const QByteArray first = head.left(20);
-    if (first.contains(png))
-        return QByteArrayLiteral("PNG");
-    if (first.contains(jfif))
-        return QByteArrayLiteral("JPG");
-    return suffix.toLatin1();
-}
-
-bool PictureReader::measure(QIODevice *device, const QByteArray &format, QSize *size, qint64 *bytes, QString *why)
-{
-    const qint64 at = device->pos();
-    QImageReader reader(device, format.toLower());
-    const bool ok = measured(reader, size, bytes, why);
-    reader.setDevice(nullptr);
-    device->seek(at);
-    return ok;
-}
-
-QImage PictureReader::read(QIODevice *device, const QByteArray &format, qint64 maxBytes, QString *why)
-{
-    QImageReader reader(device, format.toLower());
-    return decoded(reader, maxBytes, why);
-}
-
-QImage PictureReader::fromData(const QByteArray &data, const QByteArray &format, qint64 maxBytes, QString *why)
+QImage PictureReader::fromData(const QByteArray &data, qint64 maxBytes, QString *why)
 {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    return read(&buffer, format, maxBytes, why);
+    return read(&buffer, maxBytes, why);
 }
 
 bool PictureReader::openWithin(QFile &file, FileTrust::Links links, qint64 maxBytes, qint64 *decoded, QString *why)
 {
     if (!FileTrust::openRegularFile(file, links, why))
         return false;
-    // The header first: the bytes of a picture too large to hold are not read.
-    const QByteArray format = formatOf(file.peek(20), QFileInfo(file.fileName()).suffix().toLower());
+    // The file's size first: the header and markers of a file too large to hold are not read.
+    if (file.size() > maxBytes) {
+        const QString text = QStringLiteral("the file takes %1 MB, more than %2 MB");
+        return fail(why, text.arg(megabytes(file.size()), megabytes(maxBytes)));
+    }
     QSize size;
-    if (!measure(&file, format, &size, decoded, why) || !within(size, *decoded, maxBytes, why))
-        return false;
-    if (file.size() <= maxBytes)
-        return true;
-    const QString text = QStringLiteral("the file takes %1 MB, more than %2 MB");
-    return fail(why, text.arg(megabytes(file.size()), megabytes(maxBytes)));
+    return measure(&file, maxBytes, &size, decoded, why);
 }
 
 QByteArray PictureReader::readFileBytes(const QString &path, FileTrust::Links links, qint64 maxBytes, QString *why)
@@ -126,7 +139,7 @@ QImage PictureReader::readFile(const QString &path, FileTrust::Links links, qint
     const QByteArray data = readFileBytes(path, links, maxBytes, why);
     QImage image;
     if (!data.isEmpty())
-        image = fromData(data, formatOf(data, QFileInfo(path).suffix().toLower()), maxBytes, why);
+        image = fromData(data, maxBytes, why);
     if (content)
         *content = image.isNull() ? QByteArray() : data;
     return image;

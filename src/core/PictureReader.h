@@ -11,8 +11,11 @@ class QFile;
 class QIODevice;
 
 // Pictures that come from outside (page files, a chosen file, cloud pages, web answers) are
-// decoded only when what they take decoded, read from the picture's header first, is within a
-// bound; a picture file is read only when it is a regular file (FileTrust).
+// decoded only when the work they take is bounded before decoding: their kind is one whose
+// decoding work its bytes and its size bound (PNG, JPEG, BMP, GIF, told by its first bytes),
+// what it takes decoded (read from its header) is within a bound, and a JPEG's scans (counted
+// from its markers) are at most maxScans. A picture file is read only when it is a regular
+// file (FileTrust) of at most the bound.
 class PictureReader
 {
 public:
@@ -20,35 +23,38 @@ public:
     static constexpr qint64 pagePictureBytes = qint64(512) << 20;
     // A head image of the web service, shown at 40 x 40.
     static constexpr qint64 headImageBytes = qint64(16) << 20;
+    // The most scans a JPEG may have: its decoder passes over the whole picture once a scan. A
+    // camera writes one (a baseline picture); the progressive pictures of the common encoders
+    // have 10 (6 in grey), tuned ones a few more. Ten times that covers every encoder's script
+    // and keeps the largest page picture's decoding within seconds on a worker; a picture of
+    // more scans (however small its file) is refused as one too large is.
+    static constexpr int maxScans = 100;
 
-    // What the picture on device takes decoded, from its header (the device is read from its
-    // current position and put back there); false, with *why, when the header tells no size.
-    static bool measure(QIODevice *device, const QByteArray &format, QSize *size, qint64 *bytes,
-                        QString *why = nullptr);
-    // The picture decoded when its header tells it takes at most maxBytes; a null image and
-    // *why otherwise.
-    static QImage read(QIODevice *device, const QByteArray &format, qint64 maxBytes, QString *why = nullptr);
-    static QImage fromData(const QByteArray &data, const QByteArray &format, qint64 maxBytes, QString *why = nullptr);
-    // The bytes of a picture file opened as a regular file, read only when its header tells a
-    // size that takes at most maxBytes decoded and the file holds at most maxBytes; empty, with
-    // *why, otherwise.
+    // The decoder for a picture by its first bytes: "png", "jpeg", "bmp" or "gif"; empty for
+    // anything else, which is not decoded.
+    static QByteArray kindOf(const QByteArray &head);
+
+    // What the picture on device takes decoded, from its header, when its work is bounded as
+    // above within maxBytes (the device is read from its current position and put back there);
+    // false, with *why, otherwise.
+    static bool measure(QIODevice *device, qint64 maxBytes, QSize *size, qint64 *bytes, QString *why = nullptr);
+    // The picture decoded when measure() takes it; a null image and *why otherwise.
+    static QImage read(QIODevice *device, qint64 maxBytes, QString *why = nullptr);
+    static QImage fromData(const QByteArray &data, qint64 maxBytes, QString *why = nullptr);
+    // The bytes of a picture file opened as a regular file, read only when measure() takes it
+    // and the file holds at most maxBytes; empty, with *why, otherwise.
     static QByteArray readFileBytes(const QString &path, FileTrust::Links links, qint64 maxBytes,
                                     QString *why = nullptr);
     // A picture file opened as a regular file; *content (when given) gets the file's bytes.
-    // The format is the one its first bytes name ("PNG", "JPG"), else its suffix.
     static QImage readFile(const QString &path, FileTrust::Links links, qint64 maxBytes, QByteArray *content = nullptr,
                            QString *why = nullptr);
-    // What the picture file takes decoded, from its header alone; false, with *why, when it is
-    // not a regular file, its header tells no size, or it or its file takes more than maxBytes.
+    // What the picture file takes decoded, from its header and markers alone; false, with *why,
+    // when it is not a regular file or measure() or the file's size refuses it.
     static bool measureFile(const QString &path, FileTrust::Links links, qint64 maxBytes, qint64 *bytes,
                             QString *why = nullptr);
 
-    // The decoder format for a file: "PNG" or "JPG" by the signature within its first 20
-    // bytes, else its suffix.
-    static QByteArray formatOf(const QByteArray &head, const QString &suffix);
-
 private:
-    // Opens file as a regular file when its picture takes at most maxBytes decoded (*decoded,
-    // from its header) and the file holds at most maxBytes; false, with *why, otherwise.
+    // Opens file as a regular file when measure() takes its picture (*decoded) and the file
+    // holds at most maxBytes; false, with *why, otherwise.
     static bool openWithin(QFile &file, FileTrust::Links links, qint64 maxBytes, qint64 *decoded, QString *why);
 };

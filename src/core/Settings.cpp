@@ -1,29 +1,62 @@
 #include "Settings.h"
 
 #include "AppFolder.h"
+#include "AsideFile.h"
 #include "FileTrust.h"
 #include "Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 const char *const kGroup = "Options";
-}
 
-namespace {
-// config.ini, unless something else than a regular file stands there: then no name at all, so
-// that nothing is read from or written to it (a FIFO would hold the reader for good).
+// config.ini, unless it is refused (Settings::refusal): then no name at all, so that nothing is
+// read from or written to it (a FIFO would hold the reader for good). A file too large is moved
+// aside first, and the settings start again from the defaults in a new one.
 QString usableFilePath()
 {
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
     const QString path = Settings::filePath();
-    QString why;
-    if (FileTrust::examine(path, FileTrust::FollowLinks, &why) != FileTrust::NotRegular)
+    const QString refused = Settings::refusal(path);
+    if (refused.isEmpty())
         return path;
-    Logger::s_addOnce(QStringLiteral("%1 is not a regular file (%2); default settings are used").arg(path, why));
-    return QString();
+    if (!FileTrust::isRegularFile(path, FileTrust::FollowLinks)) {
+        Logger::s_addOnce(QStringLiteral("%1 %2; default settings are used").arg(path, refused));
+        return QString();
+    }
+    const QString aside = AsideFile::move(path, QStringLiteral("refused"));
+    if (aside.isEmpty()) {
+        Logger::s_addOnce(
+            QStringLiteral("%1 %2 and cannot be moved aside; default settings are used").arg(path, refused));
+        return QString();
+    }
+    Logger::s_add(QStringLiteral("%1 %2: default settings are used, the file is kept as %3")
+                      .arg(path, refused, QFileInfo(aside).fileName()));
+    return path;
 }
 } // namespace
+
+QString Settings::refusal(const QString &path)
+{
+    QString why;
+    qint64 bytes = 0;
+    switch (FileTrust::examine(path, FileTrust::FollowLinks, &why, &bytes)) {
+    case FileTrust::NotRegular:
+        return QStringLiteral("is not a regular file (%1)").arg(why);
+    case FileTrust::Regular:
+        if (bytes > maxFileBytes)
+            return QStringLiteral("holds %1 bytes, more than %2").arg(bytes).arg(maxFileBytes);
+        break;
+    case FileTrust::Missing:
+    case FileTrust::Unreadable:
+        break;
+    }
+    return QString();
+}
 
 Settings::Settings(QObject *parent)
     : QSettings(usableFilePath(), QSettings::IniFormat, parent)

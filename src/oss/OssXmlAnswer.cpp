@@ -3,6 +3,8 @@
 #include "OssClient.h"
 #include "OssOutcome.h"
 
+#include <QXmlStreamReader>
+
 #include <tinyxml2.h>
 
 namespace {
@@ -13,9 +15,25 @@ QString xmlText(const tinyxml2::XMLElement *parent, const char *name)
     return e && e->GetText() ? QString::fromUtf8(e->GetText()) : QString();
 }
 
+// The nesting of body, followed without building it (the reader keeps a stack of names only),
+// up to the first element beyond maxDepth; false for that, or for a body that is no XML.
+bool withinDepth(const QByteArray &body)
+{
+    QXmlStreamReader xml(body);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > OssXmlAnswer::maxDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return !xml.hasError();
+}
+
 bool parse(tinyxml2::XMLDocument *doc, const QByteArray &body)
 {
-    return doc->Parse(body.constData(), size_t(body.size())) == tinyxml2::XML_SUCCESS;
+    return withinDepth(body) && doc->Parse(body.constData(), size_t(body.size())) == tinyxml2::XML_SUCCESS;
 }
 
 } // namespace

@@ -224,6 +224,42 @@ bool FileTrust::isOwnPrivateFolder(const QString &path)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & kOthersWrite);
 }
 
+bool FileTrust::onlyUserMayChange(const QString &path, QString *reason)
+{
+    QString why;
+    if (!path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path) {
+        why = QStringLiteral("%1 is not a plain absolute path").arg(path);
+    } else {
+        // The folder first, then those above it, each as it stands (links not followed).
+        QByteArray name = QFile::encodeName(path);
+        for (bool own = true; why.isEmpty(); own = false) {
+            const QString shown = QFile::decodeName(name);
+            struct stat st = {};
+            if (lstat(name.constData(), &st) != 0)
+                why = QStringLiteral("folder %1 cannot be examined: %2").arg(shown, errorText(errno));
+            else if (S_ISLNK(st.st_mode))
+                why = QStringLiteral("%1 is a link").arg(shown);
+            else if (!S_ISDIR(st.st_mode))
+                why = QStringLiteral("%1 is not a folder").arg(shown);
+            else if (own && st.st_uid != geteuid())
+                why = QStringLiteral("folder %1 belongs to another user").arg(shown);
+            else if (!own && st.st_uid != geteuid() && st.st_uid != 0)
+                why = QStringLiteral("folder %1 above it belongs to another user").arg(shown);
+            else if (own && (st.st_mode & kOthersWrite))
+                why = QStringLiteral("others may write folder %1").arg(shown);
+            else if (!own && (st.st_mode & kOthersWrite) && !(st.st_mode & S_ISVTX))
+                why = QStringLiteral("others may write folder %1 above it").arg(shown);
+            if (name == "/")
+                break;
+            const int slash = name.lastIndexOf('/');
+            name = slash > 0 ? name.left(slash) : QByteArray("/");
+        }
+    }
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
 bool FileTrust::isSharedFolder(const QString &path)
 {
     struct stat st = {};
@@ -278,9 +314,19 @@ RegularFile::Links linksRule(FileTrust::Links links)
 
 FileTrust::Standing FileTrust::examine(const QString &path, Links links, QString *why)
 {
+    qint64 bytes = 0;
+    return examine(path, links, why, &bytes);
+}
+
+FileTrust::Standing FileTrust::examine(const QString &path, Links links, QString *why, qint64 *bytes)
+{
     std::string text;
-    const RegularFile::Standing standing =
-        RegularFile::examine(QFile::encodeName(path).constData(), linksRule(links), &text);
+    RegularFile::Standing standing = RegularFile::Regular;
+    const int fd = RegularFile::open(QFile::encodeName(path).constData(), linksRule(links), &standing, &text);
+    struct stat st = {};
+    *bytes = fd >= 0 && fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    if (fd >= 0)
+        close(fd);
     if (why)
         *why = QString::fromStdString(text);
     switch (standing) {

@@ -37,6 +37,13 @@ public:
 
     // True when path is a folder of this user (not a link to one) that nobody else may write.
     static bool isOwnPrivateFolder(const QString &path);
+    // True when only this user (and root) may change what path names and what lies in it: path
+    // (taken as it stands, absolute and clean, no link on the way) is his own folder that
+    // nobody else may write, and each folder above it is his or root's, one that others may
+    // write only with the sticky bit (there nobody moves what is his). The sticky bit counts
+    // for the folders above only: in a folder others may write, sticky or not, they add files
+    // beside his. Otherwise false, with *reason saying why.
+    static bool onlyUserMayChange(const QString &path, QString *reason);
     // True when path is a folder that others may write or that another user owns: what
     // lies in it may be someone else's.
     static bool isSharedFolder(const QString &path);
@@ -75,6 +82,9 @@ public:
     };
     // What stands at path, found by opening it as openRegularFile does (and closing it again).
     static Standing examine(const QString &path, Links links, QString *why = nullptr);
+    // The same, with a regular file's size in *bytes, taken from the file as opened: nothing
+    // is read (a sparse file of any size costs nothing).
+    static Standing examine(const QString &path, Links links, QString *why, qint64 *bytes);
     // For a library that opens the path itself (FFmpeg, a settings file): true when path names
     // a regular file. (A settings file may also be missing or unreadable: the library says so
     // itself; only NotRegular is kept from it.)

@@ -366,12 +366,13 @@ void BoardScene::applySceneState(const SceneState *stt)
         addResizeableStandardPixmapItem(&s);
     m_readInPart = stt->readInPart;
     // Inserted pictures whose copy is missing (a page from another device) are left out; a
-    // copy that does not decode leaves the page read in part.
+    // copy that is not read leaves the page read in part. One that is read is kept (and saved
+    // with the page) whether it decodes or not.
     for (const PixmapItemState &s : stt->pixmapItems) {
         if (!QFileInfo(s.filePath).isFile())
             continue;
         ResizeablePixmapItem *item = addResizeablePixmapItem(&s);
-        if (item->pixmap().isNull()) {
+        if (item->pixmapData().isEmpty()) {
             removeItem(item);
             delete item;
             m_readInPart = true;

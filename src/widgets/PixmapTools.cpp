@@ -3,6 +3,7 @@
 #include "AnswerBuffer.h"
 #include "Logger.h"
 #include "NetworkAccess.h"
+#include "PictureDecoder.h"
 #include "PictureReader.h"
 #include "ReplyTimeout.h"
 
@@ -75,9 +76,19 @@ void PixmapTools::downloadPixmap(const QString &url, QPixmap *out, int timeoutMs
     reply->deleteLater();
     if (data.isEmpty())
         return;
-    // Decoded only when its header tells a head image's size.
+    // Decoded on a worker, only when its work is a head image's; events go on meanwhile.
+    QImage picture;
     QString why;
-    const QImage picture = PictureReader::fromData(data, QByteArray(), PictureReader::headImageBytes, &why);
+    bool ended = false;
+    PictureDecoder::decode(data, PictureReader::headImageBytes, &loop,
+                           [&](const QImage &image, const QString &refused) {
+                               picture = image;
+                               why = refused;
+                               ended = true;
+                               loop.quit();
+                           });
+    if (!ended)
+        loop.exec();
     if (picture.isNull())
         Logger::s_add(QStringLiteral("downloaded picture skipped: %1").arg(why));
     else

@@ -49,6 +49,13 @@ void TestUpdaterSignature::initTestCase()
     QVERIFY(writeFile(path(QStringLiteral("truncated.sig")), sig.left(sig.size() - 1)));
     QVERIFY(writeFile(path(QStringLiteral("empty.sig")), QByteArray()));
     QVERIFY(writeFile(path(QStringLiteral("huge.sig")), sig.repeated(20)));
+    // Within a file larger than its kind may be, each sound: a key, then zeros; a program one
+    // byte beyond what a download may write (sparse), signed.
+    QVERIFY(writeFile(path(QStringLiteral("padded.pem")), readFile(path("rsa.pem"))));
+    QVERIFY(QFile::resize(path(QStringLiteral("padded.pem")), (1 << 16) + 1));
+    QVERIFY(writeFile(path(QStringLiteral("large.exe")), program));
+    QVERIFY(QFile::resize(path(QStringLiteral("large.exe")), (qint64(1) << 30) + 1));
+    QVERIFY(runOpenssl({"dgst", "-sha256", "-sign", path("rsa.key"), "-out", path("large.sig"), path("large.exe")}));
     QVERIFY(writeFile(path(QStringLiteral("garbage.pem")),
                       "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n"));
 }
@@ -101,6 +108,12 @@ void TestUpdaterSignature::verify_data()
     QTest::newRow("private key as public") << "BKUpdater.exe"
                                            << "rsa.sig"
                                            << "rsa.key" << false;
+    QTest::newRow("a key file larger than a key") << "BKUpdater.exe"
+                                                  << "rsa.sig"
+                                                  << "padded.pem" << false;
+    QTest::newRow("a program larger than a download may be") << "large.exe"
+                                                             << "large.sig"
+                                                             << "rsa.pem" << false;
     QTest::newRow("unsupported key type") << "BKUpdater.exe"
                                           << "rsa.sig"
                                           << "ed.pem" << false;

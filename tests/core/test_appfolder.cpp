@@ -1,12 +1,14 @@
-// What earlier runs left in the application folder becomes the user's alone at start: the
-// folder itself (unless it is the program's own folder, whose mode its installer chose) and
-// what the program makes there; what he keeps there himself, links and another user's files
-// stay as they are, and nothing changes in a folder others may write.
+// The program's folder is the application folder only when it is the user's alone. What earlier
+// runs left in the application folder becomes the user's alone at start: the folder itself
+// (unless it is the program's own folder, whose mode its installer chose) and what the program
+// makes there; what he keeps there himself, links and another user's files stay as they are,
+// and nothing changes in a folder others may write.
 #include "AppFolder.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QLockFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <pwd.h>
@@ -30,11 +32,67 @@ class TestAppFolder : public QObject
 {
     Q_OBJECT
 private slots:
+    void programFolder_data();
+    void programFolder();
     void makePrivate_data();
     void makePrivate();
     void interruptedWritesRemoved_data();
     void interruptedWritesRemoved();
 };
+
+void TestAppFolder::programFolder_data()
+{
+    QTest::addColumn<mode_t>("mode");
+    QTest::addColumn<QString>("why"); // empty: the program's folder is the application folder
+    QTest::newRow("his own, 0755") << mode_t(0755) << "";
+    QTest::newRow("anyone may write it, sticky") << mode_t(01777) << "others may write folder %1";
+    QTest::newRow("his group may write it") << mode_t(0775) << "others may write folder %1";
+}
+
+// Another account that may add files to the program's folder (even where the sticky bit keeps
+// the program and the user's files from him) puts a deployment.ini there naming his services:
+// the program keeps its files in the user's data folder instead, and the log says why.
+void TestAppFolder::programFolder()
+{
+    QFETCH(mode_t, mode);
+    QFETCH(QString, why);
+    QTemporaryDir base;
+    QVERIFY(setMode(base.path(), 0755));
+    const QString program = base.filePath(QStringLiteral("brasko"));
+    const QString home = base.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(home));
+    const QString probe = program + QStringLiteral("/appfolder_probe");
+    QVERIFY(QFile::copy(QDir(binDir()).filePath(QStringLiteral("appfolder_probe")), probe));
+    QVERIFY(setMode(probe, 0755));
+    QVERIFY(writeFile(program + QStringLiteral("/deployment.ini"),
+                      "[Deployment]\nWebServiceBaseUrl=http://planted.invalid:8080\n"));
+    QVERIFY(setMode(program, mode));
+
+    // His session: his home, no application folder given.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("BRASKO_APP_DIR"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("HOME"), home);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(probe, QStringList());
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    const QStringList out = QString::fromLocal8Bit(run.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QString data = home + QStringLiteral("/.local/share/Brasko");
+    if (why.isEmpty()) {
+        QCOMPARE(out.value(0), program);
+        QCOMPARE(out.value(1), QStringLiteral("http://planted.invalid:8080"));
+        QVERIFY(!QFileInfo::exists(data));
+    } else {
+        QCOMPARE(out.value(0), data);
+        QCOMPARE(out.value(1), QStringLiteral("http://127.0.0.1:18080"));
+        const QString line = QStringLiteral("the program's folder %1 is not used for its files (%2); they are kept in %3")
+                                 .arg(program, why.arg(program), data);
+        QVERIFY2(appLog(data).contains(line.toUtf8()), qPrintable(line));
+    }
+}
 
 void TestAppFolder::makePrivate_data()
 {

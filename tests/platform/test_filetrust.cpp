@@ -1,5 +1,5 @@
 // Whose a path is: a program root may run (not one on a filesystem a user brings), a folder for
-// the user's own sockets.
+// the user's own sockets, the program's folder as the user's alone.
 #include "FileTrust.h"
 #include "TestSupport.h"
 
@@ -45,6 +45,8 @@ private slots:
     void folders_data();
     void folders();
     void makeOwnPrivateFolder();
+    void onlyUserMayChange_data();
+    void onlyUserMayChange();
     void openRegularFile_data();
     void openRegularFile();
 
@@ -306,6 +308,56 @@ void TestFileTrust::makeOwnPrivateFolder()
     const QString file = m_dir->filePath(QStringLiteral("file"));
     QVERIFY(QFile(file).open(QIODevice::WriteOnly));
     QVERIFY(!FileTrust::makeOwnPrivateFolder(file));
+}
+
+void TestFileTrust::onlyUserMayChange_data()
+{
+    QTest::addColumn<QString>("programMode"); // "other": another user's 0755, "link": a link to his own
+    QTest::addColumn<QString>("aboveMode");   // the folder above it; "other" as above
+    QTest::addColumn<QString>("reason");      // empty: only he may change it
+    const QString dir = QStringLiteral("%1/above/program");
+    QTest::newRow("his own, 0755") << "0755" << "0755" << "";
+    QTest::newRow("his own, 0700") << "0700" << "0755" << "";
+    QTest::newRow("his own, in a folder anyone may write with the sticky bit (as /tmp)")
+        << "0755" << "01777" << "";
+    QTest::newRow("his own, group may write it") << "0775" << "0755" << "others may write folder " + dir;
+    QTest::newRow("his own, anyone may write it, sticky") << "01777" << "0755" << "others may write folder " + dir;
+    QTest::newRow("in a folder anyone may write, not sticky")
+        << "0755" << "0777" << QStringLiteral("others may write folder %1/above above it");
+    QTest::newRow("in a folder his group may write, not sticky")
+        << "0755" << "0775" << QStringLiteral("others may write folder %1/above above it");
+    QTest::newRow("another user's") << "other" << "0755" << "folder " + dir + " belongs to another user";
+    QTest::newRow("in another user's folder")
+        << "0755" << "other" << QStringLiteral("folder %1/above above it belongs to another user");
+    QTest::newRow("a link to his own") << "link" << "0755" << dir + " is a link";
+}
+
+// The program's folder is the user's alone when neither another account may write it nor may
+// change a folder on its way (and so put another folder in its place).
+void TestFileTrust::onlyUserMayChange()
+{
+    QFETCH(QString, programMode);
+    QFETCH(QString, aboveMode);
+    QFETCH(QString, reason);
+    const QString above = m_dir->filePath(QStringLiteral("above"));
+    const QString program = above + QStringLiteral("/program");
+    QVERIFY(QDir().mkpath(above));
+    if (programMode == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("real"))));
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("real")), program));
+    } else {
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(programMode == QLatin1String("other") ? setMode(program, 0755) && giveAway(program)
+                                                       : setMode(program, mode_t(programMode.toUInt(nullptr, 8))));
+    }
+    QVERIFY(aboveMode == QLatin1String("other") ? setMode(above, 0755) && giveAway(above)
+                                                 : setMode(above, mode_t(aboveMode.toUInt(nullptr, 8))));
+    QString why;
+    QCOMPARE(FileTrust::onlyUserMayChange(program, &why), reason.isEmpty());
+    QCOMPARE(why, reason.isEmpty() ? QString() : reason.arg(m_dir->path()));
+    // Taken as it stands: a path with ".." in it is not.
+    QVERIFY(!FileTrust::onlyUserMayChange(program + QStringLiteral("/../program"), &why));
+    QCOMPARE(why, QStringLiteral("%1/../program is not a plain absolute path").arg(program));
 }
 
 void TestFileTrust::openRegularFile_data()

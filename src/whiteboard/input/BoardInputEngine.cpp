@@ -64,11 +64,11 @@ void BoardInputEngine::mousePressEvent(QGraphicsSceneMouseEvent *event)
     } else if (tool == BoardScene::PictureTool) {
         auto *picture = new ResizeablePixmapItem();
         picture->setRect(QRectF(p, QSizeF(1, 1)));
-        // The teacher's chosen file: a link to a picture is followed.
-        picture->setPixmapFile(m_scene->currentPixmapFilePath(), FileTrust::FollowLinks);
-        // A picture that is not read (too large, not a picture) is not put on the page.
-        if (picture->pixmap().isNull()) {
+        // The teacher's chosen file: a link to a picture is followed. A picture that is not
+        // read (too large, not a picture) is not put on the page, and she is told.
+        if (!picture->setPixmapFile(m_scene->currentPixmapFilePath(), FileTrust::FollowLinks)) {
             delete picture;
+            ResizeablePixmapItem::tellNotInserted(m_scene->currentPixmapFilePath());
             return;
         }
         m_scene->addItem(picture);

@@ -490,7 +490,7 @@ void TestBoardInput::pictureDrag()
     auto *picture = static_cast<ResizeablePixmapItem *>(scene.items().first());
     QCOMPARE(picture->type(), int(ResizeablePixmapItemType));
     QCOMPARE(picture->rect(), rect);
-    QCOMPARE(picture->pixmap().size(), QSize(8, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(picture->pixmap().size(), QSize(8, 4), 30000);
     QCOMPARE(scene.tool(), int(BaseScene::PenTool));
     QVERIFY(scene.isModified());
 }

@@ -4,11 +4,13 @@
 #include "ItemGeometry.h"
 #include "ResizeableEllipseItem.h"
 #include "ResizeableLineItem.h"
+#include "PictureReader.h"
 #include "ResizeablePixmapItem.h"
 #include "ResizeableRectItem.h"
 #include "ResizeableStandardPixmapItem.h"
 #include "ResizeableTriangleItem.h"
 #include "ScreenGeometry.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -342,42 +344,53 @@ void TestResizeableItems::pictureSniffing_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("format");
-    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("state"); // once decoding ended
     const QByteArray jpeg = encoded("JPG");
     QVERIFY(jpeg.left(20).contains(QByteArray("JFIF\0", 5)));
-    // The same JPEG with its JFIF segment marker blanked: only the suffix can name it.
+    // The same JPEG with its JFIF segment marker blanked: its first bytes still name it.
     QByteArray exifOnly = jpeg;
     exifOnly.replace(exifOnly.indexOf("JFIF"), 4, "Exif");
-    QTest::newRow("png named jpg") << encoded("PNG") << "a.jpg" << QByteArray("PNG") << true;
-    QTest::newRow("jpeg named png") << jpeg << "b.PNG" << QByteArray("JPG") << true;
-    QTest::newRow("bmp by suffix") << encoded("BMP") << "c.Bmp" << QByteArray("bmp") << true;
-    QTest::newRow("no marker, jpg suffix") << exifOnly << "d.jpg" << QByteArray("jpg") << true;
-    // An unknown format name leaves the decision to the decoder's own content check.
-    QTest::newRow("no marker, odd suffix") << exifOnly << "e.dat" << QByteArray("dat") << true;
-    QTest::newRow("not a picture") << QByteArray("just text, not a picture") << "g.png" << QByteArray("png") << false;
-    QTest::newRow("empty file") << QByteArray() << "f.png" << QByteArray("png") << false;
+    const int shown = ResizeablePixmapItem::Shown;
+    QTest::newRow("png named jpg") << encoded("PNG") << "a.jpg" << QByteArray("png") << shown;
+    QTest::newRow("jpeg named png") << jpeg << "b.PNG" << QByteArray("jpeg") << shown;
+    QTest::newRow("bmp") << encoded("BMP") << "c.Bmp" << QByteArray("bmp") << shown;
+    QTest::newRow("no JFIF marker, odd suffix") << exifOnly << "e.dat" << QByteArray("jpeg") << shown;
+    // Its header tells a size, its data is cut: held, and kept for the page, but not shown.
+    QTest::newRow("a picture that does not decode")
+        << pngHeaderOnly(64, 48) << "h.png" << QByteArray("png") << int(ResizeablePixmapItem::NotShown);
+    QTest::newRow("not a picture") << QByteArray("just text, not a picture") << "g.png" << QByteArray()
+                                   << int(ResizeablePixmapItem::NoPicture);
+    QTest::newRow("empty file") << QByteArray() << "f.png" << QByteArray() << int(ResizeablePixmapItem::NoPicture);
 }
 
+// The decoder is the one the picture's first bytes name; the file's bytes are held from the
+// moment it is read, and the picture is shown once a worker decoded it.
 void TestResizeableItems::pictureSniffing()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, name);
-    QFETCH(QByteArray, format);
-    QFETCH(bool, loads);
-    QCOMPARE(ResizeablePixmapItem::pictureFormat(content, QFileInfo(name).suffix().toLower()), format);
+    QFETCH(QByteArray, kind);
+    QFETCH(int, state);
+    QCOMPARE(PictureReader::kindOf(content), kind);
     QTemporaryDir dir;
     QFile f(dir.filePath(name));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
     f.close();
     ResizeablePixmapItem item;
-    item.setPixmapFile(f.fileName());
-    QCOMPARE(!item.pixmap().isNull(), loads);
-    if (loads)
+    const bool held = state != ResizeablePixmapItem::NoPicture;
+    QCOMPARE(item.setPixmapFile(f.fileName()), held);
+    QCOMPARE(item.pixmapData(), held ? content : QByteArray());
+    QCOMPARE(int(item.pictureState()), held ? int(ResizeablePixmapItem::Decoding) : state);
+    QTRY_COMPARE_WITH_TIMEOUT(int(item.pictureState()), state, 30000);
+    QCOMPARE(item.pixmap().isNull(), state != ResizeablePixmapItem::Shown);
+    if (state == ResizeablePixmapItem::Shown)
         QCOMPARE(item.pixmap().size(), QSize(3, 2));
-    item.setPixmapFile(dir.filePath(QStringLiteral("missing.png")));
+    QCOMPARE(item.pixmapData(), held ? content : QByteArray());
+    QVERIFY(!item.setPixmapFile(dir.filePath(QStringLiteral("missing.png"))));
     QVERIFY(item.pixmap().isNull());
+    QVERIFY(item.pixmapData().isEmpty());
 }
 
 void TestResizeableItems::selectedRectPaintsDecorations()

@@ -411,7 +411,8 @@ void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
     }
     QVERIFY2(shown, "the inserted picture is missing from the page");
     QVERIFY(shown->pixmapFilePath().startsWith(other.path()));
-    QCOMPARE(shown->pixmap().toImage().convertToFormat(QImage::Format_RGB32), inserted);
+    // Decoded on a worker: shown once it ended.
+    QTRY_COMPARE_WITH_TIMEOUT(shown->pixmap().toImage().convertToFormat(QImage::Format_RGB32), inserted, 30000);
     QCOMPARE(shown->pos(), QPointF(2000, 1000));
     QVERIFY(QFileInfo::exists(cloudFolder() + QLatin1Char('/') + name + QStringLiteral("_picture_1.png")));
 }

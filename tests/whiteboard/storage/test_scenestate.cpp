@@ -565,7 +565,7 @@ void TestSceneState::roundTrip()
             QVERIFY2(near(a[i], b[i]), qPrintable(QStringLiteral("type %1 corner %2").arg(type).arg(i)));
     }
     auto *picture = static_cast<ResizeablePixmapItem *>(findType(rebuilt, 65538));
-    QCOMPARE(picture->pixmap().size(), QSize(16, 9));
+    QTRY_COMPARE_WITH_TIMEOUT(picture->pixmap().size(), QSize(16, 9), 30000);
     QCOMPARE(picture->rect(), QRectF(0, 0, 160, 90));
     QCOMPARE(QFileInfo(picture->pixmapFilePath()).fileName(), QStringLiteral("21010309_picture_1.png"));
 
