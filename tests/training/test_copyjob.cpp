@@ -16,23 +16,22 @@
 #include "VolumeWatcher.h"
 
 #include <QDirIterator>
-#include <QProcess>
-#include <QStorageInfo>
-#include <QTranslator>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-
 #include <fcntl.h>
 #include <linux/types.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -66,6 +65,7 @@ private slots:
     void copyToStickFilesystem();
     void stickFillsUp_data();
     void stickFillsUp();
+    void readOnlyStick();
     void linkOnTheStick_data();
     void linkOnTheStick();
     void copiedFilesSurviveAPull_data();
@@ -863,6 +863,31 @@ void TestCopyJob::stickFillsUp()
     QCOMPARE(view.job()->failure(), CopyJob::StickFull);
     QCOMPARE(text, told);
     QCOMPARE(filesUnder(stick.point()), QStringList{QStringLiteral("filler")});
+    QVERIFY(appLog(m_app->path()).contains("(bytes: no room left on the stick)"));
+}
+
+// A stick locked against writing: the copy fails at its first folder, the log names the
+// cause, and the recordings stay here.
+void TestCopyJob::readOnlyStick()
+{
+    if (!mayMount())
+        QSKIP("mounting a stick image needs root");
+    MountedStick stick;
+    if (!stick.mountImage(32, QStringLiteral("ro")))
+        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    CopyJob job;
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, stick.point(), kDay, true));
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(job.state(), CopyJob::Failed);
+    QCOMPARE(job.failure(), CopyJob::CopyFailed);
+    QVERIFY(appLog(m_app->path())
+                .contains("Copy to the stick failed: cannot open the folder " + QFile::encodeName(stick.point()) +
+                          "/Demos (file entries: the stick is read-only)"));
+    QCOMPARE(filesUnder(UDiskCopier::dayFolder(kDay)).size(), files.size());
 }
 
 // A stick anyone can make, with a link where the copy goes (the demonstration folder, or a
