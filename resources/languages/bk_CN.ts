@@ -878,6 +878,10 @@
         <source>This video cannot be played.</source>
         <translation>该视频无法播放。</translation>
     </message>
+    <message>
+        <source>This video is damaged: it cannot be played to its end.</source>
+        <translation>该视频文件已损坏，无法播放到结尾。</translation>
+    </message>
 </context>
 <context>
     <name>VideoWidget</name>
@@ -896,6 +900,10 @@
     <message>
         <source>The live URL is empty. Please check the device or network.</source>
         <translation>直播地址为空，请检查设备或网络。</translation>
+    </message>
+    <message>
+        <source>This video is damaged: it cannot be played to its end.</source>
+        <translation>该视频文件已损坏，无法播放到结尾。</translation>
     </message>
 </context>
 <context>

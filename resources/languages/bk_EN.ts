@@ -878,6 +878,10 @@
         <source>This video cannot be played.</source>
         <translation>This video cannot be played.</translation>
     </message>
+    <message>
+        <source>This video is damaged: it cannot be played to its end.</source>
+        <translation>This video is damaged: it cannot be played to its end.</translation>
+    </message>
 </context>
 <context>
     <name>VideoWidget</name>
@@ -896,6 +900,10 @@
     <message>
         <source>The live URL is empty. Please check the device or network.</source>
         <translation>The live URL is empty. Please check the device or network.</translation>
+    </message>
+    <message>
+        <source>This video is damaged: it cannot be played to its end.</source>
+        <translation>This video is damaged: it cannot be played to its end.</translation>
     </message>
 </context>
 <context>

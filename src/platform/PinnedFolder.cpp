@@ -1,6 +1,7 @@
 #include "PinnedFolder.h"
 
 #include <QFile>
+#include <QFileDevice>
 
 #include <cerrno>
 #include <dirent.h>
@@ -16,6 +17,12 @@ const int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 QByteArray encoded(const QString &name)
 {
     return QFile::encodeName(name);
+}
+
+// fsync answers of a volume that has nothing to sync or cannot.
+bool syncNotSupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
 bool isLinkAt(int dirFd, const QByteArray &name)
@@ -37,6 +44,7 @@ PinnedFolder::PinnedFolder(PinnedFolder &&other) noexcept
     , m_error(other.m_error)
     , m_link(other.m_link)
     , m_lastError(other.m_lastError)
+    , m_notKept(other.m_notKept)
 {
     other.m_fd = -1;
 }
@@ -51,6 +59,7 @@ PinnedFolder &PinnedFolder::operator=(PinnedFolder &&other) noexcept
         m_error = other.m_error;
         m_link = other.m_link;
         m_lastError = other.m_lastError;
+        m_notKept = other.m_notKept;
         other.m_fd = -1;
     }
     return *this;
@@ -79,8 +88,26 @@ bool PinnedFolder::fail(int error) const
 
 bool PinnedFolder::outOfRoom() const
 {
-    const int error = m_fd >= 0 ? m_lastError : m_error;
-    return error == ENOSPC || error == EDQUOT;
+    const int e = error();
+    return e == ENOSPC || e == EDQUOT;
+}
+
+void PinnedFolder::checkMode(int fd, int mode, bool set) const
+{
+    struct stat st = {};
+    if (!set || fstat(fd, &st) != 0 || int(st.st_mode & 07777) != mode)
+        m_notKept |= ModeNotKept;
+}
+
+bool PinnedFolder::synced(int fd, int *error) const
+{
+    if (fsync(fd) == 0)
+        return true;
+    *error = errno;
+    if (!syncNotSupported(*error))
+        return false;
+    m_notKept |= SyncNotKept;
+    return true;
 }
 
 bool PinnedFolder::isPlainName(const QString &name)
@@ -111,24 +138,27 @@ PinnedFolder PinnedFolder::folder(const QString &name, bool make, bool forAll) c
         return failed(path, EINVAL, false);
     const QByteArray n = encoded(name);
     int fd = openat(m_fd, n.constData(), kFolderFlags);
+    bool made = false;
     if (fd < 0 && errno == ENOENT && make) {
         if (mkdirat(m_fd, n.constData(), 0777) != 0 && errno != EEXIST)
             return failed(path, errno, false);
         // The new folder's entry goes to the volume with its parent.
-        if (fsync(m_fd) != 0)
-            return failed(path, errno, false);
-        fd = openat(m_fd, n.constData(), kFolderFlags);
-        if (fd >= 0 && forAll && fchmod(fd, 0755) != 0) {
-            const int error = errno;
-            ::close(fd);
+        int error = 0;
+        if (!synced(m_fd, &error))
             return failed(path, error, false);
-        }
+        fd = openat(m_fd, n.constData(), kFolderFlags);
+        made = true;
     }
     if (fd < 0) {
         const int error = errno;
         return failed(path, error, isLinkAt(m_fd, n));
     }
-    return PinnedFolder(fd, path);
+    PinnedFolder out(fd, path);
+    out.m_notKept = m_notKept;
+    // A mode the volume does not keep is no reason to stop.
+    if (made && forAll)
+        out.checkMode(fd, 0755, fchmod(fd, 0755) == 0);
+    return out;
 }
 
 PinnedFolder PinnedFolder::walk(const QString &relativePath, bool make, bool forAll) const
@@ -140,6 +170,7 @@ PinnedFolder PinnedFolder::walk(const QString &relativePath, bool make, bool for
         return failed(m_path, errno, false);
     PinnedFolder at(fd, m_path);
     const QStringList names = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    at.m_notKept = m_notKept;
     for (const QString &name : names) {
         at = at.folder(name, make, forAll);
         if (!at.isValid())
@@ -161,12 +192,8 @@ bool PinnedFolder::createFile(const QString &name, QFile &file, bool forAll) con
     const int fd = openat(m_fd, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(errno);
-    if (forAll && fchmod(fd, 0644) != 0) {
-        const int error = errno;
-        ::close(fd);
-        unlinkat(m_fd, n.constData(), 0);
-        return fail(error);
-    }
+    if (forAll)
+        checkMode(fd, 0644, fchmod(fd, 0644) == 0);
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         unlinkat(m_fd, n.constData(), 0);
@@ -237,9 +264,18 @@ bool PinnedFolder::sync() const
 {
     if (m_fd < 0)
         return fail(EBADF);
-    if (fsync(m_fd) != 0)
-        return fail(errno);
-    return true;
+    int error = 0;
+    return synced(m_fd, &error) || fail(error);
+}
+
+bool PinnedFolder::syncFile(QFileDevice &file) const
+{
+    if (!file.flush())
+        return fail(file.error() == QFileDevice::ResourceError ? ENOSPC : EIO);
+    if (file.handle() < 0)
+        return fail(EBADF);
+    int error = 0;
+    return synced(file.handle(), &error) || fail(error);
 }
 
 qint64 PinnedFolder::freeBytes() const

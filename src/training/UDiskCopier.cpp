@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "FileTrust.h"
+#include "Logger.h"
 #include "PinnedFolder.h"
 #include "VolumeWatcher.h"
 
@@ -11,7 +12,35 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <memory>
+
+namespace {
+
+// Why a call on the stick failed, for the log: of the file entries (folders, names) or of
+// the bytes of a file, and the cause.
+QString cause(const char *what, int error)
+{
+    QString text;
+    switch (error) {
+    case EROFS:
+        text = QStringLiteral("the stick is read-only");
+        break;
+    case EIO:
+        text = QStringLiteral("I/O error on the stick");
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        text = QStringLiteral("no room left on the stick");
+        break;
+    default:
+        text = qt_error_string(error);
+        break;
+    }
+    return QStringLiteral(" (%1: %2)").arg(QLatin1String(what), text);
+}
+
+} // namespace
 
 UDiskCopier::UDiskCopier(QObject *parent)
     : QObject(parent)
@@ -24,6 +53,7 @@ void UDiskCopier::reset()
     mFailed = false;
     mFailureKind = NoFailure;
     mFailure.clear();
+    mNotKept = PinnedFolder::KeptAll;
 }
 
 UDiskCopier::Failure UDiskCopier::failureKind() const
@@ -98,8 +128,23 @@ bool UDiskCopier::folderFailed(const PinnedFolder &folder)
     else if (!stickPresent())
         fail(StickRemoved, QStringLiteral("stick removed"));
     else
-        fail(folder.outOfRoom() ? StickFull : WriteFailed, QStringLiteral("cannot open the folder ") + folder.path());
+        fail(folder.outOfRoom() ? StickFull : WriteFailed,
+             QStringLiteral("cannot open the folder ") + folder.path() + cause("file entries", folder.error()));
     return false;
+}
+
+void UDiskCopier::noteNotKept(const PinnedFolder &folder)
+{
+    mNotKept |= folder.notKept();
+}
+
+void UDiskCopier::logNotKept() const
+{
+    if (mNotKept & PinnedFolder::ModeNotKept)
+        Logger::s_add(QStringLiteral("Copy to the stick: its filesystem keeps no file modes; the copies have its own"));
+    if (mNotKept & PinnedFolder::SyncNotKept)
+        Logger::s_add(
+            QStringLiteral("Copy to the stick: its filesystem cannot sync; the copies were written unsynced"));
 }
 
 bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
@@ -114,6 +159,13 @@ bool UDiskCopier::copyFile(const QString &fromPath, const QString &outPath)
 }
 
 bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, const QString &name)
+{
+    const bool ok = copyOne(fromPath, folder, name);
+    noteNotKept(folder);
+    return ok;
+}
+
+bool UDiskCopier::copyOne(const QString &fromPath, const PinnedFolder &folder, const QString &name)
 {
     if (mCancel)
         return true;
@@ -132,7 +184,8 @@ bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, 
     const qint64 total = source.size();
     QFile target;
     if (!folder.createFile(part, target, true)) {
-        fail(writeFailure(folder, total), QStringLiteral("cannot write ") + name);
+        fail(writeFailure(folder, total),
+             QStringLiteral("cannot make the file ") + name + cause("file entries", folder.error()));
         return false;
     }
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
@@ -149,9 +202,12 @@ bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, 
         if (n == 0)
             break;
         if (target.write(buffer.get(), n) != n) {
+            // The write's own errno, before any other call.
+            const int error = errno;
             const bool full = target.error() == QFileDevice::ResourceError;
             const Failure why = writeFailure(folder, total - written);
-            fail(full && why == WriteFailed ? StickFull : why, QStringLiteral("cannot write ") + name);
+            fail(full && why == WriteFailed ? StickFull : why,
+                 QStringLiteral("cannot write ") + name + cause("bytes", full ? ENOSPC : error));
             ok = false;
             break;
         }
@@ -167,13 +223,11 @@ bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, 
     }
     source.close();
     if (ok && !mCancel) {
-        bool full = false;
         if (written != total) {
             fail(ReadFailed, QStringLiteral("incomplete copy of ") + shown);
             ok = false;
-        } else if (!VolumeWatcher::syncToVolume(target, &full)) {
-            const Failure why = writeFailure(folder, 0);
-            fail(full && why == WriteFailed ? StickFull : why, QStringLiteral("cannot write ") + name);
+        } else if (!folder.syncFile(target)) {
+            fail(writeFailure(folder, 0), QStringLiteral("cannot write ") + name + cause("bytes", folder.error()));
             ok = false;
         }
     }
@@ -190,13 +244,19 @@ bool UDiskCopier::copyInto(const QString &fromPath, const PinnedFolder &folder, 
         return false;
     }
     if (!folder.rename(part, name)) {
-        fail(writeFailure(folder, 0), QStringLiteral("cannot name ") + name);
+        fail(writeFailure(folder, 0), QStringLiteral("cannot name ") + name + cause("file entries", folder.error()));
         folder.removeFile(part);
         return false;
     }
     // Copied: under its name, with its size, and the folder's entries on the stick.
-    if (folder.fileSize(name) != total || !folder.sync()) {
-        fail(writeFailure(folder, 0), QStringLiteral("cannot keep ") + name);
+    const qint64 kept = folder.fileSize(name);
+    if (kept != total) {
+        fail(writeFailure(folder, 0),
+             QStringLiteral("cannot keep %1 (size: %2 of %3 bytes on the stick)").arg(name).arg(kept).arg(total));
+        return false;
+    }
+    if (!folder.sync()) {
+        fail(writeFailure(folder, 0), QStringLiteral("cannot keep ") + name + cause("file entries", folder.error()));
         return false;
     }
     return true;
@@ -221,6 +281,8 @@ bool UDiskCopier::copyDirectoryFiles(const QString &fromDir, const QString &toDi
 
 bool UDiskCopier::copyTree(const QString &fromDir, const PinnedFolder &to)
 {
+    // What the way to this folder and its making skipped.
+    noteNotKept(to);
     if (mCancel)
         return false;
     if (!stickPresent()) {
@@ -278,6 +340,7 @@ void UDiskCopier::onCopyLocalFileToUDisk(const QString &dayDir, const QStringLis
     }
     if (!mCancel && !mFailed && mCopiedCount != localPaths.size())
         fail(ReadFailed, QStringLiteral("%1 of %2 files copied").arg(int(mCopiedCount)).arg(localPaths.size()));
+    logNotKept();
     // The recordings stay here until each one is kept on the stick, or the teacher gave up.
     if (mCancel || !mFailed)
         deleteDirectory(dayDir);

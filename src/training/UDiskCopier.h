@@ -23,6 +23,10 @@ class PinnedFolder;
 // recording's name. A temporary file left by a pulled stick is removed at the next copy into
 // its folder. A cancelled or failed copy leaves no partial file behind where the stick is
 // still there.
+//
+// What the stick's filesystem cannot keep (file modes on FAT or FUSE, a sync) is skipped and
+// told once per copy in the log; the name, the bytes, the size and the refusal of links decide.
+// A failure's words in the log name its cause: the file entries or the bytes, and why.
 class UDiskCopier : public QObject
 {
     Q_OBJECT
@@ -75,9 +79,13 @@ private:
     Failure writeFailure(const PinnedFolder &folder, qint64 stillToWrite) const;
     void fail(Failure kind, const QString &reason);
     bool copyInto(const QString &fromPath, const PinnedFolder &folder, const QString &name);
+    bool copyOne(const QString &fromPath, const PinnedFolder &folder, const QString &name);
     bool copyTree(const QString &fromDir, const PinnedFolder &to);
     // Removes the temporary files of the copies that a stick pulled out left in folder.
     static void removeLeftovers(const PinnedFolder &folder);
+    // What the stick skipped (PinnedFolder::NotKept) on the way to folder and in it.
+    void noteNotKept(const PinnedFolder &folder);
+    void logNotKept() const;
 
     QString mStickRoot;
     std::atomic<bool> mCancel{false};
@@ -85,4 +93,5 @@ private:
     std::atomic<bool> mFailed{false};
     Failure mFailureKind = NoFailure; // written by the worker, read after it ended
     QString mFailure;
+    int mNotKept = 0; // PinnedFolder::NotKept flags, written by the worker
 };

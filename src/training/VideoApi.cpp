@@ -510,7 +510,8 @@ bool VideoApi::allPages(const QString *date, RecordFilesInfo &list)
 {
     list.dirs.clear();
     const QString size = QString::number(kPageSize);
-    for (int page = 1; page <= kMaxListingPages; ++page) {
+    int room = kMaxListingEntries;
+    for (int page = 1;; ++page) {
         RecordFilesInfo one;
         if (!parsRecordInfo(listingPage(QString::number(page), size, date), one))
             return false;
@@ -518,16 +519,32 @@ bool VideoApi::allPages(const QString *date, RecordFilesInfo &list)
         list.allFile = one.allFile;
         list.root = one.root;
         list.total = one.total;
-        list.dirs.append(one.dirs);
+        // Each folder and each file is an entry; past the bound the listing ends here.
+        bool full = false;
+        for (RecordDirInfo &dir : one.dirs) {
+            if (room <= 0) {
+                full = true;
+                break;
+            }
+            --room;
+            if (dir.files.size() > room) {
+                dir.files.erase(dir.files.begin() + room, dir.files.end());
+                full = true;
+            }
+            room -= dir.files.size();
+            list.dirs.append(std::move(dir));
+        }
+        if (full) {
+            Logger::s_add(
+                QStringLiteral("Device listing: stopped at %1 entries; the rest is not shown").arg(kMaxListingEntries));
+            return true;
+        }
+        // The last page is one that is not full, whatever its count says.
         bool number = false;
         const int total = one.total.toInt(&number);
-        if (!number || total < kPageSize)
+        if (!number || total < kPageSize || one.dirs.size() < kPageSize)
             return true;
     }
-    // A device that reports every page as full is not listed without end.
-    qWarning("VideoApi: recording listing stopped after %d pages", kMaxListingPages);
-    errorType = ServerError;
-    return false;
 }
 
 bool VideoApi::getRecordAllFiles(RecordFilesInfo &list)

@@ -30,8 +30,10 @@ public:
 
     static constexpr int kTimeoutMs = 5000;
     static constexpr int kPageSize = 20;
-    // Bounds of one listing: pages asked for, and bytes accepted in one reply.
-    static constexpr int kMaxListingPages = 100;
+    // Bounds of one listing: the entries kept (folders and files together; a month of a busy
+    // classroom holds a few thousand), and bytes accepted in one reply. A listing that offers
+    // more stops there with a log line and keeps what it read.
+    static constexpr int kMaxListingEntries = 20000;
     static constexpr qint64 kMaxReplyBytes = 1 << 20;
     // How long a command's answer is still awaited after its time-out: no longer than the
     // device was allowed for the command itself.

@@ -1,6 +1,7 @@
 #include "VlcMediaPlayer.h"
 
 #include "FfmpegStream.h"
+#include "PlayEnd.h"
 #include "VlcAudio.h"
 #include "VlcInstance.h"
 #include "VlcLog.h"
@@ -102,6 +103,7 @@ void VlcMediaPlayer::openOnly(VlcMedia *media)
     m_visibleHeight = 0;
     m_pictureShown = false;
     m_errorText.clear();
+    m_damaged = false;
     if (m_core)
         libvlc_media_player_set_media(m_core, media && !media->isStream() ? media->core() : nullptr);
 }
@@ -336,11 +338,20 @@ void VlcMediaPlayer::handleEvent(int type, qint64 value, float fvalue)
             emit error();
             break;
         }
+        // Stopped well before its length: the rest of the file cannot be read.
+        if (PlayEnd::isShort(m_time, length())) {
+            m_errorText = QStringLiteral("the media stopped at %1 ms of its %2 ms").arg(m_time).arg(length());
+            m_damaged = true;
+            setState(Vlc::Error);
+            emit error();
+            break;
+        }
         setState(Vlc::Ended);
         emit end();
         break;
     case libvlc_MediaPlayerEncounteredError:
         m_errorText = QStringLiteral("libvlc could not play the media");
+        m_damaged = m_pictureShown;
         setState(Vlc::Error);
         emit error();
         break;

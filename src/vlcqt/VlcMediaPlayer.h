@@ -22,7 +22,9 @@ class FfmpegStream;
 // through libvlc. Pictures arrive through video callbacks, as RV32 in memory, and go to the
 // video delegate; libvlc's events are queued to the player's thread (libvlc is never called
 // from inside its own callbacks), so every signal comes on the GUI thread. A media that ends
-// without a picture and without a length could not be played: error(), not end().
+// without a picture and without a length could not be played: error(), not end(). One that
+// stops well before its length, or fails after its first picture, is damaged: error() too,
+// with isDamaged().
 class VlcMediaPlayer : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     QImage lastFrame() const { return m_lastFrame; }
     // Why the last Error came, when the back end knows.
     QString errorText() const { return m_errorText; }
+    // The last Error came after the media had played a while: it is cut short or damaged.
+    bool isDamaged() const { return m_damaged; }
     // Live streams: source wall-clock time (us since the epoch) of the last picture shown,
     // when the sender reports it; else 0.
     qint64 frameSourceTimeUs() const;
@@ -101,6 +105,7 @@ private:
     int m_length = 0;
     QImage m_lastFrame;
     QString m_errorText;
+    bool m_damaged = false;
     std::atomic<int> m_generation{0};
     bool m_stopAsked = false;
     // A picture of the media opened last was shown.

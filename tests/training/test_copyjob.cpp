@@ -16,22 +16,22 @@
 #include "VolumeWatcher.h"
 
 #include <QDirIterator>
-#include <QProcess>
-#include <QStorageInfo>
-#include <QTranslator>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-
 #include <fcntl.h>
 #include <linux/types.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -61,8 +61,11 @@ private slots:
     void stickPulledMidCopy();
     void stickUnmountedMidCopy_data();
     void stickUnmountedMidCopy();
+    void copyToStickFilesystem_data();
+    void copyToStickFilesystem();
     void stickFillsUp_data();
     void stickFillsUp();
+    void readOnlyStick();
     void linkOnTheStick_data();
     void linkOnTheStick();
     void copiedFilesSurviveAPull_data();
@@ -76,6 +79,8 @@ private:
     // Runs a job and waits until the dialog reports its end.
     bool runJob(DownLoadFileProcessView &view, const QList<VideoFileItemInfo> &files, bool wholeDay);
     static QStringList filesUnder(const QString &folder);
+    // What a copied recording (SF, S1 of the first or second take) must hold.
+    QByteArray contentOf(const QString &copiedName) const;
     static qint64 totalOf(const QList<VideoFileItemInfo> &files);
     // Holds the copy thread before the second chunk of the job's first file until released.
     struct ChunkHold
@@ -152,6 +157,15 @@ QList<VideoFileItemInfo> TestCopyJob::records(const QString &include, const QStr
     if (!api.getRecordFilesByDate(kDay, info))
         return {};
     return RecordSelection::select(info, include, exclude, category, kDay);
+}
+
+QByteArray TestCopyJob::contentOf(const QString &copiedName) const
+{
+    const QString source = copiedName.contains(QLatin1String("S1")) ? QStringLiteral("20200315_10_30_25_student1.mp4")
+                           : copiedName.contains(QLatin1String("_14_"))
+                               ? QStringLiteral("20200315_14_00_00_teacher.mp4")
+                               : QStringLiteral("20200315_10_30_25_teacher.mp4");
+    return m_content.value(source);
 }
 
 qint64 TestCopyJob::totalOf(const QList<VideoFileItemInfo> &files)
@@ -550,6 +564,11 @@ void TestCopyJob::stickPulledMidCopy()
     QCOMPARE(filesUnder(UDiskCopier::dayFolder(kDay)).size(), files.size());
 }
 
+// The filesystem of a stick image, and how it is mounted: FAT by the kernel or, as sticks
+// often are, through FUSE (a filesystem that keeps no file modes at all).
+enum class StickFs { Ext4, Vfat, VfatFuse };
+Q_DECLARE_METATYPE(StickFs)
+
 namespace {
 
 // A stick the test makes itself: a file system mounted on <its folder>/media/STICK, which
@@ -562,26 +581,49 @@ public:
     {
         if (isMounted())
             QProcess::execute(QStringLiteral("umount"), {point()});
+        if (m_fuse.state() != QProcess::NotRunning && !m_fuse.waitForFinished(10000)) {
+            m_fuse.terminate();
+            m_fuse.waitForFinished(5000);
+        }
         VolumeWatcher::setRemovableMountRoot(QString());
     }
     QString point() const { return m_dir.filePath(QStringLiteral("media/STICK")); }
     QString image() const { return m_dir.filePath(QStringLiteral("stick.img")); }
-    // An ext4 image of the given size, loop-mounted (with the mount options given).
-    bool mountImage(int mib, const QString &options = QString())
+    // An image of the given size and filesystem, mounted (ext4 with the mount options given).
+    bool mountImage(int mib, const QString &options = QString(), StickFs fs = StickFs::Ext4)
     {
+        m_fs = fs;
         QFile f(image());
         if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(mib) << 20))
             return false;
         f.close();
-        return QProcess::execute(QStringLiteral("mkfs.ext4"), {"-q", "-F", image()}) == 0 && remount(options);
+        const bool made = fs == StickFs::Ext4
+                              ? QProcess::execute(QStringLiteral("mkfs.ext4"), {"-q", "-F", image()}) == 0
+                              : QProcess::execute(QStringLiteral("mkfs.vfat"), {image()}) == 0;
+        return made && remount(options);
     }
-    // The image again, once the loop device of its last mount has gone.
+    // The image again, once the loop device or the FUSE server of its last mount has gone.
     bool remount(const QString &options = QString())
     {
-        if (!waitUntil([this] { return loopDevices().isEmpty(); }, 10000) || !QDir().mkpath(point()))
+        if (!QDir().mkpath(point()))
             return false;
-        const QString all = options.isEmpty() ? QStringLiteral("loop") : QStringLiteral("loop,") + options;
-        return QProcess::execute(QStringLiteral("mount"), {"-o", all, image(), point()}) == 0;
+        if (m_fs == StickFs::VfatFuse) {
+            if (m_fuse.state() != QProcess::NotRunning && !m_fuse.waitForFinished(10000))
+                return false;
+            // Nobody reads what it prints: a full pipe would stop the filesystem.
+            m_fuse.setStandardOutputFile(QProcess::nullDevice());
+            m_fuse.setStandardErrorFile(QProcess::nullDevice());
+            m_fuse.start(QStringLiteral("fusefat"), {"-f", "-o", "rw+", image(), point()});
+            return m_fuse.waitForStarted(10000) && waitUntil([this] { return isMounted(); }, 10000);
+        }
+        if (!waitUntil([this] { return loopDevices().isEmpty(); }, 10000))
+            return false;
+        QStringList all{QStringLiteral("loop")};
+        if (!options.isEmpty())
+            all << options;
+        const QStringList type = m_fs == StickFs::Vfat ? QStringList{"-t", "vfat"} : QStringList();
+        return QProcess::execute(QStringLiteral("mount"),
+                                 type + QStringList{"-o", all.join(QLatin1Char(',')), image(), point()}) == 0;
     }
     // As a stick pulled out at this moment: the file system stops where it stands, and what
     // was not yet written through to the stick is lost (its journal is not flushed).
@@ -614,12 +656,32 @@ private:
         return p.readAllStandardOutput().trimmed();
     }
     QTemporaryDir m_dir;
+    StickFs m_fs = StickFs::Ext4;
+    QProcess m_fuse;
 };
 
 bool mayMount()
 {
     return geteuid() == 0;
 }
+
+// The programs that make and mount FAT images come with the project's packages.
+bool hasFatTools(StickFs fs)
+{
+    return fs == StickFs::Ext4 ||
+           (!QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat")).isEmpty() &&
+            (fs != StickFs::VfatFuse || !QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty()));
+}
+
+// A 32 MiB stick of filesystem fs, or the test is skipped where this machine cannot mount one.
+#define MOUNT_STICK_OR_SKIP(stick, fs)                                                                                 \
+    do {                                                                                                               \
+        if (!mayMount())                                                                                               \
+            QSKIP("mounting a stick image needs root");                                                                \
+        QVERIFY2(hasFatTools(fs), "mkfs.vfat or fusefat missing: scripts/install-deps.sh installs them");              \
+        if (!(stick).mountImage(32, QString(), fs))                                                                    \
+            QSKIP("root, but the image could not be made or mounted (no loop devices, FUSE or FAT in this kernel)");   \
+    } while (false)
 
 } // namespace
 
@@ -628,30 +690,36 @@ bool mayMount()
 // cut; the next copy clears what the pulled stick kept and copies the recordings whole.
 void TestCopyJob::stickUnmountedMidCopy_data()
 {
+    QTest::addColumn<StickFs>("fs");
     QTest::addColumn<bool>("wholeDay");
     QTest::addColumn<bool>("beforeTheCopy");
     QTest::addColumn<QStringList>("left"); // on the stick when it is back
     QTest::addColumn<QStringList>("copied");
     const QStringList names{QStringLiteral("SF20200315_10_30_25.mp4"), QStringLiteral("SF20200315_14_00_00.mp4")};
     const QString cut = UDiskCopier::partName(names.at(0));
-    QTest::newRow("whole day, pulled mid-file") << true << false << QStringList{"Demos/" + cut}
-                                                << QStringList{"Demos/" + names.at(0), "Demos/" + names.at(1)};
-    QTest::newRow("one by one, pulled mid-file") << false << false << QStringList{cut} << names;
-    QTest::newRow("whole day, pulled before the copy")
-        << true << true << QStringList() << QStringList{"Demos/" + names.at(0), "Demos/" + names.at(1)};
+    const QStringList demos{"Demos/" + names.at(0), "Demos/" + names.at(1)};
+    QTest::newRow("whole day, pulled mid-file")
+        << StickFs::Ext4 << true << false << QStringList{"Demos/" + cut} << demos;
+    QTest::newRow("one by one, pulled mid-file") << StickFs::Ext4 << false << false << QStringList{cut} << names;
+    QTest::newRow("whole day, pulled before the copy") << StickFs::Ext4 << true << true << QStringList() << demos;
+    // FAT keeps no modes: the copy goes on past them, and the pull is still seen.
+    QTest::newRow("FAT, whole day, pulled mid-file")
+        << StickFs::Vfat << true << false << QStringList{"Demos/" + cut} << demos;
+    QTest::newRow("FAT through FUSE, whole day, pulled mid-file")
+        << StickFs::VfatFuse << true << false << QStringList{"Demos/" + cut} << demos;
+    QTest::newRow("FAT through FUSE, one by one, pulled mid-file")
+        << StickFs::VfatFuse << false << false << QStringList{cut} << names;
 }
 
 void TestCopyJob::stickUnmountedMidCopy()
 {
+    QFETCH(StickFs, fs);
     QFETCH(bool, wholeDay);
     QFETCH(bool, beforeTheCopy);
     QFETCH(QStringList, left);
     QFETCH(QStringList, copied);
-    if (!mayMount())
-        QSKIP("mounting a stick image needs root");
     MountedStick stick;
-    if (!stick.mountImage(32))
-        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+    MOUNT_STICK_OR_SKIP(stick, fs);
     const QList<VideoFileItemInfo> files =
         records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
     QCOMPARE(files.size(), 2);
@@ -694,6 +762,50 @@ void TestCopyJob::stickUnmountedMidCopy()
     QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
 }
 
+// A stick whose filesystem keeps no file modes (FAT by the kernel, which ignores them, or
+// through FUSE, which refuses them): the copy passes with every recording whole, and the log
+// tells once per copy that the modes were skipped; a stick that keeps them is not told so.
+void TestCopyJob::copyToStickFilesystem_data()
+{
+    QTest::addColumn<StickFs>("fs");
+    QTest::addColumn<bool>("wholeDay");
+    QTest::addColumn<bool>("modesKept");
+    QTest::addColumn<QStringList>("copied");
+    const QStringList tree{"Demos/SF20200315_10_30_25.mp4", "Demos/SF20200315_14_00_00.mp4",
+                           "Practice/Student group one/S120200315_10_30_25.mp4"};
+    const QStringList flat{"S120200315_10_30_25.mp4", "SF20200315_10_30_25.mp4", "SF20200315_14_00_00.mp4"};
+    QTest::newRow("ext4, whole day") << StickFs::Ext4 << true << true << tree;
+    QTest::newRow("FAT, whole day") << StickFs::Vfat << true << false << tree;
+    QTest::newRow("FAT, one by one") << StickFs::Vfat << false << false << flat;
+    QTest::newRow("FAT through FUSE, whole day") << StickFs::VfatFuse << true << false << tree;
+    QTest::newRow("FAT through FUSE, one by one") << StickFs::VfatFuse << false << false << flat;
+}
+
+void TestCopyJob::copyToStickFilesystem()
+{
+    QFETCH(StickFs, fs);
+    QFETCH(bool, wholeDay);
+    QFETCH(bool, modesKept);
+    QFETCH(QStringList, copied);
+    MountedStick stick;
+    MOUNT_STICK_OR_SKIP(stick, fs);
+    QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "sf");
+    files += records(QStringLiteral("student1"), QStringLiteral("student_full"), QStringLiteral("student1"));
+    QCOMPARE(files.size(), 3);
+    const QByteArray skipped("Copy to the stick: its filesystem keeps no file modes");
+    const int before = appLog(m_app->path()).count(skipped);
+    CopyJob job;
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, stick.point(), kDay, wholeDay));
+    QVERIFY(ended.wait(30000));
+    QVERIFY2(job.state() == CopyJob::Finished, qPrintable(QString::fromUtf8(appLog(m_app->path()).right(400))));
+    QCOMPARE(filesUnder(stick.point()), copied);
+    for (const QString &name : copied)
+        QCOMPARE(readFile(stick.point() + QLatin1Char('/') + name), contentOf(name));
+    QVERIFY(!QFileInfo::exists(UDiskCopier::dayFolder(kDay)));
+    QCOMPARE(appLog(m_app->path()).count(skipped) - before, modesKept ? 0 : 1);
+}
+
 // Another writer takes the stick's room during the copy: the job tells a full stick, in the
 // interface language, and leaves nothing of the file on it.
 void TestCopyJob::stickFillsUp_data()
@@ -704,8 +816,8 @@ void TestCopyJob::stickFillsUp_data()
     QTest::newRow("English") << ":/resources/languages/bk_EN.qm"
                              << "U disk is out of memory, please try again after cleaning"
                              << "en";
-    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm"
-                             << QString::fromUtf8("U盘内存不足，请清理后再试吧") << "cn";
+    QTest::newRow("Chinese") << ":/resources/languages/bk_CN.qm" << QString::fromUtf8("U盘内存不足，请清理后再试吧")
+                             << "cn";
 }
 
 void TestCopyJob::stickFillsUp()
@@ -751,6 +863,31 @@ void TestCopyJob::stickFillsUp()
     QCOMPARE(view.job()->failure(), CopyJob::StickFull);
     QCOMPARE(text, told);
     QCOMPARE(filesUnder(stick.point()), QStringList{QStringLiteral("filler")});
+    QVERIFY(appLog(m_app->path()).contains("(bytes: no room left on the stick)"));
+}
+
+// A stick locked against writing: the copy fails at its first folder, the log names the
+// cause, and the recordings stay here.
+void TestCopyJob::readOnlyStick()
+{
+    if (!mayMount())
+        QSKIP("mounting a stick image needs root");
+    MountedStick stick;
+    if (!stick.mountImage(32, QStringLiteral("ro")))
+        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+    const QList<VideoFileItemInfo> files =
+        records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    QCOMPARE(files.size(), 2);
+    CopyJob job;
+    QSignalSpy ended(&job, &CopyJob::ended);
+    QVERIFY(job.start(files, stick.point(), kDay, true));
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(job.state(), CopyJob::Failed);
+    QCOMPARE(job.failure(), CopyJob::CopyFailed);
+    QVERIFY(appLog(m_app->path())
+                .contains("Copy to the stick failed: cannot open the folder " + QFile::encodeName(stick.point()) +
+                          "/Demos (file entries: the stick is read-only)"));
+    QCOMPARE(filesUnder(UDiskCopier::dayFolder(kDay)).size(), files.size());
 }
 
 // A stick anyone can make, with a link where the copy goes (the demonstration folder, or a
@@ -758,7 +895,7 @@ void TestCopyJob::stickFillsUp()
 // reason, writes nothing through it, and the recordings stay here.
 void TestCopyJob::linkOnTheStick_data()
 {
-    QTest::addColumn<QString>("link"); // on the stick, to the outside folder
+    QTest::addColumn<QString>("link");     // on the stick, to the outside folder
     QTest::addColumn<QStringList>("kept"); // on the stick after the copy
     QTest::newRow("the demonstration folder") << "Demos" << QStringList();
     QTest::newRow("a practice group's folder")
@@ -774,7 +911,8 @@ void TestCopyJob::linkOnTheStick()
         QSKIP("mounting a stick image needs root");
     MountedStick stick;
     if (!stick.mountImage(32))
-        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+        QSKIP("root, but the image could not be made or mounted (no loop devices, FUSE or FAT here, as in some "
+              "containers)");
     QTemporaryDir outside;
     const QString precious = outside.filePath(QFileInfo(link).fileName() == QLatin1String("Demos")
                                                   ? QStringLiteral("SF20200315_10_30_25.mp4")
@@ -797,13 +935,14 @@ void TestCopyJob::linkOnTheStick()
     QVERIFY(done.count() > 0 || done.wait(30000));
     QCOMPARE(view.jobState(), CopyJob::Failed);
     QCOMPARE(view.job()->failure(), CopyJob::LinkOnStick);
-    QCOMPARE(view.errorText(),
-             QStringLiteral("A folder on the USB stick is a link: the copy stopped. Please remove the link and try again"));
+    QCOMPARE(
+        view.errorText(),
+        QStringLiteral("A folder on the USB stick is a link: the copy stopped. Please remove the link and try again"));
     view.setStyleSheet(programStyleSheet());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_sticklink_") + QString::fromLatin1(QTest::currentDataTag())
-                                      .section(QLatin1Char(' '), 1, 1)));
+    QVERIFY(keepScreenshot(&view, QStringLiteral("copyjob_sticklink_") +
+                                      QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 1, 1)));
     QCOMPARE(filesUnder(outside.path()), QStringList{QFileInfo(precious).fileName()});
     QCOMPARE(readFile(precious), QByteArray("the teacher's own file"));
     QCOMPARE(filesUnder(stick.point()), kept);
@@ -839,7 +978,8 @@ void TestCopyJob::copiedFilesSurviveAPull()
     MountedStick stick;
     // No commit of the stick's journal by time while the job runs: only what the copy syncs.
     if (!stick.mountImage(32, QStringLiteral("commit=300")))
-        QSKIP("root, but the image could not be made or mounted (no loop devices, as in some containers)");
+        QSKIP("root, but the image could not be made or mounted (no loop devices, FUSE or FAT here, as in some "
+              "containers)");
     QList<VideoFileItemInfo> files = records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), "sf");
     files += records(QStringLiteral("student1"), QStringLiteral("student_full"), QStringLiteral("student1"));
     QCOMPARE(files.size(), 3);
@@ -853,12 +993,8 @@ void TestCopyJob::copiedFilesSurviveAPull()
 
     QVERIFY(stick.remount());
     QCOMPARE(filesUnder(stick.point()), copied);
-    for (const QString &name : copied) {
-        const QString source = name.contains(QLatin1String("S1")) ? QStringLiteral("20200315_10_30_25_student1.mp4")
-                               : name.contains(QLatin1String("_14_")) ? QStringLiteral("20200315_14_00_00_teacher.mp4")
-                                                                      : QStringLiteral("20200315_10_30_25_teacher.mp4");
-        QCOMPARE(readFile(stick.point() + QLatin1Char('/') + name), m_content.value(source));
-    }
+    for (const QString &name : copied)
+        QCOMPARE(readFile(stick.point() + QLatin1Char('/') + name), contentOf(name));
 }
 
 // A pipe stands in the day folder where a downloaded recording was: the copy does not wait

@@ -27,7 +27,8 @@ private slots:
     void pagingEnds_data();
     void pagingEnds();
     void failureOnPage3();
-    void pagingCap();
+    void listingCap_data();
+    void listingCap();
     void dateFilter();
     void account_data();
     void account();
@@ -251,21 +252,71 @@ void TestRecordListing::failureOnPage3()
     QCOMPARE(list.allTotal, QStringLiteral("70"));
 }
 
-void TestRecordListing::pagingCap()
+// Listings are bounded by their entries (folders and files), not their pages: dense pages
+// stop the listing mid-page at the bound, with a log line, and what was read is kept. A
+// device that says every page is full is asked no further than a page that is not.
+void TestRecordListing::listingCap_data()
 {
-    // A device that reports every page as full is asked for a bounded number of pages.
-    QVERIFY(m_device->setCatalog(
-        QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), folders(1)}}));
-    m_device->state(QJsonObject{{QStringLiteral("endlessPaging"), true}});
+    QTest::addColumn<int>("folderCount"); // in the device's catalog, or on each answered page
+    QTest::addColumn<int>("filesPerFolder");
+    QTest::addColumn<bool>("samePageAlways"); // the device answers one full page to every ask
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("logged");
+    // 20 folders of 250 files a page: the bound falls in the fourth page.
+    QTest::newRow("dense pages, the same page always")
+        << 20 << 250 << true << 4 << VideoApi::kMaxListingEntries << true;
+    // 20 entries a folder, 400 a page: the bound is full after page 50, page 51 offers more.
+    QTest::newRow("many pages") << 1050 << 19 << false << 51 << VideoApi::kMaxListingEntries << true;
+    QTest::newRow("just under the bound") << 1000 << 19 << false << 51 << VideoApi::kMaxListingEntries << false;
+    QTest::newRow("says full, holds one folder") << 1 << 1 << true << 1 << 2 << false;
+}
+
+void TestRecordListing::listingCap()
+{
+    QFETCH(int, folderCount);
+    QFETCH(int, filesPerFolder);
+    QFETCH(bool, samePageAlways);
+    QFETCH(int, requests);
+    QFETCH(int, entries);
+    QFETCH(bool, logged);
+    QJsonArray dirs = folders(folderCount);
+    for (int i = 0; i < dirs.size(); ++i) {
+        QJsonObject d = dirs.at(i).toObject();
+        const QJsonObject first = d.value(QStringLiteral("Files")).toArray().at(0).toObject();
+        QJsonArray files;
+        for (int f = 0; f < filesPerFolder; ++f)
+            files.append(first);
+        d.insert(QStringLiteral("Files"), files);
+        dirs.replace(i, d);
+    }
+    if (samePageAlways) {
+        // Ten answers at most: a listing without its bound reads them all.
+        const QJsonObject page{{QStringLiteral("Total"), QStringLiteral("20")},
+                               {QStringLiteral("Root"), QStringLiteral("record")},
+                               {QStringLiteral("Dirs"), dirs}};
+        QVERIFY(m_device->control().setFault(QJsonObject{
+            {QStringLiteral("mode"), QStringLiteral("status")},
+            {QStringLiteral("path"), kListing},
+            {QStringLiteral("status"), 200},
+            {QStringLiteral("count"), 10},
+            {QStringLiteral("body"), QString::fromUtf8(QJsonDocument(page).toJson(QJsonDocument::Compact))}}));
+    } else {
+        QVERIFY(m_device->setCatalog(
+            QJsonObject{{QStringLiteral("Root"), QStringLiteral("record")}, {QStringLiteral("Dirs"), dirs}}));
+    }
+    const QByteArray line("Device listing: stopped at 20000 entries");
+    const int before = appLog(m_dir->path()).count(line);
     VideoApi api;
     RecordFilesInfo list;
-    QVERIFY(!api.getRecordAllFiles(list));
-    QCOMPARE(int(api.errorCode()), 2);
-    QCOMPARE(api.error(), QStringLiteral("Server exception, please check device"));
-    const QStringList pages = pageIndexes(m_device->control().requestLog());
-    QCOMPARE(pages.size(), VideoApi::kMaxListingPages);
-    QCOMPARE(pages.last(), QString::number(VideoApi::kMaxListingPages));
-    QCOMPARE(list.dirs.size(), 1);
+    QVERIFY(api.getRecordAllFiles(list));
+    QCOMPARE(int(api.errorCode()), 0);
+    QCOMPARE(pageIndexes(m_device->control().requestLog()).size(), requests);
+    int kept = 0;
+    for (const RecordDirInfo &d : list.dirs)
+        kept += 1 + d.files.size();
+    QCOMPARE(kept, entries);
+    QCOMPARE(appLog(m_dir->path()).count(line) - before, logged ? 1 : 0);
 }
 
 void TestRecordListing::dateFilter()

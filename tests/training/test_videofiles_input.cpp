@@ -2,9 +2,10 @@
 #include "CustomCalendarWidget.h"
 #include "DeviceSimulator.h"
 #include "FileListBar.h"
+#include "MediaFixture.h"
 #include "NetworkAccess.h"
-#include "ReviewDemosRecord.h"
 #include "PictureCheck.h"
+#include "ReviewDemosRecord.h"
 #include "Screenshots.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include "VideoFileListWidget.h"
 #include "VideoFileView.h"
 #include "ViewRecordBtnWidget.h"
+#include "VlcWidgetVideo.h"
 #include "VolumeWatcher.h"
 #include "XWindowTree.h"
 
@@ -42,6 +44,8 @@ private slots:
     void calendarSelectedDay();
     void copyTipClearOfToolBar_data();
     void copyTipClearOfToolBar();
+    void damagedVideoIsTold_data();
+    void damagedVideoIsTold();
 
 private:
     static bool tap(QWidget *w, const QPoint &at);
@@ -64,6 +68,16 @@ void TestVideoFilesInput::initTestCase()
     const QString d = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
     QVERIFY(writeFile(m_files.filePath(d + m_today + "_09_30_00_teacher.mp4"), "data"));
     QVERIFY(writeFile(m_files.filePath(d + m_today + "_09_45_00_teacher.mp4"), "data"));
+    // Group one's recordings: one cut off at a third of its bytes (its index, at the front,
+    // tells 9 s), one whole.
+    const QString group = QStringLiteral("record/") + m_today + QStringLiteral("100000/") + m_today;
+    QString out;
+    const QString nine = m_files.filePath(QStringLiteral("nine.mp4"));
+    QVERIFY2(MediaFixture::writeTestFile(nine, 9, &out, false), qPrintable(out));
+    const QByteArray bytes = readFile(nine);
+    QVERIFY(writeFile(m_files.filePath(group + "_10_00_00_student1.mp4"), bytes.left(bytes.size() / 3)));
+    const QString whole = m_files.filePath(group + "_10_30_00_student1.mp4");
+    QVERIFY2(MediaFixture::writeTestFile(whole, 3, &out, false), qPrintable(out));
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
     QVERIFY(Settings().storeTrainingIP(m_device->address()));
@@ -223,22 +237,22 @@ void TestVideoFilesInput::calendarSelectedDay()
                     disc |= QRect(x, y, 1, 1);
         const int side = qMin(r.width(), r.height());
         return QStringLiteral("disc %1x%2 at %3,%4 in cell %5x%6 at %7,%8")
-            .arg(disc.width())
-            .arg(disc.height())
-            .arg(disc.x())
-            .arg(disc.y())
-            .arg(r.width())
-            .arg(r.height())
-            .arg(r.x())
-            .arg(r.y()) +
-               ((qAbs(disc.width() - disc.height()) <= 2 && disc.width() >= side - 3 &&
-                 r.contains(disc))
+                   .arg(disc.width())
+                   .arg(disc.height())
+                   .arg(disc.x())
+                   .arg(disc.y())
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(r.x())
+                   .arg(r.y()) +
+               ((qAbs(disc.width() - disc.height()) <= 2 && disc.width() >= side - 3 && r.contains(disc))
                     ? QString()
                     : QStringLiteral(" (not whole)"));
     };
     auto numberShown = [&](const QImage &shown, int c) {
         const QRect middle = QRect(0, 0, 12, 8);
-        return PictureCheck::colourShare(shown, QRect(cells[c].center() - middle.center(), middle.size()), face, 8) < 0.9;
+        return PictureCheck::colourShare(shown, QRect(cells[c].center() - middle.center(), middle.size()), face, 8) <
+               0.9;
     };
 
     pick(1);
@@ -312,7 +326,8 @@ void TestVideoFilesInput::copyTipClearOfToolBar()
     for (int y = 0; y < withText.height(); ++y) {
         for (int x = 0; x < withText.width(); ++x) {
             const QRect one(x, y, 1, 1);
-            if (withText.pixel(x, y) == withoutText.pixel(x, y) || PictureCheck::colourShare(withText, one, ink, 30) == 0)
+            if (withText.pixel(x, y) == withoutText.pixel(x, y) ||
+                PictureCheck::colourShare(withText, one, ink, 30) == 0)
                 continue;
             ++inkPixels;
             if (PictureCheck::colourShare(shown, one.translated(onScreen.topLeft() - area.topLeft()), ink, 30) > 0)
@@ -322,18 +337,83 @@ void TestVideoFilesInput::copyTipClearOfToolBar()
     QVERIFY(inkPixels > 100);
     QVERIFY2(shownPixels >= inkPixels * 0.97, qPrintable(QStringLiteral("%1 of %2").arg(shownPixels).arg(inkPixels)));
     // The text itself fits its label.
-    const QRect needed = tip->fontMetrics().boundingRect(tip->contentsRect(), int(tip->alignment()) | Qt::TextWordWrap,
-                                                         tip->text());
-    QVERIFY2(tip->contentsRect().contains(needed),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4")
-                            .arg(needed.width())
-                            .arg(needed.height())
-                            .arg(tip->width())
-                            .arg(tip->height())));
+    const QRect needed =
+        tip->fontMetrics().boundingRect(tip->contentsRect(), int(tip->alignment()) | Qt::TextWordWrap, tip->text());
+    QVERIFY2(tip->contentsRect().contains(needed), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                                  .arg(needed.width())
+                                                                  .arg(needed.height())
+                                                                  .arg(tip->width())
+                                                                  .arg(tip->height())));
     page.stop();
     VolumeWatcher::removeTestVolume(stick.path());
     QCoreApplication::removeTranslator(&translator);
     qApp->setStyleSheet(QString());
+}
+
+void TestVideoFilesInput::damagedVideoIsTold_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("told"); // empty: it ends with the replay button
+    QTest::newRow("damaged, English") << ":/resources/languages/bk_EN.qm"
+                                      << "10_00_00"
+                                      << "This video is damaged: it cannot be played to its end.";
+    QTest::newRow("damaged, Chinese") << ":/resources/languages/bk_CN.qm"
+                                      << "10_00_00" << QString::fromUtf8("该视频文件已损坏，无法播放到结尾。");
+    QTest::newRow("whole, English") << ":/resources/languages/bk_EN.qm"
+                                    << "10_30_00" << QString();
+}
+
+// A recording tapped on the page plays in the play window: one that breaks off well before
+// its length says it is damaged over the video, in the page's language, and shows no replay
+// button as if it had ended; a whole one ends with the replay button.
+void TestVideoFilesInput::damagedVideoIsTold()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, tile);
+    QFETCH(QString, told);
+    QTranslator translator;
+    VideoFileView page;
+    openFullPage(page, translator, catalogue);
+    const auto folder = [&](const char *name) -> QToolButton * {
+        for (QToolButton *b : page.findChildren<QToolButton *>(QStringLiteral("toolButtonTrainingUI4")))
+            if (b->text() == QCoreApplication::translate("VideoFileView", name) && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    QToolButton *practice = folder("分组实操");
+    QVERIFY(practice);
+    QVERIFY(tap(practice, practice->rect().center()));
+    QVERIFY(waitUntil([&] { return folder("学生分组1") != nullptr; }, 3000));
+    QVERIFY(tap(folder("学生分组1"), folder("学生分组1")->rect().center()));
+    QVERIFY(waitUntil([&] { return page.fileTiles().size() == 2 && page.fileTiles().at(1)->isVisible(); }, 3000));
+    QToolButton *file = nullptr;
+    for (QToolButton *t : page.fileTiles())
+        if (t->text().contains(tile))
+            file = t;
+    QVERIFY(file);
+    QVERIFY(tap(file, file->rect().center()));
+    QVERIFY(waitUntil([&] { return page.playWindow()->isVisible(); }, 3000));
+    VLCRecordPlayer *player = page.playWindow()->player();
+    if (told.isEmpty()) {
+        QVERIFY(waitUntil([&] { return player->isEnded(); }, 15000));
+        QVERIFY(QTest::qWaitForWindowExposed(player->replayWindow()));
+        QVERIFY(!player->messageLabel()->isVisible());
+    } else {
+        QVERIFY(waitUntil([&] { return player->messageLabel()->isVisible(); }, 15000));
+        QCOMPARE(player->messageLabel()->text(), told);
+        QVERIFY(!player->isEnded());
+        QVERIFY(!player->replayWindow()->isVisible());
+        QVERIFY(player->videoWidget()->geometry().contains(player->messageLabel()->geometry()));
+    }
+    QVERIFY(runXdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+    QTest::qWait(300);
+    QVERIFY(!x11grab(QRect(player->mapToGlobal(QPoint(0, 0)), player->size()),
+                     QStringLiteral("play_window_") +
+                         QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1String(", "), QLatin1String("_")))
+                 .isNull());
+    page.stop();
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(TestVideoFilesInput)

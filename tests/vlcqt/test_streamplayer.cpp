@@ -45,6 +45,7 @@ private slots:
     void seekLandsOnTarget_data();
     void seekLandsOnTarget();
     void endAndReplay();
+    void damagedFileIsTold();
     void stopResetsThePosition();
     void lostStreamReconnectsWhenVisible();
     void openCloseCyclesLeaveNoThread();
@@ -160,6 +161,9 @@ void TestStreamPlayer::initTestCase()
             MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/") + file.first), file.second, &out),
             qPrintable(out));
     }
+    // A recording cut off at a third of its bytes, its index (at the front) whole.
+    const QByteArray whole = readFile(m_dir->filePath(QStringLiteral("files/rec/tone20.mp4")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("files/rec/cut20.mp4")), whole.left(whole.size() / 3)));
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_dir->filePath(QStringLiteral("files")), true), qPrintable(m_device->output()));
     QString why;
@@ -435,6 +439,23 @@ void TestStreamPlayer::endAndReplay()
     w.on_btn_nextPlay_clicked();
     QCOMPARE(next.size(), 1);
     QVERIFY(!overlay->isVisible());
+    w.stop();
+}
+
+// A file that breaks off well before its length says it is damaged where its picture was,
+// instead of the end overlay; play tries again from the start.
+void TestStreamPlayer::damagedFileIsTold()
+{
+    VideoWidget w;
+    QVERIFY(MediaFixture::startPlaying(w, fileUrl(QStringLiteral("cut20.mp4")), false));
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_duration"))->text(), QStringLiteral("00:20"));
+    QVERIFY(waitUntil([&] { return !w.message().isEmpty(); }, 20000));
+    QCOMPARE(w.message(), QStringLiteral("This video is damaged: it cannot be played to its end."));
+    QVERIFY2(w.position() > 2 && w.position() < 15, qPrintable(QString::number(w.position())));
+    QVERIFY(!w.isEnded());
+    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("widget_end"))->isVisible());
+    w.on_btn_play_clicked();
+    QVERIFY(waitUntil([&] { return w.message().isEmpty() && w.position() < 2; }, 5000));
     w.stop();
 }
 

@@ -37,6 +37,8 @@ private slots:
     void repeatedOpenAndStopIsClean();
     void fileLengthTimePauseSeekEndReplay();
     void repeatedFileOpenAndStopIsClean();
+    void fileCutShortIsDamaged_data();
+    void fileCutShortIsDamaged();
     void fileTimeFollowsPlayback_data();
     void fileTimeFollowsPlayback();
     void networkCachingDelaysLivePictures_data();
@@ -84,6 +86,10 @@ void TestVlcMediaPlayer::initTestCase()
              qPrintable(out));
     QVERIFY2(MediaFixture::writeTestFile(m_dir->filePath(QStringLiteral("files/rec/mute20.mp4")), 20, &out, false),
              qPrintable(out));
+    // A recording cut off at a third of its bytes, its index (at the front) whole: it tells
+    // 20 s and holds about 6.
+    const QByteArray whole = readFile(m_dir->filePath(QStringLiteral("files/rec/mute20.mp4")));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("files/rec/cut20.mp4")), whole.left(whole.size() / 3)));
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_dir->filePath(QStringLiteral("files")), true), qPrintable(m_device->output()));
     m_instance = new VlcInstance(VlcCommon::args(), this);
@@ -236,6 +242,35 @@ void TestVlcMediaPlayer::fileLengthTimePauseSeekEndReplay()
     QCOMPARE(r.player->state(), Vlc::Playing);
     r.player->stop();
     QVERIFY(waitUntil([&] { return r.player->state() == Vlc::Stopped; }, 3000));
+}
+
+// A file that breaks off well before the length its index tells is damaged: an error, not
+// an end; a whole file ends.
+void TestVlcMediaPlayer::fileCutShortIsDamaged_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("whole") << "mute6.mp4" << false;
+    QTest::newRow("cut at a third") << "cut20.mp4" << true;
+}
+
+void TestVlcMediaPlayer::fileCutShortIsDamaged()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, damaged);
+    Rig r = makeRig(QStringLiteral("http://%1:9090/rec/%2").arg(m_device->address(), file));
+    QSignalSpy ends(r.player.get(), &VlcMediaPlayer::end);
+    QSignalSpy errors(r.player.get(), &VlcMediaPlayer::error);
+    r.player->open(r.media.get());
+    QVERIFY(waitUntil([&] { return !ends.isEmpty() || !errors.isEmpty(); }, 20000));
+    QVERIFY(MediaFixture::litShare(r.player->lastFrame()) > 0.01 || damaged);
+    QCOMPARE(errors.size(), damaged ? 1 : 0);
+    QCOMPARE(ends.size(), damaged ? 0 : 1);
+    QCOMPARE(r.player->isDamaged(), damaged);
+    QCOMPARE(r.player->state(), damaged ? Vlc::Error : Vlc::Ended);
+    if (damaged)
+        QVERIFY2(r.player->time() > 2000 && r.player->time() < 15000, qPrintable(r.player->errorText()));
+    r.player->stop();
 }
 
 void TestVlcMediaPlayer::repeatedFileOpenAndStopIsClean()

@@ -267,11 +267,18 @@ void VLCRecordPlayer::onError()
     m_replayWindow->hide();
     // Over the video only: the control bar stays at hand (next, or play to try again).
     m_unplayable = true;
+    m_damaged = m_player->isDamaged();
     m_label->setGeometry(m_video->geometry());
     m_label->setWordWrap(true);
-    m_label->setText(tr("This video cannot be played."));
+    m_label->setText(unplayableText());
     m_label->raise();
     m_label->show();
+}
+
+QString VLCRecordPlayer::unplayableText() const
+{
+    return m_damaged ? tr("This video is damaged: it cannot be played to its end.")
+                     : tr("This video cannot be played.");
 }
 
 void VLCRecordPlayer::hideUnplayable()
@@ -529,5 +536,5 @@ void VLCRecordPlayer::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && m_unplayable)
-        m_label->setText(tr("This video cannot be played."));
+        m_label->setText(unplayableText());
 }

@@ -18,7 +18,8 @@ class VlcMediaPlayer;
 class VlcWidgetVideo;
 
 // Plays one recorded file of the device (an HTTP address of its file server) with an
-// inline control bar, a replay button at the end and a full-screen bar.
+// inline control bar, a replay button at the end and a full-screen bar. A file that cannot
+// be played, or that breaks off before its end (damaged), says so over the video instead.
 class VLCRecordPlayer : public QWidget
 {
     Q_OBJECT
@@ -92,6 +93,8 @@ private:
     // The file could not be played: said over the video, the player stopped.
     void onError();
     void hideUnplayable();
+    // Over the video: damaged, or not playable at all.
+    QString unplayableText() const;
 
     VlcInstance *m_instance = nullptr;
     VlcMediaPlayer *m_player = nullptr;
@@ -106,6 +109,7 @@ private:
     bool m_fullScreen = false;
     // The message label tells, over the video, that the file could not be played.
     bool m_unplayable = false;
+    bool m_damaged = false;
 
     VlcWidgetVideo *m_video = nullptr;
     QWidget *m_ctrl = nullptr;

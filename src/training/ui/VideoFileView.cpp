@@ -28,11 +28,6 @@
 
 namespace {
 
-const char *const kRecordProperty = "recordInfo";
-const QString kFolderIcon = QStringLiteral(":/resources/images/video/folder.png");
-const QString kSelectFolderIcon = QStringLiteral(":/resources/images/video/select_folder.png");
-const QString kFileIcon = QStringLiteral(":/resources/images/video/file.png");
-const QString kSelectFileIcon = QStringLiteral(":/resources/images/video/select_file.png");
 const QString kLinkStyle = QStringLiteral(
     "font-size:18px;font-family:\"Microsoft YaHei\";font-weight:500;line-height:25px;color:#75C9F8;border:0px;");
 const QString kCurrentStyle = QStringLiteral(
@@ -50,13 +45,6 @@ const Filter kGroup1{"student1", "student_full", "student1"};
 const Filter kGroup2{"student2", "student_full", "student2"};
 const Filter kGroup3{"student3", "student_full", "student3"};
 
-// Screen width over the design width 1920.
-double scaleDivisor()
-{
-    const int w = ScreenGeometry::primaryScreenGeometry().width();
-    return w > 0 ? 1920.0 / w : 1.0;
-}
-
 void boxInformation(const QString &subject, const QString &message)
 {
     MessageBoxCustom::showSubjectMessage(nullptr, VideoFileView::tr("Information"), subject, Qt::AlignCenter, message,
@@ -73,9 +61,8 @@ void plainInformation(const QString &message)
 } // namespace
 
 VideoFileView::VideoFileView(QWidget *parent)
-    : QWidget(parent)
+    : VideoFileViewForm(parent)
 {
-    buildForm();
     mIsSelecting = false;
 
     mPlayVideoView = new ReviewDemosRecord(true, nullptr);
@@ -139,161 +126,6 @@ VideoFileView::~VideoFileView()
     delete mDownLoadView;
 }
 
-QToolButton *VideoFileView::makeFolderButton(const QString &name, QWidget *page)
-{
-    auto *b = new QToolButton(page);
-    b->setObjectName(name);
-    b->setMinimumSize(200, 200);
-    b->setIcon(QIcon(kFolderIcon));
-    b->setIconSize(QSize(160, 160));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    return b;
-}
-
-void VideoFileView::buildForm()
-{
-    setObjectName(QStringLiteral("VideoFileView"));
-    resize(1511, 970);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    mWidgetVideoFile = new QWidget(this);
-    mWidgetVideoFile->setObjectName(QStringLiteral("widgetVideoFile"));
-    auto *videoRow = new QHBoxLayout(mWidgetVideoFile);
-    videoRow->setContentsMargins(0, 0, 0, 0);
-    mWidgetCalendar = new QWidget(mWidgetVideoFile);
-    mWidgetCalendar->setObjectName(QStringLiteral("widgetCalendar"));
-    auto *calendarBox = new QVBoxLayout(mWidgetCalendar);
-    calendarBox->setContentsMargins(100, 100, 100, 0);
-    mCalendar = new CustomCalendarWidget(mWidgetCalendar);
-    mCalendar->setObjectName(QStringLiteral("calendarWidget"));
-    mCalendar->setFirstDayOfWeek(Qt::Sunday);
-    mCalendar->setGridVisible(false);
-    mCalendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    mCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    mCalendar->setNavigationBarVisible(false);
-    mCalendar->setDateEditEnabled(true);
-    calendarBox->addWidget(mCalendar);
-    videoRow->addWidget(mWidgetCalendar);
-
-    mVerticalLayout2 = new QVBoxLayout();
-    mVerticalLayout2->setSpacing(30);
-    mStackedWidgetFiles = new QStackedWidget(mWidgetVideoFile);
-    mStackedWidgetFiles->setObjectName(QStringLiteral("stackedWidgetFiles"));
-
-    mFilesPage1 = new QWidget();
-    mFilesPage1->setObjectName(QStringLiteral("FilesPage1"));
-    mFilesGrid1 = new QGridLayout(mFilesPage1);
-    mFilesGrid1->setContentsMargins(50, 250, 9, 9);
-    mFilesGrid1->setHorizontalSpacing(100);
-    mToolButtonSF = makeFolderButton(QStringLiteral("toolButtonSF"), mFilesPage1);
-    mToolButtonFZ = makeFolderButton(QStringLiteral("toolButtonFZ"), mFilesPage1);
-    mFilesGrid1->addWidget(mToolButtonSF, 0, 0);
-    mFilesGrid1->addWidget(mToolButtonFZ, 0, 1);
-    mFilesGrid1->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 2);
-    mFilesGrid1->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
-    mStackedWidgetFiles->addWidget(mFilesPage1);
-
-    mFilesPage2 = new QWidget();
-    mFilesPage2->setObjectName(QStringLiteral("FilesPage2"));
-    mFilesGrid2 = new QGridLayout(mFilesPage2);
-    mFilesGrid2->setContentsMargins(50, 250, 9, 9);
-    mFilesGrid2->setHorizontalSpacing(100);
-    mToolButtonTeacher = makeFolderButton(QStringLiteral("toolButtonTeacher"), mFilesPage2);
-    mToolButtonStudentGroup1 = makeFolderButton(QStringLiteral("toolButtonStudentGroup1"), mFilesPage2);
-    mToolButtonStudentGroup2 = makeFolderButton(QStringLiteral("toolButtonStudentGroup2"), mFilesPage2);
-    mToolButtonStudentGroup3 = makeFolderButton(QStringLiteral("toolButtonStudentGroup3"), mFilesPage2);
-    mFilesGrid2->addWidget(mToolButtonTeacher, 0, 0);
-    mFilesGrid2->addWidget(mToolButtonStudentGroup1, 0, 1);
-    mFilesGrid2->addWidget(mToolButtonStudentGroup2, 0, 2);
-    mFilesGrid2->addWidget(mToolButtonStudentGroup3, 1, 0);
-    mFilesGrid2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3);
-    mFilesGrid2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);
-    mStackedWidgetFiles->addWidget(mFilesPage2);
-
-    mFilesPage3 = new QWidget();
-    mFilesPage3->setObjectName(QStringLiteral("FilesPage3"));
-    auto *grid3 = new QGridLayout(mFilesPage3);
-    grid3->setSpacing(0);
-    grid3->setContentsMargins(0, 100, 0, 0);
-    mScrollArea = new FileListBar(mFilesPage3);
-    mScrollArea->setObjectName(QStringLiteral("scrollArea"));
-    mScrollArea->setStyleSheet(QStringLiteral("border: 0px;"));
-    mScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mScrollContents = new QWidget();
-    mScrollContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    mTileGrid = new QGridLayout(mScrollContents);
-    mTileGrid->setContentsMargins(9, 9, 9, 9);
-    mScrollArea->setWidget(mScrollContents);
-    grid3->addWidget(mScrollArea, 0, 0);
-    mStackedWidgetFiles->addWidget(mFilesPage3);
-
-    auto *loading = new QWidget();
-    loading->setObjectName(QStringLiteral("loadingpage"));
-    auto *loadingBox = new QVBoxLayout(loading);
-    mLabelLoading = new QLabel(loading);
-    mLabelLoading->setObjectName(QStringLiteral("labelLoading"));
-    mLabelLoading->setAlignment(Qt::AlignCenter);
-    loadingBox->addWidget(mLabelLoading);
-    mStackedWidgetFiles->addWidget(loading);
-    mVerticalLayout2->addWidget(mStackedWidgetFiles, 1);
-
-    mCrumbLayout = new QHBoxLayout();
-    mCrumbLayout->setContentsMargins(50, 0, 50, 0);
-    auto crumb = [this](const char *name) {
-        auto *b = new QToolButton(mWidgetVideoFile);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(50);
-        mCrumbLayout->addWidget(b);
-        return b;
-    };
-    mToolButtonFilePage1 = crumb("toolButtonFilePage1");
-    mToolButtonFilePage2 = crumb("toolButtonFilePage2");
-    mToolButtonFilePage3 = crumb("toolButtonFilePage3");
-    mLabel = new QLabel(mWidgetVideoFile);
-    mLabel->setObjectName(QStringLiteral("label"));
-    mCrumbLayout->addWidget(mLabel);
-    mCrumbLayout->addStretch();
-    mVerticalLayout2->addLayout(mCrumbLayout);
-    videoRow->addLayout(mVerticalLayout2, 1);
-    page->addWidget(mWidgetVideoFile, 1);
-
-    mWidgetCopyFile = new QWidget(this);
-    mWidgetCopyFile->setObjectName(QStringLiteral("widgetCopyFile"));
-    mWidgetCopyFile->setFixedHeight(180);
-    auto *copyRow = new QHBoxLayout(mWidgetCopyFile);
-    copyRow->setContentsMargins(109, 0, 9, 0);
-    mUDiskView = new UDiskInfoView(mWidgetCopyFile);
-    mUDiskView->setObjectName(QStringLiteral("widgetUDisk"));
-    mUDiskView->setMinimumSize(335, 130);
-    mUDiskView->setMaximumHeight(130);
-    copyRow->addWidget(mUDiskView);
-    copyRow->addStretch();
-    mLabelCopyTip = new QLabel(mWidgetCopyFile);
-    mLabelCopyTip->setObjectName(QStringLiteral("labelCopyTip"));
-    mLabelCopyTip->setFixedSize(368, 140);
-    mLabelCopyTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // At the row's top: its text stands above the tool bar, which the page puts over the row.
-    copyRow->addWidget(mLabelCopyTip, 0, Qt::AlignTop);
-    page->addWidget(mWidgetCopyFile);
-}
-
-int VideoFileView::currentFilesPage() const
-{
-    return mStackedWidgetFiles->currentIndex();
-}
-
-QList<QToolButton *> VideoFileView::fileTiles() const
-{
-    QList<QToolButton *> out;
-    for (int i = 0; i < mTileGrid->count(); ++i)
-        if (auto *b = qobject_cast<QToolButton *>(mTileGrid->itemAt(i)->widget()))
-            out.append(b);
-    return out;
-}
-
 DeviceCommandLine *VideoFileView::commandLine() const
 {
     return mLine;
@@ -319,7 +151,7 @@ void VideoFileView::start()
     mIsSelecting = false;
     for (QToolButton *b : {mToolButtonSF, mToolButtonFZ, mToolButtonTeacher, mToolButtonStudentGroup1,
                            mToolButtonStudentGroup2, mToolButtonStudentGroup3})
-        b->setIcon(QIcon(kFolderIcon));
+        b->setIcon(folderIcon(false));
     const QVariant students = Settings().isAppStudents();
     mToolButtonFZ->setVisible(students.isNull() ? true : students.toBool());
 
@@ -407,7 +239,7 @@ void VideoFileView::showDay(bool loaded)
     mToolButtonFilePage2->hide();
     mToolButtonFilePage3->hide();
     for (QToolButton *b : qAsConst(mSelectedFolders))
-        b->setIcon(QIcon(kFolderIcon));
+        b->setIcon(folderIcon(false));
     mSelectedFolders.clear();
 }
 
@@ -426,7 +258,7 @@ void VideoFileView::openFolder(QToolButton *button, const QString &include, cons
         toggleFolder(button);
         return;
     }
-    button->setIcon(QIcon(kFolderIcon));
+    button->setIcon(folderIcon(false));
     mStackedWidgetFiles->setCurrentIndex(2);
     filterRecordFiles(include, exclude, category, false);
     onClickedFilesChange(type);
@@ -444,7 +276,7 @@ void VideoFileView::onClickedFZSCBtn()
         toggleFolder(mToolButtonFZ);
         return;
     }
-    mToolButtonFZ->setIcon(QIcon(kFolderIcon));
+    mToolButtonFZ->setIcon(folderIcon(false));
     mStackedWidgetFiles->setCurrentIndex(1);
     onClickedFilesChange(PracticeFiles);
 }
@@ -536,81 +368,14 @@ void VideoFileView::onClickedFilesChangeGroupBtn()
 void VideoFileView::showFileTiles(const QList<VideoFileItemInfo> &files)
 {
     clearFileTiles();
-    if (files.isEmpty()) {
-        showNoFileHint(true);
-        return;
-    }
-    showNoFileHint(false);
-    const double s = scaleDivisor();
-    for (int i = 0; i < files.size(); ++i) {
-        const VideoFileItemInfo &info = files.at(i);
-        auto *tile = new QToolButton(mScrollContents);
-        const int side = int(160 / s);
-        tile->setMaximumSize(side, side);
+    for (QToolButton *tile : placeFileTiles(files))
         connect(tile, &QToolButton::clicked, this, &VideoFileView::onClickedPlayVideo);
-        QString prefix;
-        if (info.name.contains(QLatin1String("teacher")) && info.category == QLatin1String("sf"))
-            prefix = QStringLiteral("SF");
-        else if (info.name.contains(QLatin1String("teacher")) && info.category == QLatin1String("teacher"))
-            prefix = QStringLiteral("T");
-        else if (info.name.contains(QLatin1String("student1")) && info.category == QLatin1String("student1"))
-            prefix = QStringLiteral("S1");
-        else if (info.name.contains(QLatin1String("student2")) && info.category == QLatin1String("student2"))
-            prefix = QStringLiteral("S2");
-        else if (info.name.contains(QLatin1String("student3")) && info.category == QLatin1String("student3"))
-            prefix = QStringLiteral("S3");
-        tile->setText(prefix + info.name.left(17) + QStringLiteral(".mp4"));
-        tile->setToolTip(info.name);
-        tile->setIcon(QIcon(kFileIcon));
-        tile->setIconSize(QSize(int(90 / s), int(90 / s)));
-        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tile->setStyleSheet(QStringLiteral("font-size: %1px; font-family: Microsoft YaHei;").arg(int(12 / s)));
-        tile->setProperty(kRecordProperty, QVariant::fromValue(info));
-        mTileGrid->addWidget(tile, i / 5, i % 5, Qt::AlignCenter);
-    }
-    const int rows = (files.size() + 4) / 5;
-    if (files.size() < 5)
-        mTileGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, files.size() + 1);
-    mTileGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
-    mTileGrid->setSpacing(20);
 }
 
 void VideoFileView::clearFileTiles()
 {
-    while (QLayoutItem *item = mTileGrid->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    removeFileTiles();
     mSelectedFiles.clear();
-}
-
-void VideoFileView::showNoFileHint(bool show)
-{
-    auto *hint = mScrollContents->findChild<QToolButton *>(QStringLiteral("contentBtn"), Qt::FindDirectChildrenOnly);
-    if (!show) {
-        if (hint)
-            hint->hide();
-        return;
-    }
-    if (!hint) {
-        const double s = scaleDivisor();
-        hint = new QToolButton(mScrollContents);
-        hint->setObjectName(QStringLiteral("contentBtn"));
-        hint->move((mScrollContents->width() - 220) / 2, (mScrollContents->height() - 220) / 2);
-        hint->setMinimumSize(int(220 / s), int(220 / s));
-        hint->setIcon(QIcon(QStringLiteral(":/resources/images/web_view/content.png")));
-        hint->setIconSize(QSize(int(180 / s), int(180 / s)));
-        hint->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        hint->setText(tr("There is no file at present"));
-        hint->setStyleSheet(
-            QStringLiteral("font-size:%1px;font-family:\"Microsoft YaHei\";").arg(QString::number(18 / s, 'g', 6)));
-        hint->setEnabled(false);
-    }
-    hint->show();
-    hint->raise();
 }
 
 void VideoFileView::onClickedPlayVideo()
@@ -637,10 +402,10 @@ void VideoFileView::onClickedPlayVideo()
 void VideoFileView::toggleFolder(QToolButton *button)
 {
     if (mSelectedFolders.contains(button)) {
-        button->setIcon(QIcon(kFolderIcon));
+        button->setIcon(folderIcon(false));
         mSelectedFolders.removeAll(button);
     } else {
-        button->setIcon(QIcon(kSelectFolderIcon));
+        button->setIcon(folderIcon(true));
         mSelectedFolders.append(button);
     }
 }
@@ -648,10 +413,10 @@ void VideoFileView::toggleFolder(QToolButton *button)
 void VideoFileView::toggleTile(QToolButton *tile)
 {
     if (mSelectedFiles.contains(tile)) {
-        tile->setIcon(QIcon(kFileIcon));
+        tile->setIcon(fileIcon(false));
         mSelectedFiles.removeAll(tile);
     } else {
-        tile->setIcon(QIcon(kSelectFileIcon));
+        tile->setIcon(fileIcon(true));
         mSelectedFiles.append(tile);
     }
 }
@@ -764,9 +529,9 @@ void VideoFileView::onClickedCancelCopyBtn()
     mBtnWidget->showCopyPage();
     mIsSelecting = false;
     for (QToolButton *b : qAsConst(mSelectedFolders))
-        b->setIcon(QIcon(kFolderIcon));
+        b->setIcon(folderIcon(false));
     for (QToolButton *t : qAsConst(mSelectedFiles))
-        t->setIcon(QIcon(kFileIcon));
+        t->setIcon(fileIcon(false));
 }
 
 void VideoFileView::retranslateUI()
@@ -789,31 +554,6 @@ void VideoFileView::retranslateUI()
         mBtnWidget->retranslateUI();
     if (mPlayVideoView)
         mPlayVideoView->retranslateUI();
-}
-
-void VideoFileView::applyScale()
-{
-    const double s = scaleDivisor();
-    for (QToolButton *b : {mToolButtonSF, mToolButtonFZ, mToolButtonTeacher, mToolButtonStudentGroup1,
-                           mToolButtonStudentGroup2, mToolButtonStudentGroup3}) {
-        b->setMinimumSize(int(200 / s), int(200 / s));
-        b->setIconSize(QSize(int(160 / s), int(160 / s)));
-    }
-    auto margins = [s](QLayout *layout, int l, int t, int r, int b) {
-        layout->setContentsMargins(qRound(l / s), qRound(t / s), qRound(r / s), qRound(b / s));
-    };
-    margins(mWidgetCalendar->layout(), 100, 100, 100, 0);
-    margins(mWidgetCopyFile->layout(), 109, 0, 9, 0);
-    margins(mWidgetVideoFile->layout(), 0, 0, 0, 0);
-    margins(mCrumbLayout, 50, 0, 50, 0);
-    margins(mFilesGrid1, 50, 250, 9, 9);
-    margins(mFilesGrid2, 50, 250, 9, 9);
-    margins(mFilesPage3->layout(), 0, 100, 0, 0);
-    mVerticalLayout2->setSpacing(int(30 / s));
-    for (QGridLayout *grid : {mFilesGrid1, mFilesGrid2}) {
-        grid->setHorizontalSpacing(int(100 / s));
-        grid->setVerticalSpacing(int(6 / s));
-    }
 }
 
 void VideoFileView::resizeEvent(QResizeEvent *event)

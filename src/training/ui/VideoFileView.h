@@ -2,31 +2,24 @@
 
 #include "RecordFilesInfo.h"
 #include "VideoFileItemInfo.h"
+#include "VideoFileViewForm.h"
 
 #include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
-class CustomCalendarWidget;
 class DeviceCommandLine;
 class DownLoadFileProcessView;
-class FileListBar;
-class QGridLayout;
-class QHBoxLayout;
-class QLabel;
 class QResizeEvent;
-class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 class ReviewDemosRecord;
-class UDiskInfoView;
 class ViewRecordBtnWidget;
 
-// The video files page: a calendar, the day's recordings in category folders and file
-// tiles, a play window, and the copy of folders and files to a USB stick.
-class VideoFileView : public QWidget
+// The video files page, on its form (VideoFileViewForm): the listing of the day picked on the
+// calendar, its recordings in category folders and file tiles, a play window, and the choice
+// and copy of folders and files to a USB stick.
+class VideoFileView : public VideoFileViewForm
 {
     Q_OBJECT
 public:
@@ -48,13 +41,9 @@ public:
     void retranslateUI();
 
     // For the training bar's tests and the lead's wiring.
-    CustomCalendarWidget *calendar() const { return mCalendar; }
-    UDiskInfoView *uDiskView() const { return mUDiskView; }
     DownLoadFileProcessView *downloadView() const { return mDownLoadView; }
     ReviewDemosRecord *playWindow() const { return mPlayVideoView; }
     ViewRecordBtnWidget *toolBar() const { return mBtnWidget; }
-    int currentFilesPage() const;
-    QList<QToolButton *> fileTiles() const;
     bool isSelecting() const { return mIsSelecting; }
     bool isCopying() const { return mIsCopying; }
     // The listings of the open page; null while the page is closed.
@@ -82,12 +71,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildForm();
-    QToolButton *makeFolderButton(const QString &name, QWidget *page);
     void filterRecordFiles(const QString &include, const QString &exclude, const QString &category, bool checkOnly);
     void showFileTiles(const QList<VideoFileItemInfo> &files);
     void clearFileTiles();
-    void showNoFileHint(bool show);
     void openFolder(QToolButton *button, const QString &include, const QString &exclude, const QString &category,
                     CilckedRecordFilesType type);
     void toggleFolder(QToolButton *button);
@@ -96,37 +82,6 @@ private:
     DeviceCommandLine *line();
     void onTodayLoaded(const QDate &today);
     void showDay(bool loaded);
-    void applyScale();
-
-    // Form
-    QWidget *mWidgetVideoFile = nullptr;
-    QWidget *mWidgetCopyFile = nullptr;
-    QWidget *mWidgetCalendar = nullptr;
-    CustomCalendarWidget *mCalendar = nullptr;
-    QVBoxLayout *mVerticalLayout2 = nullptr;
-    QHBoxLayout *mCrumbLayout = nullptr;
-    QStackedWidget *mStackedWidgetFiles = nullptr;
-    QWidget *mFilesPage1 = nullptr;
-    QWidget *mFilesPage2 = nullptr;
-    QWidget *mFilesPage3 = nullptr;
-    QGridLayout *mFilesGrid1 = nullptr;
-    QGridLayout *mFilesGrid2 = nullptr;
-    QToolButton *mToolButtonSF = nullptr;
-    QToolButton *mToolButtonFZ = nullptr;
-    QToolButton *mToolButtonTeacher = nullptr;
-    QToolButton *mToolButtonStudentGroup1 = nullptr;
-    QToolButton *mToolButtonStudentGroup2 = nullptr;
-    QToolButton *mToolButtonStudentGroup3 = nullptr;
-    FileListBar *mScrollArea = nullptr;
-    QWidget *mScrollContents = nullptr;
-    QGridLayout *mTileGrid = nullptr;
-    QLabel *mLabelLoading = nullptr;
-    QToolButton *mToolButtonFilePage1 = nullptr;
-    QToolButton *mToolButtonFilePage2 = nullptr;
-    QToolButton *mToolButtonFilePage3 = nullptr;
-    QLabel *mLabel = nullptr;
-    UDiskInfoView *mUDiskView = nullptr;
-    QLabel *mLabelCopyTip = nullptr;
 
     QPointer<DeviceCommandLine> mLine;
     RecordFilesInfo mRecordFilesInfo;

@@ -3,73 +3,27 @@
 #include "AudioPlayback.h"
 #include "DecodeThread.h"
 #include "DecodeVideoThread.h"
-#include "JumpSliderStyle.h"
 #include "KrProgressIndicator.h"
+#include "PlayEnd.h"
 #include "VideoParam.h"
 #include "VlcWidgetVideo.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
-
-namespace {
-
-const QString kVideo = QStringLiteral(":/resources/images/video/");
-const QString kOwn = QStringLiteral(":/resources/images/stream_player/");
-
-QToolButton *makeButton(QWidget *parent, const char *name, const QString &icon, int size, int iconSize)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFixedSize(size, size);
-    b->setIconSize(QSize(iconSize, iconSize));
-    b->setIcon(QIcon(icon));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QSlider *makeSlider(QWidget *parent, const char *name)
-{
-    auto *s = new QSlider(Qt::Horizontal, parent);
-    s->setObjectName(QLatin1String(name));
-    s->setStyle(new JumpSliderStyle(s));
-    s->setFocusPolicy(Qt::NoFocus);
-    return s;
-}
-
-const char *kStyle = R"(
-#VideoWidget { background-color: #000000; }
-#widget_ctrl { background-color: #1F2329; }
-#widget_ctrl QToolButton, #widget_end QToolButton { border: none; background: transparent; }
-#widget_ctrl QToolButton:pressed { background: rgba(255, 255, 255, 40); border-radius: 6px; }
-#widget_ctrl QLabel { font-family: "Microsoft YaHei"; font-size: 18px; color: #FFFFFF; }
-#widget_ctrl QSlider::groove:horizontal { height: 6px; border-radius: 3px; background: rgba(255, 255, 255, 70); }
-#widget_ctrl QSlider::sub-page:horizontal { height: 6px; border-radius: 3px; background: #3296FA; }
-#widget_ctrl QSlider::handle:horizontal { width: 16px; height: 16px; margin: -5px 0; border-radius: 8px; background: #FFFFFF; }
-#label_message { color: white; background: rgb(0, 0, 0); font: 24px; }
-#widget_end { background: rgba(0, 0, 0, 150); }
-)";
-
-} // namespace
 
 VideoWidget::VideoWidget(QWidget *parent)
-    : QWidget(parent)
+    : VideoWidgetForm(parent)
 {
     FrameParam::registerType();
-    buildForm();
+    connect(m_sliderPosition, &QSlider::sliderReleased, this, [this] { onSeekFrame(m_sliderPosition->value()); });
+    connect(m_sliderPosition, &QSlider::actionTriggered, this, &VideoWidget::onSliderAction);
+    m_video->installEventFilter(this);
+    m_labelPlaying->installEventFilter(this);
+    retranslateUi();
+    resetPositionUi();
     m_audio = new AudioPlayback(this);
     m_seekTimer.setSingleShot(true);
     m_seekTimer.setInterval(kSeekLimitMs);
@@ -92,84 +46,6 @@ VideoWidget::~VideoWidget()
     releaseThreads();
 }
 
-void VideoWidget::buildForm()
-{
-    setObjectName(QStringLiteral("VideoWidget"));
-    setAttribute(Qt::WA_StyledBackground);
-    resize(960, 600);
-    setStyleSheet(QLatin1String(kStyle));
-    auto *outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout"));
-    outer->setSpacing(0);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_video = new VlcWidgetVideo(this);
-    m_video->setObjectName(QStringLiteral("widget_video"));
-    outer->addWidget(m_video, 1);
-
-    m_ctrl = new QWidget(this);
-    m_ctrl->setObjectName(QStringLiteral("widget_ctrl"));
-    m_ctrl->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(m_ctrl);
-    auto *bar = new QVBoxLayout(m_ctrl);
-    bar->setSpacing(4);
-    bar->setContentsMargins(15, 8, 15, 8);
-    m_sliderPosition = makeSlider(m_ctrl, "slider_position");
-    m_sliderPosition->setMinimumHeight(20);
-    bar->addWidget(m_sliderPosition);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    m_btnPlay = makeButton(m_ctrl, "btn_play", kVideo + QStringLiteral("pause.png"), 40, 36);
-    row->addWidget(m_btnPlay);
-    m_labelPlaying = makeLabel(m_ctrl, "label_playing");
-    m_labelPlaying->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(m_labelPlaying, 1);
-    m_labelPosition = makeLabel(m_ctrl, "label_position");
-    m_labelSlash = makeLabel(m_ctrl, "label_slash");
-    m_labelDuration = makeLabel(m_ctrl, "label_duration");
-    row->addWidget(m_labelPosition);
-    row->addWidget(m_labelSlash);
-    row->addWidget(m_labelDuration);
-    row->addSpacing(16);
-    m_btnVolume = makeButton(m_ctrl, "btn_volume", kVideo + QStringLiteral("volume.png"), 40, 36);
-    row->addWidget(m_btnVolume);
-    m_sliderVolume = makeSlider(m_ctrl, "slider_volume");
-    m_sliderVolume->setFixedWidth(120);
-    m_sliderVolume->setRange(0, 100);
-    m_sliderVolume->setValue(100);
-    row->addWidget(m_sliderVolume);
-    m_btnFullScreen = makeButton(m_ctrl, "btn_fullScreen", kVideo + QStringLiteral("full_screen.png"), 40, 36);
-    row->addWidget(m_btnFullScreen);
-    m_btnUpward = makeButton(m_ctrl, "btn_upward", kOwn + QStringLiteral("upward.png"), 40, 36);
-    row->addWidget(m_btnUpward);
-    bar->addLayout(row);
-    connect(m_sliderPosition, &QSlider::sliderReleased, this, [this] { onSeekFrame(m_sliderPosition->value()); });
-    connect(m_sliderPosition, &QSlider::actionTriggered, this, &VideoWidget::onSliderAction);
-
-    // Over the picture: the message, the end overlay and the busy indicator.
-    m_labelMessage = makeLabel(m_video, "label_message");
-    m_labelMessage->setAlignment(Qt::AlignCenter);
-    m_labelMessage->setWordWrap(true);
-    m_labelMessage->hide();
-    m_end = new QWidget(m_video);
-    m_end->setObjectName(QStringLiteral("widget_end"));
-    m_end->setAttribute(Qt::WA_StyledBackground);
-    auto *endRow = new QHBoxLayout(m_end);
-    endRow->setSpacing(80);
-    endRow->addStretch(1);
-    m_btnReplay = makeButton(m_end, "btn_replay", kVideo + QStringLiteral("replay.png"), 100, 100);
-    m_btnNextPlay = makeButton(m_end, "btn_nextPlay", kOwn + QStringLiteral("next.png"), 100, 100);
-    endRow->addWidget(m_btnReplay);
-    endRow->addWidget(m_btnNextPlay);
-    endRow->addStretch(1);
-    m_end->hide();
-    m_busy = new KrProgressIndicator(m_video);
-    m_busy->hide();
-    m_video->installEventFilter(this);
-    m_labelPlaying->installEventFilter(this);
-    retranslateUi();
-    resetPositionUi();
-}
-
 void VideoWidget::retranslateUi()
 {
     m_labelSlash->setText(tr("/"));
@@ -177,32 +53,7 @@ void VideoWidget::retranslateUi()
         m_labelPosition->setText(tr("00:00"));
     if (!m_param || m_live || m_param->duration <= 0)
         m_labelDuration->setText(tr("00:00"));
-    showTitle();
-}
-
-// "Playing: " and the source's name, shortened to the room there is.
-void VideoWidget::showTitle()
-{
-    if (m_url.isEmpty()) {
-        m_labelPlaying->clear();
-        return;
-    }
-    const QUrl url(m_url);
-    QString name = m_live ? url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) : QFileInfo(url.path()).fileName();
-    if (name.isEmpty())
-        name = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-    m_titleText = tr("Playing: ") + name;
-    m_labelPlaying->setText(
-        m_labelPlaying->fontMetrics().elidedText(m_titleText, Qt::ElideMiddle, qMax(0, m_labelPlaying->width())));
-    m_labelPlaying->setToolTip(m_titleText);
-}
-
-QString VideoWidget::timeText(int seconds)
-{
-    seconds = qMax(0, seconds);
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    showTitle(m_url, m_live);
 }
 
 QImage VideoWidget::currentFrame() const
@@ -213,11 +64,6 @@ QImage VideoWidget::currentFrame() const
 QAudioOutput *VideoWidget::audioOutput() const
 {
     return m_audio->output();
-}
-
-QString VideoWidget::message() const
-{
-    return m_labelMessage->isVisible() ? m_labelMessage->text() : QString();
 }
 
 bool VideoWidget::play(const QString &url, bool live)
@@ -233,9 +79,9 @@ bool VideoWidget::play(const QString &url, bool live)
     m_labelPosition->setVisible(!live);
     m_labelSlash->setVisible(!live);
     m_labelDuration->setVisible(!live);
-    showTitle();
+    showTitle(m_url, m_live);
     if (url.isEmpty()) {
-        m_btnPlay->setIcon(QIcon(kVideo + QStringLiteral("play.png")));
+        m_btnPlay->setIcon(icon(QStringLiteral("play.png")));
         if (live)
             showMessage(tr("The live URL is empty. Please check the device or network."));
         return false;
@@ -401,7 +247,7 @@ void VideoWidget::setPaused(bool paused)
 {
     const bool resumed = m_paused && !paused;
     m_paused = paused;
-    m_btnPlay->setIcon(QIcon(kVideo + (paused ? QStringLiteral("play.png") : QStringLiteral("pause.png"))));
+    m_btnPlay->setIcon(icon(paused ? QStringLiteral("play.png") : QStringLiteral("pause.png")));
     if (!m_param)
         return;
     m_param->paused = paused;
@@ -460,26 +306,19 @@ void VideoWidget::onError(const QString &text)
         return;
     ++m_failuresInRow;
     m_video->presentFrame(QImage());
+    // A file stops where its reading failed: the text stays until a seek or replay.
+    if (!m_live && m_param && m_param->opened)
+        stopOnFailure(text);
+    else
+        showMessage(text);
+}
+
+void VideoWidget::stopOnFailure(const QString &text)
+{
     showMessage(text);
-    if (!m_live && m_param && m_param->opened) {
-        // A file stops where its reading failed: the text stays until a seek or replay.
-        m_failed = true;
-        m_audio->suspend();
-        m_btnPlay->setIcon(QIcon(kVideo + QStringLiteral("play.png")));
-    }
-}
-
-void VideoWidget::showMessage(const QString &text)
-{
-    m_labelMessage->setText(text);
-    layoutOverPicture();
-    m_labelMessage->raise();
-    m_labelMessage->show();
-}
-
-void VideoWidget::hideMessage()
-{
-    m_labelMessage->hide();
+    m_failed = true;
+    m_audio->suspend();
+    m_btnPlay->setIcon(icon(QStringLiteral("play.png")));
 }
 
 void VideoWidget::onReconnect()
@@ -535,16 +374,10 @@ bool VideoWidget::eventFilter(QObject *watched, QEvent *event)
             layoutOverPicture();
             updateOutputSize();
         } else if (watched == m_labelPlaying) {
-            showTitle();
+            showTitle(m_url, m_live);
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void VideoWidget::layoutOverPicture()
-{
-    m_labelMessage->setGeometry(m_video->rect());
-    m_end->setGeometry(m_video->rect());
 }
 
 void VideoWidget::on_btn_play_clicked()
@@ -580,11 +413,11 @@ void VideoWidget::on_btn_volume_clicked()
         if (m_volume <= 0)
             m_volume = 0.1;
         m_sliderVolume->setValue(qRound(m_volume * 100));
-        m_btnVolume->setIcon(QIcon(kVideo + QStringLiteral("volume.png")));
+        m_btnVolume->setIcon(icon(QStringLiteral("volume.png")));
     } else {
         m_muted = true;
         m_sliderVolume->setValue(0);
-        m_btnVolume->setIcon(QIcon(kVideo + QStringLiteral("mute.png")));
+        m_btnVolume->setIcon(icon(QStringLiteral("mute.png")));
     }
     m_volumeFromButton = false;
     applyVolume();
@@ -596,7 +429,7 @@ void VideoWidget::on_slider_volume_valueChanged(int value)
         return;
     m_volume = value / 100.0;
     m_muted = value == 0;
-    m_btnVolume->setIcon(QIcon(kVideo + (m_muted ? QStringLiteral("mute.png") : QStringLiteral("volume.png"))));
+    m_btnVolume->setIcon(icon(m_muted ? QStringLiteral("mute.png") : QStringLiteral("volume.png")));
     applyVolume();
 }
 
@@ -609,7 +442,7 @@ void VideoWidget::on_btn_fullScreen_clicked()
 {
     m_fullScreen = !m_fullScreen;
     m_btnFullScreen->setIcon(
-        QIcon(kVideo + (m_fullScreen ? QStringLiteral("normal_screen.png") : QStringLiteral("full_screen.png"))));
+        icon(m_fullScreen ? QStringLiteral("normal_screen.png") : QStringLiteral("full_screen.png")));
     m_btnFullScreen->setIconSize(QSize(36, 36));
     // A window of its own covers its screen itself (a child's owner does it on the signal);
     // the geometry is set too where no window manager acts on the state.
@@ -635,9 +468,14 @@ void VideoWidget::onEndFile()
 {
     if (sender() != m_videoThread)
         return;
-    m_ended = true;
     finishSeek(); // a seek to the very end ends here
-    m_btnPlay->setIcon(QIcon(kVideo + QStringLiteral("play.png")));
+    // The last picture came well before the file's length: the rest cannot be read.
+    if (!m_live && m_param && PlayEnd::isShort(qint64(m_position * 1000), qint64(m_param->duration * 1000))) {
+        stopOnFailure(tr("This video is damaged: it cannot be played to its end."));
+        return;
+    }
+    m_ended = true;
+    m_btnPlay->setIcon(icon(QStringLiteral("play.png")));
     layoutOverPicture();
     m_end->raise();
     m_end->show();

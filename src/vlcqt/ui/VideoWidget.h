@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameParam.h"
+#include "VideoWidgetForm.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,22 +15,16 @@
 class AudioPlayback;
 class DecodeThread;
 class DecodeVideoThread;
-class KrProgressIndicator;
 class QAudioOutput;
-class QLabel;
-class QSlider;
-class QToolButton;
 class VideoParam;
-class VlcWidgetVideo;
 
-// The FFmpeg stream player: a picture area over a bar with play/pause, "Playing: " and the
-// source's name, position / duration and a position slider (files), volume, full screen
-// and upward; an end overlay with replay and next; a busy indicator while a seek runs.
-// A file plays with its sound, pauses, seeks and ends; when its reading fails the text
-// stays instead of the picture until a seek or replay (the play button replays then). A
-// live stream resumes at live after a pause; one that is lost connects again after
-// kReconnectMs while the widget is visible (else when it is shown).
-class VideoWidget : public QWidget
+// The FFmpeg stream player, on its form (VideoWidgetForm): a file plays with its sound,
+// pauses, seeks and ends with the replay overlay; when its reading fails, or it breaks off
+// well before its length (damaged), the text stays instead of the picture until a seek or
+// replay (the play button replays then). A live stream resumes at live after a pause; one
+// that is lost connects again after kReconnectMs while the widget is visible (else when it
+// is shown). A busy indicator turns while a seek runs.
+class VideoWidget : public VideoWidgetForm
 {
     Q_OBJECT
 public:
@@ -60,8 +55,6 @@ public:
     // The picture shown last (empty when none) and its time in seconds.
     QImage currentFrame() const;
     double position() const { return m_position; }
-    // The text shown instead of the picture; empty while the picture shows.
-    QString message() const;
     // The sound output while a sound track plays; else null.
     QAudioOutput *audioOutput() const;
 
@@ -92,44 +85,21 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void buildForm();
     void retranslateUi();
-    void showTitle();
     void startThreads();
     void releaseThreads();
     void reconnectNow();
     void onError(const QString &text);
-    void showMessage(const QString &text);
-    void hideMessage();
+    // A file stopped where it is: its text stays instead of the picture.
+    void stopOnFailure(const QString &text);
     void restartAt(double seconds, bool busy);
     void finishSeek();
     void setPaused(bool paused);
     void applyVolume();
     void startSound();
     void onSliderAction(int action);
-    void layoutOverPicture();
     void updateOutputSize();
     void resetPositionUi();
-    static QString timeText(int seconds);
-
-    // Form.
-    VlcWidgetVideo *m_video = nullptr;
-    QWidget *m_ctrl = nullptr;
-    QSlider *m_sliderPosition = nullptr;
-    QToolButton *m_btnPlay = nullptr;
-    QLabel *m_labelPlaying = nullptr;
-    QLabel *m_labelPosition = nullptr;
-    QLabel *m_labelSlash = nullptr;
-    QLabel *m_labelDuration = nullptr;
-    QToolButton *m_btnVolume = nullptr;
-    QSlider *m_sliderVolume = nullptr;
-    QToolButton *m_btnFullScreen = nullptr;
-    QToolButton *m_btnUpward = nullptr;
-    QLabel *m_labelMessage = nullptr;
-    QWidget *m_end = nullptr;
-    QToolButton *m_btnReplay = nullptr;
-    QToolButton *m_btnNextPlay = nullptr;
-    KrProgressIndicator *m_busy = nullptr;
 
     // What plays.
     QString m_url;
@@ -143,7 +113,7 @@ private:
     // Its state.
     bool m_paused = false;
     bool m_ended = false;
-    bool m_failed = false; // a file's reading failed: its text shows until a seek or replay
+    bool m_failed = false; // a file's reading failed or broke off: its text shows until a seek or replay
     bool m_closing = false;
     bool m_seeking = false;
     bool m_resumeAfterSeek = false;
@@ -155,7 +125,6 @@ private:
     qreal m_volume = 1.0;
     double m_position = 0;
     int m_lastSecond = -1;
-    QString m_titleText;
     QRect m_normalGeometry;
     QTimer m_seekTimer;
     QTimer m_soundStartTimer;
