@@ -84,6 +84,9 @@ int main(int argc, char *argv[])
 
     app.checkForUpdate();
 
+    // A start made meanwhile is answered now, not only once the window is made, and brings the
+    // whiteboard forward then.
+    const bool startedMeanwhile = channel.takePendingConnections();
     MainWidget mainWidget;
     QObject::connect(&channel, &InstanceChannel::newConnection, &mainWidget, &MainWidget::appAlreadyRunning);
     QObject::connect(&channel, &InstanceChannel::newConnection, &channel,
@@ -92,7 +95,7 @@ int main(int argc, char *argv[])
     if (Globals::getAppSelfStarting())
         mainWidget.switchToDesk();
     // A start made while this one was starting still brings the whiteboard forward.
-    if (channel.takePendingConnections())
+    if (channel.takePendingConnections() || startedMeanwhile)
         mainWidget.appAlreadyRunning();
 
     termination.setQuitSequence([&mainWidget] { mainWidget.onQuitApp(); });
