@@ -6,6 +6,7 @@
 #include "LoadingDialog.h"
 #include "Logger.h"
 #include "MainWidget.h"
+#include "RefusedServiceNotice.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
 #include "StartTermination.h"
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
     }
 
     Globals::initGlobals();
+    // Before any request: a service on this machine that is not the user's is told of once.
+    RefusedServiceNotice::install();
     AppFolder::makePrivate(QCoreApplication::applicationDirPath());
     AppFolder::removeInterruptedWrites();
     VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
