@@ -278,7 +278,9 @@ void TestGlobals::autoStart()
     const QString text = QString::fromUtf8(f.readAll());
     f.close();
     QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())),
+    // This build puts the starter beside the program: the log-in runs it, on this folder.
+    QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1/brasko-start.sh\" \"--app-dir\" \"%2\"\n")
+                               .arg(QCoreApplication::applicationDirPath(), dir.path())),
              qPrintable(text));
     QVERIFY(text.contains(QLatin1String("\nType=Application\n")));
 
