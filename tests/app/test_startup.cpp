@@ -155,8 +155,10 @@ void TestStartup::secondStartBringsFirstForward()
     QCOMPARE(option(dir.path(), QStringLiteral("AppLanguage")).toInt(),
              QLocale::system().language() == QLocale::Chinese ? 25 : 31);
     QCOMPARE(option(dir.path(), QStringLiteral("IsAppSelfStarting")).toString(), QStringLiteral("true"));
+    // The log-in runs the starter beside the program, on this folder.
     QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop")))
-                .contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
+                .contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("brasko-start.sh")).toUtf8() +
+                          "\" \"--app-dir\" \"" + dir.path().toUtf8() + "\"\n"));
 
     // The update check of the first start logs its answer (here: nobody listening) at
     // some point after start-up; let the log settle before comparing.
