@@ -9,21 +9,25 @@
 #include "FileFetch.h"
 #include "LocalServiceCheck.h"
 #include "Logger.h"
-#include "ModalBoxReader.h"
 #include "NetworkAccess.h"
 #include "NetworkManager.h"
 #include "OtherUser.h"
 #include "RefusedServiceNotice.h"
+#include "Screenshots.h"
 #include "TestSupport.h"
 #include "VlcInstance.h"
 #include "VlcMedia.h"
 #include "VlcMediaPlayer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -184,27 +188,48 @@ void TestStrangerServices::toldOnceForEachService()
     QVERIFY(BothLanguages::run([&](const QString &language) {
         const QString first = QStringLiteral("127.0.0.1:%1").arg(language == QLatin1String("zh") ? 18001 : 18002);
         const QString second = QStringLiteral("127.0.0.1:%1").arg(language == QLatin1String("zh") ? 18003 : 18004);
-        ModalBoxReader box(QStringLiteral("refused_service_") + language);
+        // Every box that comes is read (title, message), kept as a picture and closed with its button.
+        QList<QStringList> boxes;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible())
+                return;
+            auto text = [box](const char *name) {
+                const auto *label = box->findChild<QLabel *>(QLatin1String(name));
+                return label ? label->text().remove(QLatin1Char('\n')) : QString();
+            };
+            boxes << QStringList{text("label_title"), text("label_info")};
+            if (boxes.size() == 1)
+                keepScreenshot(box, QStringLiteral("refused_service_") + language);
+            if (auto *ok = box->findChild<QAbstractButton *>(QStringLiteral("btn_ok")))
+                ok->click();
+            else
+                box->close();
+        });
+        closer.start();
+        const QString why = QStringLiteral("a program of another account (uid 65534) listens");
         for (int i = 0; i < 3; ++i)
-            LocalServiceCheck::report(first, QStringLiteral("a program of another account (uid 65534) listens"));
-        QVERIFY(box.wait(30000));
-        const QStringList texts = box.texts();
-        QCOMPARE(texts.size(), 4);
-        QCOMPARE(texts.at(0), language == QLatin1String("zh") ? QStringLiteral("信息") : QStringLiteral("Information"));
-        QVERIFY2(texts.at(2).contains(first), qPrintable(texts.at(2)));
-        QVERIFY2(language == QLatin1String("zh") ? texts.at(2).contains(QStringLiteral("没有"))
-                                                 : texts.at(2).contains(QStringLiteral("sent nothing")),
-                 qPrintable(texts.at(2)));
-        // The same service again: no box.
-        ModalBoxReader again;
-        LocalServiceCheck::report(first, QStringLiteral("again"));
-        LocalServiceCheck::report(second, QStringLiteral("a program of another account (uid 65534) listens"));
-        QVERIFY(again.wait(30000));
-        QVERIFY2(again.texts().at(2).contains(second), qPrintable(again.texts().at(2)));
-        ModalBoxReader none;
-        LocalServiceCheck::report(first, QStringLiteral("again"));
-        LocalServiceCheck::report(second, QStringLiteral("again"));
-        QVERIFY(!none.wait(1500));
+            LocalServiceCheck::report(first, why);
+        LocalServiceCheck::report(second, why);
+        LocalServiceCheck::report(first, why);
+        // Told on the GUI thread in their order: once a call queued after them ran, they did.
+        bool passed = false;
+        QMetaObject::invokeMethod(
+            qApp, [&passed] { passed = true; }, Qt::QueuedConnection);
+        QVERIFY(waitUntil([&] { return passed; }, 60000));
+        // One box for each service (the later may stand above the earlier).
+        QStringList named;
+        for (const QStringList &box : qAsConst(boxes)) {
+            QCOMPARE(box.at(0), language == QLatin1String("zh") ? QStringLiteral("信息") : QStringLiteral("Information"));
+            QVERIFY2(language == QLatin1String("zh") ? box.at(1).contains(QStringLiteral("没有"))
+                                                     : box.at(1).contains(QStringLiteral("sent nothing")),
+                     qPrintable(box.at(1)));
+            named << (box.at(1).contains(first) ? first : box.at(1).contains(second) ? second : box.at(1));
+        }
+        named.sort();
+        QCOMPARE(named, (QStringList{first, second}));
         const QByteArray log = appLog(m_dir->path());
         QCOMPARE(log.count(QStringLiteral("Local service %1 not used").arg(first).toUtf8()), 1);
         QCOMPARE(log.count(QStringLiteral("Local service %1 not used").arg(second).toUtf8()), 1);
