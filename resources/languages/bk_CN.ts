@@ -1605,6 +1605,25 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     </message>
 </context>
 <context>
+    <name>RefusedServiceNotice</name>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>A service was not used</source>
+        <translation>未使用本机服务</translation>
+    </message>
+    <message>
+        <source>Brasko sent nothing to the service at %1 on this computer: it is not proven to be yours (a program of another account may listen there). Your work is kept and goes out once the service is yours; start Brasko with its start script to have its own services.</source>
+        <translation>Brasko 没有向本机 %1 上的服务发送任何内容：无法证明该服务属于您（可能有其他账户的程序在该处监听）。您的内容已保留，待该服务属于您时再发送；请用 Brasko 的启动脚本启动，以使用它自己的服务。</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>SingleInstanceApplication</name>
     <message>
         <source>Information</source>

@@ -1606,6 +1606,25 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     </message>
 </context>
 <context>
+    <name>RefusedServiceNotice</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>A service was not used</source>
+        <translation>A service was not used</translation>
+    </message>
+    <message>
+        <source>Brasko sent nothing to the service at %1 on this computer: it is not proven to be yours (a program of another account may listen there). Your work is kept and goes out once the service is yours; start Brasko with its start script to have its own services.</source>
+        <translation>Brasko sent nothing to the service at %1 on this computer: it is not proven to be yours (a program of another account may listen there). Your work is kept and goes out once the service is yours; start Brasko with its start script to have its own services.</translation>
+    </message>
+    <message>
+        <source>Sure</source>
+        <translation>Sure</translation>
+    </message>
+</context>
+<context>
     <name>SingleInstanceApplication</name>
     <message>
         <source>Information</source>

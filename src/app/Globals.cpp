@@ -6,6 +6,7 @@
 #include "CaptureDeviceList.h"
 #include "CrashDumpHandler.h"
 #include "ExitWatch.h"
+#include "FileTrust.h"
 #include "ItemGeometry.h"
 #include "Logger.h"
 #include "LoginUser.h"
@@ -17,6 +18,7 @@
 #include "UploadRecordThread.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QTranslator>
@@ -152,9 +154,50 @@ void Globals::setAutoStart(bool on)
     Settings().setAppSelfStarting(on);
     const QString name = QCoreApplication::applicationName();
     if (on)
-        AutoStartEntry::write(name, QCoreApplication::applicationFilePath());
+        AutoStartEntry::write(name, autoStartCommand());
     else
         AutoStartEntry::remove(name);
+}
+
+bool Globals::isTrustedStarter(const QString &path, QString *why)
+{
+    QString reason;
+    const QFileInfo file(path);
+    if (FileTrust::examine(path, FileTrust::RefuseLinks, &reason) != FileTrust::Regular) {
+        // (examine said why)
+    } else if (!file.isExecutable()) {
+        reason = QStringLiteral("it does not run");
+    } else if (FileTrust::onlyRootMayChange(path, &reason)) {
+        return true;
+    } else if (file.ownerId() != FileTrust::userId()) {
+        reason = QStringLiteral("it is not this user's");
+    } else if (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+        reason = QStringLiteral("others may change it");
+    } else if (!FileTrust::isOwnPrivateFolder(file.absolutePath())) {
+        reason = QStringLiteral("others may change its folder");
+    } else {
+        return true;
+    }
+    if (why)
+        *why = reason;
+    return false;
+}
+
+QStringList Globals::autoStartCommand()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString starter = QCoreApplication::applicationDirPath() + QStringLiteral("/brasko-start.sh");
+    QString why;
+    if (!QFileInfo::exists(starter) || !isTrustedStarter(starter, &why)) {
+        if (!why.isEmpty())
+            Logger::s_add(QStringLiteral("autostart runs the program itself: %1 is not used (%2)").arg(starter, why));
+        return {program};
+    }
+    QStringList command{starter};
+    const QString appFolder = appDir().absolutePath();
+    if (QFileInfo(appFolder).canonicalFilePath() != QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath())
+        command << QStringLiteral("--app-dir") << appFolder;
+    return command;
 }
 
 bool Globals::getAppSelfStarting()

@@ -61,7 +61,18 @@ public:
     static void loadEnglish(bool remember = true);
 
     static void syncAutoStart();
+    // Writes or removes the entry that starts the program with the user's log-in; the entry
+    // runs autoStartCommand().
     static void setAutoStart(bool on);
+    // What the log-in runs: the program's starter "brasko-start.sh" beside it (which starts
+    // and proves the local services, then becomes the program) when that is a file the user
+    // may trust, with the application folder when it is not the program's own; else the
+    // program itself.
+    static QStringList autoStartCommand();
+    // The starter beside the program may be trusted: a regular file (not a link) that runs,
+    // which only root may change, or which is this user's, in a folder of his nobody else may
+    // write, and nobody else may write it. *why says why not.
+    static bool isTrustedStarter(const QString &path, QString *why = nullptr);
     static bool getAppSelfStarting();
     static bool getAppStudents();
     static void storeAppStudents(bool on);

@@ -20,6 +20,9 @@
 
 namespace {
 const QString kChannel = QStringLiteral("Brasko_LocalServer");
+// How long a start waits for a holder's answer: a running instance answers at once, one still
+// starting once its window is up.
+const int kAnswerWaitMs = 5000;
 } // namespace
 
 SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv)
@@ -59,7 +62,7 @@ SingleInstanceApplication::ChannelClaim SingleInstanceApplication::claimChannel(
         if (folder.endsWith(QLatin1String("/.cache/brasko-instance")))
             QDir().mkdir(QFileInfo(folder).path());
     }
-    const InstanceChannel::State state = channel.claim(folders, channelName(), 1000);
+    const InstanceChannel::State state = channel.claim(folders, channelName(), kAnswerWaitMs);
     for (const QString &skipped : channel.skipped())
         Logger::s_add(QStringLiteral("Single-instance channel place skipped: %1").arg(skipped));
     switch (state) {
@@ -72,7 +75,7 @@ SingleInstanceApplication::ChannelClaim SingleInstanceApplication::claimChannel(
         *reason = tr("a program of user %1 answers on it").arg(channel.holderUid());
         break;
     case InstanceChannel::NotAnswering:
-        logged = QStringLiteral("held, but no answer within 1000 ms");
+        logged = QStringLiteral("held, but no answer within %1 ms").arg(kAnswerWaitMs);
         *reason = tr("an earlier start of Brasko holds it, but does not answer");
         break;
     default:

@@ -30,7 +30,7 @@ public:
     // passed over. The same whatever the environment says about runtime or temporary folders.
     static QString channelName();
     static QStringList channelFolders();
-    // Probes the channel (a holder that takes no connection is waited for 1000 ms), else
+    // Probes the channel (a holder that does not answer is waited for 5000 ms), else
     // listens on it. ChannelRefused is logged, with the reason for the user in *reason (in his
     // language): another instance on the same folder cannot be ruled out, so this one must not
     // run.

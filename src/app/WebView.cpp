@@ -2,6 +2,7 @@
 
 #include "CloudDiskPage.h"
 #include "Deployment.h"
+#include "LocalServiceInterceptor.h"
 #include "Logger.h"
 #include "LoginUser.h"
 #include "NetworkManager.h"
@@ -29,6 +30,8 @@ WebView::WebView(QWidget *parent)
     : QWebEngineView(parent)
 {
     setPage(new CloudDiskPage(this));
+    // Nothing of the page goes to a service on this machine that is not this user's.
+    page()->setUrlRequestInterceptor(new LocalServiceInterceptor(page()));
     setContextMenuPolicy(Qt::NoContextMenu);
     setWindowFlags(Qt::FramelessWindowHint);
     connect(page(), &QWebEnginePage::urlChanged, this, &WebView::onUrlChanged);

@@ -6,6 +6,7 @@
 #include "LoadingDialog.h"
 #include "Logger.h"
 #include "MainWidget.h"
+#include "RefusedServiceNotice.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
 #include "StartTermination.h"
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
     }
 
     Globals::initGlobals();
+    // Before any request: a service on this machine that is not the user's is told of once.
+    RefusedServiceNotice::install();
     AppFolder::makePrivate(QCoreApplication::applicationDirPath());
     AppFolder::removeInterruptedWrites();
     VlcCommon::setPluginPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
@@ -84,6 +87,9 @@ int main(int argc, char *argv[])
 
     app.checkForUpdate();
 
+    // A start made meanwhile is answered now, not only once the window is made, and brings the
+    // whiteboard forward then.
+    const bool startedMeanwhile = channel.takePendingConnections();
     MainWidget mainWidget;
     QObject::connect(&channel, &InstanceChannel::newConnection, &mainWidget, &MainWidget::appAlreadyRunning);
     QObject::connect(&channel, &InstanceChannel::newConnection, &channel,
@@ -92,7 +98,7 @@ int main(int argc, char *argv[])
     if (Globals::getAppSelfStarting())
         mainWidget.switchToDesk();
     // A start made while this one was starting still brings the whiteboard forward.
-    if (channel.takePendingConnections())
+    if (channel.takePendingConnections() || startedMeanwhile)
         mainWidget.appAlreadyRunning();
 
     termination.setQuitSequence([&mainWidget] { mainWidget.onQuitApp(); });

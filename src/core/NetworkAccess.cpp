@@ -1,6 +1,8 @@
 #include "NetworkAccess.h"
 
 #include "AnswerBuffer.h"
+#include "LocalServiceCheck.h"
+#include "RefusedReply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,10 +23,21 @@ void NetworkAccess::limitReadAhead(QNetworkReply *reply, qint64 bytes)
         reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
 }
 
+QNetworkReply *NetworkAccess::refusal(QNetworkAccessManager *manager, QNetworkAccessManager::Operation operation,
+                                      const QNetworkRequest &request)
+{
+    const LocalServiceCheck::Finding listener = LocalServiceCheck::ofUrl(request.url());
+    if (LocalServiceCheck::allow(listener))
+        return nullptr;
+    return new RefusedReply(manager, operation, request, QStringLiteral("not sent: ") + listener.why());
+}
+
 QNetworkReply *NetworkAccess::get(QNetworkAccessManager *manager, QNetworkRequest request, qint64 maxBytes)
 {
     askUnencoded(request);
-    QNetworkReply *reply = manager->get(request);
+    QNetworkReply *reply = refusal(manager, QNetworkAccessManager::GetOperation, request);
+    if (!reply)
+        reply = manager->get(request);
     AnswerBuffer::attach(reply, maxBytes);
     return reply;
 }
@@ -33,7 +46,9 @@ QNetworkReply *NetworkAccess::post(QNetworkAccessManager *manager, QNetworkReque
                                    qint64 maxBytes)
 {
     askUnencoded(request);
-    QNetworkReply *reply = manager->post(request, body);
+    QNetworkReply *reply = refusal(manager, QNetworkAccessManager::PostOperation, request);
+    if (!reply)
+        reply = manager->post(request, body);
     AnswerBuffer::attach(reply, maxBytes);
     return reply;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QNetworkAccessManager>
 
 class QByteArray;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
 // The process-wide network access manager, made at start-up on the GUI thread, and the way every
-// answer read into memory is requested.
+// answer read into memory is requested. A request to a service on this machine that is not
+// this user's (LocalServiceCheck) is not sent: its reply fails (ConnectionRefusedError, "not
+// sent: ..."), the refusal is reported, and the caller keeps what it would have sent.
 class NetworkAccess
 {
 public:
@@ -33,4 +34,9 @@ public:
     // more when the request is under way (for one that starts later). Call it at once after
     // get/post.
     static void limitReadAhead(QNetworkReply *reply, qint64 bytes);
+
+private:
+    // The reply of a request that must not be sent; null when it may be.
+    static QNetworkReply *refusal(QNetworkAccessManager *manager, QNetworkAccessManager::Operation operation,
+                                  const QNetworkRequest &request);
 };

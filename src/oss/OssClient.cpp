@@ -1,10 +1,15 @@
 #include "OssClient.h"
 
+#include "LocalServiceCheck.h"
 #include "OssXmlAnswer.h"
 #include "UploadSource.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -65,6 +70,10 @@ struct OssClient::Request
     bool statusKnown = false;
     bool success = false;
     CURL *curl = nullptr;
+    // A request of the key proof itself.
+    bool keyProof = false;
+    // Why it was not sent (the service it reached is not this user's).
+    QString refusal;
 };
 
 static size_t readBody(char *buffer, size_t size, size_t count, void *userData)
@@ -141,6 +150,8 @@ static size_t readHeader(char *data, size_t size, size_t count, void *userData)
 OssClient::OssClient(const OssEndpoint &endpoint, const QString &keyId, const QString &keySecret,
                      const OssTransferOptions &options)
     : m_endpoint(endpoint)
+    , m_keyId(keyId)
+    , m_keySecret(keySecret)
     , m_signer(keyId, keySecret)
     , m_options(options)
 {
@@ -182,6 +193,9 @@ OssOutcome OssClient::perform(Request &r)
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the transfer library did not start"));
     if (!m_endpoint.isValid())
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the storage endpoint is not valid"));
+    QString why;
+    if (!r.keyProof && !proveKey(r.bucket, &why))
+        return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("not sent: ") + why);
 
     CURL *c = m_curl;
     curl_easy_reset(c);
@@ -223,6 +237,8 @@ OssOutcome OssClient::perform(Request &r)
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &LocalServiceCheck::beforeSending);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &r.refusal);
 
     const bool hasBody = r.fileBody || !r.memoryBody.isEmpty();
     if (!r.fileBody)
@@ -251,7 +267,9 @@ OssOutcome OssClient::perform(Request &r)
     if (rc != CURLE_OK) {
         o.success = false;
         o.code = QStringLiteral("ClientError:%1").arg(int(rc));
-        if (r.sinkFailed)
+        if (!r.refusal.isEmpty())
+            o.message = QStringLiteral("not sent: ") + r.refusal;
+        else if (r.sinkFailed)
             o.message = QStringLiteral("the local file could not be written");
         else if (r.tooLarge && r.sink && r.success)
             o.message =
@@ -275,6 +293,64 @@ OssOutcome OssClient::perform(Request &r)
     if (o.message.isEmpty())
         o.message = QStringLiteral("HTTP status %1").arg(status);
     return o;
+}
+
+bool OssClient::proveKey(const QString &bucket, QString *why)
+{
+    const int port = m_endpoint.port() > 0 ? m_endpoint.port()
+                                           : (m_endpoint.scheme() == QLatin1String("http") ? 80 : 443);
+    const LocalServiceCheck::Finding listener = LocalServiceCheck::ofHost(m_endpoint.host(), port);
+    // Another machine's is reached over https with its certificate checked; where nothing
+    // listens nothing is sent (and what listens by the time of sending is looked at then).
+    if (listener.verdict != LocalServiceCheck::Proven) {
+        if (LocalServiceCheck::allow(listener))
+            return true;
+        *why = listener.why();
+        return false;
+    }
+    // Proven once for each listening socket and key.
+    static QMutex provenMutex;
+    static QSet<QByteArray> proven;
+    const QByteArray known = listener.service.toUtf8() + ' ' + QByteArray::number(listener.socket) + ' ' +
+                             QCryptographicHash::hash((m_keyId + QLatin1Char('\n') + m_keySecret).toUtf8(),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex();
+    {
+        QMutexLocker lock(&provenMutex);
+        if (proven.contains(known))
+            return true;
+    }
+    // A missing object asked for with the key (the storage says there is none: 404) and with
+    // another secret (it refuses: 403), in either order.
+    const QString missing =
+        QStringLiteral(".key-check-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString wrongSecret = QString::number(QRandomGenerator::global()->generate64(), 16) +
+                                QString::number(QRandomGenerator::global()->generate64(), 16);
+    OssClient stranger(m_endpoint, m_keyId, wrongSecret, m_options);
+    auto ask = [&](OssClient &client) {
+        Request r;
+        r.keyProof = true;
+        r.bucket = bucket.isEmpty() ? QStringLiteral("brasko") : bucket;
+        r.key = missing;
+        return client.perform(r);
+    };
+    const bool wrongFirst = QRandomGenerator::global()->bounded(2) == 1;
+    const OssOutcome first = ask(wrongFirst ? stranger : *this);
+    const OssOutcome second = ask(wrongFirst ? *this : stranger);
+    const OssOutcome &withKey = wrongFirst ? second : first;
+    const OssOutcome &withOther = wrongFirst ? first : second;
+    if (withKey.httpStatus == 404 && withOther.httpStatus == 403) {
+        QMutexLocker lock(&provenMutex);
+        proven.insert(known);
+        return true;
+    }
+    *why = QStringLiteral("the storage on %1 does not prove the key of the deployment settings (it answered %2 to the "
+                          "key and %3 to another)")
+               .arg(listener.service)
+               .arg(withKey.httpStatus)
+               .arg(withOther.httpStatus);
+    LocalServiceCheck::report(listener.service, *why);
+    return false;
 }
 
 OssOutcome OssClient::getObjectToFile(const QString &bucket, const QString &key, const QString &localPath)

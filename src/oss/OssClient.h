@@ -33,7 +33,10 @@ struct OssTransferOptions
 // A client of the OSS REST protocol over libcurl. Each call blocks until its
 // request ends. One client belongs to one thread at a time; different threads
 // use their own clients (connections are kept between the calls of one client).
-// Answers are never inflated: the bounds count the bytes as they come. An answer kept in
+// Answers are never inflated: the bounds count the bytes as they come. A storage on this
+// machine is sent nothing unless this user's program listens there (LocalServiceCheck, looked
+// at between connecting and sending) and it proves the key: it accepts a request signed with
+// it and refuses one signed with another (proven once per listening socket and key). An answer kept in
 // memory (XML) ends the transfer once it passes kMaxAnswerBytes; a download once it passes
 // the options' maxObjectBytes. Uploads read only what UploadSource allows.
 class OssClient
@@ -76,8 +79,12 @@ public:
 
 private:
     OssOutcome perform(Request &r);
+    // The storage proves the key, when it is on this machine; false with *why otherwise.
+    bool proveKey(const QString &bucket, QString *why);
 
     OssEndpoint m_endpoint;
+    QString m_keyId;
+    QString m_keySecret;
     OssSigner m_signer;
     OssTransferOptions m_options;
     CURL *m_curl = nullptr;

@@ -51,34 +51,37 @@ QString AutoStartEntry::escapeValue(const QString &value)
     return escaped;
 }
 
-QString AutoStartEntry::quoteExec(const QString &programPath)
+QString AutoStartEntry::quoteExec(const QStringList &command)
 {
-    // Two layers, read back in the opposite order: the command line quotes the whole argument
+    // Two layers, read back in the opposite order: the command line quotes each argument whole
     // in double quotes with ", `, $ and \ escaped, and a literal % is written %%; that line is
     // then written as a string value, whose own escaping doubles every backslash again
     // (a path's \ ends up as \\\\, its $ as \\$).
-    QString command;
-    command.reserve(programPath.size() + 8);
-    command += QLatin1Char('"');
-    for (const QChar c : programPath) {
-        if (isControl(c) && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
-            return QString(); // no escape exists for these in a string value
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            command += QLatin1Char('\\');
-        else if (c == QLatin1Char('%'))
-            command += QLatin1Char('%');
-        command += c;
+    QString line;
+    for (const QString &word : command) {
+        if (!line.isEmpty())
+            line += QLatin1Char(' ');
+        line += QLatin1Char('"');
+        for (const QChar c : word) {
+            if (isControl(c) && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+                return QString(); // no escape exists for these in a string value
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                line += QLatin1Char('\\');
+            else if (c == QLatin1Char('%'))
+                line += QLatin1Char('%');
+            line += c;
+        }
+        line += QLatin1Char('"');
     }
-    command += QLatin1Char('"');
-    return escapeValue(command);
+    return escapeValue(line);
 }
 
-bool AutoStartEntry::write(const QString &name, const QString &programPath)
+bool AutoStartEntry::write(const QString &name, const QStringList &command)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || std::any_of(name.cbegin(), name.cend(), isControl))
         return false;
-    const QString exec = quoteExec(programPath);
-    if (programPath.isEmpty() || exec.isEmpty())
+    const QString exec = quoteExec(command);
+    if (command.isEmpty() || command.first().isEmpty() || exec.isEmpty())
         return false;
     const QString file = path(name);
     QDir().mkpath(QFileInfo(file).absolutePath());

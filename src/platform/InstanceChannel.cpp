@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,8 @@
 namespace {
 // How long a start waits between two tries of a channel whose holder does not answer yet.
 const int kRetryMs = 20;
+// What a holder writes on each connection of this user's it took: it runs and heard the start.
+const char kAnswer = 'B';
 
 QString errorText(int error)
 {
@@ -114,6 +117,28 @@ int connectOnce(const sockaddr_un &address, socklen_t length, InstanceChannel::S
     return -1;
 }
 
+// The holder's answer on the connection fd, waited for until the deadline (ms of waited): the
+// kernel takes a connection for a holder that is stopped or hung, so only the answer tells a
+// running one.
+bool awaitAnswer(int fd, const QElapsedTimer &waited, int waitMs)
+{
+    for (;;) {
+        pollfd in = {fd, POLLIN, 0};
+        const int left = int(qMax<qint64>(0, waitMs - waited.elapsed()));
+        const int ready = ::poll(&in, 1, left);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char answer = 0;
+        const ssize_t got = ::recv(fd, &answer, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        // Closed unanswered: not a holder of ours that runs.
+        return got == 1 && answer == kAnswer;
+    }
+}
+
 // Connects to the channel in the folder open as folderFd while a holder keeps its lock (lockFd,
 // -1 when it cannot be read), for up to waitMs. When nobody holds the lock: -1 with *state
 // Free, the lock taken when takeFreeLock. Otherwise as connectOnce, NotAnswering once the wait
@@ -136,6 +161,11 @@ int connectToHolder(int folderFd, int lockFd, bool takeFreeLock, const QString &
             return -1;
         }
         const int fd = connectOnce(address, length, state, holder, error);
+        if (fd >= 0 && *state == InstanceChannel::HeldByThisUser && !awaitAnswer(fd, waited, waitMs)) {
+            ::close(fd);
+            *state = InstanceChannel::NotAnswering;
+            return -1;
+        }
         // Without its lock to tell, a socket nobody listens on is free.
         if (fd >= 0 || *state == InstanceChannel::Unavailable || (lockFd < 0 && *state == InstanceChannel::Free))
             return fd;
@@ -322,31 +352,34 @@ InstanceChannel::State InstanceChannel::claim(const QStringList &folders, const 
         return Unavailable;
     }
     m_notifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceChannel::acceptWaiting);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { acceptWaiting(true); });
     return Listening;
 }
 
-void InstanceChannel::acceptWaiting()
+void InstanceChannel::acceptWaiting(bool signal)
 {
-    for (;;) {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    while (m_listener >= 0) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
         uint uid = 0;
         const bool own = peerUid(fd, &uid) && uid == uint(geteuid());
+        // Only his starts hear that this one runs (a start that gave up no longer reads it).
+        if (own)
+            ::send(fd, &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(fd);
         if (!own)
             continue;
         ++m_pending;
-        emit newConnection();
-        // A receiver may have closed the channel.
-        if (m_listener < 0)
-            return;
+        // A receiver may close the channel.
+        if (signal)
+            emit newConnection();
     }
 }
 
 bool InstanceChannel::takePendingConnections()
 {
+    acceptWaiting(false);
     const bool any = m_pending > 0;
     m_pending = 0;
     return any;

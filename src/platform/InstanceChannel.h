@@ -10,7 +10,10 @@ class QSocketNotifier;
 // socket in a folder only this user may enter (made 0700 and checked on the opened folder: his
 // own, not a link, nobody else may enter), so that no other user can take its name, listen on
 // it or answer through it. A lock beside the socket, held for as long as the holder lives,
-// tells a socket left by an ended holder from a live one. Only this user counts on either side
+// tells a socket left by an ended holder from a live one. The holder answers each connection of
+// this user's with a byte as it takes it: the kernel takes connections for a holder that is
+// stopped or hung, so a start counts a holder as running only once it answered. Only this
+// user counts on either side
 // all the same: the holder's credentials are checked before a start trusts it, and connections
 // of other users are dropped unheard.
 class InstanceChannel : public QObject
@@ -20,9 +23,9 @@ public:
     enum State {
         Free,            // nobody holds it (only from probe)
         Listening,       // this object holds it now
-        HeldByThisUser,  // another process of this user holds it and took the connection
+        HeldByThisUser,  // another process of this user holds it and answered the connection
         HeldByOtherUser, // a process of another user (root) answers there: neither trusted nor usable
-        NotAnswering,    // held, but taking no connection within the wait
+        NotAnswering,    // held, but not answering within the wait (stopped, hung, or starting)
         Unavailable      // cannot be held (errorString says why)
     };
 
@@ -37,7 +40,7 @@ public:
     // folder (the connection stays open while this object lives); when nobody holds it, listens
     // on it in the first of folders that is (or can be made) his private folder and that others
     // cannot move away; the folders passed over are skipped() (another user's, say). A holder
-    // that takes no connection is waited for up to waitMs. HeldByOtherUser leaves no connection
+    // that does not answer is waited for up to waitMs. HeldByOtherUser leaves no connection
     // open.
     State claim(const QStringList &folders, const QString &name, int waitMs);
     // Who holds the channel in any of folders that is his, without taking it or making any
@@ -57,7 +60,8 @@ public:
     // Why the folders before the one the last claim used were passed over, one line each.
     QStringList skipped() const { return m_skipped; }
 
-    // True when connections came since the last call (each was taken and closed at once).
+    // True when connections came since the last call (each was taken, answered and closed at
+    // once); those waiting are taken now, without newConnection (before an event loop runs).
     bool takePendingConnections();
     void close();
 
@@ -66,7 +70,7 @@ signals:
     void newConnection();
 
 private:
-    void acceptWaiting();
+    void acceptWaiting(bool signal);
 
     int m_listener = -1;
     int m_connection = -1;

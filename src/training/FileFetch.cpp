@@ -1,5 +1,7 @@
 #include "FileFetch.h"
 
+#include "LocalServiceCheck.h"
+
 #include <QMetaObject>
 #include <QUrl>
 
@@ -149,6 +151,7 @@ void FileFetch::run(std::shared_ptr<Shared> shared)
     s.lastData = std::chrono::steady_clock::now();
     CURLcode rc = CURLE_FAILED_INIT;
     char errorText[CURL_ERROR_SIZE] = {0};
+    QString refusal;
     curl_slist *headers = nullptr;
     if (s.curl && s.fd >= 0) {
         auto onBody = +[](char *data, size_t size, size_t count, void *p) -> size_t {
@@ -211,6 +214,9 @@ void FileFetch::run(std::shared_ptr<Shared> shared)
         curl_easy_setopt(s.curl, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(s.curl, CURLOPT_XFERINFODATA, &s);
         curl_easy_setopt(s.curl, CURLOPT_ERRORBUFFER, errorText);
+        // Nothing goes to a service on this machine that is not this user's.
+        curl_easy_setopt(s.curl, CURLOPT_PREREQFUNCTION, &LocalServiceCheck::beforeSending);
+        curl_easy_setopt(s.curl, CURLOPT_PREREQDATA, &refusal);
         rc = curl_easy_perform(s.curl);
         s.checkHead();
     }
@@ -218,7 +224,10 @@ void FileFetch::run(std::shared_ptr<Shared> shared)
         ::close(s.fd);
     s.fd = -1;
     Result &r = s.result;
-    if (s.stalled)
+    if (!refusal.isEmpty()) {
+        r.failure = Network;
+        r.detail = QStringLiteral("not sent: ") + refusal;
+    } else if (s.stalled)
         r.failure = StalledFor;
     else if (s.writeFailed)
         r.failure = WriteFailed;

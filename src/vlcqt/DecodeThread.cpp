@@ -1,6 +1,7 @@
 #include "DecodeThread.h"
 
 #include "FileTrust.h"
+#include "LocalServiceCheck.h"
 #include "Logger.h"
 #include "VideoParam.h"
 
@@ -115,6 +116,14 @@ bool DecodeThread::open()
         av_dict_free(&opts);
         avformat_free_context(fmt);
         fail(QStringLiteral("not a regular file: ") + why);
+        return false;
+    }
+    // A stream on this machine is opened only when this user's program serves it.
+    const LocalServiceCheck::Finding server = LocalServiceCheck::ofUrl(QUrl(m_param->url));
+    if (!LocalServiceCheck::allow(server)) {
+        av_dict_free(&opts);
+        avformat_free_context(fmt);
+        fail(QStringLiteral("not opened: ") + server.why());
         return false;
     }
     const QByteArray url = m_param->url.toUtf8();

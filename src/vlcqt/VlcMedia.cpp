@@ -1,6 +1,7 @@
 #include "VlcMedia.h"
 
 #include "FileTrust.h"
+#include "LocalServiceCheck.h"
 #include "Logger.h"
 #include "VlcInstance.h"
 
@@ -21,7 +22,15 @@ VlcMedia::VlcMedia(const QString &location, VlcInstance *instance)
     const QUrl url(location);
     QString why;
     if (url.isLocalFile() && !FileTrust::isRegularFile(url.toLocalFile(), FileTrust::FollowLinks, &why)) {
+        m_notOpened = why;
         Logger::s_add(QStringLiteral("VlcMedia: %1 not opened: %2").arg(url.toLocalFile(), why));
+        return;
+    }
+    // A stream on this machine is opened only when this user's program serves it.
+    const LocalServiceCheck::Finding server = LocalServiceCheck::ofUrl(url);
+    if (!LocalServiceCheck::allow(server)) {
+        m_notOpened = server.why();
+        Logger::s_add(QStringLiteral("VlcMedia: not opened: %1").arg(m_notOpened));
         return;
     }
     m_core = libvlc_media_new_location(instance->core(), location.toUtf8().constData());

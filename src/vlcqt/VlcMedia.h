@@ -30,6 +30,8 @@ public:
 
     bool isStream() const { return m_stream; }
     libvlc_media_t *core() const { return m_core; }
+    // Why the location was not opened (empty when it was, or libvlc is missing).
+    QString notOpened() const { return m_notOpened; }
     Vlc::State state() const { return m_state; }
 
     // Called by the player that runs a back-end stream (GUI thread).
@@ -45,6 +47,7 @@ private:
     QString m_location;
     QStringList m_options;
     bool m_stream = false;
+    QString m_notOpened;
     libvlc_media_t *m_core = nullptr;
     Vlc::State m_state = Vlc::Idle;
 };

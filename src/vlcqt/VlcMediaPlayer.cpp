@@ -126,7 +126,8 @@ void VlcMediaPlayer::play()
         return;
     }
     if (!m_core || !m_media->core()) {
-        m_errorText = QStringLiteral("libvlc is not available");
+        m_errorText = m_media->notOpened().isEmpty() ? QStringLiteral("libvlc is not available")
+                                                     : QStringLiteral("not opened: ") + m_media->notOpened();
         setState(Vlc::Error);
         return;
     }

@@ -19,6 +19,8 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QRegularExpression kDeviceId(QStringLiteral("^P-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
@@ -138,6 +140,8 @@ private slots:
     void language();
     void languageSwitchReachesWindows();
     void autoStart();
+    void trustedStarter_data();
+    void trustedStarter();
     void quoteExec_data();
     void quoteExec();
     void cameraChecks_data();
@@ -278,7 +282,9 @@ void TestGlobals::autoStart()
     const QString text = QString::fromUtf8(f.readAll());
     f.close();
     QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())),
+    // This build puts the starter beside the program: the log-in runs it, on this folder.
+    QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1/brasko-start.sh\" \"--app-dir\" \"%2\"\n")
+                               .arg(QCoreApplication::applicationDirPath(), dir.path())),
              qPrintable(text));
     QVERIFY(text.contains(QLatin1String("\nType=Application\n")));
 
@@ -287,6 +293,50 @@ void TestGlobals::autoStart()
     Globals::syncAutoStart(); // stored false stays false
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!Globals::getAppSelfStarting());
+}
+
+void TestGlobals::trustedStarter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("his, runs, nobody else may change it or its folder") << "plain" << true;
+    QTest::newRow("others may change it") << "group writable" << false;
+    QTest::newRow("it does not run") << "not executable" << false;
+    QTest::newRow("a link to such a file") << "link" << false;
+    QTest::newRow("another account's") << "other owner" << false;
+    QTest::newRow("its folder is open to all") << "open folder" << false;
+    QTest::newRow("missing") << "missing" << false;
+}
+
+// The log-in runs the starter beside the program only when nobody but the user (or root) can
+// have changed it: anything else in its place runs the program itself.
+void TestGlobals::trustedStarter()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, trusted);
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), kind == QLatin1String("open folder") ? 0777 : 0755) ==
+            0);
+    const QString real = dir.filePath(QStringLiteral("real.sh"));
+    const QString starter = dir.filePath(QStringLiteral("brasko-start.sh"));
+    QVERIFY(writeFile(real, "#!/bin/sh\n"));
+    QVERIFY(::chmod(QFile::encodeName(real).constData(), 0755) == 0);
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(real, starter));
+    else if (kind != QLatin1String("missing"))
+        QVERIFY(QFile::copy(real, starter));
+    const QByteArray path = QFile::encodeName(starter);
+    if (kind == QLatin1String("group writable"))
+        QVERIFY(::chmod(path.constData(), 0775) == 0);
+    else if (kind == QLatin1String("not executable"))
+        QVERIFY(::chmod(path.constData(), 0644) == 0);
+    else if (kind == QLatin1String("other owner"))
+        QVERIFY(::chown(path.constData(), geteuid() == 65534 ? 0 : 65534, 65534) == 0);
+    else if (kind != QLatin1String("link") && kind != QLatin1String("missing"))
+        QVERIFY(::chmod(path.constData(), 0755) == 0);
+    QString why;
+    QCOMPARE(Globals::isTrustedStarter(starter, &why), trusted);
+    QCOMPARE(why.isEmpty(), trusted);
 }
 
 void TestGlobals::quoteExec_data()

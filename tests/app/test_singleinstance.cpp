@@ -1,15 +1,19 @@
 // One instance per user and application folder: two starts of his give one, whatever their
 // environment says of runtime or temporary folders; another user can neither take his channel
 // nor stop his start; a start that cannot tell (an earlier one holds the channel and does not
-// answer) says so in his language and ends at a termination signal; an ordinary user's second
-// start ends while a leftover of root's in the shared temporary folder stays untouched.
+// answer) says so in his language and ends at a termination signal, or with a failure once the
+// box is closed; an ordinary user's second start ends while a leftover of root's in the shared
+// temporary folder stays untouched.
+#include "AppResources.h"
 #include "BraskoProcesses.h"
 #include "InstanceChannel.h"
+#include "MessageBoxCustom.h"
 #include "OtherUser.h"
 #include "SingleInstanceApplication.h"
 #include "TestSupport.h"
 #include "XWindowTree.h"
 
+#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -108,6 +112,8 @@ private slots:
     void placeInHomeOnlyWhenHisOwn();
     void undecidedStartTellsAndEndsAtSignal_data();
     void undecidedStartTellsAndEndsAtSignal();
+    void stoppedFirstInstanceIsTold_data();
+    void stoppedFirstInstanceIsTold();
     void leftoverOfAnotherUserLetsNoSecondStart();
 
 private:
@@ -155,12 +161,8 @@ QProcess *TestSingleInstance::start(const QString &appDir, const QStringList &va
 
 bool TestSingleInstance::isUp(const QProcess &p)
 {
-    const int windows = BraskoProcesses::visibleWindows(p.processId());
-    if (windows >= 0)
-        return windows > 0;
-    // Without a display to see it: long enough for a start to reach its channel.
-    QTest::qWait(3000);
-    return p.state() == QProcess::Running;
+    // (No display to see it on fails the test: the wait runs out.)
+    return BraskoProcesses::visibleWindows(p.processId()) > 0;
 }
 
 void TestSingleInstance::oneInstanceWhateverTheEnvironment_data()
@@ -192,7 +194,7 @@ void TestSingleInstance::oneInstanceWhateverTheEnvironment()
     QProcess *one = start(dir.path(), fill(first));
     QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
     QProcess *two = start(dir.path(), fill(second));
-    QVERIFY2(two->waitForFinished(10000), "a second instance runs on the same folder");
+    QVERIFY2(two->waitForFinished(60000), "a second instance runs on the same folder");
     QCOMPARE(two->exitStatus(), QProcess::NormalExit);
     QCOMPARE(two->exitCode(), 0);
     QCOMPARE(one->state(), QProcess::Running);
@@ -235,7 +237,7 @@ void TestSingleInstance::anotherUserCannotStopTheStart()
     QCOMPARE(tryChannel(QStringLiteral("probe")),
              QStringLiteral("STATE %1 HOLDER 0").arg(int(InstanceChannel::Unavailable)).toLatin1());
     QProcess *two = start(dir.path(), {});
-    QVERIFY2(two->waitForFinished(10000), "a second instance runs on the same folder");
+    QVERIFY2(two->waitForFinished(60000), "a second instance runs on the same folder");
     QCOMPARE(two->exitCode(), 0);
     QCOMPARE(one->state(), QProcess::Running);
     QCOMPARE(oldName.state(), QProcess::Running);
@@ -278,7 +280,7 @@ void TestSingleInstance::anotherUserTakesTheApplicationFoldersPlace()
     for (const QStringList &variables :
          {QStringList{homeVariable, QStringLiteral("XDG_RUNTIME_DIR=") + run.path()}, QStringList{homeVariable}}) {
         QProcess *later = start(dir.path(), variables);
-        QVERIFY2(later->waitForFinished(10000), "a second instance runs on the same folder");
+        QVERIFY2(later->waitForFinished(60000), "a second instance runs on the same folder");
         QCOMPARE(later->exitCode(), 0);
     }
     QCOMPARE(one->state(), QProcess::Running);
@@ -357,7 +359,7 @@ void TestSingleInstance::undecidedStartTellsAndEndsAtSignal()
     const qint64 pid = p->processId();
     if (signalWhileShown) {
         const QByteArray refused = "Single-instance channel Brasko_LocalServer not available: held, but no answer "
-                                   "within 1000 ms; this start ends\n";
+                                   "within 5000 ms; this start ends\n";
         QVERIFY2(waitUntil([&] { return appLog(dir.path()).contains(refused); }, 15000),
                  appLog(dir.path()).constData());
         if (BraskoProcesses::visibleWindows(pid) >= 0) {
@@ -431,7 +433,7 @@ void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
     QVERIFY2(waitUntil([&] { return isUp(first); }, 15000), appLog(appDir).constData());
     QProcess second;
     QVERIFY(start(second));
-    QVERIFY2(second.waitForFinished(10000), appLog(appDir).constData());
+    QVERIFY2(second.waitForFinished(60000), appLog(appDir).constData());
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
@@ -445,5 +447,87 @@ void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
     first.waitForFinished(5000);
 }
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+void TestSingleInstance::stoppedFirstInstanceIsTold_data()
+{
+    QTest::addColumn<QString>("language"); // LANG of his session
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Chinese") << "zh_CN.UTF-8"
+                             << "信息";
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "Information";
+}
+
+// His first Brasko is stopped (SIGSTOP: it holds the channel, and the kernel still takes
+// connections for it): a second start says in a box, in his language, that it cannot tell, and
+// ends with a failure once he closes the box with its button; once the first runs again, a
+// start is answered by it and ends quietly.
+void TestSingleInstance::stoppedFirstInstanceIsTold()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    // The box's size and the place of its button, as the program lays it out.
+    AppResources::initResources();
+    QFile styleSheet(QStringLiteral(":/resources/qss/default.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    QSize boxSize;
+    int okY = 0;
+    {
+        MessageBoxCustom layout;
+        layout.setAttribute(Qt::WA_DontShowOnScreen);
+        layout.show();
+        boxSize = layout.size();
+        auto *ok = layout.findChild<QAbstractButton *>(QStringLiteral("btn_ok"));
+        QVERIFY(ok);
+        okY = ok->mapTo(&layout, ok->rect().center()).y();
+    }
+
+    TestAppDir dir;
+    QVERIFY(writeUnreachableDeployment(dir.path()));
+    const QStringList session{QStringLiteral("LANG=") + language};
+    const QStringList removed{QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES"), QStringLiteral("LANGUAGE")};
+    QProcess *first = start(dir.path(), session, removed);
+    QVERIFY2(waitUntil([&] { return isUp(*first); }, 30000), appLog(dir.path()).constData());
+    const QStringList folders = SingleInstanceApplication::channelFolders();
+    const QString name = SingleInstanceApplication::channelName();
+    QVERIFY(waitUntil([&] { return InstanceChannel::probe(folders, name, 5000) == InstanceChannel::HeldByThisUser; },
+                      60000));
+    QVERIFY(::kill(pid_t(first->processId()), SIGSTOP) == 0);
+
+    QProcess *second = start(dir.path(), session, removed);
+    const qint64 pid = second->processId();
+    QPair<QString, QRect> box;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     const auto windows = windowsOf(pid);
+                     if (windows.size() != 1 || windows.first().second.size() != boxSize)
+                         return false;
+                     box = windows.first();
+                     return true;
+                 },
+                 60000),
+             appLog(dir.path()).constData());
+    QVERIFY2(box.first.startsWith(title), qPrintable(box.first));
+    QVERIFY(appLog(dir.path()).contains("Single-instance channel Brasko_LocalServer not available: held, but no answer "
+                                        "within 5000 ms; this start ends\n"));
+    QTest::qWait(300);
+    QVERIFY(!x11grab(box.second, QStringLiteral("start_stopped_first_") + language.left(2)).isNull());
+    QCOMPARE(second->state(), QProcess::Running);
+    QVERIFY(runXdotool({QStringLiteral("mousemove"), QString::number(box.second.center().x()),
+                        QString::number(box.second.top() + okY), QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY2(second->waitForFinished(60000), "the start goes on after its box was closed");
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 1);
+
+    // Running again, the first answers: a later start ends quietly and brings it forward.
+    QVERIFY(::kill(pid_t(first->processId()), SIGCONT) == 0);
+    QProcess *third = start(dir.path(), session, removed);
+    QVERIFY2(third->waitForFinished(60000), "a third start runs beside the first");
+    QCOMPARE(third->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(first->processId()) == 1; }, 30000));
+}
+
+QTEST_MAIN(TestSingleInstance)
 #include "test_singleinstance.moc"

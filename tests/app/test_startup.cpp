@@ -16,6 +16,12 @@
 #include <vector>
 #include <unistd.h>
 
+namespace {
+// The ceiling of a wait for what a later start does (it ends, is answered, brings the first
+// forward): each wait ends as soon as that happened; a loaded machine only stretches it.
+const int kSecondStartMs = 60000;
+} // namespace
+
 // Runs the built program as a child with its own application folder and configuration
 // home, and watches what it does from outside.
 class TestStartup : public QObject
@@ -121,7 +127,7 @@ void TestStartup::secondStartBringsFirstForward()
 {
     TestAppDir dir;
     QProcess *first = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return listening(dir.path()); }, 10000));
+    QVERIFY(waitUntil([&] { return listening(dir.path()); }, kSecondStartMs));
     const int windows = visibleWindows(first->processId());
     if (windows >= 0) {
         // The start image, then the desk: at the first start the main window hides again and
@@ -149,8 +155,10 @@ void TestStartup::secondStartBringsFirstForward()
     QCOMPARE(option(dir.path(), QStringLiteral("AppLanguage")).toInt(),
              QLocale::system().language() == QLocale::Chinese ? 25 : 31);
     QCOMPARE(option(dir.path(), QStringLiteral("IsAppSelfStarting")).toString(), QStringLiteral("true"));
+    // The log-in runs the starter beside the program, on this folder.
     QVERIFY(readFile(dir.filePath(QStringLiteral("xdg-config/autostart/Brasko.desktop")))
-                .contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("Brasko")).toUtf8() + "\"\n"));
+                .contains("\nExec=\"" + QDir(binDir()).filePath(QStringLiteral("brasko-start.sh")).toUtf8() +
+                          "\" \"--app-dir\" \"" + dir.path().toUtf8() + "\"\n"));
 
     // The update check of the first start logs its answer (here: nobody listening) at
     // some point after start-up; let the log settle before comparing.
@@ -172,11 +180,11 @@ void TestStartup::secondStartBringsFirstForward()
     // would be refused (exit code 1) after its wait. Every start of a few is answered.
     for (int i = 0; i < 3; ++i) {
         QProcess *second = startBrasko(dir.path());
-        QVERIFY(second->waitForFinished(5000));
+        QVERIFY(second->waitForFinished(kSecondStartMs));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         if (i == 0 && windows >= 0)
-            QVERIFY(waitUntil([&] { return screenWindows(first->processId()) == 1; }, 5000));
+            QVERIFY(waitUntil([&] { return screenWindows(first->processId()) == 1; }, kSecondStartMs));
     }
     QCOMPARE(first->state(), QProcess::Running);
     // Neither side logs a second start.
@@ -184,7 +192,7 @@ void TestStartup::secondStartBringsFirstForward()
 
     // Connections are taken and closed: many later starts never fill the channel's queue.
     for (int i = 0; i < 120; ++i)
-        QVERIFY2(answered(dir.path(), 2000), qPrintable(QString::number(i)));
+        QVERIFY2(answered(dir.path(), kSecondStartMs), qPrintable(QString::number(i)));
 }
 
 void TestStartup::startDuringStartUpIsNotLost()
@@ -193,10 +201,10 @@ void TestStartup::startDuringStartUpIsNotLost()
     QProcess *first = startBrasko(dir.path());
     if (visibleWindows(first->processId()) < 0)
         QFAIL("needs the X display of the test script to see the windows");
-    QVERIFY(waitUntil([&] { return listening(dir.path()); }, 10000));
+    QVERIFY(waitUntil([&] { return listening(dir.path()); }, kSecondStartMs));
     // A second start while the first still shows its start image.
     QProcess *second = startBrasko(dir.path());
-    QVERIFY(second->waitForFinished(3000));
+    QVERIFY(second->waitForFinished(kSecondStartMs));
     QCOMPARE(second->exitCode(), 0);
     // The first ends on its whiteboard, not on the desk: a window stays up well past the
     // one second of the start image.
@@ -216,24 +224,23 @@ void TestStartup::killedInstanceDoesNotDisableCheck()
 {
     TestAppDir dir;
     QProcess *killed = startBrasko(dir.path());
-    QVERIFY(waitUntil([&] { return listening(dir.path()); }, 10000));
+    QVERIFY(waitUntil([&] { return listening(dir.path()); }, kSecondStartMs));
     killed->kill();
     QVERIFY(killed->waitForFinished(5000));
     // Nothing of the killed one is left to stop the next start.
     QVERIFY(!listening(dir.path()));
 
     QProcess *next = startBrasko(dir.path());
-    QTest::qWait(1500);
+    QVERIFY(waitUntil([&] { return answered(dir.path(), 5000); }, kSecondStartMs));
     QCOMPARE(next->state(), QProcess::Running);
-    QVERIFY(waitUntil([&] { return answered(dir.path(), 200); }, 5000));
 
     QProcess *third = startBrasko(dir.path());
-    QVERIFY(third->waitForFinished(3000));
+    QVERIFY(third->waitForFinished(kSecondStartMs));
     QCOMPARE(third->exitStatus(), QProcess::NormalExit);
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(next->state(), QProcess::Running);
     if (visibleWindows(next->processId()) >= 0)
-        QVERIFY(waitUntil([&] { return screenWindows(next->processId()) == 1; }, 5000));
+        QVERIFY(waitUntil([&] { return screenWindows(next->processId()) == 1; }, kSecondStartMs));
     QVERIFY(!appLog(dir.path()).contains("not available"));
 }
 

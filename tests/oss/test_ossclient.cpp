@@ -278,9 +278,10 @@ void TestOssClient::refused_data()
     QTest::addColumn<bool>("download");
     QTest::addColumn<QString>("code");
     const QString wrongSecret = QStringLiteral("WrongSecretWrongSecret01234567");
-    QTest::newRow("wrong secret, download") << kKeyId << wrongSecret << true << "SignatureDoesNotMatch";
-    QTest::newRow("wrong secret, upload") << kKeyId << wrongSecret << false << "SignatureDoesNotMatch";
-    QTest::newRow("unknown key id") << "BRASKOUNKNOWN001" << QString(kSecret) << false << "InvalidAccessKeyId";
+    // The storage on this machine must prove the key before anything is sent.
+    QTest::newRow("wrong secret, download") << kKeyId << wrongSecret << true << "not proven";
+    QTest::newRow("wrong secret, upload") << kKeyId << wrongSecret << false << "not proven";
+    QTest::newRow("unknown key id") << "BRASKOUNKNOWN001" << QString(kSecret) << false << "not proven";
     QTest::newRow("missing object") << kKeyId << QString(kSecret) << true << "NoSuchKey";
 }
 
@@ -301,11 +302,30 @@ void TestOssClient::refused()
     QCOMPARE(read(local), before);
 
     const QString log = newLogText();
-    QVERIFY2(log.contains(
-                 (download ? QStringLiteral("GetObjectToFile fail \n") : QStringLiteral("UpLoadFileToOSS fail \n")) +
-                 QStringLiteral("code : %1 \nmessage : ").arg(code)),
-             qPrintable(log));
-    QVERIFY2(QRegularExpression(QStringLiteral("requestId : [0-9A-F]{24} \n")).match(log).hasMatch(), qPrintable(log));
+    if (code == QLatin1String("not proven")) {
+        // The storage of this machine does not prove that key: it is asked for a missing object
+        // with it and with another, and the file is never sent.
+        QVERIFY2(log.contains((download ? QStringLiteral("GetObjectToFile fail \n")
+                                        : QStringLiteral("UpLoadFileToOSS fail \n")) +
+                              QStringLiteral("code : ClientError \nmessage : not sent: the storage on %1 does not "
+                                             "prove the key of the deployment settings (it answered 403 to the key "
+                                             "and 403 to another) \n")
+                                  .arg(m_server.baseUrl().mid(7))),
+                 qPrintable(log));
+        const QJsonArray asked = m_server.requestLog();
+        QCOMPARE(asked.size(), 2);
+        for (const QJsonValue &request : asked) {
+            QCOMPARE(request.toObject().value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
+            QVERIFY(request.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("/.key-check-")));
+        }
+    } else {
+        QVERIFY2(log.contains((download ? QStringLiteral("GetObjectToFile fail \n")
+                                        : QStringLiteral("UpLoadFileToOSS fail \n")) +
+                              QStringLiteral("code : %1 \nmessage : ").arg(code)),
+                 qPrintable(log));
+        QVERIFY2(QRegularExpression(QStringLiteral("requestId : [0-9A-F]{24} \n")).match(log).hasMatch(),
+                 qPrintable(log));
+    }
     const QString whole = logText();
     QVERIFY(!whole.contains(QLatin1String(kSecret)));
     QVERIFY(!whole.contains(QStringLiteral("WrongSecret")));

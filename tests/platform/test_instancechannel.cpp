@@ -1,6 +1,7 @@
 // The channel between the starts of one user: a later start of his is answered and heard, a
-// holder that ended or was killed leaves nothing that stops the next one, its folder is his
-// alone, and another user can neither take it, nor answer on it, nor pass for him.
+// holder that ended or was killed leaves nothing that stops the next one, one that is stopped or
+// never takes the connection is told from a running one, its folder is his alone, and another
+// user can neither take it, nor answer on it, nor pass for him.
 #include "InstanceChannel.h"
 #include "OtherUser.h"
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,6 +43,58 @@ QByteArray firstLine(QProcess &p)
 {
     waitUntil([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 10000);
     return p.readLine().trimmed();
+}
+
+// A later start's look at the channel, made from a thread of its own while this thread's event
+// loop runs, so that a holder of this process answers it as a running program does.
+InstanceChannel::State probeAnswered(const QStringList &folders, const QString &name, int waitMs)
+{
+    auto later = std::async(std::launch::async, [=] { return InstanceChannel::probe(folders, name, waitMs); });
+    while (later.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        QTest::qWait(5);
+    return later.get();
+}
+
+// The same for a claim that finds the holder (one that listens must be made on this thread).
+InstanceChannel::State claimAnswered(InstanceChannel &channel, const QStringList &folders, const QString &name)
+{
+    auto later = std::async(std::launch::async, [&] { return channel.claim(folders, name, 5000); });
+    while (later.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        QTest::qWait(5);
+    return later.get();
+}
+
+// The lock of the channel name in folder, held as a holder holds it; its descriptor (-1 when
+// it cannot be had).
+int holdLock(const QString &folder, const QString &name)
+{
+    const int lock = ::open(QFile::encodeName(folder + QLatin1Char('/') + name + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    if (lock >= 0 && fcntl(lock, F_OFD_SETLK, &whole) != 0) {
+        ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+
+// A socket listening on the channel name in folder that never takes a connection (the kernel
+// still completes each one into its queue); its descriptor.
+int listenSilently(const QString &folder, const QString &name)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A private folder of the other user's at path.
@@ -98,6 +152,7 @@ private slots:
     void init();
     void laterClaimOfThisUserIsAnsweredAndHeard();
     void killedHolderLeavesNothingInTheWay();
+    void holderThatDoesNotAnswer_data();
     void holderThatDoesNotAnswer();
     void nameIsTheFolders();
     void folderIsHisAlone_data();
@@ -129,18 +184,28 @@ void TestInstanceChannel::laterClaimOfThisUserIsAnsweredAndHeard()
     QSignalSpy heard(&first, &InstanceChannel::newConnection);
 
     InstanceChannel second;
-    QCOMPARE(second.claim({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(claimAnswered(second, {m_folder}, m_name), InstanceChannel::HeldByThisUser);
     QCOMPARE(second.holderUid(), uint(geteuid()));
     QVERIFY(!second.isListening());
-    QVERIFY(heard.wait(5000));
     QCOMPARE(heard.count(), 1);
     QVERIFY(first.takePendingConnections());
     QVERIFY(!first.takePendingConnections());
 
-    // Many starts never fill the queue: each connection is taken and closed.
+    // Many starts never fill the queue: each connection is taken, answered and closed.
     for (int i = 0; i < 300; ++i)
-        QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 2000), InstanceChannel::HeldByThisUser);
-    QVERIFY(waitUntil([&] { return heard.count() == 301; }, 10000));
+        QCOMPARE(probeAnswered({m_folder}, m_name, 5000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(heard.count(), 301);
+
+    // A start while the holder runs no event loop yet (its window still being made) is answered
+    // once the holder takes what waits.
+    QVERIFY(first.takePendingConnections());
+    auto early = std::async(std::launch::async, [this] { return InstanceChannel::probe({m_folder}, m_name, 20000); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!first.takePendingConnections() && waited.elapsed() < 20000)
+        usleep(2000);
+    QCOMPARE(early.get(), InstanceChannel::HeldByThisUser);
+    QCOMPARE(heard.count(), 301);
 
     // A holder that ended leaves nothing that stops the next one.
     first.close();
@@ -155,7 +220,8 @@ void TestInstanceChannel::killedHolderLeavesNothingInTheWay()
     QProcess holder;
     QVERIFY(startHolder(holder, {QStringLiteral("listen"), m_folder, m_name}, false));
     QCOMPARE(firstLine(holder), QByteArray("HOLDING"));
-    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 5000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(firstLine(holder), QByteArray("HEARD"));
     QVERIFY(::kill(pid_t(holder.processId()), SIGKILL) == 0);
     QVERIFY(holder.waitForFinished(5000));
     // Its socket is still there, its lock went with it.
@@ -163,25 +229,54 @@ void TestInstanceChannel::killedHolderLeavesNothingInTheWay()
     QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 200), InstanceChannel::Free);
     InstanceChannel next;
     QCOMPARE(next.claim({m_folder}, m_name, 1000), InstanceChannel::Listening);
-    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(probeAnswered({m_folder}, m_name, 5000), InstanceChannel::HeldByThisUser);
+}
+
+void TestInstanceChannel::holderThatDoesNotAnswer_data()
+{
+    QTest::addColumn<QString>("holder");
+    // An earlier start of his holds the channel's lock and never listens.
+    QTest::newRow("lock held, nobody listens") << "lock";
+    // It listens, but never takes a connection: the kernel completes them all the same.
+    QTest::newRow("listening, taking nothing") << "silent";
+    // A program of his that holds it was stopped (SIGSTOP): it answers again once continued.
+    QTest::newRow("holder stopped") << "stopped";
 }
 
 void TestInstanceChannel::holderThatDoesNotAnswer()
 {
-    // An earlier start of his holds the channel's lock and never listens (a stopped program).
+    QFETCH(QString, holder);
     QVERIFY(QDir().mkpath(m_folder));
-    const int lock =
-        ::open(QFile::encodeName(m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock")).constData(),
-               O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    QVERIFY(lock >= 0);
-    struct flock whole = {};
-    whole.l_type = F_WRLCK;
-    QVERIFY(fcntl(lock, F_OFD_SETLK, &whole) == 0);
+    QVERIFY(chmod(QFile::encodeName(m_folder).constData(), 0700) == 0);
+    int lock = -1;
+    int silent = -1;
+    QProcess stopped;
+    if (holder == QLatin1String("stopped")) {
+        QVERIFY(startHolder(stopped, {QStringLiteral("listen"), m_folder, m_name}, false));
+        QCOMPARE(firstLine(stopped), QByteArray("HOLDING"));
+        QVERIFY(::kill(pid_t(stopped.processId()), SIGSTOP) == 0);
+    } else {
+        lock = holdLock(m_folder, m_name);
+        QVERIFY(lock >= 0);
+        if (holder == QLatin1String("silent")) {
+            silent = listenSilently(m_folder, m_name);
+            QVERIFY(silent >= 0);
+        }
+    }
     InstanceChannel channel;
     QCOMPARE(channel.claim({m_folder}, m_name, 300), InstanceChannel::NotAnswering);
     QVERIFY(!channel.isListening());
     QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 200), InstanceChannel::NotAnswering);
-    ::close(lock);
+    if (stopped.state() == QProcess::Running) {
+        QVERIFY(::kill(pid_t(stopped.processId()), SIGCONT) == 0);
+        QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 5000), InstanceChannel::HeldByThisUser);
+        stopped.closeWriteChannel();
+        QVERIFY(stopped.waitForFinished(10000));
+    } else {
+        if (silent >= 0)
+            ::close(silent);
+        ::close(lock);
+    }
     QCOMPARE(channel.claim({m_folder}, m_name, 300), InstanceChannel::Listening);
 }
 
@@ -259,7 +354,7 @@ void TestInstanceChannel::folderIsHisAlone()
     QCOMPARE(modeOf(folder), mode_t(S_IFDIR | 0700));
     QVERIFY(S_ISSOCK(modeOf(folder + QLatin1Char('/') + m_name)));
     // A later start finds it the same way.
-    QCOMPARE(InstanceChannel::probe(folders, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(probeAnswered(folders, m_name, 5000), InstanceChannel::HeldByThisUser);
     if (first == QLatin1String("link"))
         QVERIFY(QDir(elsewhere).isEmpty());
     if (used == 1)
@@ -277,7 +372,7 @@ void TestInstanceChannel::folderIsHisAlone()
         QVERIFY(QFileInfo(m_folder).isDir() && !QFileInfo(m_folder).isSymLink() ? QDir(m_folder).removeRecursively()
                                                                                 : QFile::remove(m_folder));
     InstanceChannel later;
-    QCOMPARE(later.claim(folders, m_name, 1000), InstanceChannel::HeldByThisUser);
+    QCOMPARE(claimAnswered(later, folders, m_name), InstanceChannel::HeldByThisUser);
     QCOMPARE(later.folder(), second);
     QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + m_name));
 }
@@ -308,9 +403,7 @@ void TestInstanceChannel::anotherUserCanNeitherHoldNorAnswer()
     QCOMPARE(prober.readAllStandardOutput().trimmed(),
              QStringLiteral("STATE %1 HOLDER 0").arg(int(InstanceChannel::Unavailable)).toLatin1());
     // The channel stays this user's and heard nothing of him.
-    QCOMPARE(InstanceChannel::probe({m_folder}, m_name, 1000), InstanceChannel::HeldByThisUser);
-    QVERIFY(heard.wait(5000));
-    QTest::qWait(100);
+    QCOMPARE(probeAnswered({m_folder}, m_name, 5000), InstanceChannel::HeldByThisUser);
     QCOMPARE(heard.count(), 1);
 }
 

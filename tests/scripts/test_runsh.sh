@@ -8,7 +8,8 @@
 # and its services. As an ordinary user with the usual PATH and a sudo that records being
 # asked: without the device's right run.sh asks sudo for it; once the program has it, run.sh
 # asks nothing and the device runs as long as Brasko, ending even when it is killed.
-# A second run.sh with nothing to build hands over to Brasko.
+# A second run.sh with nothing to build hands over to Brasko; a run.sh beside a stopped Brasko
+# shows why it cannot start and ends with Brasko's failure status.
 # usage: test_runsh.sh SOURCE_DIR BUILD_DIR
 set -u
 . "${BASH_SOURCE[0]%/*}/common.sh"
@@ -298,8 +299,35 @@ run_sh
 wait_for 30 brasko_pid >/dev/null || fail "the second run.sh did not start Brasko: $(cat "$T/run.out")"
 ms=$((($(date +%s%N) - start) / 1000000))
 echo "second run.sh: Brasko started after $ms ms"
-PID=$(brasko_pid) && STARTED+=("$PID") && kill -TERM "$PID"
+PID=$(brasko_pid) && STARTED+=("$PID")
+
+# A start beside a stopped Brasko (SIGSTOP: the kernel still takes connections for it): the new
+# Brasko says in a box that it cannot tell whether one runs, and once the box is closed with its
+# button, run.sh (which became it) ends with its failure.
+FIRST_RUN=$RUN_PID
+# Up (its windows come after it took the channel), then stopped.
+wait_for 60 window_of "$PID" 'h > 0' >/dev/null || fail "the second run.sh's Brasko shows no window"
+kill -STOP "$PID"
+run_sh
+box() { window_of "$RUN_PID" 'w < 1000 && h > 300 && h < 700'; }
+if wait_for 120 box >/dev/null; then
+  read -r bx by bw bh < <(box)
+  sleep 0.5
+  screenshot "$SHOTS/runsh_stopped_first.png"
+  # Its one button lies in its middle, four fifths down.
+  xdotool mousemove $((bx + bw / 2)) $((by + bh * 79 / 100)) click 1
+  wait_for 60 bash -c "! kill -0 $RUN_PID 2>/dev/null" || fail "run.sh did not end after its box was closed"
+  wait "$RUN_PID"
+  status=$?
+  [ "$status" -eq 1 ] || fail "run.sh beside a stopped Brasko ended with status $status: $(tail -n 5 "$T/run.out")"
+else
+  fail "no box from a start beside a stopped Brasko: $(tail -n 5 "$T/run.out")"
+  kill -TERM "$RUN_PID"
+fi
+RUN_PID=$FIRST_RUN
+kill -CONT "$PID"
+kill -TERM "$PID"
 wait_for 20 bash -c "! kill -0 $RUN_PID 2>/dev/null" || fail "the second run.sh did not end after Brasko"
 RUN_PID=""
 
-finish "run.sh as root and as a user: built, started, the device up while Brasko runs, logged in, quit cleanly"
+finish "run.sh as root and as a user: built, started, the device up while Brasko runs, logged in, quit cleanly; beside a stopped Brasko it failed, told"

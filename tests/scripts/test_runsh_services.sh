@@ -43,7 +43,7 @@ trap 'exit 130' INT TERM
 # The source tree run.sh runs from: its scripts, and the services it finds built.
 TREE=$T/tree
 mkdir -p "$TREE/scripts"
-for script in run.sh install-deps.sh; do
+for script in run.sh install-deps.sh brasko-start.sh; do
   ln -s "$SOURCE_DIR/scripts/$script" "$TREE/scripts/$script"
 done
 for tool in web-service object-storage device; do
@@ -374,7 +374,7 @@ run_sh "$T/first" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
 AGAIN_RUN=$RUN_PID
 wait_for 90 brasko_of "$T/first" >/dev/null || fail "run.sh did not start Brasko again: $(cat "$T/first/run.out")"
 kill -TERM "$WATCH_PID"
-awk -v sid="$AGAIN_RUN" '$2 == sid && $3 != "env" && $3 != "setsid" && !/scripts\/run\.sh/' "$T/execs" |
+awk -v sid="$AGAIN_RUN" '$2 == sid && $3 != "env" && $3 != "setsid" && !/scripts\/(run|brasko-start)\.sh/' "$T/execs" |
   sed '/\/bin\/Brasko/,$d' >"$T/again.execs"
 grep -vE "^[0-9]+ [0-9]+ (find \. |$U/bin/(web-service|object-storage|device-simulator) )" "$T/again.execs" &&
   fail "a start with nothing new ran more than a look for changes and the services (above)"

@@ -63,8 +63,9 @@ bool TestBoardQuit::uploadStarted(const QString &page) const
 
 void TestBoardQuit::pagesSurviveAQuitAgainstASilentStorage()
 {
-    // Every upload is taken and held without an answer.
-    QVERIFY(m_storage.setFault(QJsonObject{{"mode", "hang"}, {"path", "/braskosave/"}}));
+    // Every upload of a page is taken and held without an answer (the storage still proves
+    // its key first).
+    QVERIFY(m_storage.setFault(QJsonObject{{"mode", "hang"}, {"path", "/braskosave/BraskoSaves/"}}));
     QProcess driver;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BRASKO_APP_DIR"), m_app->path());
