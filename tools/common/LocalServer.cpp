@@ -13,23 +13,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+// The control routes' bodies: scripted answers and states of the tests.
+constexpr long long kControlBody = 16 << 20;
+} // namespace
+
 LocalServer::LocalServer(std::string name)
     : m_args(name)
     , m_watch(name)
 {
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    m_server.set_payload_max_length(size_t(2) << 30);
     m_server.set_read_timeout(30, 0);
     m_server.set_write_timeout(30, 0);
     m_server.set_socket_options(exclusiveListenSocket);
 
-    m_server.Get("/__control/info", [this](const httplib::Request &, httplib::Response &res) {
+    route("GET", "/__control/info", [this](const httplib::Request &, httplib::Response &res) {
         Json::Value v(Json::objectValue);
         v["server"] = m_args.name();
         v["root"] = m_args.root();
         v["pid"] = Json::Int64(::getpid());
         res.set_content(toJson(v), "application/json");
-    });
+    }, 0);
     addControl("exit-with", [this](const httplib::Request &req, httplib::Response &res) {
         bool ok = false;
         const Json::Value v = parseJson(req.body, &ok);
@@ -53,9 +56,9 @@ LocalServer::LocalServer(std::string name)
         }
         res.set_content("{\"watching\":true}", "application/json");
     });
-    m_server.Get("/__control/log", ownUserOnly([this](const httplib::Request &, httplib::Response &res) {
+    route("GET", "/__control/log", [this](const httplib::Request &, httplib::Response &res) {
         res.set_content(m_log.json(), "application/json");
-    }));
+    }, 0, ownUserOnly);
     addControl("reset", [this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard<std::mutex> lock(m_resetMutex);
         m_log.clear();
@@ -100,21 +103,17 @@ bool LocalServer::parseArgs(int argc, char **argv)
 
 void LocalServer::addControl(const std::string &name, Handler h)
 {
-    m_server.Post("/__control/" + name, ownUserOnly(std::move(h)));
+    route("POST", "/__control/" + name, std::move(h), kControlBody, ownUserOnly);
 }
 
-LocalServer::Handler LocalServer::ownUserOnly(Handler h)
+bool LocalServer::ownUserOnly(const httplib::Request &req, httplib::Response &res)
 {
-    return [h](const httplib::Request &req, httplib::Response &res) {
-        const long long owner =
-            SocketOwner::find({req.remote_addr, req.remote_port}, {req.local_addr, req.local_port});
-        if (owner != (long long)::geteuid() && owner != 0) {
-            res.status = 403;
-            res.set_content("{\"error\":\"the control routes answer this server's user only\"}", "application/json");
-            return;
-        }
-        h(req, res);
-    };
+    const long long owner = SocketOwner::find({req.remote_addr, req.remote_port}, {req.local_addr, req.local_port});
+    if (owner == (long long)::geteuid() || owner == 0)
+        return true;
+    res.status = 403;
+    res.set_content("{\"error\":\"the control routes answer this server's user only\"}", "application/json");
+    return false;
 }
 
 void LocalServer::onReset(std::function<void()> hook)
@@ -146,34 +145,69 @@ LocalServer::Handler LocalServer::wrap(Handler h)
     };
 }
 
+namespace {
+// A handler of either kind on the server library's routes of a method with a body.
+template <class H>
+void addWithBody(httplib::Server &server, const std::string &method, const std::string &pattern, H h)
+{
+    if (method == "POST")
+        server.Post(pattern, std::move(h));
+    else if (method == "PUT")
+        server.Put(pattern, std::move(h));
+    else if (method == "DELETE")
+        server.Delete(pattern, std::move(h));
+}
+} // namespace
+
+void LocalServer::route(const std::string &method, const std::string &pattern, Handler h, long long maxBody,
+                        Admit admit)
+{
+    m_server.routes().add(method, pattern, {maxBody, std::move(admit)});
+    if (method == "GET")
+        m_server.Get(pattern, std::move(h));
+    else
+        addWithBody(m_server, method, pattern, std::move(h));
+}
+
+void LocalServer::route(const std::string &method, const std::string &pattern, ContentHandler h, long long maxBody,
+                        Admit admit)
+{
+    m_server.routes().add(method, pattern, {maxBody, std::move(admit)});
+    addWithBody(m_server, method, pattern, std::move(h));
+}
+
 void LocalServer::get(const std::string &p, Handler h)
 {
-    m_server.Get(p, wrap(std::move(h)));
+    route("GET", p, wrap(std::move(h)), 0);
 }
-void LocalServer::post(const std::string &p, Handler h)
+void LocalServer::post(const std::string &p, Handler h, long long maxBody)
 {
-    m_server.Post(p, wrap(std::move(h)));
+    route("POST", p, wrap(std::move(h)), maxBody);
 }
-void LocalServer::put(const std::string &p, Handler h)
+void LocalServer::put(const std::string &p, Handler h, long long maxBody)
 {
-    m_server.Put(p, wrap(std::move(h)));
+    route("PUT", p, wrap(std::move(h)), maxBody);
 }
 void LocalServer::del(const std::string &p, Handler h)
 {
-    m_server.Delete(p, wrap(std::move(h)));
+    route("DELETE", p, wrap(std::move(h)), kSmallBody);
 }
 void LocalServer::head(const std::string &p, Handler h)
 {
     // httplib answers HEAD through the GET routes; keep a separate name for clarity.
-    m_server.Get(p, wrap(std::move(h)));
+    get(p, std::move(h));
+}
+
+int LocalServer::bind(const std::string &host, int port)
+{
+    if (port == 0)
+        return m_server.bind_to_any_port(host);
+    return m_server.bind_to_port(host, port) ? port : -1;
 }
 
 int LocalServer::run()
 {
-    if (m_args.port() == 0)
-        m_boundPort = m_server.bind_to_any_port(m_args.host());
-    else
-        m_boundPort = m_server.bind_to_port(m_args.host(), m_args.port()) ? m_args.port() : -1;
+    m_boundPort = bind(m_args.host(), m_args.port());
     if (m_boundPort <= 0) {
         std::cerr << m_args.name() << ": cannot listen on " << m_args.host() << ":" << m_args.port() << ": "
                   << bindFailure(m_args.host(), m_args.port()) << "\n";
@@ -182,7 +216,7 @@ int LocalServer::run()
     if (m_watching)
         m_watch.start();
     std::cout << "PORT " << m_boundPort << std::endl;
-    return m_server.listen_after_bind() ? 0 : 1;
+    return m_server.serve() ? 0 : 1;
 }
 
 void LocalServer::exclusiveListenSocket(int sock)

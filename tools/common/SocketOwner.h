@@ -21,4 +21,6 @@ public:
     static long long find(const Endpoint &caller, const Endpoint &server);
     // The same search in one table's text ("/proc/net/tcp" or, with six, "/proc/net/tcp6").
     static long long findIn(std::istream &table, bool six, const Endpoint &caller, const Endpoint &server);
+    // Both ends of a connected socket; false when it has none.
+    static bool ends(int sock, Endpoint *peer, Endpoint *own);
 };

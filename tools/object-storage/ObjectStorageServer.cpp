@@ -19,6 +19,10 @@ namespace {
 
 // Smallest size of a part that is not the last of its upload.
 const uint64_t kMinPartSize = 102400;
+// Largest object (or part) one PUT stores, as the service takes them.
+const long long kMaxObjectSize = 5LL << 30;
+// Largest request document (the list of parts that completes an upload).
+const long long kMaxRequestXml = 2 << 20;
 
 // Query parameters that take part in the V1 signature.
 const std::set<std::string> &signedSubResources()
@@ -226,14 +230,52 @@ bool ObjectStorageServer::install()
         m_maxPartsInFlight = 0;
     });
 
+    const std::string any = R"(/(?!__control/).*)";
     auto h = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res, nullptr); };
-    m_server.http().Get(R"(/(?!__control/).*)", h);
+    // What carries a body is signed on its head first: an unsigned body is never read.
+    auto signedHead = [this](const httplib::Request &req, httplib::Response &res) { return admit(req, res); };
+    m_server.route("GET", any, h, 0);
     // Uploads stream to disk as they arrive: large objects never sit in memory.
-    m_server.http().Put(R"(/(?!__control/).*)",
-                        [this](const httplib::Request &req, httplib::Response &res,
-                               const httplib::ContentReader &reader) { handleUpload(req, res, reader); });
-    m_server.http().Post(R"(/(?!__control/).*)", h);
-    m_server.http().Delete(R"(/(?!__control/).*)", h);
+    m_server.route("PUT", any,
+                   LocalServer::ContentHandler([this](const httplib::Request &req, httplib::Response &res,
+                                                      const httplib::ContentReader &reader) {
+                       handleUpload(req, res, reader);
+                   }),
+                   kMaxObjectSize, signedHead);
+    m_server.route("POST", any, h, kMaxRequestXml, signedHead);
+    m_server.route("DELETE", any, h, LocalServer::kSmallBody, signedHead);
+    return true;
+}
+
+bool ObjectStorageServer::admit(const httplib::Request &req, httplib::Response &res)
+{
+    Target t;
+    Reply error;
+    if (resolveTarget(req, &t, &error) && authorize(req, t, &error) && partTargetExists(req, t, &error))
+        return true;
+    // Refused on its head alone: logged and subject to the faults as any request, its body never taken.
+    const std::string requestId = newId(12);
+    res.set_header("x-oss-request-id", requestId);
+    res.set_header("Server", "BraskoLocalOSS");
+    std::string postFault;
+    if (!m_server.preHandle(req, res, &postFault, 0))
+        sendError(res, error, requestId);
+    return false;
+}
+
+bool ObjectStorageServer::partTargetExists(const httplib::Request &req, const Target &t, Reply *error) const
+{
+    if (req.method != "PUT" || !req.has_param("partNumber") || !req.has_param("uploadId"))
+        return true;
+    if (!uploadMatches(param(req, "uploadId"), t)) {
+        *error = {404, "NoSuchUpload", "The specified upload does not exist."};
+        return false;
+    }
+    const int number = std::atoi(param(req, "partNumber").c_str());
+    if (number < 1 || number > 10000) {
+        *error = {400, "InvalidArgument", "Part number must be an integer between 1 and 10000."};
+        return false;
+    }
     return true;
 }
 
@@ -274,11 +316,12 @@ void ObjectStorageServer::handleUpload(const httplib::Request &req, httplib::Res
     body.path = (fs::path(m_server.root()) / ".oss-tmp" / newId(8)).string();
     std::string head; // the first MiB, for the request log
     bool written = true;
+    bool whole = false;
     {
         std::ofstream out(body.path, std::ios::binary | std::ios::trunc);
         std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> md5(EVP_MD_CTX_new(), EVP_MD_CTX_free);
         EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr);
-        reader([&](const char *data, size_t n) {
+        whole = reader([&](const char *data, size_t n) {
             out.write(data, std::streamsize(n));
             EVP_DigestUpdate(md5.get(), data, n);
             if (body.size + n <= (1u << 20))
@@ -294,7 +337,11 @@ void ObjectStorageServer::handleUpload(const httplib::Request &req, httplib::Res
     }
     httplib::Request logged = req;
     logged.body = body.size <= (1u << 20) ? head : std::string();
-    if (!written) {
+    if (!whole) {
+        // The body ended short of what it announced: logged with what came, nothing of it kept.
+        m_server.logRequest(logged, (long long)body.size);
+        res.status = 400;
+    } else if (!written) {
         res.status = 500;
     } else {
         handle(logged, res, &body);

@@ -13,7 +13,9 @@
 // An object-storage service over a folder, speaking the OSS REST protocol with
 // V1 header signatures: PUT, GET, HEAD, DELETE of objects, multipart uploads
 // (initiate, upload part, list parts, complete, abort), error XML with request
-// ids, and anonymous reads of public-read buckets.
+// ids, and anonymous reads of public-read buckets. A request with a body is judged
+// on its head (signature, size, the upload of a part) before a byte of the body is
+// read; an upload is stored only once its whole body has come.
 //
 // Layout under the root folder:
 //   <bucket>/<key>                 object data
@@ -75,6 +77,10 @@ private:
         uint64_t size = 0;
     };
 
+    // The head of a request with a body, before a byte of the body is read: its target, its
+    // signature and, for a part, its upload. False: refused, with res holding the error.
+    bool admit(const httplib::Request &req, httplib::Response &res);
+    bool partTargetExists(const httplib::Request &req, const Target &t, Reply *error) const;
     void handle(const httplib::Request &req, httplib::Response &res, const Body *body);
     void handleUpload(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
     void dispatch(const httplib::Request &req, httplib::Response &res, const Target &t, const std::string &postFault,
