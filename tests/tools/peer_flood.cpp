@@ -8,7 +8,7 @@
 // A connection the server ended is opened again 200 ms later. It prints "READY" once as many
 // connections as --count have been made, and for every connection the server ends: "ENDED <status or 0> <ms
 // since the first byte> <body bytes sent>". Every second it prints "OPEN <connections open for a
-// second or more>": those the server holds, not those it is about to refuse.
+// second or more>".
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>

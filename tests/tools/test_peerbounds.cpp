@@ -94,7 +94,7 @@ public:
         qint64 bodySent;  // bytes of body handed to the socket
     };
     const QList<Ended> &ended() const { return m_ended; }
-    // Connections it held at each of its reports.
+    // Its reports of the connections it holds.
     const QList<int> &open() const { return m_open; }
     QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
@@ -122,6 +122,19 @@ qint64 serverPid(const LocalServerProcess &server)
     const HttpResult r = httpRequest("GET", server.baseUrl() + QStringLiteral("/__control/info"));
     return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("pid")).toInt();
 }
+
+// The sockets a process holds open: its listening ones and every connection it took.
+int socketsHeld(qint64 pid)
+{
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        n += fd.symLinkTarget().contains(QLatin1String("socket:[")) ? 1 : 0;
+    return n;
+}
+// Sockets a server may hold beyond those it serves a flood with while the test measures: the
+// teacher's last connection, the one it looks the caller up with, the one it is refusing.
+const int kSocketsInPassing = 3;
 
 // Bytes of every file below dir.
 qint64 bytesBelow(const QString &dir)
@@ -246,6 +259,7 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
     const qint64 pid = serverPid(server);
     QCOMPARE(teacherRequest(program, server), 200);
     const qint64 idleKiB = residentKiB(pid);
+    const int idleSockets = socketsHeld(pid);
 
     Flood stranger;
     QVERIFY2(stranger.start(server.port(), flood), qPrintable(stranger.errors()));
@@ -265,6 +279,7 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
     QElapsedTimer flooding;
     flooding.start();
     qint64 peakKiB = idleKiB;
+    int mostSockets = idleSockets;
     qint64 slowest = 0;
     int asked = 0;
     const qint64 boundKiB = 64 * 1024;
@@ -280,6 +295,7 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
                                 .arg(status)
                                 .arg(t.elapsed())));
         peakKiB = std::max(peakKiB, residentKiB(pid));
+        mostSockets = std::max(mostSockets, socketsHeld(pid));
         stranger.read(1000);
     }
     qInfo("%d requests of the teacher, the slowest %lld ms; the server grew by %lld KiB", asked, slowest,
@@ -298,8 +314,9 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
         }
     }
     if (mode == QLatin1String("connect")) {
-        const int most = *std::max_element(stranger.open().begin(), stranger.open().end());
-        QVERIFY2(most <= kPerPeer, qPrintable(QStringLiteral("the other account held %1 connections").arg(most)));
+        const int held = mostSockets - idleSockets;
+        QVERIFY2(held <= kPerPeer + kSocketsInPassing,
+                 qPrintable(QStringLiteral("the server held %1 connections of the other account").arg(held)));
     }
     if (mode == QLatin1String("body")) {
         for (const Flood::Ended &e : stranger.ended()) {
@@ -316,6 +333,9 @@ void TestPeerBounds::manyAccountsLeaveTheServersOwnItsShare()
     QTemporaryDir root;
     LocalServerProcess server;
     QVERIFY2(startService(QStringLiteral("web-service"), root.path(), &server), qPrintable(server.output()));
+    const qint64 pid = serverPid(server);
+    const int idleSockets = socketsHeld(pid);
+    int mostSockets = idleSockets;
     std::vector<std::unique_ptr<Flood>> floods;
     for (uint account = 60000; floods.size() < 8; ++account) {
         if (getpwuid(account))
@@ -339,16 +359,14 @@ void TestPeerBounds::manyAccountsLeaveTheServersOwnItsShare()
         const int status = teacherRequest(QStringLiteral("web-service"), server);
         QVERIFY2(status == 200 && t.elapsed() < 2000,
                  qPrintable(QStringLiteral("status %1 after %2 ms").arg(status).arg(t.elapsed())));
+        mostSockets = std::max(mostSockets, socketsHeld(pid));
         for (const auto &f : floods)
             f->read(100);
     }
     QVERIFY2(reports() >= 2, "the floods did not report");
-    for (int report = 0; report < 2; ++report) {
-        int held = 0;
-        for (const auto &f : floods)
-            held += f->open().at(report);
-        QVERIFY2(held <= kTotal - kPerPeer, qPrintable(QStringLiteral("the other accounts held %1").arg(held)));
-    }
+    const int held = mostSockets - idleSockets;
+    QVERIFY2(held <= kTotal - kPerPeer + kSocketsInPassing,
+             qPrintable(QStringLiteral("the server held %1 connections of the other accounts").arg(held)));
 }
 
 void TestPeerBounds::routesRefuseTooMuchFromTheHead_data()
