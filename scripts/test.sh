@@ -21,7 +21,7 @@ cmake --build "$BUILD" -j "$JOBS"
 SANITIZE_TESTS=(
   fuzz_scenestate fuzz_pagelist fuzz_webanswer fuzz_devicelisting fuzz_storageanswer fuzz_uploadqueue
   fuzz_cloudboards test_clouddayanswer
-  test_logger test_networkmanager test_atomicfile test_ossclient test_objectstorage
+  test_logger test_networkmanager test_atomicfile test_ossclient test_objectstorage test_peerbounds
   test_autostartentry test_localservicecheck test_comregistry test_volumewatcher
   test_scenestate test_pagelist test_boardsave test_downloadboardpage test_boarditems
   test_resizeableitems test_boardinput test_basescene test_boardfiles test_boardlist test_multipen

@@ -1,8 +1,11 @@
 // Upload and download of a large object against tools/object-storage: our client
 // against the curl command line sending the same signed requests, in one run;
 // then the resumable upload (100 MiB parts, 3 threads) with its memory above idle.
+// The second transfer of a round finds the disk and the server warmer than the first, so the
+// clients take turns going first (rounds are made even) and each order is reported; the
+// targets are judged on both orders together.
 //
-//   bench_storage [--size-mib 256] [--rounds 3] [--dir FOLDER]
+//   bench_storage [--size-mib 256] [--rounds 4] [--dir FOLDER]
 
 #include "ApiOssCppServer.h"
 #include "OssEndpoint.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -44,7 +48,10 @@ qint64 residentBytes()
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    if (v.empty())
+        return 0;
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
 bool runCurl(const QStringList &args)
@@ -83,7 +90,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     qint64 sizeMiB = 256;
-    int rounds = 3;
+    int rounds = 4;
     QString base;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -94,6 +101,7 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--dir"))
             base = args[i + 1];
     }
+    rounds = std::max(2, rounds + rounds % 2);
     QTemporaryDir work(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_storage-XXXXXX")
                                       : base + QStringLiteral("/bench_storage-XXXXXX"));
     TestAppDir appDir;
@@ -126,40 +134,49 @@ int main(int argc, char **argv)
     }
 
     const OssEndpoint endpoint = OssEndpoint::parse(server.baseUrl());
-    std::vector<double> oursUp, curlUp, oursDown, curlDown;
+    // Speeds in MiB/s by order: [0] our client first, [1] curl first.
+    std::vector<double> oursUp[2], curlUp[2], oursDown[2], curlDown[2];
     ApiOssCppServer oss;
     auto mbps = [size](qint64 ms) { return ms > 0 ? double(size) / (1 << 20) / (double(ms) / 1000.0) : 0.0; };
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        const QString keyOurs = QStringLiteral("bench/ours.bin");
-        const QString keyCurl = QStringLiteral("bench/curl.bin");
-        t.start();
-        if (!oss.UpLoadFileToOSS(source, keyOurs, QStringLiteral("brasko")))
-            return 1;
-        oursUp.push_back(mbps(t.elapsed()));
-
+    const QString keyOurs = QStringLiteral("bench/ours.bin");
+    const QString keyCurl = QStringLiteral("bench/curl.bin");
+    const QString outOurs = work.filePath(QStringLiteral("down-ours.bin"));
+    const QString outCurl = work.filePath(QStringLiteral("down-curl.bin"));
+    const std::function<bool()> oursUpload = [&] {
+        return oss.UpLoadFileToOSS(source, keyOurs, QStringLiteral("brasko"));
+    };
+    const std::function<bool()> curlUpload = [&] {
         QStringList up = signedHeaders("PUT", QStringLiteral("brasko"), keyCurl, true);
         up << QStringLiteral("-sS") << QStringLiteral("-f") << QStringLiteral("-o") << QStringLiteral("/dev/null")
            << QStringLiteral("-T") << source << QString::fromLatin1(endpoint.url(QStringLiteral("brasko"), keyCurl));
-        t.start();
-        if (!runCurl(up))
-            return 1;
-        curlUp.push_back(mbps(t.elapsed()));
-
-        const QString outOurs = work.filePath(QStringLiteral("down-ours.bin"));
-        t.start();
-        if (!oss.GetObjectToFile(outOurs, keyOurs))
-            return 1;
-        oursDown.push_back(mbps(t.elapsed()));
-
-        const QString outCurl = work.filePath(QStringLiteral("down-curl.bin"));
+        return runCurl(up);
+    };
+    const std::function<bool()> oursDownload = [&] { return oss.GetObjectToFile(outOurs, keyOurs); };
+    const std::function<bool()> curlDownload = [&] {
         QStringList down = signedHeaders("GET", QStringLiteral("brasko"), keyCurl, false);
         down << QStringLiteral("-sS") << QStringLiteral("-f") << QStringLiteral("-o") << outCurl
              << QString::fromLatin1(endpoint.url(QStringLiteral("brasko"), keyCurl));
+        return runCurl(down);
+    };
+    // A transfer's speed into `into`; false when it failed.
+    auto timed = [&](const std::function<bool()> &transfer, std::vector<double> *into) {
+        QElapsedTimer t;
         t.start();
-        if (!runCurl(down))
+        const bool ok = transfer();
+        into->push_back(mbps(t.elapsed()));
+        return ok;
+    };
+    // Both clients' transfers in the round's order.
+    auto inTurn = [&](int order, const std::function<bool()> &ours, const std::function<bool()> &curl,
+                      std::vector<double> oursInto[2], std::vector<double> curlInto[2]) {
+        return order == 0 ? timed(ours, &oursInto[0]) && timed(curl, &curlInto[0])
+                          : timed(curl, &curlInto[1]) && timed(ours, &oursInto[1]);
+    };
+    for (int r = 0; r < rounds; ++r) {
+        const int order = r % 2;
+        if (!inTurn(order, oursUpload, curlUpload, oursUp, curlUp) ||
+            !inTurn(order, oursDownload, curlDownload, oursDown, curlDown))
             return 1;
-        curlDown.push_back(mbps(t.elapsed()));
         if (QFileInfo(outOurs).size() != size || QFileInfo(outCurl).size() != size) {
             fprintf(stderr, "downloaded sizes differ\n");
             return 1;
@@ -187,16 +204,29 @@ int main(int argc, char **argv)
     if (!resumableOk)
         return 1;
 
-    const double upRatio = median(oursUp) / median(curlUp);
-    const double downRatio = median(oursDown) / median(curlDown);
+    auto both = [](const std::vector<double> v[2]) {
+        std::vector<double> all(v[0]);
+        all.insert(all.end(), v[1].begin(), v[1].end());
+        return all;
+    };
+    const double upRatio = median(both(oursUp)) / median(both(curlUp));
+    const double downRatio = median(both(oursDown)) / median(both(curlDown));
     const double extraMiB = double(peak - idle) / (1 << 20);
-    printf("\nObject of %lld MiB, %d rounds (median MiB/s)\n", sizeMiB, rounds);
-    printf("| transfer | our client | curl | ours / curl | target |\n|---|---|---|---|---|\n");
-    printf("| upload (PUT) | %.0f | %.0f | %.0f %% | >= 90 %% %s |\n", median(oursUp), median(curlUp), upRatio * 100,
-           upRatio >= 0.9 ? "ok" : "MISSED");
-    printf("| download (GET to file) | %.0f | %.0f | %.0f %% | >= 90 %% %s |\n", median(oursDown), median(curlDown),
-           downRatio * 100, downRatio >= 0.9 ? "ok" : "MISSED");
-    printf("| resumable upload, 100 MiB parts, 3 threads | %.0f | - | - | memory above idle %.1f MiB (< 64 MiB %s) |\n",
+    printf("\nObject of %lld MiB, %d rounds, the clients taking turns going first (median MiB/s)\n", sizeMiB, rounds);
+    printf("| transfer | first | our client | curl | ours / curl | target |\n|---|---|---|---|---|---|\n");
+    const char *orders[2] = {"our client", "curl"};
+    for (int order = 0; order < 2; ++order)
+        printf("| upload (PUT) | %s | %.0f | %.0f | %.0f %% | |\n", orders[order], median(oursUp[order]),
+               median(curlUp[order]), median(oursUp[order]) / median(curlUp[order]) * 100);
+    printf("| upload (PUT) | both | %.0f | %.0f | %.0f %% | >= 90 %% %s |\n", median(both(oursUp)),
+           median(both(curlUp)), upRatio * 100, upRatio >= 0.9 ? "ok" : "MISSED");
+    for (int order = 0; order < 2; ++order)
+        printf("| download (GET to file) | %s | %.0f | %.0f | %.0f %% | |\n", orders[order], median(oursDown[order]),
+               median(curlDown[order]), median(oursDown[order]) / median(curlDown[order]) * 100);
+    printf("| download (GET to file) | both | %.0f | %.0f | %.0f %% | >= 90 %% %s |\n", median(both(oursDown)),
+           median(both(curlDown)), downRatio * 100, downRatio >= 0.9 ? "ok" : "MISSED");
+    printf("| resumable upload, 100 MiB parts, 3 threads | - | %.0f | - | - | memory above idle %.1f MiB (< 64 MiB %s) "
+           "|\n",
            mbps(resumableMs), extraMiB, extraMiB < 64 ? "ok" : "MISSED");
     return (upRatio >= 0.9 && downRatio >= 0.9 && extraMiB < 64) ? 0 : 2;
 }

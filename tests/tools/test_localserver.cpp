@@ -1,4 +1,4 @@
-#include "LocalServer.h"
+#include "SocketOwner.h"
 #include "OtherUser.h"
 #include "TestSupport.h"
 
@@ -324,7 +324,7 @@ void TestLocalServer::callerIsTheOwnerOfItsOwnConnection()
     QFETCH(long long, owner);
     std::istringstream in(table.toStdString());
     const std::string server = six && caller.contains(QLatin1Char(':')) ? "::ffff:127.0.0.1" : "127.0.0.1";
-    QCOMPARE(LocalServer::socketOwnerIn(in, six, {caller.toStdString(), 45000}, {server, 40000}), owner);
+    QCOMPARE(SocketOwner::findIn(in, six, {caller.toStdString(), 45000}, {server, 40000}), owner);
 }
 
 void TestLocalServer::secretsStayOffTheCommandLine_data()

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -49,7 +48,6 @@ DeviceFiles::DeviceFiles(std::string root, std::function<bool()> chunked)
     , m_chunked(std::move(chunked))
 {
     m_server.http().set_tcp_nodelay(true);
-    m_server.http().set_socket_options(exclusiveSocket);
     m_server.get("/(.*)", [this](const httplib::Request &q, httplib::Response &r) { serve(q, r); });
 }
 
@@ -60,22 +58,13 @@ DeviceFiles::~DeviceFiles()
         m_thread.join();
 }
 
-void DeviceFiles::exclusiveSocket(int sock)
-{
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
 bool DeviceFiles::start(const std::string &host, int port)
 {
-    if (!m_server.http().bind_to_port(host, port)) {
+    if (m_server.bind(host, port) < 0) {
         std::cerr << "device-simulator: cannot listen on " << host << ":" << port << "\n";
         return false;
     }
-    m_thread = std::thread([this] { m_server.http().listen_after_bind(); });
-    // stop() only ends a server that already listens.
-    for (int i = 0; i < 5000 && !m_server.http().is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_thread = std::thread([this] { m_server.serve(); });
     return true;
 }
 

@@ -15,11 +15,9 @@ public:
     DeviceFiles(std::string root, std::function<bool()> chunked);
     ~DeviceFiles();
 
+    // Serves on a thread of its own. A second device on the same address and port fails to
+    // start instead of taking a share of the connections.
     bool start(const std::string &host, int port);
-
-    // Address reuse without port sharing: a second device on the same address and port
-    // fails to start instead of taking a share of the connections.
-    static void exclusiveSocket(int sock);
 
 private:
     void serve(const httplib::Request &req, httplib::Response &res);

@@ -44,7 +44,6 @@ int main(int argc, char **argv)
 
     // Small answers go out at once instead of waiting for the peer's delayed ACK.
     server.http().set_tcp_nodelay(true);
-    server.http().set_socket_options(DeviceFiles::exclusiveSocket);
     DeviceControl control(server, server.root());
     control.setAccount(user, password);
 
