@@ -138,8 +138,17 @@
         <translation>仅显示部分内容</translation>
     </message>
     <message>
-        <source>Pages shown in part: %1. They hold more than the board can open at once, or something this version cannot read. To keep their files whole, what you change on them is not saved.</source>
-        <translation>以下板书仅显示了部分内容:%1。其内容超出白板一次能打开的范围,或含有此版本无法读取的内容。为保持其文件完整,对这些板书的修改不会被保存。</translation>
+        <source>Pages shown in part: %1. They hold something this version cannot show: it stays in their files as it is, and what you change on them is saved with it.</source>
+        <translation>以下板书仅显示了部分内容:%1。其中有此版本无法显示的内容,它会原样保留在文件中,您对这些板书的修改也会一并保存。</translation>
+    </message>
+    <message>
+        <source>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</source>
+        <translation>以下板书的内容超出白板一次能打开的范围:%1。其文件保持原样,您在上面画的内容会另存为紧随其后的新板书:%2。</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>Between the names of pages.</comment>
+        <translation>、</translation>
     </message>
     <message>
         <source>Open board</source>

@@ -138,8 +138,17 @@
         <translation>Shown in part</translation>
     </message>
     <message>
-        <source>Pages shown in part: %1. They hold more than the board can open at once, or something this version cannot read. To keep their files whole, what you change on them is not saved.</source>
-        <translation>Pages shown in part: %1. They hold more than the board can open at once, or something this version cannot read. To keep their files whole, what you change on them is not saved.</translation>
+        <source>Pages shown in part: %1. They hold something this version cannot show: it stays in their files as it is, and what you change on them is saved with it.</source>
+        <translation>Pages shown in part: %1. They hold something this version cannot show: it stays in their files as it is, and what you change on them is saved with it.</translation>
+    </message>
+    <message>
+        <source>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</source>
+        <translation>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>Between the names of pages.</comment>
+        <translation>, </translation>
     </message>
     <message>
         <source>Open board</source>
