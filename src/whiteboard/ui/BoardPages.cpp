@@ -1,5 +1,6 @@
 #include "BoardPages.h"
 
+#include "AsideWork.h"
 #include "BoardFolders.h"
 #include "BoardListWidget.h"
 #include "BoardPageSnapshot.h"
@@ -39,10 +40,20 @@ BoardPages::BoardPages(BoardView *view)
     QObject::connect(m_contentWriter, &SaveBoardContentThread::listHeld, view,
                      [this, writer](const QString &path, const WriteFailure &failure) {
                          m_heldLists.insert(path, failure);
-                         HeldSaves::hold(path, failure, [writer] {
-                             if (writer)
-                                 writer->retryHeld();
-                         });
+                         HeldSaves::hold(
+                             path, failure,
+                             [writer] {
+                                 if (writer)
+                                     writer->retryHeld();
+                             },
+                             {},
+                             [writer, path](const QDir &root) {
+                                 const QString relative = AsideWork::relativePath(path);
+                                 return writer && !relative.isEmpty() &&
+                                        root.mkpath(QFileInfo(root.filePath(relative)).path()) &&
+                                        writer->keepHeldAside(path, root.filePath(relative));
+                             },
+                             HeldSaves::PageList, QFileInfo(path).completeBaseName());
                      });
     QObject::connect(m_contentWriter, &SaveBoardContentThread::listReleased, view,
                      [](const QString &path) { HeldSaves::release(path); });
