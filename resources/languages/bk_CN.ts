@@ -1700,4 +1700,81 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <translation>无法建立该通道：%1</translation>
     </message>
 </context>
+<context>
+    <name>HeldWorkBoxes</name>
+    <message>
+        <source>, </source>
+        <comment>Between the names of held work.</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>板书 %1</translation>
+    </message>
+    <message>
+        <source>the page list of %1</source>
+        <translation>%1 的板书列表</translation>
+    </message>
+    <message>
+        <source>the screen mark of %1</source>
+        <translation>%1 的批注</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is lost.</source>
+        <translation>返回并清理出空间后,内容会保存到原处。如果现在退出,这些内容将会丢失。</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is kept in %1 and brought back at the next start.</source>
+        <translation>返回并清理出空间后,内容会保存到原处。如果现在退出,内容会暂存在 %1,下次启动时恢复。</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <comment>The cause, what is not saved, and the choice.</comment>
+        <translation>%1%2%3</translation>
+    </message>
+    <message>
+        <source>Not saved yet: %1.</source>
+        <translation>尚未保存:%1。</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>screen marks (%1)</source>
+        <translation>批注(%1 张)</translation>
+    </message>
+    <message>
+        <source>What could not be saved at the last quit was kept in %1 and is back in its place: %2.</source>
+        <translation>上次退出时未能保存的内容曾暂存在 %1,现已恢复到原处:%2。</translation>
+    </message>
+    <message>
+        <source>Page %1 was saved again since, so what was kept of it is back as page %2.</source>
+        <translation>板书 %1 此后已被再次保存,因此暂存的内容已恢复为新板书 %2。</translation>
+    </message>
+    <message>
+        <source>Some of it still cannot be written (%1): it stays in %2 and is brought back at the next start.</source>
+        <translation>部分内容仍无法写入(%1):它会继续暂存在 %2,下次启动时恢复。</translation>
+    </message>
+    <message>
+        <source>Save Board</source>
+        <translation>保存板书</translation>
+    </message>
+    <message>
+        <source>Your work is back</source>
+        <translation>内容已恢复</translation>
+    </message>
+    <message>
+        <source>Your work is kept</source>
+        <translation>内容已暂存</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+</context>
 </TS>

@@ -1701,4 +1701,81 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <translation>it cannot be made: %1</translation>
     </message>
 </context>
+<context>
+    <name>HeldWorkBoxes</name>
+    <message>
+        <source>, </source>
+        <comment>Between the names of held work.</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>page %1</translation>
+    </message>
+    <message>
+        <source>the page list of %1</source>
+        <translation>the page list of %1</translation>
+    </message>
+    <message>
+        <source>the screen mark of %1</source>
+        <translation>the screen mark of %1</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is lost.</source>
+        <translation>Go back and free some room, and it is saved where it belongs. If you quit now, it is lost.</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is kept in %1 and brought back at the next start.</source>
+        <translation>Go back and free some room, and it is saved where it belongs. If you quit now, it is kept in %1 and brought back at the next start.</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <comment>The cause, what is not saved, and the choice.</comment>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>Not saved yet: %1.</source>
+        <translation>Not saved yet: %1.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>Go back</translation>
+    </message>
+    <message>
+        <source>screen marks (%1)</source>
+        <translation>screen marks (%1)</translation>
+    </message>
+    <message>
+        <source>What could not be saved at the last quit was kept in %1 and is back in its place: %2.</source>
+        <translation>What could not be saved at the last quit was kept in %1 and is back in its place: %2.</translation>
+    </message>
+    <message>
+        <source>Page %1 was saved again since, so what was kept of it is back as page %2.</source>
+        <translation>Page %1 was saved again since, so what was kept of it is back as page %2.</translation>
+    </message>
+    <message>
+        <source>Some of it still cannot be written (%1): it stays in %2 and is brought back at the next start.</source>
+        <translation>Some of it still cannot be written (%1): it stays in %2 and is brought back at the next start.</translation>
+    </message>
+    <message>
+        <source>Save Board</source>
+        <translation>Save Board</translation>
+    </message>
+    <message>
+        <source>Your work is back</source>
+        <translation>Your work is back</translation>
+    </message>
+    <message>
+        <source>Your work is kept</source>
+        <translation>Your work is kept</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
+    </message>
+</context>
 </TS>

@@ -1,7 +1,10 @@
 #include "AppFolder.h"
+#include "AsideFolder.h"
+#include "AsideWork.h"
 #include "DownloadUpdaterThread.h"
 #include "ExitWatch.h"
 #include "Globals.h"
+#include "HeldWorkBoxes.h"
 #include "InstanceChannel.h"
 #include "LoadingDialog.h"
 #include "Logger.h"
@@ -14,6 +17,7 @@
 #include "VlcCommon.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -78,6 +82,10 @@ int main(int argc, char *argv[])
         Settings().setUpdater(false);
     }
 
+    // What a quit kept aside because it could not be written comes back before the board reads
+    // its pages; the teacher is told once the board is up.
+    const AsideWork::Report broughtBack = AsideWork::bringBack(AsideFolder::existing(AsideFolder::candidates()));
+
     LoadingDialog *loading = new LoadingDialog(nullptr);
     loading->show();
     loading->startCloseTimer(1000);
@@ -95,7 +103,10 @@ int main(int argc, char *argv[])
     if (channel.takePendingConnections())
         mainWidget.appAlreadyRunning();
 
-    termination.setQuitSequence([&mainWidget] { mainWidget.onQuitApp(); });
+    if (!broughtBack.isEmpty())
+        QTimer::singleShot(0, &mainWidget, [broughtBack] { HeldWorkBoxes::tellBroughtBack(broughtBack); });
+
+    termination.setQuitSequence([&mainWidget] { mainWidget.quitUnattended(); });
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
     const int code = QApplication::exec();
