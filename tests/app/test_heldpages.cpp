@@ -40,8 +40,8 @@ private slots:
 
 private:
     // A page drawn and saved, the disk filled, a page of two strokes drawn and left (its box
-    // answered): the program on a full disk with a page held unsaved.
-    QProcess *holdAPage(SmallDisk *disk, const QString &home);
+    // answered, or left open): the program on a full disk with a page held unsaved.
+    QProcess *holdAPage(SmallDisk *disk, const QString &home, bool answerTheBox = true);
     // Opens the desk (a double click on the board's start button) and its menu (a right click on
     // the start bar's), and chooses Quit.
     bool quitFromTheDeskMenu(qint64 pid);
@@ -323,7 +323,7 @@ bool TestHeldPages::logWhole(const QString &appDir)
     return true;
 }
 
-QProcess *TestHeldPages::holdAPage(SmallDisk *disk, const QString &home)
+QProcess *TestHeldPages::holdAPage(SmallDisk *disk, const QString &home, bool answerTheBox)
 {
     if (!disk->mount(m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())), 16 * 1024 * 1024, 1000))
         return nullptr;
@@ -340,8 +340,10 @@ QProcess *TestHeldPages::holdAPage(SmallDisk *disk, const QString &home)
     if (!disk->fillBytes() || !drawAndLeave(pid, 2))
         return nullptr;
     const QRect box = waitForBox(pid);
-    if (box.isEmpty() || !click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)) ||
-        !waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000))
+    if (box.isEmpty())
+        return nullptr;
+    if (answerTheBox && (!click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)) ||
+                         !waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000)))
         return nullptr;
     return brasko;
 }
@@ -413,14 +415,15 @@ void TestHeldPages::quitFromTheDeskMenuAsks()
     QVERIFY(!QFileInfo::exists(asideIn(home)) || QDir(asideIn(home)).isEmpty());
 }
 
-// A signal on a full disk: nobody is asked; the page goes to a folder of the user's own on
-// another volume (the home), and the next start, with room again, brings it back and says so.
+// A signal on a full disk, with the box that told of it still open (the teacher has gone):
+// nobody is asked; the page goes to a folder of the user's own on another volume (the home), and
+// the next start, with room again, brings it back and says so.
 void TestHeldPages::signalKeepsThePageAsideForTheNextStart()
 {
     SmallDisk disk;
     const auto stop = qScopeGuard([this] { m_brasko.killAll(); });
     const QString home = m_dir.filePath(QStringLiteral("signal-home"));
-    QProcess *brasko = holdAPage(&disk, home);
+    QProcess *brasko = holdAPage(&disk, home, false);
     QVERIFY(brasko);
     const QString app = disk.path();
 

@@ -146,6 +146,10 @@ void TestHeldWork::keptWorkComesBack()
         QVERIFY(report.pages.isEmpty() && report.renamed.isEmpty() && report.marks == 0);
         QCOMPARE(report.left, QStringList{folder.path()});
         QCOMPARE(report.failure.cause(), WriteFailure::ReadOnly);
+        // The folder of the day's marks could not be made either, and the log says why.
+        const QString line = QStringLiteral("cannot create folder %1: not writable")
+                                 .arg(day.filePath(QStringLiteral("ScreenMarks")));
+        QVERIFY2(appLog(m_app->path()).contains(line.toUtf8()), qPrintable(line));
         QCOMPARE(strokesIn(folder.filePath(QStringLiteral("20261217/") + pageName(3) + QStringLiteral(".xml"))), 2);
         QVERIFY(marks.isEmpty());
         message["en"] = QStringLiteral("Some of it still cannot be written (The folder cannot be written): it stays "
