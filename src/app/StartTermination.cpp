@@ -21,6 +21,7 @@ StartTermination::~StartTermination()
 void StartTermination::setQuitSequence(const std::function<void()> &quit)
 {
     m_quit = quit;
+    qApp->removeEventFilter(this);
     if (m_signal && m_quit)
         m_quit();
 }
@@ -31,12 +32,13 @@ void StartTermination::onSignal(int signalNumber)
         return;
     m_signal = signalNumber;
     Logger::s_add(QStringLiteral("signal %1 received, quitting").arg(signalNumber));
-    // Nobody is there to answer a box: one open now, or shown from now on (at the start, or in
-    // the quit sequence), is closed as the window system closes it, so that the quit goes on.
+    if (m_quit) {
+        m_quit();
+        return;
+    }
+    // Boxes shown from now on until the quit sequence is known are closed as they come.
     qApp->installEventFilter(this);
     closeBoxes();
-    if (m_quit)
-        m_quit();
 }
 
 void StartTermination::closeBoxes()

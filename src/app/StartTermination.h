@@ -7,10 +7,10 @@
 #include <functional>
 
 // SIGTERM, SIGHUP and SIGINT (shutdown, logout, a closed terminal) at every point of the
-// program's life. Once the quit sequence is known (the main window exists), it runs. Nothing
-// waits for the user from the signal on: a box open when the signal comes, or opened after it
-// (at the start, or in the quit sequence), is closed as the window system closes it, so that the
-// start goes on to its end or to the quit sequence, and the quit sequence to the end.
+// program's life. Once the quit sequence is known (the main window exists), it runs. Before,
+// nothing waits for the user: a box of the start open when the signal comes, or opened after
+// it, is closed as the window system closes it, so that the start goes on to its end or to the
+// quit sequence.
 class StartTermination : public QObject
 {
     Q_OBJECT
