@@ -441,6 +441,12 @@ void TestHeldPages::signalKeepsThePageAsideForTheNextStart()
     while (it.hasNext())
         kept << it.next();
     QCOMPARE(kept.size(), 1);
+    // The day's list that could not take the page is kept beside it.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QStringList listed;
+    QVERIFY(PageListFile::readPageListFile(QFileInfo(kept.first()).dir().filePath(day + QStringLiteral(".pagelist")),
+                                           &listed));
+    QVERIFY(listed.contains(QFileInfo(kept.first()).completeBaseName()));
     QVERIFY(logWhole(app));
 
     QVERIFY(disk.empty());
