@@ -1,5 +1,6 @@
 #include "AppResources.h"
 #include "BasicResizeableItem.h"
+#include "BoardFolders.h"
 #include "BoardScene.h"
 #include "PageAllowance.h"
 #include "PageFileReader.h"
@@ -295,6 +296,10 @@ void TestSceneState::deepNestingRefusedFast()
     const QString line =
         QStringLiteral("parse scene state XML: %1 error:elements nested deeper than 64 levels").arg(path);
     QVERIFY2(logText().contains(line), qPrintable(line));
+    // The same where a download looks for the pictures the page names.
+    const qint64 namesStart = threadCpuMs();
+    QVERIFY(BoardFolders::pictureCopyNames(path).isEmpty());
+    QVERIFY2(threadCpuMs() - namesStart < kBoundedCpuMs / 10, qPrintable(QString::number(threadCpuMs() - namesStart)));
 }
 
 void TestSceneState::goldenXml()
