@@ -118,6 +118,8 @@ void Logger::add(const QString &message)
     const QString line =
         QStringLiteral("<%1> ").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) +
         message + QLatin1Char('\n');
+    if (fileName().isEmpty())
+        return;
     Unwritten &u = unwritten();
     if (u.lines.size() < kMaxUnwritten)
         u.lines.append(qMakePair(fileName(), line.toLocal8Bit()));
