@@ -50,8 +50,8 @@ public:
             return pages.isEmpty() && renamed.isEmpty() && lists.isEmpty() && marks == 0 && left.isEmpty();
         }
     };
-    // Brings back what the aside folders hold of the board's save folder (folderIn) into it; each
-    // piece leaves its folder once it is back. A page whose files were written since it was kept
-    // comes back as a new page beside them; every page brought back is in its day's list.
+    // Brings back what the aside folders hold of the board's save folder (folderIn) into it; what
+    // is back leaves its folder. A page whose files were written since it was kept comes back as a
+    // new page beside them; every page brought back is in its day's list.
     static Report bringBack(const QStringList &asideFolders);
 };

@@ -12,8 +12,8 @@
 
 // The teacher's work whose save failed (a page, a day's page list, a screen mark), kept in
 // memory until a save of it succeeds: every later save (a page saved, a New page, a switch of
-// page, the quit) starts it again. Each cause of failure is told once, until nothing is held
-// any more. GUI thread only.
+// page, the quit) starts it again. What a quit still cannot write is kept aside (AsideWork).
+// Each cause of failure is told once, until nothing is held any more. GUI thread only.
 class HeldSaves
 {
 public:
@@ -55,7 +55,7 @@ public:
     // What is held, oldest first.
     static QList<Work> work();
     // At quit, when what is held cannot be written where it belongs: keeps it below folder (its
-    // keepAside), each piece kept no longer held. Returns the keys still held.
+    // keepAside); what is kept is no longer held. Returns the keys still held.
     static QStringList keepAside(const QString &folder);
 
     // How the user is told of a failure; without a teller nothing is shown.
