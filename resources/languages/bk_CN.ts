@@ -73,6 +73,10 @@
         <source>Size color</source>
         <translation>大小颜色</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>SecBar</name>
@@ -111,12 +115,20 @@
         <source>Select brush color</source>
         <translation>选择画笔颜色</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>PenWidthBar</name>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -262,6 +274,19 @@
         <source>Your work is kept and saved again at the next save and when you quit.</source>
         <translation>内容已保留,会在下次保存和退出时再次保存。</translation>
     </message>
+    <message>
+        <source>Pages shown in part: %1. They hold something this version cannot show: it stays in their files as it is, and what you change on them is saved with it.</source>
+        <translation>以下板书仅显示了部分内容:%1。其中有此版本无法显示的内容,它会原样保留在文件中,您对这些板书的修改也会一并保存。</translation>
+    </message>
+    <message>
+        <source>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</source>
+        <translation>以下板书的内容超出白板一次能打开的范围:%1。其文件保持原样,您在上面画的内容会另存为紧随其后的新板书:%2。</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>Between the names of pages.</comment>
+        <translation>、</translation>
+    </message>
 </context>
 <context>
     <name>IPAddrLineEdit</name>
@@ -272,6 +297,10 @@
     <message>
         <source>.</source>
         <translation>.</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
     </message>
 </context>
 <context>
@@ -743,6 +772,10 @@
         <source>Browse</source>
         <translation>浏览</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
 </context>
 <context>
     <name>AboutWidget</name>
@@ -786,6 +819,10 @@
         <source>Downloading update package...</source>
         <translation>正在下载更新包...</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>关于</translation>
+    </message>
 </context>
 <context>
     <name>UpdaterTooltip</name>
@@ -805,6 +842,10 @@
         <source>确定</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>更新提示</translation>
+    </message>
 </context>
 <context>
     <name>CameraPlayerScene</name>
@@ -822,6 +863,10 @@
     <message>
         <source>退出</source>
         <translation>退出</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -881,6 +926,10 @@
     <message>
         <source>This video is damaged: it cannot be played to its end.</source>
         <translation>该视频文件已损坏，无法播放到结尾。</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -991,15 +1040,31 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <source>Mark</source>
         <translation>批注</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>MarkViewToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>MultiPenToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>MultiPenWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>TrainingBar</name>
@@ -1022,6 +1087,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     <message>
         <source>视频文件</source>
         <translation>视频文件</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -1062,6 +1131,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <source> continue</source>
         <translation> 继续</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>DemosView</name>
@@ -1092,6 +1165,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     <message>
         <source>Stop Recording</source>
         <translation>结束录制</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -1272,6 +1349,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <source>Review</source>
         <translation>教学回看</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>ReviewGroupingRecord</name>
@@ -1306,9 +1387,17 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
         <source>There is no file at present</source>
         <translation>暂时没有文件</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>VideoFileListItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>CustomCalendarWidget</name>
@@ -1675,6 +1764,83 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     <message>
         <source>This picture cannot be shown</source>
         <translation>此图片无法显示</translation>
+    </message>
+</context>
+<context>
+    <name>HeldWorkBoxes</name>
+    <message>
+        <source>, </source>
+        <comment>Between the names of held work.</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>板书 %1</translation>
+    </message>
+    <message>
+        <source>the page list of %1</source>
+        <translation>%1 的板书列表</translation>
+    </message>
+    <message>
+        <source>the screen mark of %1</source>
+        <translation>%1 的批注</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is lost.</source>
+        <translation>返回并清理出空间后,内容会保存到原处。如果现在退出,这些内容将会丢失。</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is kept in %1 and brought back at the next start.</source>
+        <translation>返回并清理出空间后,内容会保存到原处。如果现在退出,内容会暂存在 %1,下次启动时恢复。</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <comment>The cause, what is not saved, and the choice.</comment>
+        <translation>%1%2%3</translation>
+    </message>
+    <message>
+        <source>Not saved yet: %1.</source>
+        <translation>尚未保存:%1。</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>screen marks (%1)</source>
+        <translation>批注(%1 张)</translation>
+    </message>
+    <message>
+        <source>What could not be saved at the last quit was kept in %1 and is back in its place: %2.</source>
+        <translation>上次退出时未能保存的内容曾暂存在 %1,现已恢复到原处:%2。</translation>
+    </message>
+    <message>
+        <source>Page %1 was saved again since, so what was kept of it is back as page %2.</source>
+        <translation>板书 %1 此后已被再次保存,因此暂存的内容已恢复为新板书 %2。</translation>
+    </message>
+    <message>
+        <source>Some of it still cannot be written (%1): it stays in %2 and is brought back at the next start.</source>
+        <translation>部分内容仍无法写入(%1):它会继续暂存在 %2,下次启动时恢复。</translation>
+    </message>
+    <message>
+        <source>Save Board</source>
+        <translation>保存板书</translation>
+    </message>
+    <message>
+        <source>Your work is back</source>
+        <translation>内容已恢复</translation>
+    </message>
+    <message>
+        <source>Your work is kept</source>
+        <translation>内容已暂存</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
     </message>
 </context>
 </TS>

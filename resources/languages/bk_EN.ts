@@ -73,6 +73,10 @@
         <source>Size color</source>
         <translation>Size color</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>SecBar</name>
@@ -111,12 +115,20 @@
         <source>Select brush color</source>
         <translation>Select brush color</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>PenWidthBar</name>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -262,6 +274,19 @@
         <source>Your work is kept and saved again at the next save and when you quit.</source>
         <translation>Your work is kept and saved again at the next save and when you quit.</translation>
     </message>
+    <message>
+        <source>Pages shown in part: %1. They hold something this version cannot show: it stays in their files as it is, and what you change on them is saved with it.</source>
+        <translation>Pages shown in part: %1. They hold something this version cannot show: it stays in their files as it is, and what you change on them is saved with it.</translation>
+    </message>
+    <message>
+        <source>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</source>
+        <translation>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>Between the names of pages.</comment>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>IPAddrLineEdit</name>
@@ -272,6 +297,10 @@
     <message>
         <source>.</source>
         <translation>.</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -743,6 +772,10 @@
         <source>Browse</source>
         <translation>Browse</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>AboutWidget</name>
@@ -786,6 +819,10 @@
         <source>Downloading update package...</source>
         <translation>Downloading update package...</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>About</translation>
+    </message>
 </context>
 <context>
     <name>UpdaterTooltip</name>
@@ -805,6 +842,10 @@
         <source>确定</source>
         <translation>Sure</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Update notice</translation>
+    </message>
 </context>
 <context>
     <name>CameraPlayerScene</name>
@@ -822,6 +863,10 @@
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -881,6 +926,10 @@
     <message>
         <source>This video is damaged: it cannot be played to its end.</source>
         <translation>This video is damaged: it cannot be played to its end.</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -992,15 +1041,31 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <source>Mark</source>
         <translation>Mark</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>MarkViewToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>MultiPenToolBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>MultiPenWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>TrainingBar</name>
@@ -1023,6 +1088,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     <message>
         <source>视频文件</source>
         <translation>Files</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -1063,6 +1132,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <source> continue</source>
         <translation> Continue</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>DemosView</name>
@@ -1093,6 +1166,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     <message>
         <source>Stop Recording</source>
         <translation>Stop Recording</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
 </context>
 <context>
@@ -1273,6 +1350,10 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <source>Review</source>
         <translation>Review</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>ReviewGroupingRecord</name>
@@ -1307,9 +1388,17 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
         <source>There is no file at present</source>
         <translation>There is no file at present</translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>VideoFileListItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>CustomCalendarWidget</name>
@@ -1676,6 +1765,83 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     <message>
         <source>This picture cannot be shown</source>
         <translation>This picture cannot be shown</translation>
+    </message>
+</context>
+<context>
+    <name>HeldWorkBoxes</name>
+    <message>
+        <source>, </source>
+        <comment>Between the names of held work.</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>page %1</translation>
+    </message>
+    <message>
+        <source>the page list of %1</source>
+        <translation>the page list of %1</translation>
+    </message>
+    <message>
+        <source>the screen mark of %1</source>
+        <translation>the screen mark of %1</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is lost.</source>
+        <translation>Go back and free some room, and it is saved where it belongs. If you quit now, it is lost.</translation>
+    </message>
+    <message>
+        <source>Go back and free some room, and it is saved where it belongs. If you quit now, it is kept in %1 and brought back at the next start.</source>
+        <translation>Go back and free some room, and it is saved where it belongs. If you quit now, it is kept in %1 and brought back at the next start.</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <comment>The cause, what is not saved, and the choice.</comment>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>Not saved yet: %1.</source>
+        <translation>Not saved yet: %1.</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>Go back</translation>
+    </message>
+    <message>
+        <source>screen marks (%1)</source>
+        <translation>screen marks (%1)</translation>
+    </message>
+    <message>
+        <source>What could not be saved at the last quit was kept in %1 and is back in its place: %2.</source>
+        <translation>What could not be saved at the last quit was kept in %1 and is back in its place: %2.</translation>
+    </message>
+    <message>
+        <source>Page %1 was saved again since, so what was kept of it is back as page %2.</source>
+        <translation>Page %1 was saved again since, so what was kept of it is back as page %2.</translation>
+    </message>
+    <message>
+        <source>Some of it still cannot be written (%1): it stays in %2 and is brought back at the next start.</source>
+        <translation>Some of it still cannot be written (%1): it stays in %2 and is brought back at the next start.</translation>
+    </message>
+    <message>
+        <source>Save Board</source>
+        <translation>Save Board</translation>
+    </message>
+    <message>
+        <source>Your work is back</source>
+        <translation>Your work is back</translation>
+    </message>
+    <message>
+        <source>Your work is kept</source>
+        <translation>Your work is kept</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
     </message>
 </context>
 </TS>

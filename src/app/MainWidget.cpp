@@ -9,6 +9,7 @@
 #include "DownloadUpdaterThread.h"
 #include "ExpandBar.h"
 #include "Globals.h"
+#include "HeldWorkAtQuit.h"
 #include "MarkView.h"
 #include "MarkViewToolBar.h"
 #include "MultiPenWidget.h"
@@ -70,6 +71,7 @@ MainWidget::MainWidget(QWidget *parent)
 
     setCurrentWidget(boardView);
     boardView->show();
+    m_heldAtQuit = new HeldWorkAtQuit(boardView->contentWriter(), this);
     // A restart after an updater download quits as the menu does.
     DownloadUpdaterThread::setQuitSequence([this] { onQuitApp(); });
 }
@@ -211,21 +213,42 @@ void MainWidget::onMarkViewCloseButton()
 
 void MainWidget::onQuitApp()
 {
+    quit(true);
+}
+
+void MainWidget::quitUnattended()
+{
+    // A signal while the teacher is asked: the box closes, and the quit goes on without him.
+    if (m_quitting && m_heldAtQuit->running()) {
+        m_heldAtQuit->askNoMore();
+        return;
+    }
+    quit(false);
+}
+
+void MainWidget::quit(bool ask)
+{
     // Closing the start bar below asks for the quit again.
     if (m_quitting)
         return;
     m_quitting = true;
     // Saving the page also saves again what earlier saves could not write (pages, lists and
-    // marks held unsaved); the board's end gives them a last try before the program goes.
+    // marks held unsaved): the last try for them, before the teacher is told what is still held.
     boardView->saveCurrentBoardScene(false);
     // The multi-pen page is not among the board's pages: it is saved on its own.
     multiPenWidget->saveBoardPages();
-    // A recording running now is finished into its file first.
-    startBar->screenRecordWidget->finishBeforeQuit();
-    QTimer::singleShot(500, this, [this] {
-        startBar->close();
-        close();
-        QCoreApplication::quit();
+    m_heldAtQuit->start(ask, [this](bool goOn) {
+        if (!goOn) {
+            m_quitting = false;
+            return;
+        }
+        // A recording running now is finished into its file first.
+        startBar->screenRecordWidget->finishBeforeQuit();
+        QTimer::singleShot(500, this, [this] {
+            startBar->close();
+            close();
+            QCoreApplication::quit();
+        });
     });
 }
 

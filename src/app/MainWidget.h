@@ -4,6 +4,7 @@
 
 class BoardScene;
 class BoardView;
+class HeldWorkAtQuit;
 class CameraPlayerView;
 class MarkView;
 class MultiPenWidget;
@@ -39,7 +40,11 @@ public slots:
     void markScreen();
     void openCamera();
     void onMarkViewCloseButton();
+    // The quit the teacher asks for (the desk menu, an update's restart): work that cannot be
+    // saved is told in a box that lets him go back.
     void onQuitApp();
+    // The quit nobody can be asked about (a signal): work that cannot be saved is kept aside.
+    void quitUnattended();
     void onBoardciewSecBarRecordBtnShow();
     void onBoardciewSecBarRecordBtnHide();
 
@@ -57,5 +62,8 @@ private:
     void setUpBoardDialogs();
     void setUpAboutDialog();
 
+    void quit(bool ask);
+
     bool m_quitting = false;
+    HeldWorkAtQuit *m_heldAtQuit = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "AppFolder.h"
+#include "AsideFolder.h"
+#include "AsideWork.h"
 #include "DownloadUpdaterThread.h"
 #include "ExitWatch.h"
 #include "Globals.h"
+#include "HeldWorkBoxes.h"
 #include "InstanceChannel.h"
 #include "LoadingDialog.h"
 #include "Logger.h"
@@ -15,6 +18,7 @@
 #include "VlcCommon.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -81,6 +85,10 @@ int main(int argc, char *argv[])
         Settings().setUpdater(false);
     }
 
+    // What a quit kept aside because it could not be written comes back before the board reads
+    // its pages; the teacher is told once the board is up.
+    const AsideWork::Report broughtBack = AsideWork::bringBack(AsideFolder::existing(AsideFolder::candidates()));
+
     LoadingDialog *loading = new LoadingDialog(nullptr);
     loading->show();
     loading->startCloseTimer(1000);
@@ -101,7 +109,10 @@ int main(int argc, char *argv[])
     if (channel.takePendingConnections() || startedMeanwhile)
         mainWidget.appAlreadyRunning();
 
-    termination.setQuitSequence([&mainWidget] { mainWidget.onQuitApp(); });
+    if (!broughtBack.isEmpty())
+        QTimer::singleShot(0, &mainWidget, [broughtBack] { HeldWorkBoxes::tellBroughtBack(broughtBack); });
+
+    termination.setQuitSequence([&mainWidget] { mainWidget.quitUnattended(); });
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
     const int code = QApplication::exec();

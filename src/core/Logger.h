@@ -3,7 +3,9 @@
 #include <QFile>
 
 // The daily log: "<appDir>/logs/yyyyMMdd.log", one line "<yyyy-MM-dd hh:mm:ss> text\n"
-// per call, the file opened and closed for every line. Safe from any thread.
+// per call, the file opened and closed for every line. Safe from any thread. A line is written
+// whole or not at all: one the disk has no room for is written before the next line, or as the
+// application ends, once there is room (only printed when there never is).
 class Logger : public QFile
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "ResizeableStandardPixmapItem.h"
 #include "ResizeableTriangleItem.h"
 #include "SaveBoardPageThread.h"
+#include "SceneStateCollector.h"
 #include "SaveScreenMarkThread.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
@@ -54,19 +55,31 @@ bool BoardScene::waitForSaves(int msecs)
     return BoardSaves::waitForSaves(msecs);
 }
 
+namespace {
+// Marks the items a page whose file is kept took from that file.
+constexpr int kFromFileKey = 0x4b50;
+} // namespace
+
 void BoardScene::saveBoardPage(bool b)
 {
-    if (m_readInPart && (b || isModified())) {
-        Logger::s_add(QStringLiteral("page %1 was read in part: not saved, its files are kept as they are")
-                          .arg(fileNameNoSuffix()));
-        setModified(false);
-    } else if (b || isModified()) {
-        if (m_localIdForSave) {
-            const auto idFor = std::move(m_localIdForSave);
-            m_localIdForSave = nullptr;
-            setId(idFor(this));
+    if (b || isModified()) {
+        BoardPageSnapshot s;
+        if (m_fileKept) {
+            if (!takeAdditions(&s)) {
+                setModified(false);
+                HeldSaves::retryAll();
+                return;
+            }
+        } else {
+            if (m_localIdForSave) {
+                const auto idFor = std::move(m_localIdForSave);
+                m_localIdForSave = nullptr;
+                setId(idFor(this));
+            }
+            s = BoardPageSnapshot::take(this);
+            s.state.keptRecords = m_keptRecords;
         }
-        SaveBoardPageThread *t = BoardSaves::preparePage(BoardPageSnapshot::take(this));
+        SaveBoardPageThread *t = BoardSaves::preparePage(s);
         ++m_savesRunning;
         connect(t, &QThread::finished, this, [this] {
             if (--m_savesRunning == 0 && m_released)
@@ -83,6 +96,68 @@ void BoardScene::saveBoardPage(bool b)
     }
     // Every save also saves again what earlier saves could not.
     HeldSaves::retryAll();
+}
+
+bool BoardScene::readInPart() const
+{
+    if (m_fileKept)
+        return true;
+    for (const KeptRecord &record : m_keptRecords) {
+        if (record.hidesContent)
+            return true;
+    }
+    return false;
+}
+
+void BoardScene::setAdditionsPage(int id, std::function<void()> listed)
+{
+    m_additionsId = id;
+    m_additionsListed = std::move(listed);
+}
+
+QString BoardScene::additionsName() const
+{
+    if (m_additionsId < 0)
+        return QString();
+    return m_createTime.date().toString(QStringLiteral("yyMMdd")) + QString::asprintf("%02d", m_additionsId);
+}
+
+bool BoardScene::takeAdditions(BoardPageSnapshot *s)
+{
+    SceneState added;
+    collectSceneState(this, &added, [](const QGraphicsItem *item) { return !item->data(kFromFileKey).toBool(); });
+    const bool empty = added.pathItemGroups.isEmpty() && added.sharpLineItems.isEmpty() &&
+                       added.standardPixmapItems.isEmpty() && added.pixmapItems.isEmpty() &&
+                       added.rectShapeItems.isEmpty() && added.lineItems.isEmpty() && added.triangleItems.isEmpty() &&
+                       added.pointItems.isEmpty();
+    // Once saved, the page beside follows what is drawn, also when all of it is erased.
+    if (empty && !m_additionsSaved)
+        return false;
+    if (m_additionsId < 0 && m_localIdForSave) {
+        const auto idFor = std::move(m_localIdForSave);
+        m_localIdForSave = nullptr;
+        m_additionsId = idFor(this);
+    }
+    if (m_additionsId < 0) {
+        Logger::s_add(QStringLiteral("page %1 was read in part: no page beside it to save what was drawn on it")
+                          .arg(fileNameNoSuffix()));
+        return false;
+    }
+    // The page beside is made from what was drawn alone, so that its picture shows that too.
+    BoardScene beside;
+    added.id = m_additionsId;
+    added.createTime = m_createTime;
+    added.updateTime = QDateTime::currentDateTime();
+    beside.applySceneState(&added);
+    *s = BoardPageSnapshot::take(&beside);
+    if (!m_additionsSaved) {
+        m_additionsSaved = true;
+        Logger::s_add(QStringLiteral("page %1 was read in part: what is drawn on it is saved as page %2 beside it")
+                          .arg(fileNameNoSuffix(), additionsName()));
+        if (m_additionsListed)
+            m_additionsListed();
+    }
+    return true;
 }
 
 void BoardScene::saveAndRelease()
@@ -364,19 +439,24 @@ void BoardScene::applySceneState(const SceneState *stt)
     }
     for (const StandardPixmapItemState &s : stt->standardPixmapItems)
         addResizeableStandardPixmapItem(&s);
-    m_readInPart = stt->readInPart;
-    // Inserted pictures whose copy is missing (a page from another device) are left out; a
-    // copy that is not read leaves the page read in part. One that is read is kept (and saved
-    // with the page) whether it decodes or not.
+    m_keptRecords += stt->keptRecords;
+    m_fileKept = m_fileKept || stt->readInPart;
+    // Inserted pictures whose copy is missing (a page from another device) are left out, and a
+    // copy that is not read too: their records are kept as they were found. One that is read is
+    // kept (and saved with the page) whether it decodes or not.
     for (const PixmapItemState &s : stt->pixmapItems) {
-        if (!QFileInfo(s.filePath).isFile())
-            continue;
-        ResizeablePixmapItem *item = addResizeablePixmapItem(&s);
-        if (item->pixmapData().isEmpty()) {
+        const bool missing = !QFileInfo(s.filePath).isFile();
+        if (!missing) {
+            ResizeablePixmapItem *item = addResizeablePixmapItem(&s);
+            if (!item->pixmapData().isEmpty())
+                continue;
             removeItem(item);
             delete item;
-            m_readInPart = true;
         }
+        if (s.found.attributes.isEmpty())
+            continue;
+        m_keptRecords.append(s.found);
+        m_keptRecords.last().hidesContent = !missing;
     }
     for (const RectShapeItemState &s : stt->rectShapeItems)
         addKindsOfResizeableRectItem(&s);
@@ -386,6 +466,14 @@ void BoardScene::applySceneState(const SceneState *stt)
         addResizeableTriangleItem(&s);
     for (const PointItemState &s : stt->pointItems)
         addPointItem(&s);
+    // What a file read only in part put up stays in that file: only what is drawn after it is
+    // saved, beside it.
+    if (m_fileKept) {
+        for (QGraphicsItem *item : items()) {
+            if (!item->parentItem())
+                item->setData(kFromFileKey, true);
+        }
+    }
     m_finishedInk->rescan();
 }
 

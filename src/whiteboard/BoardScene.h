@@ -14,6 +14,7 @@
 #include <memory>
 
 class BasicResizeableItem;
+class BoardPageSnapshot;
 class BoardInputEngine;
 class FinishedInk;
 class PathItemGroup;
@@ -46,12 +47,22 @@ public:
 
     // Starts a save thread when b is set or the page is modified; the page counts as saved
     // from then on. The thread works from a snapshot, so the page may change or go at once.
-    // A page read in part is never saved: its files stay as they are.
+    // The records of its file that the page did not put up are saved with it as they were.
+    // A page whose file was read only in part (fileKept) never writes that file: what was
+    // drawn on it is saved as a page of its own beside it (additionsId).
     // Any save also starts again the saves held because they failed (HeldSaves).
     void saveBoardPage(bool b) override;
-    // The page's file held more than the page took (SceneState::readInPart, or a picture that
-    // did not decode when put up).
-    bool readInPart() const { return m_readInPart; }
+    // The page shows less than its file holds: a record it keeps unread hides something, or the
+    // file was read only in part.
+    bool readInPart() const;
+    // The file was read only in part (SceneState::readInPart): it stays as it is.
+    bool fileKept() const { return m_fileKept; }
+    // The page (its number on the page's day) that what is drawn on a page whose file is kept is
+    // saved as; listed is called when it is first saved, so that the day's list names it.
+    void setAdditionsPage(int id, std::function<void()> listed);
+    int additionsId() const { return m_additionsId; }
+    QString additionsName() const;
+    bool additionsSaved() const { return m_additionsSaved; }
     // Saves the page when it is modified and deletes it (later) once no save of it runs.
     void saveAndRelease();
     // The board view's transform, identity without one.
@@ -158,6 +169,10 @@ private:
     // The engine reaches the scene's default mouse handling (dragging shapes).
     friend class BoardInputEngine;
 
+    // What was drawn on a page whose file is kept, as the page beside it; false when there is
+    // nothing to save (or no number to save it under).
+    bool takeAdditions(BoardPageSnapshot *s);
+
     ResizeableRectItem *placeRectShape(ResizeableRectItem *item, const RectShapeItemState *state);
 
     QPointer<QGraphicsView> m_multiPenView;
@@ -171,7 +186,12 @@ private:
     // Save threads of this page not finished yet; the page goes after the last when released.
     int m_savesRunning = 0;
     bool m_released = false;
-    bool m_readInPart = false;
+    // The records of the page's file that it did not put up, written back with it.
+    QVector<KeptRecord> m_keptRecords;
+    bool m_fileKept = false;
+    int m_additionsId = -1;
+    bool m_additionsSaved = false;
+    std::function<void()> m_additionsListed;
 
     QList<QPointer<BasicResizeableItem>> m_selectable;
     std::function<qint64()> m_clock;

@@ -1,12 +1,16 @@
 // The program itself with its application folder on a small disk of the test's own (tmpfs in a
 // mount namespace of the test's own, which the program shares): pages are drawn with the real
 // mouse through the X server and left with the New button; the disk fills (by bytes, or by file
-// entries) and is emptied again; the program quits through its quit sequence (SIGTERM) and
-// starts again. Every page drawn is on the disk then, with its strokes and its picture. Nothing
-// else may put a window under the pointer: the test runs alone.
+// entries) and is emptied again; the program quits through its quit sequence (SIGTERM, or Quit in
+// the desk menu) and starts again. Every page drawn is on the disk then, with its strokes and its
+// picture; a page that cannot be written at a quit is asked about (the desk menu) or kept in a
+// folder aside on another volume (a signal: in the home the test gives the program) and brought
+// back at the next start. The daily log stays whole. Nothing else may put a window under the
+// pointer: the test runs alone.
 #include "AppResources.h"
 #include "BraskoProcesses.h"
 #include "FirstBar.h"
+#include "MenuWidget.h"
 #include "MessageBoxCustom.h"
 #include "PageListFile.h"
 #include "SceneStateFile.h"
@@ -17,6 +21,8 @@
 #include "ui_FirstBar.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QtTest>
 
 #include <csignal>
@@ -29,8 +35,23 @@ private slots:
     void cleanup() { m_brasko.killAll(); }
     void pagesSurviveAFullDisk_data();
     void pagesSurviveAFullDisk();
+    void quitFromTheDeskMenuAsks();
+    void signalKeepsThePageAsideForTheNextStart();
 
 private:
+    // A page drawn and saved, the disk filled, a page of two strokes drawn and left (its box
+    // answered, or left open): the program on a full disk with a page held unsaved.
+    QProcess *holdAPage(SmallDisk *disk, const QString &home, bool answerTheBox = true);
+    // Opens the desk (a double click on the board's start button) and its menu (a right click on
+    // the start bar's), and chooses Quit.
+    bool quitFromTheDeskMenu(qint64 pid);
+    // The box of the program's now on the screen, by its size; waits for it.
+    QRect waitForBox(qint64 pid);
+    static QString windowName(qint64 pid, const QRect &rect);
+    // The aside folder a program with home keeps its work in, by its own choice.
+    static QString asideIn(const QString &home);
+    // Every line of the day's log whole, and the log ending with a line end.
+    static bool logWhole(const QString &appDir);
     // Starts the program on appDir and waits for the board with its bar.
     QProcess *startBoard(const QString &appDir);
     // Where the program's window of size is on the screen; empty when it has none.
@@ -50,6 +71,12 @@ private:
     QPoint m_newButton;
     QSize m_boxSize;
     int m_okButtonY = 0;
+    // The buttons of a box with two (its OK button, here "Go back", and its other), in the box.
+    QPoint m_goBackButton;
+    QPoint m_quitButton;
+    QPoint m_startButton;
+    QSize m_menuSize;
+    QPoint m_quitItem;
 };
 
 void TestHeldPages::initTestCase()
@@ -74,6 +101,31 @@ void TestHeldPages::initTestCase()
     auto *ok = box.findChild<QAbstractButton *>(QStringLiteral("btn_ok"));
     QVERIFY(ok);
     m_okButtonY = ok->mapTo(&box, ok->rect().center()).y();
+    m_startButton = bar.ui->toolButtonStart->geometry().center();
+    // The box with both its buttons, as the quit shows it.
+    MessageBoxCustom two;
+    two.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *cancel = two.findChild<QAbstractButton *>(QStringLiteral("btn_cancel"));
+    QVERIFY(cancel);
+    cancel->setVisible(true);
+    two.show();
+    QCOMPARE(two.size(), m_boxSize);
+    ok = two.findChild<QAbstractButton *>(QStringLiteral("btn_ok"));
+    m_goBackButton = ok->mapTo(&two, ok->rect().center());
+    m_quitButton = cancel->mapTo(&two, cancel->rect().center());
+    // The desk menu as the start bar makes it: Quit is its fourth entry.
+    MenuWidget menu;
+    menu.setAttribute(Qt::WA_DontShowOnScreen);
+    menu.setFixedSize(291, 310);
+    for (const char *entry : {"Open annotation", "Open video", "Settings", "Quit"})
+        menu.addItem(QIcon(), QString::fromLatin1(entry), this, SLOT(deleteLater()));
+    menu.show();
+    m_menuSize = menu.size();
+    const QList<QToolButton *> items = menu.findChildren<QToolButton *>();
+    QCOMPARE(items.size(), 4);
+    m_quitItem = items.last()->geometry().center();
+    // The program's own choice of a folder aside: the home the test gives it.
+    qunsetenv("XDG_STATE_HOME");
 }
 
 QProcess *TestHeldPages::startBoard(const QString &appDir)
@@ -161,6 +213,7 @@ void TestHeldPages::pagesSurviveAFullDisk()
 {
     QFETCH(QString, fault);
     SmallDisk disk;
+    const auto stop = qScopeGuard([this] { m_brasko.killAll(); });
     QVERIFY(disk.mount(m_dir.filePath(fault), 16 * 1024 * 1024, 1000));
     const QString app = disk.path();
     // The board stays on screen at start.
@@ -210,6 +263,212 @@ void TestHeldPages::pagesSurviveAFullDisk()
     QVERIFY(brasko->waitForFinished(15000));
     QCOMPARE(pagesOnDisk(app), drawn);
     QVERIFY(!appLog(app).contains("it is lost"));
+}
+
+QRect TestHeldPages::waitForBox(qint64 pid)
+{
+    QRect box;
+    waitUntil(
+        [&] {
+            box = windowOfSize(pid, m_boxSize);
+            return !box.isEmpty();
+        },
+        20000);
+    QTest::qWait(300);
+    return box;
+}
+
+QString TestHeldPages::windowName(qint64 pid, const QRect &rect)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    search.waitForFinished(5000);
+    for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::fromLatin1(id)});
+        geometry.waitForFinished(5000);
+        const QByteArray size = QByteArray::number(rect.width()) + 'x' + QByteArray::number(rect.height());
+        if (!geometry.readAllStandardOutput().contains(size))
+            continue;
+        QProcess name;
+        name.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::fromLatin1(id)});
+        name.waitForFinished(5000);
+        return QString::fromUtf8(name.readAllStandardOutput().trimmed());
+    }
+    return QString();
+}
+
+QString TestHeldPages::asideIn(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(".local/state/brasko-held"));
+}
+
+bool TestHeldPages::logWhole(const QString &appDir)
+{
+    // A line cut short runs into the next one: a time stamp then stands inside a line.
+    const QByteArray log = appLog(appDir);
+    static const QRegularExpression stamp(QStringLiteral("<\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d> "));
+    if (!log.startsWith('<') || !log.endsWith('\n'))
+        return false;
+    for (const QByteArray &line : log.split('\n')) {
+        const QRegularExpressionMatch m = stamp.match(QString::fromLocal8Bit(line), 1);
+        if (m.hasMatch()) {
+            qWarning("cut log line: %s", line.constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+QProcess *TestHeldPages::holdAPage(SmallDisk *disk, const QString &home, bool answerTheBox)
+{
+    if (!disk->mount(m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())), 16 * 1024 * 1024, 1000))
+        return nullptr;
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    const QString app = disk->path();
+    writeFile(QDir(app).filePath(QStringLiteral("config.ini")), "[Options]\nIsAppSelfStarting=false\n");
+    QProcess *brasko = startBoard(app);
+    if (!brasko)
+        return nullptr;
+    const qint64 pid = brasko->processId();
+    if (!drawAndLeave(pid, 1) || !waitUntil([&] { return pagesOnDisk(app) == QList<int>{1}; }, 10000))
+        return nullptr;
+    if (!disk->fillBytes() || !drawAndLeave(pid, 2))
+        return nullptr;
+    const QRect box = waitForBox(pid);
+    if (box.isEmpty())
+        return nullptr;
+    if (answerTheBox && (!click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)) ||
+                         !waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000)))
+        return nullptr;
+    return brasko;
+}
+
+bool TestHeldPages::quitFromTheDeskMenu(qint64 pid)
+{
+    if (BraskoProcesses::screenWindows(pid) > 0) {
+        const QRect bar = windowOfSize(pid, m_barSize);
+        const QPoint start = bar.topLeft() + m_startButton;
+        if (bar.isEmpty() || !runXdotool({"mousemove", "--sync", QString::number(start.x()), QString::number(start.y())}) ||
+            !runXdotool({"click", "--repeat", "2", "--delay", "80", "1"}) ||
+            !waitUntil([&] { return BraskoProcesses::screenWindows(pid) == 0; }, 10000))
+            return false;
+        QTest::qWait(500); // the expand bar has slid out
+    }
+    // The start bar's start button at the bottom centre of the screen.
+    if (!runXdotool({"mousemove", "--sync", "960", "1021"}) || !runXdotool({"click", "3"}))
+        return false;
+    QRect menu;
+    if (!waitUntil(
+            [&] {
+                menu = windowOfSize(pid, m_menuSize);
+                return !menu.isEmpty();
+            },
+            10000))
+        return false;
+    QTest::qWait(200);
+    return click(menu.topLeft() + m_quitItem);
+}
+
+// Quit from the desk menu with a page that cannot be written: the box says what and why, and
+// lets the teacher go back; room freed, the next Quit saves the page where it belongs.
+void TestHeldPages::quitFromTheDeskMenuAsks()
+{
+    SmallDisk disk;
+    // The program goes before its disk.
+    const auto stop = qScopeGuard([this] { m_brasko.killAll(); });
+    const QString home = m_dir.filePath(QStringLiteral("menu-home"));
+    QProcess *brasko = holdAPage(&disk, home);
+    QVERIFY(brasko);
+    const qint64 pid = brasko->processId();
+    const QString app = disk.path();
+
+    QVERIFY(quitFromTheDeskMenu(pid));
+    const QRect box = waitForBox(pid);
+    QVERIFY(!box.isEmpty());
+    // Its title: the box's own, then the program's name.
+    const QString title = windowName(pid, box);
+    QVERIFY2(title.startsWith(QStringLiteral("Quit ")) || title.startsWith(QString::fromUtf8("退出 ")), qPrintable(title));
+    QVERIFY(!x11grab(box, QStringLiteral("heldpages_quit_box")).isNull());
+    QVERIFY(click(box.topLeft() + m_goBackButton));
+    QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
+    // Back: the program runs on, on the desk, with the page held.
+    QVERIFY(waitUntil([&] { return BraskoProcesses::visibleWindows(pid) >= 1; }, 5000));
+    QCOMPARE(brasko->state(), QProcess::Running);
+    QCOMPARE(pagesOnDisk(app), QList<int>{1});
+
+    QVERIFY(disk.empty());
+    QVERIFY(quitFromTheDeskMenu(pid));
+    QVERIFY(brasko->waitForFinished(30000));
+    QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(brasko->exitCode(), 0);
+    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
+    const QByteArray log = appLog(app);
+    QVERIFY2(log.contains("quit: the teacher went back to free room"), log.constData());
+    QVERIFY2(!log.contains("it is lost"), log.constData());
+    QVERIFY(logWhole(app));
+    // Nothing was kept aside: the page was saved where it belongs.
+    QVERIFY(!QFileInfo::exists(asideIn(home)) || QDir(asideIn(home)).isEmpty());
+}
+
+// A signal on a full disk, with the box that told of it still open (the teacher has gone):
+// nobody is asked; the page goes to a folder of the user's own on another volume (the home), and
+// the next start, with room again, brings it back and says so.
+void TestHeldPages::signalKeepsThePageAsideForTheNextStart()
+{
+    SmallDisk disk;
+    const auto stop = qScopeGuard([this] { m_brasko.killAll(); });
+    const QString home = m_dir.filePath(QStringLiteral("signal-home"));
+    QProcess *brasko = holdAPage(&disk, home, false);
+    QVERIFY(brasko);
+    const QString app = disk.path();
+
+    QVERIFY(::kill(pid_t(brasko->processId()), SIGTERM) == 0);
+    QVERIFY(brasko->waitForFinished(30000));
+    QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(brasko->exitCode(), 0);
+    QCOMPARE(pagesOnDisk(app), QList<int>{1});
+    // Only this user may enter the folder aside.
+    QCOMPARE(QFile::permissions(asideIn(home)) & (QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QStringList kept;
+    QDirIterator it(asideIn(home), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        kept << it.next();
+    QCOMPARE(kept.size(), 1);
+    // The day's list that could not take the page is kept beside it.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QStringList listed;
+    QVERIFY(PageListFile::readPageListFile(QFileInfo(kept.first()).dir().filePath(day + QStringLiteral(".pagelist")),
+                                           &listed));
+    QVERIFY(listed.contains(QFileInfo(kept.first()).completeBaseName()));
+    QVERIFY(logWhole(app));
+
+    QVERIFY(disk.empty());
+    brasko = m_brasko.start(app);
+    const qint64 pid = brasko->processId();
+    const QRect box = waitForBox(pid);
+    QVERIFY(!box.isEmpty());
+    const QString title = windowName(pid, box);
+    QVERIFY2(title.startsWith(QStringLiteral("Save Board ")) || title.startsWith(QString::fromUtf8("保存板书 ")),
+             qPrintable(title));
+    QVERIFY(!x11grab(box, QStringLiteral("heldpages_back_box")).isNull());
+    QVERIFY(click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)));
+    QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
+    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
+    QVERIFY(!QFileInfo::exists(kept.first()));
+    const QByteArray log = appLog(app);
+    QVERIFY2(log.contains(QStringLiteral("brought back from %1").arg(QFileInfo(kept.first()).path()).toUtf8()),
+             log.constData());
+    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+    QVERIFY(brasko->waitForFinished(30000));
+    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
+    QVERIFY(logWhole(app));
 }
 
 int main(int argc, char **argv)

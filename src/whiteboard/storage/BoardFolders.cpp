@@ -6,12 +6,15 @@
 #include "PageListFile.h"
 #include "SceneStateFile.h"
 #include "Settings.h"
+#include "WriteFailure.h"
 #include "WriteLeftovers.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+
+#include <cerrno>
 
 namespace {
 
@@ -23,8 +26,12 @@ QDir enterOrCreate(const QDir &parent, const QString &name)
     QDir dir(parent);
     if (dir.cd(name))
         return dir;
-    if (!dir.mkdir(name) || !dir.cd(name))
-        Logger::s_add(QStringLiteral("cannot create folder %1").arg(parent.filePath(name)));
+    errno = 0;
+    if (!dir.mkdir(name) || !dir.cd(name)) {
+        const int error = errno;
+        Logger::s_add(QStringLiteral("cannot create folder %1: %2")
+                          .arg(parent.filePath(name), WriteFailure::of(error, parent.filePath(name), 0).logText()));
+    }
     return QDir(parent.filePath(name));
 }
 

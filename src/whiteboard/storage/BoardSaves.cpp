@@ -1,5 +1,6 @@
 #include "BoardSaves.h"
 
+#include "AsideWork.h"
 #include "BoardFolders.h"
 #include "HeldSaves.h"
 #include "Logger.h"
@@ -115,7 +116,16 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
                     if (written)
                         heldPages().remove(s.imageFilePath);
                     return written;
-                });
+                },
+                [s](const QDir &root) {
+                    // The newest snapshot held of the page, which may be a later one than s.
+                    const BoardPageSnapshot newest = heldPages().value(s.imageFilePath, s);
+                    const bool kept = AsideWork::keepPage(newest, root);
+                    if (kept)
+                        heldPages().remove(s.imageFilePath);
+                    return kept;
+                },
+                HeldSaves::Page, s.pageName);
     });
     // After the connection above: its result is posted when the flag is seen.
     QObject::connect(
@@ -179,7 +189,9 @@ void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const 
                 QString path;
                 WriteFailure ignored;
                 return SaveScreenMarkThread::writeMark(mark, board, time, &path, &ignored);
-            });
+            },
+            [=](const QDir &root) { return AsideWork::keepMark(mark, board, time, root); }, HeldSaves::ScreenMark,
+            time.toString(QStringLiteral("yyyyMMddhhmmss")));
     });
     QObject::connect(t, &SaveScreenMarkThread::screenMarkSaved, t, [key](QString, bool saved) {
         if (saved)
@@ -211,6 +223,12 @@ void BoardSaves::dropHeldPage(const QString &imageFilePath)
         return;
     Logger::s_add(QStringLiteral("held unsaved: %1 given up, the page was deleted").arg(imageFilePath));
     HeldSaves::forget(imageFilePath);
+}
+
+bool BoardSaves::writing()
+{
+    const QList<RunningSave> saves = runningSaves();
+    return std::any_of(saves.begin(), saves.end(), [](const RunningSave &r) { return !writeEnded(r); });
 }
 
 bool BoardSaves::waitForSaves(int msecs)

@@ -33,6 +33,8 @@ public:
 
     // Waits up to msecs for every running page and mark save; false when one still runs.
     static bool waitForSaves(int msecs);
+    // True while a page or mark save has yet to end writing its files (its upload may follow).
+    static bool writing();
     // The longest a quit waits for a save still writing the teacher's work.
     static constexpr int kQuitWriteBoundMsecs = 60000;
     // The same at quit; then a save still writing its files is waited for up to writeBoundMsecs

@@ -14,6 +14,9 @@ struct Held
     WriteFailure failure;
     HeldSaves::Retry retry;
     HeldSaves::SaveNow saveNow;
+    HeldSaves::KeepAside keepAside;
+    HeldSaves::Kind kind = HeldSaves::Other;
+    QString name;
     bool running = false;
     // A retry was asked for while the save ran.
     bool again = false;
@@ -74,7 +77,8 @@ void retryOne(const QString &key)
 
 } // namespace
 
-void HeldSaves::hold(const QString &key, const WriteFailure &failure, Retry retry, SaveNow saveNow)
+void HeldSaves::hold(const QString &key, const WriteFailure &failure, Retry retry, SaveNow saveNow,
+                     KeepAside keepAside, Kind kind, const QString &name)
 {
     Registry &r = registry();
     const auto old = r.held.constFind(key);
@@ -83,7 +87,8 @@ void HeldSaves::hold(const QString &key, const WriteFailure &failure, Retry retr
         r.order.append(key);
         Logger::s_add(QStringLiteral("held unsaved: %1 (%2)").arg(key, failure.logText()));
     }
-    r.held.insert(key, Held{failure, std::move(retry), std::move(saveNow), false, false});
+    r.held.insert(key,
+                  Held{failure, std::move(retry), std::move(saveNow), std::move(keepAside), kind, name, false, false});
     tell(failure);
     // The save that failed began before the last call for a retry: that retry is due now.
     if (again)
@@ -165,6 +170,40 @@ QStringList HeldSaves::saveAllNow(const QSet<QString> &busy)
         lost.append(key);
     }
     return lost;
+}
+
+QList<HeldSaves::Work> HeldSaves::work()
+{
+    Registry &r = registry();
+    QList<Work> out;
+    for (const QString &key : qAsConst(r.order)) {
+        const auto it = r.held.constFind(key);
+        if (it != r.held.constEnd())
+            out.append(Work{key, it->failure, it->kind, it->name});
+    }
+    return out;
+}
+
+QStringList HeldSaves::keepAside(const QString &folder)
+{
+    Registry &r = registry();
+    const QStringList keys = r.order;
+    QStringList left;
+    for (const QString &key : keys) {
+        const auto it = r.held.constFind(key);
+        if (it == r.held.constEnd())
+            continue;
+        const KeepAside keep = it->keepAside;
+        const WriteFailure failure = it->failure;
+        if (keep && keep(QDir(folder))) {
+            Logger::s_add(QStringLiteral("quit: %1 could not be saved (%2), it is kept in %3 until the next start")
+                              .arg(key, failure.logText(), folder));
+            forget(key);
+            continue;
+        }
+        left.append(key);
+    }
+    return left;
 }
 
 void HeldSaves::setTeller(std::function<void(const WriteFailure &)> tell)

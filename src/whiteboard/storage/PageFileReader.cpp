@@ -1,11 +1,15 @@
 #include "PageFileReader.h"
 
+#include "PageAllowance.h"
 #include "SceneStateFile.h"
 
 #include <QMutexLocker>
 #include <QThread>
 
-PageFileReader::PageFileReader(const QStringList &paths)
+#include <limits>
+
+PageFileReader::PageFileReader(const QStringList &paths, PageAllowance *shared)
+    : m_shared(shared)
 {
     for (const QString &path : paths) {
         m_slots.push_back(std::make_unique<Slot>());
@@ -30,7 +34,10 @@ bool PageFileReader::readIfWaiting(int i)
     int expected = Waiting;
     if (!slot.state.compare_exchange_strong(expected, Reading))
         return false;
-    slot.ok = readSceneStateFile(slot.path, &slot.record);
+    // Measured against an allowance of its own that only the page's bounds the read by.
+    PageAllowance measure(std::numeric_limits<qint64>::max() / 2);
+    slot.ok = readSceneStateFile(slot.path, &slot.record, &measure);
+    slot.cost = measure.bytes();
     QMutexLocker lock(&m_mutex);
     slot.state = Done;
     m_done.wakeAll();
@@ -54,6 +61,13 @@ bool PageFileReader::take(int i, SceneState *state)
         QMutexLocker lock(&m_mutex);
         while (slot.state != Done)
             m_done.wait(&m_mutex);
+    }
+    if (m_shared && !m_shared->fits(slot.cost)) {
+        // Beyond what the pages before it left: read again, the shared allowance cut where it ends.
+        slot.record = SceneState();
+        slot.ok = readSceneStateFile(slot.path, &slot.record, m_shared);
+    } else if (m_shared) {
+        m_shared->take(slot.cost);
     }
     *state = std::move(slot.record);
     slot.record = SceneState();

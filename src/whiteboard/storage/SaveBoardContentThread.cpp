@@ -1,10 +1,16 @@
 #include "SaveBoardContentThread.h"
 
+#include "AtomicFile.h"
 #include "BoardFolders.h"
+#include "FileTrust.h"
 #include "Logger.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
+
+#include <algorithm>
 
 SaveBoardContentThread::SaveBoardContentThread(QObject *parent)
     : QThread(parent)
@@ -84,6 +90,33 @@ QStringList SaveBoardContentThread::heldLists() const
             out.append(j.path);
     }
     return out;
+}
+
+bool SaveBoardContentThread::keepHeldAside(const QString &path, const QString &asidePath)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_busy || !m_heldQueue.isEmpty())
+        return false;
+    QFile::remove(asidePath);
+    if (QFileInfo::exists(path)) {
+        QFile list(path);
+        if (!FileTrust::openRegularFile(list) || !AtomicFile::write(asidePath, list.readAll()))
+            return false;
+    }
+    for (const ListJob &job : qAsConst(m_held)) {
+        if (job.path != path)
+            continue;
+        int error = -1;
+        const bool ok = job.mode == Merge ? PageListFile::mergePageListFile(asidePath, job.open, &error)
+                                          : PageListFile::rewritePageListFile(asidePath, job.open, job.removed, &error);
+        if (!ok && error != -1) {
+            QFile::remove(asidePath);
+            return false;
+        }
+    }
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [&path](const ListJob &j) { return j.path == path; }),
+                 m_held.end());
+    return true;
 }
 
 bool SaveBoardContentThread::waitForIdle(int msecs)

@@ -68,6 +68,9 @@ public:
     void retryHeld();
     // The lists with a held part.
     QStringList heldLists() const;
+    // Writes the list at path with its held parts done at asidePath, starting from the list as it
+    // stands now; those parts are no longer held then. Once the writer is idle (at quit).
+    bool keepHeldAside(const QString &path, const QString &asidePath);
 
 signals:
     void boardContentSaved(QString filePath, bool succeed);

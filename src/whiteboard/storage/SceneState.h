@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLineF>
 #include <QList>
+#include <QPair>
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
@@ -37,12 +38,23 @@ struct DrawingItemState : BaseItemState
     QBrush brush;
 };
 
+// An item record of a page file as it was found: its attributes in file order, written back
+// as they were when the page is saved. hidesContent: the page shows less without it (false for a
+// picture whose copy is not there: nothing of it could be shown).
+struct KeptRecord
+{
+    QVector<QPair<QString, QString>> attributes;
+    bool hidesContent = true;
+};
+
 // An inserted picture. filePath names the picture file; data holds its bytes when the
-// page was collected, so that the writer keeps a copy beside the page files.
+// page was collected, so that the writer keeps a copy beside the page files. found: the
+// record as read from a page file, kept when the picture cannot be put up.
 struct PixmapItemState : BaseItemState
 {
     QString filePath;
     QByteArray data;
+    KeptRecord found;
 };
 
 struct StandardPixmapItemState : BaseItemState
@@ -106,8 +118,12 @@ struct SceneState
     QVector<PathItemGroupState> pathItemGroups;
     QVector<SharpLineItemState> sharpLineItems;
     QVector<PointItemState> pointItems;
-    // The file held more than this record: an item or a picture was skipped (beyond the page's
-    // allowance, out of bounds, of a kind this version does not know, a picture too large or not
-    // decoded) or the file ends in an error. Such a page is never saved over its file.
+    // The item records the reader read past (of a kind this version does not know, a number out
+    // of bounds, a picture it does not take), in file order: the writer writes them back after
+    // the others, as they were found.
+    QVector<KeptRecord> keptRecords;
+    // The file held more than this record and its kept records: the items beyond the allowance,
+    // what follows an XML error or nesting beyond the bound were not read. Such a page is never
+    // saved over its file.
     bool readInPart = false;
 };

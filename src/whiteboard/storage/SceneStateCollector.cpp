@@ -49,7 +49,8 @@ void fillShape(State &s, const Item *item)
 
 } // namespace
 
-void collectSceneState(BoardPageSource *page, SceneState *state)
+void collectSceneState(BoardPageSource *page, SceneState *state,
+                       const std::function<bool(const QGraphicsItem *)> &take)
 {
     QGraphicsScene *scene = page->pageScene();
     state->id = page->pageId();
@@ -65,6 +66,8 @@ void collectSceneState(BoardPageSource *page, SceneState *state)
     // Bottom first, so that a page rebuilt kind by kind keeps the stacking within a kind.
     const QList<QGraphicsItem *> items = scene->items(Qt::AscendingOrder);
     for (QGraphicsItem *item : items) {
+        if (take && !take(item->topLevelItem()))
+            continue;
         switch (item->type()) {
         case ResizeableStandardPixmapItemType: {
             auto *p = static_cast<ResizeableStandardPixmapItem *>(item);

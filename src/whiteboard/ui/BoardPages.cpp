@@ -1,5 +1,6 @@
 #include "BoardPages.h"
 
+#include "AsideWork.h"
 #include "BoardFolders.h"
 #include "BoardListWidget.h"
 #include "BoardPageSnapshot.h"
@@ -10,10 +11,12 @@
 #include "Logger.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
+#include "PageAllowance.h"
 #include "PageFileReader.h"
 #include "PageListFile.h"
 #include "ReadInPartBox.h"
 #include "SaveBoardContentThread.h"
+#include "SaveFailureText.h"
 #include "ScreenGeometry.h"
 
 #include <QDeadlineTimer>
@@ -36,11 +39,21 @@ BoardPages::BoardPages(BoardView *view)
     QPointer<SaveBoardContentThread> writer = m_contentWriter;
     QObject::connect(m_contentWriter, &SaveBoardContentThread::listHeld, view,
                      [this, writer](const QString &path, const WriteFailure &failure) {
-                         m_heldLists.insert(path);
-                         HeldSaves::hold(path, failure, [writer] {
-                             if (writer)
-                                 writer->retryHeld();
-                         });
+                         m_heldLists.insert(path, failure);
+                         HeldSaves::hold(
+                             path, failure,
+                             [writer] {
+                                 if (writer)
+                                     writer->retryHeld();
+                             },
+                             {},
+                             [writer, path](const QDir &root) {
+                                 const QString relative = AsideWork::relativePath(path);
+                                 return writer && !relative.isEmpty() &&
+                                        root.mkpath(QFileInfo(root.filePath(relative)).path()) &&
+                                        writer->keepHeldAside(path, root.filePath(relative));
+                             },
+                             HeldSaves::PageList, QFileInfo(path).completeBaseName());
                      });
     QObject::connect(m_contentWriter, &SaveBoardContentThread::listReleased, view,
                      [](const QString &path) { HeldSaves::release(path); });
@@ -64,7 +77,8 @@ BoardPages::~BoardPages()
     m_contentWriter->retryHeld();
     const bool idle = m_contentWriter->waitForIdle(int(bound.remainingTime()));
     for (const QString &path : m_contentWriter->heldLists())
-        Logger::s_add(QStringLiteral("quit: %1 could not be saved, it is lost").arg(path));
+        Logger::s_add(QStringLiteral("quit: %1 could not be saved (%2), it is lost")
+                          .arg(path, m_heldLists.value(path).logText()));
     if (idle) {
         delete m_contentWriter;
     } else {
@@ -75,62 +89,19 @@ BoardPages::~BoardPages()
     }
     m_contentWriter = nullptr;
     // Nothing can write those lists any more.
-    for (const QString &path : qAsConst(m_heldLists))
-        HeldSaves::forget(path);
+    for (auto it = m_heldLists.constBegin(); it != m_heldLists.constEnd(); ++it)
+        HeldSaves::forget(it.key());
     BoardScene::waitForSavesAtQuit(3000);
 }
 
 void BoardPages::tellSaveFailure(const WriteFailure &failure)
 {
-    const QString folder = QDir::toNativeSeparators(failure.folder());
     const QString kept = BoardView::tr("Your work is kept and saved again at the next save and when you quit.");
-    QString subject;
-    QString message;
-    switch (failure.cause()) {
-    case WriteFailure::NoRoom:
-        subject = BoardView::tr("The disk is full");
-        message =
-            BoardView::tr("Your work could not be saved: there is no room left in %1. Free some room on the disk.")
-                .arg(folder);
-        break;
-    case WriteFailure::NoFileEntries:
-        subject = BoardView::tr("The disk can hold no more files");
-        message = BoardView::tr("Your work could not be saved: the disk of %1 can hold no more files, even with room "
-                                "left. Delete some files on it.")
-                      .arg(folder);
-        break;
-    case WriteFailure::Quota:
-        subject = BoardView::tr("Your disk quota is used up");
-        message = BoardView::tr("Your work could not be saved: your share of the disk of %1 is used up. Delete some of "
-                                "your files on it.")
-                      .arg(folder);
-        break;
-    case WriteFailure::ReadOnly:
-        subject = BoardView::tr("The folder cannot be written");
-        message = BoardView::tr("Your work could not be saved: %1 cannot be written (a read-only disk, or a folder you "
-                                "may not write). Make it writable.")
-                      .arg(folder);
-        break;
-    case WriteFailure::FolderMissing:
-        subject = BoardView::tr("The save folder is missing");
-        message = BoardView::tr("Your work could not be saved: %1 is not there (a disk taken away?). Bring it back.")
-                      .arg(folder);
-        break;
-    case WriteFailure::DiskError:
-        subject = BoardView::tr("The disk reports an error");
-        message = BoardView::tr("Your work could not be saved: the disk of %1 failed to write (%2). Check the disk.")
-                      .arg(folder, failure.systemText());
-        break;
-    case WriteFailure::None:
-    case WriteFailure::Other:
-        subject = BoardView::tr("Your work could not be saved");
-        message = BoardView::tr("Your work could not be saved in %1: %2.").arg(folder, failure.systemText());
-        break;
-    }
-    const QString text = BoardView::tr("%1 %2", "A message, then what becomes of the work.").arg(message, kept);
-    MessageBoxCustom::showSubjectMessage(nullptr, BoardView::tr("Save Board"), subject, Qt::AlignCenter, text,
-                                         Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(),
-                                         MessageBoxCustom::PrimaryOk);
+    const QString text = BoardView::tr("%1 %2", "A message, then what becomes of the work.")
+                             .arg(SaveFailureText::message(failure), kept);
+    MessageBoxCustom::showSubjectMessage(nullptr, BoardView::tr("Save Board"), SaveFailureText::subject(failure),
+                                         Qt::AlignCenter, text, Qt::AlignHCenter | Qt::AlignTop,
+                                         BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
 }
 
 namespace {
@@ -160,7 +131,7 @@ int BoardPages::generateUniqueSceneId() const
 bool BoardPages::idTaken(int id, const QList<BoardScene *> &pages) const
 {
     for (BoardScene *s : pages) {
-        if (s->id() == id)
+        if (s->id() == id || s->additionsId() == id)
             return true;
     }
     for (const QPointer<BoardScene> &s : m_multiPenPages) {
@@ -201,14 +172,6 @@ int BoardPages::freeSceneId(const QDate &day, const QList<BoardScene *> &others)
     }
 }
 
-QList<BaseScene *> BoardPages::openPages() const
-{
-    QList<BaseScene *> out;
-    for (BoardScene *s : m_view->scenes)
-        out.append(s);
-    return out;
-}
-
 void BoardPages::retire(BoardScene *s)
 {
     m_retired.append(s);
@@ -241,12 +204,21 @@ void BoardPages::dropPage(BoardScene *s)
     delete s;
 }
 
+QList<PageListEntry> BoardPages::listEntries() const
+{
+    QList<PageListEntry> entries;
+    for (BoardScene *s : qAsConst(m_view->scenes)) {
+        entries.append(SaveBoardContentThread::entryOf(s));
+        // What was drawn on a page whose file is kept is listed right after it.
+        if (s->additionsSaved())
+            entries.append(PageListEntry{s->createTime().date(), s->additionsName()});
+    }
+    return entries;
+}
+
 bool BoardPages::save(int doSomeThing)
 {
-    if (doSomeThing == SaveBoardContentThread::Merge)
-        m_contentWriter->merge(openPages());
-    else if (doSomeThing == SaveBoardContentThread::Rewrite)
-        m_contentWriter->rewrite(openPages(), {});
+    m_contentWriter->addJob(doSomeThing, listEntries());
     return true;
 }
 
@@ -265,7 +237,7 @@ void BoardPages::removeEmptyDayFolder(const QString &listPath)
 }
 
 QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QStringList &names, bool *renumbered,
-                                          QStringList *partial)
+                                          ReadInPartBox::Pages *partial)
 {
     QList<BoardScene *> loaded;
     QList<BoardScene *> kept;
@@ -298,8 +270,10 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
         pageNames.append(name);
         statePaths.append(statePath);
     }
-    // The files are read ahead on worker threads while the pages are made here, in list order.
-    PageFileReader files(statePaths);
+    // The files are read ahead on worker threads while the pages are made here, in list order;
+    // together they hold no more than a day's allowance.
+    PageAllowance day(PageAllowance::dayBytes);
+    PageFileReader files(statePaths, &day);
     int nextFile = 0;
     for (int i = 0; i < pageNames.size(); ++i) {
         const QString &name = pageNames[i];
@@ -317,14 +291,20 @@ QList<BoardScene *> BoardPages::readPages(const QString &filePath, const QString
             page->createTime().date().toString(QStringLiteral("yyMMdd")) == name.left(6))
             page->setId(name.mid(6).toInt());
         const bool renumber = page->fileNameNoSuffix() != name || idTaken(page->id(), kept + loaded);
-        if (page->readInPart() && renumber) {
+        if (page->fileKept() && renumber) {
             // It could be kept under a new name only by saving what was read of it.
             Logger::s_add(QStringLiteral("page %1 was read in part and its name is taken: not opened").arg(name));
             delete page;
             continue;
         }
-        if (page->readInPart())
-            partial->append(name);
+        if (page->fileKept()) {
+            // What is drawn on it goes to a page of its own, right after it in the list.
+            page->setAdditionsPage(freeSceneId(page->createTime().date(), loaded + QList<BoardScene *>{page}),
+                                   [this] { save(SaveBoardContentThread::Rewrite); });
+            partial->beside.append(qMakePair(name, page->additionsName()));
+        } else if (page->readInPart()) {
+            partial->kept.append(name);
+        }
         if (renumber) {
             // Renumbered pages take a name no file has yet and are saved under it at once.
             page->setId(freeSceneId(page->createTime().date(), loaded));
@@ -349,9 +329,9 @@ bool BoardPages::load(const QString &filePath)
         return false;
     }
     bool renumbered = false;
-    QStringList partial;
+    ReadInPartBox::Pages partial;
     const QList<BoardScene *> loaded = readPages(filePath, names, &renumbered, &partial);
-    if (!partial.isEmpty())
+    if (!partial.kept.isEmpty() || !partial.beside.isEmpty())
         QTimer::singleShot(0, m_view, [partial] { ReadInPartBox::tell(partial); });
     // Every load after the first that read its list shows the list of pages.
     const bool showList = BoardView::firstBoardLoadDone && !m_view->initializing;
@@ -412,7 +392,7 @@ void BoardPages::remove(BoardScene *s)
     const PageListEntry removed = SaveBoardContentThread::entryOf(s);
     BoardSaves::dropHeldPage(s->imageFilePath());
     dropPage(s);
-    m_contentWriter->rewrite(openPages(), {removed});
+    m_contentWriter->addJob(SaveBoardContentThread::Rewrite, listEntries(), {removed});
 }
 
 BoardScene *BoardPages::newMultiPenPage()

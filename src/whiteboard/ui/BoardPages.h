@@ -1,8 +1,12 @@
 #pragma once
 
+#include "PageListFile.h"
+#include "ReadInPartBox.h"
+#include "WriteFailure.h"
+
+#include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +16,6 @@ class BoardView;
 class QDate;
 class SaveBoardContentThread;
 class QTimer;
-class WriteFailure;
 
 // The pages a board view keeps in memory and their files: numbering, new, switched and
 // deleted pages, loading a day's page list and writing the lists.
@@ -58,12 +61,15 @@ private:
     // Drops a page from the open pages: a cloud-and-local page stays alive, any other goes.
     void dropPage(BoardScene *s);
     // The open pages read from a day list; renumbered pages are saved at once. partial gets the
-    // names of the pages read in part (a page read in part that would need a new name is not
-    // opened: its files stay as they are).
+    // pages shown in part: those that keep records unread, and those whose file was read only in
+    // part with the page beside each that takes what is drawn on it (such a page that would need
+    // a new name is not opened: its files stay as they are).
     QList<BoardScene *> readPages(const QString &filePath, const QStringList &names, bool *renumbered,
-                                  QStringList *partial);
+                                  ReadInPartBox::Pages *partial);
+    // The day lists' entries of the open pages, each page beside one whose file is kept right
+    // after it.
+    QList<PageListEntry> listEntries() const;
     void removeEmptyDayFolder(const QString &listPath);
-    QList<BaseScene *> openPages() const;
     // A page the view no longer holds goes one pass of the event loop after another: taking a
     // crowded page apart costs about as much as building it, and the new day is shown first.
     void retire(BoardScene *s);
@@ -74,7 +80,7 @@ private:
     // Multi-pen pages still alive.
     QList<QPointer<BoardScene>> m_multiPenPages;
     QList<QPointer<BoardScene>> m_retired;
-    // The day lists the writer held at some time.
-    QSet<QString> m_heldLists;
+    // The day lists the writer held at some time, with why.
+    QHash<QString, WriteFailure> m_heldLists;
     QTimer *m_retireTimer = nullptr;
 };

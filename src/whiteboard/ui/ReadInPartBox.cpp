@@ -3,12 +3,35 @@
 #include "BoardView.h"
 #include "MessageBoxCustom.h"
 
+void ReadInPartBox::tell(const Pages &pages)
+{
+    const QString separator = BoardView::tr(", ", "Between the names of pages.");
+    QStringList paragraphs;
+    if (!pages.kept.isEmpty()) {
+        paragraphs << BoardView::tr("Pages shown in part: %1. They hold something this version cannot show: it stays "
+                                    "in their files as it is, and what you change on them is saved with it.")
+                          .arg(pages.kept.join(separator));
+    }
+    if (!pages.beside.isEmpty()) {
+        QStringList pagesKept;
+        QStringList pagesBeside;
+        for (const auto &page : pages.beside) {
+            pagesKept << page.first;
+            pagesBeside << page.second;
+        }
+        paragraphs << BoardView::tr("Pages %1 hold more than the board can open at once: their files stay as they "
+                                    "are, and what you draw on them is saved as a page of its own after each: %2.")
+                          .arg(pagesKept.join(separator), pagesBeside.join(separator));
+    }
+    MessageBoxCustom::showSubjectMessage(nullptr, BoardView::tr("Open board"), BoardView::tr("Shown in part"),
+                                         Qt::AlignCenter, paragraphs.join(QLatin1Char('\n')),
+                                         Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(),
+                                         MessageBoxCustom::PrimaryOk);
+}
+
 void ReadInPartBox::tell(const QStringList &pages)
 {
-    MessageBoxCustom::showSubjectMessage(
-        nullptr, BoardView::tr("Open board"), BoardView::tr("Shown in part"), Qt::AlignCenter,
-        BoardView::tr("Pages shown in part: %1. They hold more than the board can open at once, or something this "
-                      "version cannot read. To keep their files whole, what you change on them is not saved.")
-            .arg(pages.join(QStringLiteral(", "))),
-        Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
+    Pages shown;
+    shown.kept = pages;
+    tell(shown);
 }

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
-// The box that tells the teacher which pages were read in part.
+// The box that tells the teacher which pages are shown in part, and what becomes of them.
 class ReadInPartBox
 {
 public:
+    struct Pages
+    {
+        // Pages that keep what they cannot show in their files, saved with it.
+        QStringList kept;
+        // Pages whose files stay as they are, each with the page that takes what is drawn on it.
+        QList<QPair<QString, QString>> beside;
+    };
+    static void tell(const Pages &pages);
+    // Pages shown in part that keep what they cannot show.
     static void tell(const QStringList &pages);
 };

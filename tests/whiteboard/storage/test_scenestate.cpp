@@ -1,5 +1,6 @@
 #include "AppResources.h"
 #include "BasicResizeableItem.h"
+#include "BoardFolders.h"
 #include "BoardScene.h"
 #include "PageAllowance.h"
 #include "PageFileReader.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 class TestSceneState : public QObject
@@ -39,6 +41,8 @@ class TestSceneState : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    // First: its memory is measured against the process's peak so far.
+    void deepNestingRefusedFast();
     void goldenXml();
     void emptyPageAttributes();
     void pointsText_data();
@@ -67,6 +71,7 @@ private slots:
     void pageBeyondItsLimits();
     void pagesReadTogetherShareTheDay();
     void notRegularFilesSkipped();
+    void recordsReadPastAreSavedAsFound();
     void filesReadAheadComeInListOrder();
     void readerLeftEarly();
 
@@ -254,6 +259,48 @@ static const char kGolden[] =
     "m33=\"1\" pencolor=\"#808080\" penwidth=\"6\" penstyle=\"1\" brushcolor=\"#000000\" brushstyle=\"0\" "
     "pointX=\"77.5\" pointY=\"88.25\"/>\n"
     "</SceneState>\n";
+
+// The peak memory of the process so far, in MB.
+static qint64 peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// A page file of 9.5 million nested elements (28.5 MB, no item) within every bound on bytes: the
+// reader refuses it where the nesting passes the bound, with one line, and reads no further.
+void TestSceneState::deepNestingRefusedFast()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010307.xml"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray open = QByteArray("<a>").repeated(100000);
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"7\">");
+        for (int i = 0; i < 95; ++i)
+            f.write(open);
+        f.write("</SceneState>");
+    }
+    QVERIFY(QFileInfo(path).size() > 28000000);
+    const qint64 peakBefore = peakMemoryMb();
+    SceneState s;
+    const qint64 start = threadCpuMs();
+    QVERIFY(!readSceneStateFile(path, &s));
+    const qint64 spent = threadCpuMs() - start;
+    QVERIFY2(spent < kBoundedCpuMs / 10, qPrintable(QString::number(spent)));
+    QVERIFY2(peakMemoryMb() - peakBefore < 32, qPrintable(QStringLiteral("%1 MB").arg(peakMemoryMb() - peakBefore)));
+    QCOMPARE(s.id, 7);
+    QVERIFY(s.readInPart);
+    const QString line =
+        QStringLiteral("parse scene state XML: %1 error:elements nested deeper than 64 levels").arg(path);
+    QVERIFY2(logText().contains(line), qPrintable(line));
+    // The same where a download looks for the pictures the page names.
+    const qint64 namesStart = threadCpuMs();
+    QVERIFY(BoardFolders::pictureCopyNames(path).isEmpty());
+    QVERIFY2(threadCpuMs() - namesStart < kBoundedCpuMs / 10, qPrintable(QString::number(threadCpuMs() - namesStart)));
+}
 
 void TestSceneState::goldenXml()
 {
@@ -588,49 +635,60 @@ void TestSceneState::readerTable_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("id");
-    // groups, sharp lines, stamps, pictures, rects, lines, triangles, points
+    // groups, sharp lines, stamps, pictures, rects, lines, triangles, points, records kept unread
     QTest::addColumn<QList<int>>("counts");
-    // Whether something of the file was not taken.
+    // Whether the file holds more than the record and its kept records.
     QTest::addColumn<bool>("partial");
 
-    const QList<int> none{0, 0, 0, 0, 0, 0, 0, 0};
+    const QList<int> none{0, 0, 0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("nested items") << QByteArray(
                                          "<Root><SceneState id=\"4\"><Layer><Item itemtype=\"65544\" pointX=\"1\" "
                                          "pointY=\"2\"/></Layer></SceneState></Root>")
-                                  << true << 4 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1} << false;
+                                  << true << 4 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1, 0} << false;
     QTest::newRow("item outside the page") << QByteArray("<Other><Item itemtype=\"65545\" points=\"1 2,\"/></Other>")
-                                           << true << -1 << QList<int>{0, 1, 0, 0, 0, 0, 0, 0} << false;
+                                           << true << -1 << QList<int>{0, 1, 0, 0, 0, 0, 0, 0, 0} << false;
     QTest::newRow("nested second page overwrites")
         << QByteArray("<SceneState id=\"1\"><SceneState id=\"2\"/></SceneState>") << true << 2 << none << false;
     QTest::newRow("second root") << QByteArray("<SceneState id=\"1\"><Item itemtype=\"65544\"/></SceneState>"
                                                "<SceneState id=\"2\"/>")
-                                 << false << 1 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1} << true;
+                                 << false << 1 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1, 0} << true;
     QTest::newRow("missing attributes")
         << QByteArray("<SceneState><Item itemtype=\"65539\"/><Item itemtype=\"65547\"/></SceneState>") << true << 0
-        << QList<int>{0, 0, 0, 0, 1, 1, 0, 0} << false;
+        << QList<int>{0, 0, 0, 0, 1, 1, 0, 0, 0} << false;
     QTest::newRow("unknown or missing types")
         << QByteArray(
                "<SceneState id=\"3\"><Item itemtype=\"65541\"/><Item itemtype=\"65542\"/><Item itemtype=\"65546\"/>"
                "<Item itemtype=\"x\"/><Item/><Item itemtype=\"65538\"/></SceneState>")
-        << true << 3 << none << true;
+        << true << 3 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 6} << false;
     QTest::newRow("picture outside the page folder")
         << QByteArray("<SceneState><Item itemtype=\"65538\" filepath=\"../x.png\"/>"
                       "<Item itemtype=\"65538\" filepath=\"/etc/x.png\"/><Item itemtype=\"65538\" "
                       "filepath=\"ok.png\"/></SceneState>")
-        << true << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0, 0} << true;
+        << true << 0 << QList<int>{0, 0, 0, 1, 0, 0, 0, 0, 2} << false;
     QTest::newRow("triangle with 2 points")
         << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,\"/></SceneState>") << true << 0
-        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0} << false;
+        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0, 0} << false;
     QTest::newRow("triangle with 4 points")
         << QByteArray("<SceneState><Item itemtype=\"65548\" points=\"1 1,2 2,3 3,4 4,\"/></SceneState>") << true << 0
-        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0} << false;
+        << QList<int>{0, 0, 0, 0, 0, 0, 1, 0, 0} << false;
     QTest::newRow("group with a partial triple")
         << QByteArray("<SceneState><Item itemtype=\"65543\" points=\"1 1,2 2,3 3,4 4,5 5,6 6,7 7,8 8,\"/></SceneState>")
-        << true << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0} << false;
+        << true << 0 << QList<int>{1, 0, 0, 0, 0, 0, 0, 0, 0} << false;
     QTest::newRow("truncated")
         << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n<Item itemtype=\"65544\" pointX=\"1\"/>\n"
                       "<Item itemtype=\"655")
-        << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1} << true;
+        << false << 5 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1, 0} << true;
+    // Elements nest at most 64 deep: an item at the deepest level is read, one level more ends the
+    // file there.
+    const QByteArray point = "<Item itemtype=\"65544\" pointX=\"1\" pointY=\"2\"/>";
+    QTest::newRow("item at the deepest level")
+        << QByteArray("<a>").repeated(62) + "<SceneState id=\"9\">" + point + "</SceneState>" +
+               QByteArray("</a>").repeated(62)
+        << true << 9 << QList<int>{0, 0, 0, 0, 0, 0, 0, 1, 0} << false;
+    QTest::newRow("item a level deeper")
+        << QByteArray("<a>").repeated(63) + "<SceneState id=\"9\">" + point + "</SceneState>" +
+               QByteArray("</a>").repeated(63)
+        << false << 9 << none << true;
     QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 16) << false << -1 << none << true;
     QTest::newRow("empty file") << QByteArray() << false << -1 << none << true;
 }
@@ -651,7 +709,7 @@ void TestSceneState::readerTable()
     QCOMPARE(s.id, id);
     const QList<int> got{s.pathItemGroups.size(), s.sharpLineItems.size(), s.standardPixmapItems.size(),
                          s.pixmapItems.size(),    s.rectShapeItems.size(), s.lineItems.size(),
-                         s.triangleItems.size(),  s.pointItems.size()};
+                         s.triangleItems.size(),  s.pointItems.size(),     s.keptRecords.size()};
     QCOMPARE(got, counts);
     QCOMPARE(s.readInPart, partial);
     const int logAfter = logText().count(QStringLiteral("parse scene state XML: ") + path + QStringLiteral(" error:"));
@@ -1071,8 +1129,14 @@ void TestSceneState::absurdItemSkipped()
     QCOMPARE(s.rectShapeItems[0].rect, QRectF(-50, -25, 100, 50));
     QVERIFY(s.pathItemGroups.isEmpty() && s.sharpLineItems.isEmpty() && s.standardPixmapItems.isEmpty() &&
             s.pixmapItems.isEmpty() && s.triangleItems.isEmpty() && s.pointItems.isEmpty());
-    // Saving the page would lose the item: the page counts as read in part.
-    QVERIFY(s.readInPart);
+    // The item is kept as it was found, and written back so when the page is saved.
+    QVERIFY(!s.readInPart);
+    QCOMPARE(s.keptRecords.size(), 1);
+    QCOMPARE(s.keptRecords[0].attributes.first(), qMakePair(QStringLiteral("itemtype"), QString::number(type)));
+    const QString saved = dir.filePath(QStringLiteral("21010308.xml"));
+    QVERIFY(writeSceneStateFile(&s, saved));
+    const QByteArray item = itemXml(type, changes).trimmed();
+    QVERIFY2(fileBytes(saved).contains(item), fileBytes(saved).constData());
 
     const QString log = logText();
     QCOMPARE(log.count(pageLines) - before, 1);
@@ -1356,7 +1420,9 @@ void TestSceneState::pageBeyondItsLimits()
     QVERIFY(readSceneStateFile(path, &s));
     QCOMPARE(records(s), kept);
     QCOMPARE(s.id, 7);
-    QCOMPARE(s.readInPart, skippedFrom != 0 || !reason.isEmpty());
+    // A picture the page does not take is kept as it was found; what lies beyond is not read.
+    QCOMPARE(s.keptRecords.size(), reason.isEmpty() ? 0 : 1);
+    QCOMPARE(s.readInPart, skippedFrom != 0);
     const QString log = logText();
     QCOMPARE(log.count(pageLines) - before, skippedFrom || !reason.isEmpty() ? 1 : 0);
     if (skippedFrom) {
@@ -1392,6 +1458,15 @@ void TestSceneState::pagesReadTogetherShareTheDay()
     }
     QCOMPARE(kept, (QList<int>{9, 9, 1, 0}));
     QCOMPARE(partial, (QList<bool>{false, false, true, true}));
+    // The files of a local day, read ahead on worker threads, share the day's allowance the same way.
+    PageAllowance local(PageAllowance::dayBytes);
+    PageFileReader files(QStringList{path, path, path, path}, &local);
+    for (int page = 0; page < 4; ++page) {
+        SceneState s;
+        QVERIFY(files.take(page, &s));
+        QCOMPARE(records(s), kept.at(page));
+        QCOMPARE(s.readInPart, partial.at(page));
+    }
     const QString line = QStringLiteral("page file %1: beyond what the pages read with it may hold (8192 MB held): "
                                         "items from item 2 on skipped")
                              .arg(path);
@@ -1436,10 +1511,59 @@ void TestSceneState::notRegularFilesSkipped()
     QCOMPARE(s.pixmapItems[0].filePath, dir.filePath(QStringLiteral("21010307_picture_2.png")));
     QCOMPARE(s.pathItemGroups.size(), 1);
     QVERIFY(!s.readInPart);
+    // Its record is kept, though nothing of it could be shown: the page is not shown in part.
+    QCOMPARE(s.keptRecords.size(), 1);
+    QVERIFY(!s.keptRecords[0].hidesContent);
     QVERIFY(!scene.readInPart());
     const QString line =
         QStringLiteral("page file %1: item 1 (type 65538) skipped: picture 21010307_picture_1.png: a FIFO").arg(path);
     QVERIFY2(logText().contains(line), qPrintable(line));
+}
+
+// A page with records of kinds the board reads past (an old line and a loose curve segment) and a
+// picture whose copy does not decode, drawn on and saved twice through the page's own save: the
+// records stay as they were found, the copy they name stays, and the stroke is saved beside them.
+void TestSceneState::recordsReadPastAreSavedAsFound()
+{
+    const QDir day = BaseScene::getContentDirByDate(QDate(2021, 1, 3));
+    const QString path = day.filePath(QStringLiteral("21010307.xml"));
+    const QByteArray oldLine = itemXml(65542, "pencolor=#ff0000;penwidth=4;points=1 2,3 4,");
+    const QByteArray looseCurve = itemXml(65546, "points=5 6,7 8,9 10,;note=an older kind");
+    const QByteArray broken = itemXml(65538, "filepath=21010307_picture_1.png");
+    writeBytes(path, pageFile(oldLine + itemXml(65543) + looseCurve + broken +
+                              itemXml(65538, "filepath=21010307_picture_2.png;pointX=900")));
+    const QByteArray brokenCopy = pngHeaderOnly(64, 48);
+    writeBytes(day.filePath(QStringLiteral("21010307_picture_1.png")), brokenCopy);
+    writeBytes(day.filePath(QStringLiteral("21010307_picture_2.png")), pngBytes(Qt::green, QSize(64, 48)));
+
+    SceneState read;
+    QVERIFY(readSceneStateFile(path, &read));
+    QVERIFY(!read.readInPart);
+    BoardScene scene;
+    scene.applySceneState(&read);
+    QVERIFY(scene.readInPart());
+    QVERIFY(!scene.fileKept());
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        PathItemGroupState drawn;
+        drawn.type = PathItemGroupType;
+        drawn.segments = {CurveSegment{QPointF(100, 100 + stroke), QPointF(200, 200), QPointF(150, 120)}};
+        scene.addPathItemGroup(&drawn);
+        scene.saveBoardPage(true);
+        QVERIFY(BoardScene::waitForSaves(20000));
+    }
+
+    SceneState saved;
+    QVERIFY(readSceneStateFile(path, &saved));
+    QCOMPARE(saved.pathItemGroups.size(), 3);
+    QCOMPARE(saved.keptRecords.size(), 2);
+    const QByteArray file = fileBytes(path);
+    for (const QByteArray &record : {oldLine, looseCurve, broken})
+        QVERIFY2(file.count(record.trimmed()) == 1, file.constData());
+    // The copy the kept picture names is neither taken by the shown picture nor removed.
+    QCOMPARE(fileBytes(day.filePath(QStringLiteral("21010307_picture_1.png"))), brokenCopy);
+    QCOMPARE(saved.pixmapItems.size(), 2);
+    QCOMPARE(saved.pixmapItems[0].filePath, day.filePath(QStringLiteral("21010307_picture_2.png")));
+    QCOMPARE(QImage(saved.pixmapItems[0].filePath).pixelColor(1, 1), QColor(Qt::green));
 }
 
 // A record as the comparisons below see it: the page, then each record's type and numbers.
