@@ -35,6 +35,9 @@ MyBoardCloud::~MyBoardCloud()
         m_download->stop();
         m_download->setParent(nullptr);
         connect(m_download, &QThread::finished, m_download, &QObject::deleteLater);
+        // It may have ended before the line above.
+        if (m_download->isFinished())
+            m_download->deleteLater();
     }
     releaseAll();
     // Pages still shown stay with the view.
