@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QMetaEnum>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -200,7 +201,10 @@ bool DownloadBoardPageThread::downloadFile(const QString &url, const QString &pa
     if (status < 200 || status > 299)
         return failed(QStringLiteral("HTTP status %1").arg(status));
     if (reply->error() != QNetworkReply::NoError)
-        return failed(QStringLiteral("network error %1").arg(int(reply->error())));
+        return failed(QStringLiteral("network error %1 (%2)")
+                          .arg(QString::fromLatin1(
+                              QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error())))
+                          .arg(int(reply->error())));
     const QByteArray body = AnswerBuffer::take(reply);
     if (body.isEmpty())
         return failed(QStringLiteral("empty answer"));

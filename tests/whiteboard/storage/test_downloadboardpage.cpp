@@ -177,6 +177,7 @@ void TestDownloadBoardPage::downloads_data()
     QTest::addColumn<bool>("recordSet");
     QTest::addColumn<bool>("newImage"); // else the earlier file is still there
     QTest::addColumn<bool>("newState");
+    QTest::addColumn<QString>("why"); // the failure in the log
 
     const QJsonObject none;
     const QJsonObject errorPage{{"mode", "status"}, {"status", 404}, {"body", "<html>no such page</html>"}};
@@ -184,16 +185,24 @@ void TestDownloadBoardPage::downloads_data()
     const QJsonObject empty{{"mode", "empty"}};
     const QJsonObject cut{{"mode", "cut"}};
     const QJsonObject hang{{"mode", "hang"}, {"delayMs", 20000}};
-    QTest::newRow("both arrive") << none << none << true << true << true << true;
-    QTest::newRow("error page with a body") << errorPage << none << true << false << false << true;
-    QTest::newRow("empty body") << empty << none << true << false << false << true;
-    QTest::newRow("answer cut short") << cut << none << true << false << false << true;
+    QTest::newRow("both arrive") << none << none << true << true << true << true << QString();
+    QTest::newRow("error page with a body")
+        << errorPage << none << true << false << false << true << "26030907.jpg failed: HTTP status 404";
+    QTest::newRow("empty body") << empty << none << true << false << false << true
+                                << "26030907.jpg failed: empty answer";
+    QTest::newRow("answer cut short") << cut << none << true << false << false << true
+                                      << "26030907.jpg failed: network error RemoteHostClosedError (2)";
     // Asked for as it is, it comes as gzip of 32 KB that would inflate to 32 MiB.
     const QJsonObject encoded{{"mode", "gzip"}, {"bytes", 32.0 * 1024 * 1024}};
-    QTest::newRow("answer encoded though not asked for") << encoded << none << true << false << false << true;
-    QTest::newRow("picture ok, state file refused") << none << serverError << true << false << true << false;
-    QTest::newRow("picture ok, no state file in storage") << none << none << false << false << true << false;
-    QTest::newRow("picture ok, state file times out") << none << hang << true << false << true << false;
+    QTest::newRow("answer encoded though not asked for")
+        << encoded << none << true << false << false << true
+        << "26030907.jpg failed: encoded as gzip, which was not asked for";
+    QTest::newRow("picture ok, state file refused")
+        << none << serverError << true << false << true << false << "26030907.xml failed: HTTP status 500";
+    QTest::newRow("picture ok, no state file in storage")
+        << none << none << false << false << true << false << "26030907.xml failed: HTTP status 404";
+    QTest::newRow("picture ok, state file times out")
+        << none << hang << true << false << true << false << "26030907.xml failed: time-out";
 }
 
 void TestDownloadBoardPage::downloads()
@@ -204,6 +213,8 @@ void TestDownloadBoardPage::downloads()
     QFETCH(bool, recordSet);
     QFETCH(bool, newImage);
     QFETCH(bool, newState);
+    QFETCH(QString, why);
+    const int logStart = appLog(m_app->path()).size();
 
     QList<QByteArray> none;
     const QByteArray picture = QByteArray("\xff\xd8\xff\xe0 page picture ") + QByteArray(5000, 'p');
@@ -251,6 +262,9 @@ void TestDownloadBoardPage::downloads()
     QCOMPARE(readFile(localState), newState ? state : QByteArray("earlier state"));
     // No temporary file is left beside them.
     QCOMPARE(QDir(cloudFolder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"26030907.jpg", "26030907.xml"}));
+    if (!why.isEmpty())
+        QVERIFY2(appLog(m_app->path()).mid(logStart).contains("download cloud page file " + why.toUtf8()),
+                 qPrintable(why));
 }
 
 void TestDownloadBoardPage::badNamesRefused_data()
