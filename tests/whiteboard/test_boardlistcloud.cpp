@@ -8,7 +8,6 @@
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "BothLanguages.h"
-#include "CloudDayAllowance.h"
 #include "CloudPageFixture.h"
 #include "DownloadBoardPageThread.h"
 #include "LoginUser.h"
@@ -166,7 +165,8 @@ void TestBoardListCloud::dayBeyondTheDiskIsRefusedAndTold()
     const QString folder = BaseScene::getMyBlackBoardDirByDate(kDay1.date()).path();
     QVERIFY(folder.startsWith(m_disk->path()));
     const qint64 entriesFree = m_disk->fileEntriesFree();
-    const qint64 room = entriesFree - CloudDayAllowance::reservedEntries(300);
+    // A twentieth of the disk's entries is kept free.
+    const qint64 room = entriesFree - 300 / 20;
     const QString shown = QDir::toNativeSeparators(folder);
     const QMap<QString, QStringList> expected{
         {"zh",

@@ -470,31 +470,32 @@ void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk_data()
     QTest::addColumn<int>("cause"); // of the disk
     QTest::addColumn<QString>("why"); // in the log
     QTest::addColumn<int>("gets"); // -1: up to the disk's bound
+    QTest::addColumn<qint64>("kept"); // kept free on the disk: a twentieth of its entries or bytes
 
     const qint64 mb = 1024 * 1024;
     const int disk = CloudDayAllowance::Disk;
     QTest::newRow("tiny pictures use up the file entries")
         << 32 * mb << 400 << "fits" << 1000 << 64 << 0 << qint64(0) << disk << int(WriteFailure::NoFileEntries)
-        << "no file entries left" << -1;
+        << "no file entries left" << -1 << qint64(400 / 20);
     QTest::newRow("pictures use up the bytes") << 2 * mb << 10000 << "fits" << 1000 << 16384 << 0 << qint64(0) << disk
-                                               << int(WriteFailure::NoRoom) << "no room left" << -1;
+                                               << int(WriteFailure::NoRoom) << "no room left" << -1 << 2 * mb / 20;
     QTest::newRow("a disk full from the start") << 2 * mb << 10000 << "full" << 10 << 64 << 0 << qint64(0) << disk
-                                                << int(WriteFailure::NoRoom) << "no room left" << 1;
+                                                << int(WriteFailure::NoRoom) << "no room left" << 1 << qint64(0);
     QTest::newRow("a read-only disk") << 2 * mb << 10000 << "read-only" << 10 << 64 << 0 << qint64(0) << disk
-                                      << int(WriteFailure::ReadOnly) << "not writable" << 1;
+                                      << int(WriteFailure::ReadOnly) << "not writable" << 1 << qint64(0);
     // The first page's four files, then the second page's picture and state file: its pictures
     // are not asked for.
     QTest::newRow("a page naming more pictures than the day has left")
         << 32 * mb << 10000 << "fits" << 100 << 64 << 60 << CloudDayAllowance::dayBytes << int(CloudDayAllowance::DayFiles)
-        << int(WriteFailure::None) << "more files than the day's 60" << 6;
+        << int(WriteFailure::None) << "more files than the day's 60" << 6 << qint64(0);
     QTest::newRow("a page naming more pictures than a day may hold")
         << 32 * mb << 10000 << "fits" << CloudDayAllowance::dayFiles << 64 << 0 << qint64(0)
         << int(CloudDayAllowance::DayFiles) << int(WriteFailure::None)
-        << QStringLiteral("more files than the day's %1").arg(CloudDayAllowance::dayFiles) << 6;
+        << QStringLiteral("more files than the day's %1").arg(CloudDayAllowance::dayFiles) << 6 << qint64(0);
     // 4 files of the first page, 2 of the second, then 15 pictures of 16 KiB fit in 256 KiB.
     QTest::newRow("pictures beyond the day's bytes") << 32 * mb << 10000 << "fits" << 100 << 16384 << 0 << qint64(256 * 1024)
                                                      << int(CloudDayAllowance::DayBytes) << int(WriteFailure::None)
-                                                     << "more bytes than the day's 262144" << 22;
+                                                     << "more bytes than the day's 262144" << 22 << qint64(0);
 }
 
 // A day whose second page names more pictures than fit: the files are counted before each is
@@ -514,6 +515,7 @@ void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk()
     QFETCH(int, cause);
     QFETCH(QString, why);
     QFETCH(int, gets);
+    QFETCH(qint64, kept);
 
     SmallDisk small;
     QVERIFY(small.mount(m_app->filePath(QStringLiteral("disk")), diskBytes, diskEntries));
@@ -552,10 +554,10 @@ void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk()
         // Up to the room left beyond what is kept free, and not a file more.
         QCOMPARE(getCount(), written + 1);
         if (cause == WriteFailure::NoFileEntries) {
-            const qint64 room = entriesFree - CloudDayAllowance::reservedEntries(diskEntries);
+            const qint64 room = entriesFree - kept;
             QVERIFY2(written <= room && written >= room - 2, qPrintable(QString::number(written)));
         } else {
-            const qint64 room = bytesFree - CloudDayAllowance::reservedBytes(diskBytes);
+            const qint64 room = bytesFree - kept;
             const qint64 taken = t.allowance().bytes();
             QVERIFY2(taken <= room && taken > room - 4 * pictureBytes, qPrintable(QString::number(taken)));
         }
