@@ -219,7 +219,8 @@ void TestPageList::damagedListIsNotOverwritten_data()
     const QByteArray damaged = list.left(90) + "\x01garbage";
     const QByteArray large = list + QByteArray(PageListFile::maxFileBytes, ' ');
     const QByteArray deep = list.left(list.indexOf("</BoardPageContent>")) +
-                            QByteArray("<x>").repeated(PageListFile::maxDepth) + "</BoardPageContent>";
+                            QByteArray("<x>").repeated(PageListFile::maxDepth) +
+                            QByteArray("</x>").repeated(PageListFile::maxDepth) + "</BoardPageContent>";
     const QString parseError = QStringLiteral("parse board content XML: %1 error:");
     const QString tooLarge = QStringLiteral("open board content file %1 error: larger than");
     for (int mode : {int(SaveBoardContentThread::Merge), int(SaveBoardContentThread::Rewrite)}) {
