@@ -1274,6 +1274,89 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</so
     </message>
 </context>
 <context>
+    <name>CloudDayBox</name>
+    <message>
+        <source>Too much for one day</source>
+        <translation>一天的内容太多</translation>
+    </message>
+    <message>
+        <source>Not enough room on the disk</source>
+        <translation>磁盘空间不足</translation>
+    </message>
+    <message>
+        <source>Too few files fit on the disk</source>
+        <translation>磁盘可容纳的文件太少</translation>
+    </message>
+    <message>
+        <source>Your disk quota is used up</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>The folder cannot be written</source>
+        <translation>文件夹无法写入</translation>
+    </message>
+    <message>
+        <source>The save folder is missing</source>
+        <translation>保存文件夹不存在</translation>
+    </message>
+    <message>
+        <source>The disk reports an error</source>
+        <translation>磁盘报告错误</translation>
+    </message>
+    <message>
+        <source>The pages could not be downloaded</source>
+        <translation>板书未能下载</translation>
+    </message>
+    <message>
+        <source>they hold more than %1 files, more than one day may bring.</source>
+        <translation>其中的文件超过 %1 个,超出一天所能下载的数量。</translation>
+    </message>
+    <message>
+        <source>they take more than %1 MB, more than one day may bring.</source>
+        <translation>其大小超过 %1 MB,超出一天所能下载的大小。</translation>
+    </message>
+    <message>
+        <source>there is not enough room left in %1, where some is kept free for your own work. Free some room on the disk.</source>
+        <translation>%1 没有足够的剩余空间,其中一部分空间为您自己的内容保留。请清理磁盘空间。</translation>
+    </message>
+    <message>
+        <source>the disk of %1 can hold too few more files, and some are kept free for your own work. Delete some files on it.</source>
+        <translation>%1 所在磁盘能再容纳的文件太少,其中一部分为您自己的内容保留。请删除其中的一些文件。</translation>
+    </message>
+    <message>
+        <source>your share of the disk of %1 is used up. Delete some of your files on it.</source>
+        <translation>您在 %1 所在磁盘的配额已用完。请删除您在其中的一些文件。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (a read-only disk, or a folder you may not write). Make it writable.</source>
+        <translation>%1 无法写入(只读磁盘,或您无权写入的文件夹)。请使其可写。</translation>
+    </message>
+    <message>
+        <source>%1 is not there (a disk taken away?). Bring it back.</source>
+        <translation>%1 不存在(磁盘被拔出了?)。请将其恢复。</translation>
+    </message>
+    <message>
+        <source>the disk of %1 failed to write (%2). Check the disk.</source>
+        <translation>%1 所在磁盘写入失败(%2)。请检查磁盘。</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (%2).</source>
+        <translation>%1 无法写入(%2)。</translation>
+    </message>
+    <message>
+        <source>The cloud pages of %1 were not downloaded: %2 What had come of them was removed; your own pages are untouched.</source>
+        <translation>%1 的云端板书未能下载:%2已下载的部分已删除,您自己的板书未受影响。</translation>
+    </message>
+    <message>
+        <source>Open cloud board</source>
+        <translation>打开云端板书</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>知道了</translation>
+    </message>
+</context>
+<context>
     <name>BoardListCalendar</name>
     <message>
         <source>Now</source>

@@ -1275,6 +1275,89 @@ your cloud disk account, you can enjoy online viewing and one-click sharing.</tr
     </message>
 </context>
 <context>
+    <name>CloudDayBox</name>
+    <message>
+        <source>Too much for one day</source>
+        <translation>Too much for one day</translation>
+    </message>
+    <message>
+        <source>Not enough room on the disk</source>
+        <translation>Not enough room on the disk</translation>
+    </message>
+    <message>
+        <source>Too few files fit on the disk</source>
+        <translation>Too few files fit on the disk</translation>
+    </message>
+    <message>
+        <source>Your disk quota is used up</source>
+        <translation>Your disk quota is used up</translation>
+    </message>
+    <message>
+        <source>The folder cannot be written</source>
+        <translation>The folder cannot be written</translation>
+    </message>
+    <message>
+        <source>The save folder is missing</source>
+        <translation>The save folder is missing</translation>
+    </message>
+    <message>
+        <source>The disk reports an error</source>
+        <translation>The disk reports an error</translation>
+    </message>
+    <message>
+        <source>The pages could not be downloaded</source>
+        <translation>The pages could not be downloaded</translation>
+    </message>
+    <message>
+        <source>they hold more than %1 files, more than one day may bring.</source>
+        <translation>they hold more than %1 files, more than one day may bring.</translation>
+    </message>
+    <message>
+        <source>they take more than %1 MB, more than one day may bring.</source>
+        <translation>they take more than %1 MB, more than one day may bring.</translation>
+    </message>
+    <message>
+        <source>there is not enough room left in %1, where some is kept free for your own work. Free some room on the disk.</source>
+        <translation>there is not enough room left in %1, where some is kept free for your own work. Free some room on the disk.</translation>
+    </message>
+    <message>
+        <source>the disk of %1 can hold too few more files, and some are kept free for your own work. Delete some files on it.</source>
+        <translation>the disk of %1 can hold too few more files, and some are kept free for your own work. Delete some files on it.</translation>
+    </message>
+    <message>
+        <source>your share of the disk of %1 is used up. Delete some of your files on it.</source>
+        <translation>your share of the disk of %1 is used up. Delete some of your files on it.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (a read-only disk, or a folder you may not write). Make it writable.</source>
+        <translation>%1 cannot be written (a read-only disk, or a folder you may not write). Make it writable.</translation>
+    </message>
+    <message>
+        <source>%1 is not there (a disk taken away?). Bring it back.</source>
+        <translation>%1 is not there (a disk taken away?). Bring it back.</translation>
+    </message>
+    <message>
+        <source>the disk of %1 failed to write (%2). Check the disk.</source>
+        <translation>the disk of %1 failed to write (%2). Check the disk.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (%2).</source>
+        <translation>%1 could not be written (%2).</translation>
+    </message>
+    <message>
+        <source>The cloud pages of %1 were not downloaded: %2 What had come of them was removed; your own pages are untouched.</source>
+        <translation>The cloud pages of %1 were not downloaded: %2 What had come of them was removed; your own pages are untouched.</translation>
+    </message>
+    <message>
+        <source>Open cloud board</source>
+        <translation>Open cloud board</translation>
+    </message>
+    <message>
+        <source>Got it</source>
+        <translation>Got it</translation>
+    </message>
+</context>
+<context>
     <name>BoardListCalendar</name>
     <message>
         <source>Now</source>

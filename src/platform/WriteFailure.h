@@ -25,6 +25,8 @@ public:
     // errorNumber: errno of the failed call, 0 when unknown; path: the file (or folder) written;
     // bytes: what the write needed.
     static WriteFailure of(int errorNumber, const QString &path, qint64 bytes);
+    // A write refused before it was tried, for a cause already known.
+    static WriteFailure because(Cause cause, const QString &path);
 
     bool isFailure() const { return m_cause != None; }
     Cause cause() const { return m_cause; }

@@ -9,7 +9,9 @@
 #include "BoardScene.h"
 #include "BoardView.h"
 #include "BothLanguages.h"
+#include "CloudPageFixture.h"
 #include "LoginUser.h"
+#include "MyBoardCloud.h"
 #include "ModalBoxReader.h"
 #include "NetworkAccess.h"
 #include "NetworkManager.h"
@@ -75,6 +77,8 @@ private slots:
     void newerQueryWins();
     void shownPageSurvivesTheNextDay();
     void newPageIsCloudAndLocal();
+    void uploadedPageShowsAtOnce_data();
+    void uploadedPageShowsAtOnce();
     void deletingCloudPages();
     void unusableIdIsNotDeleted_data();
     void unusableIdIsNotDeleted();
@@ -98,6 +102,8 @@ private:
     void switchTab(bool mine);
     void answerNextBoxOk();
     QStringList filesUnder(const QString &dir) const;
+    // A line on page, which is then to be saved.
+    static void drawOn(BoardScene *page);
     BoardListWidget *list() const { return m_view->boardList; }
 
     TestAppDir *m_app = nullptr;
@@ -107,8 +113,6 @@ private:
     BoardView *m_view = nullptr;
 };
 
-static const char *kKeyId = "BRASKOTESTKEY001";
-static const char *kSecret = "BraskoTestSecret0123456789wxyz";
 static const QDateTime kDay1(QDate(2026, 3, 9), QTime(10, 15, 0));
 static const QDateTime kDay2(QDate(2026, 3, 11), QTime(9, 0, 0));
 
@@ -122,12 +126,8 @@ void TestBoardList::initTestCase()
     NetworkManager::setRequestTimeoutMs(3000);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     m_app = new TestAppDir;
-    QVERIFY(writeUnreachableDeployment(m_app->path()));
-    QVERIFY2(m_storage.startObjectStorage(m_store.path(), QLatin1String(kKeyId), QLatin1String(kSecret)),
-             qPrintable(m_storage.output()));
-    QVERIFY2(m_web.start(QStringLiteral("web-service"), {"--object-root", m_store.path()}), qPrintable(m_web.output()));
-    QVERIFY(writeServiceDeployment(m_app->path(), m_storage.baseUrl(), QLatin1String(kKeyId), QLatin1String(kSecret),
-                                   m_web.baseUrl()));
+    QVERIFY2(cloudpage::startServices(m_app->path(), m_store.path(), &m_storage, &m_web),
+             qPrintable(m_storage.output() + m_web.output()));
 }
 
 void TestBoardList::init()
@@ -184,16 +184,7 @@ QString TestBoardList::putCloudPage(int id, const QDateTime &created, int lines,
 
 void TestBoardList::indexPage(const QString &imageUrl, const QDateTime &created, const QString &unionid)
 {
-    QJsonObject entry{{"device_id", "P-OTHER"},
-                      {"image", imageUrl},
-                      {"xml_path", imageUrl.left(imageUrl.size() - 4) + ".xml"},
-                      {"unionid", unionid},
-                      {"file_memory", 1000},
-                      {"type", "1"},
-                      {"time", created.toString("yyyyMMddhhmmss")}};
-    const HttpResult r = httpRequest("POST", m_web.baseUrl() + "/brasko/blackboard/addsingleblackboard",
-                                     QJsonDocument(entry).toJson(), "application/json");
-    QCOMPARE(r.status, 200);
+    QVERIFY(cloudpage::indexPage(m_web, imageUrl, created, unionid));
 }
 
 QList<QByteArray> TestBoardList::bodies(const QString &pathEnd) const
@@ -719,6 +710,107 @@ void TestBoardList::newPageIsCloudAndLocal()
     for (BoardScene *s : {local, second, third}) {
         QVERIFY(m_view->scenes.contains(s));
         QVERIFY(!s->isCloudAndLocal());
+    }
+}
+
+void TestBoardList::drawOn(BoardScene *page)
+{
+    auto *line = new SharpLineItem();
+    line->setPen(QPen(Qt::white, 4));
+    line->setPoints({QPointF(200, 200), QPointF(900, 600), QPointF(1500, 300)});
+    page->addItem(line);
+    page->setModified(true);
+}
+
+void TestBoardList::uploadedPageShowsAtOnce_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("a page made before the login") << "login";
+    QTest::newRow("a day's download under way, asked before the upload") << "download";
+    QTest::newRow("the page's copy from an earlier download") << "copy";
+}
+
+// A page uploaded by a save (new page after drawing) shows on Mine as soon as the service took
+// its index entry, as the page itself: it was open before the login, a download of an answer
+// that did not know it yet ends after it, or Mine held an older copy of it.
+void TestBoardList::uploadedPageShowsAtOnce()
+{
+    QFETCH(QString, before);
+    const QDateTime today(QDate::currentDate(), QTime(7, 0));
+    QString otherDay;
+    if (before != QLatin1String("copy")) {
+        // Started before the login, as every run of the program is.
+        delete m_view;
+        LoginUser::setUserLoginWXId(QString());
+        m_view = new BoardView;
+        m_view->resize(1920, 1080);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+        if (before == QLatin1String("download")) {
+            // Today's page of another device, slow to come: the login's day query lists it.
+            const QString image = putCloudPage(3, today, 1);
+            indexPage(image, today);
+            otherDay = image.mid(image.indexOf("/braskosave/"));
+            QVERIFY(m_storage.setFault(
+                {{"mode", "delay"}, {"path", otherDay.left(otherDay.lastIndexOf('/'))}, {"delayMs", 4000}, {"count", 1}}));
+        }
+        LoginUser::setUserLoginWXId(QStringLiteral("teacher-1"));
+        emit m_view->loginBoardSuccessed();
+        QVERIFY(waitUntil([this] { return bodies("/blackboard/getQTBlackboardList").size() == 1; }, 5000));
+        if (before == QLatin1String("download"))
+            QVERIFY(waitUntil([this] { return list()->cloud()->download(); }, 5000));
+    }
+    BoardScene *page = m_view->boardScene();
+    QVERIFY(page);
+    QPointer<BoardScene> copy;
+    if (before == QLatin1String("copy")) {
+        // Uploaded once, and Mine opens today with its copy.
+        drawOn(page);
+        m_view->onNewBoard();
+        QVERIFY(waitUntil([this] { return bodies("/blackboard/addsingleblackboard").size() == 1; }, 10000));
+        chooseMineDay(today.date());
+        QVERIFY(waitUntil(
+            [&] {
+                for (BoardScene *s : list()->myScenes())
+                    if (s != page && s->id() == page->id())
+                        copy = s;
+                return copy && !list()->myScenes().contains(page);
+            },
+            10000));
+        // Back on the page itself, as its Local thumbnail brings it.
+        m_view->onSceneSelected(page);
+    }
+    const int entries = bodies("/blackboard/addsingleblackboard").size();
+    drawOn(page);
+    m_view->onNewBoard();
+    QVERIFY(waitUntil([&] { return bodies("/blackboard/addsingleblackboard").size() == entries + 1; }, 10000));
+    QVERIFY(waitUntil([&] { return list()->myScenes().contains(page); }, 5000));
+    QVERIFY(page->isCloudAndLocal());
+    if (before == QLatin1String("download")) {
+        // Taken while the older query's download still ran; once it ended, the page stays.
+        QVERIFY(list()->cloud()->download());
+        QVERIFY(waitUntil([&] { return list()->myScenes().size() == 3; }, 15000));
+        QVERIFY(list()->myScenes().contains(page));
+    }
+    // Opened, Mine shows it.
+    m_view->onBoardList();
+    QCOMPARE(list()->ui->stackedWidget->currentWidget(), list()->ui->pageMyBoard);
+    bool shown = false;
+    for (ThumbnailView *v : list()->myViews())
+        shown = shown || v->boardScene() == page;
+    QVERIFY(shown);
+    if (before == QLatin1String("copy")) {
+        // In its copy's place, once: deleting it deletes the page the service listed.
+        QVERIFY(!copy || !list()->myScenes().contains(copy));
+        QCOMPARE(list()->myScenes().count(page), 1);
+        const qint64 id = list()->myBoardInfos().first().id;
+        ThumbnailView *thumb = nullptr;
+        for (ThumbnailView *v : list()->myViews())
+            thumb = v->boardScene() == page ? v : thumb;
+        answerNextBoxOk();
+        thumb->closeButton()->click();
+        QVERIFY(waitUntil([this] { return bodies("/blackboard/delQtBlackboard").size() == 1; }, 5000));
+        QCOMPARE(bodies("/blackboard/delQtBlackboard").first(), "id=" + QByteArray::number(id) + "&unionid=teacher-1");
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 
@@ -142,10 +143,13 @@ QStringList BoardFolders::pictureCopyNames(const QString &stateFilePath)
     readSceneStateFile(stateFilePath, &state, nullptr, false);
     const QString pageName = QFileInfo(stateFilePath).completeBaseName();
     QStringList names;
+    QSet<QString> seen;
     for (const PixmapItemState &p : qAsConst(state.pixmapItems)) {
         const QString name = QFileInfo(p.filePath).fileName();
-        if (isPictureCopyName(pageName, name) && !names.contains(name))
+        if (isPictureCopyName(pageName, name) && !seen.contains(name)) {
+            seen.insert(name);
             names.append(name);
+        }
     }
     return names;
 }

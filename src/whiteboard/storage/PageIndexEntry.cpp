@@ -6,6 +6,12 @@
 #include "LoginUser.h"
 #include "NetworkManager.h"
 
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+#include <algorithm>
+
 PageIndexEntry::PageIndexEntry(const QString &filePath, const QString &type, qlonglong fileSize,
                                const QDateTime &createTime)
     : m_filePath(filePath)
@@ -31,9 +37,33 @@ QJsonObject PageIndexEntry::toJson() const
     return o;
 }
 
+namespace {
+QList<QPair<QPointer<QObject>, PageIndexEntry::Taken>> &listeners()
+{
+    static QList<QPair<QPointer<QObject>, PageIndexEntry::Taken>> all;
+    return all;
+}
+} // namespace
+
+void PageIndexEntry::onTaken(QObject *context, Taken taken)
+{
+    listeners().append(qMakePair(QPointer<QObject>(context), std::move(taken)));
+}
+
 void PageIndexEntry::post() const
 {
     auto *manager = new NetworkManager;
-    QObject::connect(manager, &NetworkManager::requestFinished, manager, &QObject::deleteLater);
-    manager->doRequest(NetworkManager::AddBlackBoard, toJson());
+    const QJsonObject entry = toJson();
+    QObject::connect(manager, &NetworkManager::requestFinished, manager, [manager, entry](int code) {
+        manager->deleteLater();
+        if (code != 0)
+            return;
+        auto &all = listeners();
+        all.erase(std::remove_if(all.begin(), all.end(), [](const auto &l) { return !l.first; }), all.end());
+        for (const auto &l : QList<QPair<QPointer<QObject>, Taken>>(all)) {
+            if (l.first)
+                l.second(entry);
+        }
+    });
+    manager->doRequest(NetworkManager::AddBlackBoard, entry);
 }

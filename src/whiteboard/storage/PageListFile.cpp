@@ -25,25 +25,39 @@ bool PageListFile::readPageListFile(const QString &filePath, QStringList *names)
         Logger::s_add(QStringLiteral("open board content file %1 error: %2").arg(filePath, why));
         return false;
     }
-    QXmlStreamReader xml(&file);
+    // Read only within the bound, also when the file grows meanwhile.
+    const QByteArray content = file.size() > maxFileBytes ? QByteArray() : file.read(maxFileBytes + 1);
+    if (file.size() > maxFileBytes || content.size() > maxFileBytes) {
+        Logger::s_add(QStringLiteral("open board content file %1 error: larger than %2 bytes")
+                          .arg(filePath)
+                          .arg(maxFileBytes));
+        return false;
+    }
+    file.close();
+    auto parseError = [&filePath](const QString &error) {
+        Logger::s_add(QStringLiteral("parse board content XML: %1 error:%2").arg(filePath, error));
+        return false;
+    };
+    QXmlStreamReader xml(content);
+    int depth = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            Logger::s_add(QStringLiteral("parse board content XML: %1 error:%2").arg(filePath, xml.errorString()));
-            file.close();
-            return false;
-        }
-        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("BoardPage")) {
+        if (token == QXmlStreamReader::Invalid)
+            return parseError(xml.errorString());
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (++depth > maxDepth)
+            return parseError(QStringLiteral("elements nested deeper than %1").arg(maxDepth));
+        if (xml.name() == QLatin1String("BoardPage")) {
             const QString name = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-            if (xml.hasError()) {
-                Logger::s_add(QStringLiteral("parse board content XML: %1 error:%2").arg(filePath, xml.errorString()));
-                file.close();
-                return false;
-            }
+            if (xml.hasError())
+                return parseError(xml.errorString());
+            --depth;
             names->append(name);
         }
     }
-    file.close();
     return true;
 }
 

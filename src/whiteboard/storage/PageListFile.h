@@ -19,8 +19,13 @@ struct PageListEntry
 class PageListFile
 {
 public:
-    // Appends the names found to names; false on an open or XML error (names read
-    // before the error are kept).
+    // A list of this many bytes names some 29,000 pages; a larger one is refused unread.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
+    // The list nests two deep; a deeper document is refused where it goes beyond.
+    static constexpr int maxDepth = 16;
+
+    // Appends the names found to names; false on an open or XML error, or a file beyond the
+    // bounds above (names read before the error are kept).
     static bool readPageListFile(const QString &filePath, QStringList *names);
 
     // The listed names first, in file order, then each of names not yet listed. errorNumber:

@@ -4,23 +4,15 @@
 #include "BoardListForm.h"
 #include "BoardScene.h"
 #include "BoardView.h"
-#include "CloudDayAnswer.h"
-#include "DownloadBoardPageThread.h"
 #include "Logger.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
-#include "NetworkManager.h"
-#include "PageAllowance.h"
-#include "ReadInPartBox.h"
-#include "SceneStateFile.h"
+#include "MyBoardCloud.h"
 #include "ScreenGeometry.h"
 #include "ThumbnailView.h"
 #include "WindowLook.h"
 
 #include <QBoxLayout>
-#include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -30,11 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <limits>
-
 namespace {
-const char *kTimeFormat = "yyyyMMddhhmmss";
-
 QString dayText(const QDate &date)
 {
     return QLatin1Char(' ') + date.toString(QStringLiteral("yyyy-MM-dd"));
@@ -65,6 +53,14 @@ BoardListWidget::BoardListWidget(BoardView *view, QWidget *parent)
     connect(ui->toolButtonCalendar, &QToolButton::clicked, this, &BoardListWidget::onClickedCalendarBtn);
     connect(this, &BoardListWidget::loginBoardSuccessed, this, &BoardListWidget::onLoginBoardSuccessed);
 
+    m_cloud = new MyBoardCloud(view, this);
+    connect(m_cloud, &MyBoardCloud::datesAnswered, this, &BoardListWidget::getBoardDateListSuccess);
+    connect(m_cloud, &MyBoardCloud::dayEmptied, this, [this] { takeOutViews(m_myViews, ui->scrollAreaMyBoard); });
+    connect(m_cloud, &MyBoardCloud::dayOpened, this, &BoardListWidget::showDay);
+    connect(m_cloud, &MyBoardCloud::firstPageOfDay, this, &BoardListWidget::showFirstPageOfDay);
+    connect(m_cloud, &MyBoardCloud::pageJoined, this, [this](BoardScene *s) { addScene(m_myViews, s, true); });
+    connect(m_cloud, &MyBoardCloud::pageReplaced, this, &BoardListWidget::showPageInstead);
+
     const QDate today = QDate::currentDate();
     m_myCalendar = new BoardListCalendar;
     m_myCalendar->onCurrentPageChanged(today.year(), today.month());
@@ -80,24 +76,29 @@ BoardListWidget::BoardListWidget(BoardView *view, QWidget *parent)
 
 BoardListWidget::~BoardListWidget()
 {
-    // A download still running finishes on its own and then goes.
-    for (DownloadBoardPageThread *t : findChildren<DownloadBoardPageThread *>(QString(), Qt::FindDirectChildrenOnly)) {
-        disconnect(t, nullptr, this, nullptr);
-        if (t->isRunning()) {
-            t->setParent(nullptr);
-            connect(t, &QThread::finished, t, &QObject::deleteLater);
-        }
-    }
     delete m_myCalendar;
     delete m_localCalendar;
     takeOutViews(m_myViews, ui->scrollAreaMyBoard);
     takeOutViews(m_localViews, ui->scrollAreaLocalBoard);
-    for (BoardScene *s : qAsConst(m_myScenes))
-        releaseScene(s);
-    m_myScenes.clear();
-    // Pages still shown stay with the view.
-    m_retired.clear();
+    // Its pages go, a download under way stops.
+    delete m_cloud;
+    m_cloud = nullptr;
     delete ui;
+}
+
+QList<BoardScene *> BoardListWidget::myScenes() const
+{
+    return m_cloud->myScenes();
+}
+
+QList<MyBoardInfo> BoardListWidget::myBoardInfos() const
+{
+    return m_cloud->myBoardInfos();
+}
+
+QList<QString> BoardListWidget::myBoardDates() const
+{
+    return m_cloud->myBoardDates();
 }
 
 void BoardListWidget::retranslateForm()
@@ -126,7 +127,7 @@ bool BoardListWidget::onMinePage() const
 
 void BoardListWidget::show(QList<BoardScene *> scenes, BoardScene *current)
 {
-    deleteRetiredScenes();
+    m_cloud->deleteRetiredScenes();
     if (!m_firstShowDone) {
         m_firstShowDone = true;
         // The first opening shows Mine: the cloud pages of a user who is logged in, the login
@@ -144,7 +145,7 @@ void BoardListWidget::show(QList<BoardScene *> scenes, BoardScene *current)
         ui->toolButtonCalendar->show();
     }
     QWidget::show();
-    addScenes(m_myScenes, m_myViews, true);
+    addScenes(m_cloud->myScenes(), m_myViews, true);
     addScenes(scenes, m_localViews, false);
     if (ui->stackedWidget->currentWidget() == ui->pageMyBoard)
         setSelectedScene(m_myViews, current, ui->scrollArea, m_selectedView);
@@ -237,13 +238,7 @@ void BoardListWidget::removeAllScenes(bool removeMy, bool removeLocal)
         takeOutViews(m_localViews, ui->scrollAreaLocalBoard);
     if (removeMy) {
         takeOutViews(m_myViews, ui->scrollAreaMyBoard);
-        const QList<BoardScene *> old = m_myScenes;
-        m_myScenes.clear();
-        m_myIds.clear();
-        for (MyBoardInfo &info : m_myBoardInfos)
-            info.scene = nullptr;
-        for (BoardScene *s : old)
-            releaseScene(s);
+        m_cloud->releaseAll();
     }
 }
 
@@ -309,33 +304,32 @@ void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
     // a newer day answer may no longer hold it. A page without a usable id (one the answer could
     // not give exactly, or a new page the cloud has not listed yet) cannot be deleted: a guessed
     // id would delete another page.
-    const auto known = m_myIds.constFind(view->boardScene());
-    if (known == m_myIds.constEnd() || known.value() <= 0) {
-        Logger::s_add(known == m_myIds.constEnd()
-                          ? QStringLiteral("delete cloud page refused: the cloud has not listed it yet")
-                          : QStringLiteral("delete cloud page refused: the service gave it no usable id"));
+    const qint64 known = m_cloud->idOf(view->boardScene());
+    if (known <= 0) {
+        Logger::s_add(known < 0 ? QStringLiteral("delete cloud page refused: the cloud has not listed it yet")
+                                : QStringLiteral("delete cloud page refused: the service gave it no usable id"));
         MessageBoxCustom::showSubjectMessage(
             nullptr, tr("Delete Board"), tr("Remove board failed"), Qt::AlignCenter,
             tr("The cloud has not given this page's number, so it cannot be deleted here."),
             Qt::AlignHCenter | Qt::AlignTop, tr("Got it"), QString(), MessageBoxCustom::PrimaryOk);
         return;
     }
-    m_asking = true;
+    m_cloud->setHeld(true);
     const int answer = MessageBoxCustom::showSubjectMessage(
         nullptr, tr("Delete Board"), tr("Delete Board"), Qt::AlignCenter,
         tr("Are you sure you want to delete this page?"), Qt::AlignHCenter | Qt::AlignTop, tr("OK"), tr("Cancel"),
         MessageBoxCustom::PrimaryCancel);
-    m_asking = false;
+    m_cloud->setHeld(false);
     // The box is modal: the thumbnail may have gone meanwhile.
     if (answer != MessageBoxCustom::ResultOk || !m_myViews.contains(view))
         return;
     BoardScene *scene = view->boardScene();
-    const qint64 id = m_myIds.value(scene);
-    const int i = m_myScenes.indexOf(scene);
-    if (m_myScenes.size() > 1) {
+    const QList<BoardScene *> scenes = m_cloud->myScenes();
+    const int i = scenes.indexOf(scene);
+    if (scenes.size() > 1) {
         const int n = i >= 1 ? i - 1 : i + 1;
-        if (n >= 0 && n < m_myScenes.size())
-            emit sceneSelected(m_myScenes.at(n));
+        if (n >= 0 && n < scenes.size())
+            emit sceneSelected(scenes.at(n));
     }
     const int v = m_myViews.indexOf(view);
     if (m_myViews.size() > 1) {
@@ -343,29 +337,8 @@ void BoardListWidget::onMyViewCloseButtonClicked(ThumbnailView *view)
         setSelectedView(m_myViews, m_myViews.at(n));
         m_selectedView = m_myViews.at(n);
     }
-    auto *manager = new NetworkManager(this);
-    // A download under way may bring the page back: it stays out unless the service refuses.
-    m_deletedIds.insert(id);
-    connect(manager, &NetworkManager::requestFinished, this, [this, manager, id](int code, QString, QVariant) {
-        if (code != 0) {
-            Logger::s_add(QStringLiteral("delete cloud page %1 failed: code %2").arg(id).arg(code));
-            m_deletedIds.remove(id);
-        }
-        manager->deleteLater();
-    });
-    QVariantMap form;
-    form.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
-    form.insert(QStringLiteral("id"), id);
-    manager->deleteMyBlackBoard(form);
-    for (MyBoardInfo &info : m_myBoardInfos) {
-        if (info.scene == scene)
-            info.scene = nullptr;
-    }
-    m_myIds.remove(scene);
-    m_myScenes.removeOne(scene);
     deleteView(m_myViews, ui->scrollAreaMyBoard, view);
-    // The page goes once the view no longer shows it.
-    releaseScene(scene);
+    m_cloud->deletePage(scene);
 }
 
 void BoardListWidget::retranslateUI()
@@ -382,7 +355,7 @@ void BoardListWidget::addToMyBoardList(BoardScene *scene)
     scene->setActiveView(m_view);
     const int before = m_myViews.size();
     addScene(m_myViews, scene, true);
-    m_myScenes.append(scene);
+    m_cloud->addPage(scene);
     if (m_myViews.size() > before) {
         auto *layout = static_cast<QBoxLayout *>(ui->scrollAreaMyBoard->layout());
         ThumbnailView *view = m_myViews.last();
@@ -409,11 +382,7 @@ void BoardListWidget::addNewBoardCurDate()
 
 int BoardListWidget::getMaxMyCloudID()
 {
-    int most = 0;
-    for (BoardScene *s : qAsConst(m_myScenes))
-        most = qMax(most, s->id());
-    // A page file may hold the largest id there is: the next one stays at it.
-    return most < std::numeric_limits<int>::max() ? most + 1 : most;
+    return m_cloud->getMaxMyCloudID();
 }
 
 void BoardListWidget::onClickedLoginBtn()
@@ -424,7 +393,7 @@ void BoardListWidget::onClickedLoginBtn()
 void BoardListWidget::onLoginBoardSuccessed()
 {
     ui->stackedWidget->setCurrentWidget(ui->pageMyBoard);
-    sendDayQuery(QString());
+    m_cloud->askDay(QString());
 }
 
 void BoardListWidget::onClickedLocalBoardBtn()
@@ -530,22 +499,7 @@ void BoardListWidget::placeCalendar(BoardListCalendar *calendar)
 
 void BoardListWidget::onGetMyBlackBoardByCalendar(QDate date)
 {
-    if (!date.isValid())
-        return;
-    const int query = ++m_monthQuery;
-    auto *manager = new NetworkManager(this);
-    connect(manager, &NetworkManager::requestFinished, this,
-            [this, manager, query](int code, QString msg, QVariant data) {
-                manager->deleteLater();
-                // Only the answer to the latest month query marks the calendar.
-                if (query == m_monthQuery)
-                    onRequestFinishedByCalendar(code, msg, data);
-            });
-    QVariantMap form;
-    form.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
-    form.insert(QStringLiteral("start_time"), date.addMonths(-1).toString(QStringLiteral("yyyy-MM-dd")));
-    form.insert(QStringLiteral("end_time"), date.addMonths(1).addDays(15).toString(QStringLiteral("yyyy-MM-dd")));
-    manager->getMyBlackBoardOffCalendar(form);
+    m_cloud->askMonth(date);
 }
 
 void BoardListWidget::onSetCheckDate(QDate date)
@@ -555,171 +509,33 @@ void BoardListWidget::onSetCheckDate(QDate date)
     ui->toolButtonCalendar->setText(dayText(date));
     if (onMinePage()) {
         m_myDate = dayText(date);
-        sendDayQuery(date.toString(QStringLiteral("yyyy-MM-dd")));
+        m_cloud->askDay(date.toString(QStringLiteral("yyyy-MM-dd")));
     } else {
         m_localDate = dayText(date);
         emit updateLocalBoardList(0, date.toString(QStringLiteral("yyyyMMdd")));
     }
 }
 
-void BoardListWidget::sendDayQuery(const QString &day)
+void BoardListWidget::showDay(const QList<BoardScene *> &scenes)
 {
-    const int query = ++m_dayQuery;
-    auto *manager = new NetworkManager(this);
-    connect(manager, &NetworkManager::requestFinished, this, [this, manager, query](int code, QString, QVariant data) {
-        manager->deleteLater();
-        takeDayAnswer(query, code, data);
-    });
-    QVariantMap form;
-    form.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
-    form.insert(QStringLiteral("search_time"), day);
-    form.insert(QStringLiteral("pageNum"), QStringLiteral("1"));
-    form.insert(QStringLiteral("pageSize"), QString::number(CloudDayAnswer::maxRecords));
-    manager->getMyBlackBoardList(form);
-}
-
-void BoardListWidget::takeDayAnswer(int query, int code, const QVariant &data)
-{
-    if (query != m_dayQuery) {
-        Logger::s_add(QStringLiteral("board list: answer to an older day query dropped"));
-        return;
-    }
-    // The Mine thumbnails stay while the delete question is open.
-    if (m_asking) {
-        QTimer::singleShot(100, this, [this, query, code, data] { takeDayAnswer(query, code, data); });
-        return;
-    }
-    onRequestFinishedByDate(code, QString(), data);
-}
-
-void BoardListWidget::onRequestFinishedByCalendar(int code, QString, QVariant data)
-{
-    if (code != 0)
-        return;
-    m_myBoardDates.clear();
-    for (const QJsonValue &v : data.toJsonArray())
-        m_myBoardDates.append(v.toString());
-    emit getBoardDateListSuccess(m_myBoardDates);
-}
-
-void BoardListWidget::onRequestFinishedByDate(int code, QString, QVariant data)
-{
-    if (code != 0)
-        return;
-    m_myBoardInfos = CloudDayAnswer::read(data);
-    if (m_myBoardInfos.isEmpty()) {
-        takeOutViews(m_myViews, ui->scrollAreaMyBoard);
-        return;
-    }
-    downloadBoardList();
-}
-
-void BoardListWidget::downloadBoardList()
-{
-    auto *thread = new DownloadBoardPageThread(this);
-    thread->setProperty("query", m_dayQuery);
-    connect(thread, &QThread::finished, this, &BoardListWidget::onDownloadBoardInfoResult);
-    thread->setBoardInfoList(m_myBoardInfos);
-    thread->start(QThread::InheritPriority);
-}
-
-BoardScene *BoardListWidget::sceneFromRecord(const MyBoardInfo &info, PageAllowance *day)
-{
-    if (info.localXmlPath.isEmpty())
-        return nullptr;
-    SceneState state;
-    if (!readSceneStateFile(info.localXmlPath, &state, day))
-        return nullptr;
-    auto *scene = new BoardScene;
-    scene->applySceneState(&state);
-    scene->setActiveView(m_view);
-    scene->setCreateTime(QDateTime::fromString(info.time, QString::fromLatin1(kTimeFormat)));
-    // A copy of a cloud page (perhaps of another device) is saved, once edited, under a
-    // fresh local id: it never writes over the files of a local page.
-    QPointer<BoardView> view = m_view;
-    scene->setLocalIdForSave(
-        [view](BoardScene *s) { return view ? view->freshPageId(s->createTime().date()) : s->id(); });
-    return scene;
-}
-
-void BoardListWidget::onDownloadBoardInfoResult()
-{
-    if (auto *thread = qobject_cast<DownloadBoardPageThread *>(sender()))
-        takeDownload(thread);
-}
-
-void BoardListWidget::takeDownload(DownloadBoardPageThread *thread)
-{
-    if (thread->property("query").toInt() != m_dayQuery) {
-        Logger::s_add(QStringLiteral("board list: download of an older day query dropped"));
-        thread->deleteLater();
-        return;
-    }
-    if (m_asking) {
-        QTimer::singleShot(100, thread, [this, thread] { takeDownload(thread); });
-        return;
-    }
-    thread->deleteLater();
     takeOutViews(m_myViews, ui->scrollAreaMyBoard);
-    thread->getBoardInfoList(m_myBoardInfos);
-    QList<BoardScene *> fresh;
-    m_myIds.clear();
-    // The day's pages together are bounded as each page is.
-    PageAllowance day = PageAllowance::cloudDay();
-    for (MyBoardInfo &info : m_myBoardInfos) {
-        // A page deleted while its day was asked for again does not come back.
-        info.scene = m_deletedIds.contains(info.id) ? nullptr : sceneFromRecord(info, &day);
-        if (info.scene) {
-            fresh.append(info.scene);
-            m_myIds.insert(info.scene, info.id);
-        }
-    }
-    QStringList partial;
-    for (BoardScene *s : qAsConst(fresh)) {
+    for (BoardScene *s : scenes)
         addScene(m_myViews, s, true);
-        if (s->readInPart())
-            partial.append(s->fileNameNoSuffix());
-    }
-    if (!partial.isEmpty())
-        QTimer::singleShot(0, this, [partial] { ReadInPartBox::tell(partial); });
-    const QList<BoardScene *> old = m_myScenes;
-    m_myScenes = fresh;
-    for (BoardScene *s : old)
-        releaseScene(s);
-    deleteRetiredScenes();
-    if (!fresh.isEmpty()) {
-        setSelectedScene(fresh.first());
-        emit sceneSelected(fresh.first());
-    }
     update();
 }
 
-void BoardListWidget::releaseScene(BoardScene *scene)
+void BoardListWidget::showFirstPageOfDay(BoardScene *scene)
 {
-    if (!scene)
-        return;
-    if (scene->isCloudAndLocal()) {
-        scene->setCloudAndLocal(false);
-        return;
-    }
-    // A page the view shows lives on until it is left; its save works from a snapshot.
-    if (m_view && m_view->scene() == scene) {
-        if (!m_retired.contains(scene))
-            m_retired.append(scene);
-        return;
-    }
-    m_retired.removeOne(scene);
-    delete scene;
+    setSelectedScene(scene);
+    emit sceneSelected(scene);
+    update();
 }
 
-void BoardListWidget::deleteRetiredScenes()
+void BoardListWidget::showPageInstead(BoardScene *copy, BoardScene *page)
 {
-    const QList<BoardScene *> retired = m_retired;
-    for (BoardScene *s : retired) {
-        if (!(m_view && m_view->scene() == s) && !m_myScenes.contains(s)) {
-            m_retired.removeOne(s);
-            delete s;
-        }
+    for (ThumbnailView *v : qAsConst(m_myViews)) {
+        if (v->boardScene() == copy)
+            v->setScene(page);
     }
 }
 

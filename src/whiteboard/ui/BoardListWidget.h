@@ -4,30 +4,27 @@
 #include "ThumbnailView.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QVariant>
 #include <QWidget>
 
 class BoardListCalendar;
 class BoardListForm;
 class BoardScene;
 class BoardView;
-class DownloadBoardPageThread;
-class PageAllowance;
+class MyBoardCloud;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
 // The board view's page list: a "Mine" tab with the logged-in user's cloud pages of one day
-// (asked for at the web service, downloaded and rebuilt as pages) and a "Local" tab with the
-// open pages of the local board day, each with its calendar; a login page stands in for
-// "Mine" while nobody is logged in. Choosing a thumbnail tells the view which page to show.
+// (asked for at the web service, downloaded and rebuilt as pages: MyBoardCloud) and a "Local"
+// tab with the open pages of the local board day, each with its calendar; a login page stands
+// in for "Mine" while nobody is logged in. Choosing a thumbnail tells the view which page to
+// show.
 class BoardListWidget : public QWidget
 {
     Q_OBJECT
@@ -40,9 +37,11 @@ public:
 
     QList<ThumbnailView *> myViews() const { return m_myViews; }
     QList<ThumbnailView *> localViews() const { return m_localViews; }
-    QList<BoardScene *> myScenes() const { return m_myScenes; }
-    QList<MyBoardInfo> myBoardInfos() const { return m_myBoardInfos; }
-    QList<QString> myBoardDates() const { return m_myBoardDates; }
+    QList<BoardScene *> myScenes() const;
+    QList<MyBoardInfo> myBoardInfos() const;
+    QList<QString> myBoardDates() const;
+    // The Mine pages' dealings with the web service.
+    MyBoardCloud *cloud() const { return m_cloud; }
     BoardListCalendar *myCalendar() const { return m_myCalendar; }
     BoardListCalendar *localCalendar() const { return m_localCalendar; }
     ThumbnailView *selectedView() const { return m_selectedView; }
@@ -85,10 +84,6 @@ public slots:
     void onClickedCalendarBtn();
     void onGetMyBlackBoardByCalendar(QDate date);
     void onSetCheckDate(QDate date);
-    void downloadBoardList();
-    void onDownloadBoardInfoResult();
-    void onRequestFinishedByCalendar(int code, QString msg, QVariant data);
-    void onRequestFinishedByDate(int code, QString msg, QVariant data);
 
 protected:
     bool event(QEvent *event) override;
@@ -102,42 +97,23 @@ private:
     void finishTabSwitch(bool mine);
     void scrollSelectedIntoView();
     void placeCalendar(BoardListCalendar *calendar);
-    // The day query (type 10) for day ("yyyy-MM-dd", or empty after a login).
-    void sendDayQuery(const QString &day);
-    // The answer to day query number query; dropped when a newer one was sent.
-    void takeDayAnswer(int query, int code, const QVariant &data);
-    void takeDownload(DownloadBoardPageThread *thread);
-    // Lets a cloud page go: a page the view also holds keeps living, unmarked; one the view
-    // shows waits until it is no longer shown; any other goes now.
-    void releaseScene(BoardScene *scene);
-    void deleteRetiredScenes();
-    // The page of a downloaded record, read within day (what the day's pages may hold together).
-    BoardScene *sceneFromRecord(const MyBoardInfo &info, PageAllowance *day);
+    // Mine shows the pages of a downloaded day.
+    void showDay(const QList<BoardScene *> &scenes);
+    void showFirstPageOfDay(BoardScene *scene);
+    void showPageInstead(BoardScene *copy, BoardScene *page);
 
     BoardView *m_view;
     QList<ThumbnailView *> m_localViews;
     QList<ThumbnailView *> m_myViews;
     bool m_isDragging = false;
     QPoint m_lastPos;
-    QList<QString> m_myBoardDates;
-    QList<MyBoardInfo> m_myBoardInfos;
     BoardListCalendar *m_myCalendar = nullptr;
     BoardListCalendar *m_localCalendar = nullptr;
-    QList<BoardScene *> m_myScenes;
-    // The service's id of each downloaded cloud page in m_myScenes (0: none usable).
-    QHash<BoardScene *, qint64> m_myIds;
-    // Cloud pages deleted in this run: a later download does not bring them back.
-    QSet<qint64> m_deletedIds;
+    MyBoardCloud *m_cloud = nullptr;
     QString m_myDate;
     QString m_localDate;
     QPointer<ThumbnailView> m_selectedView;
 
     bool m_firstShowDone = false;
     bool m_switching = false;
-    // Each query counts up; an answer or download of an older one is dropped.
-    int m_dayQuery = 0;
-    int m_monthQuery = 0;
-    QList<BoardScene *> m_retired;
-    // While the question before a cloud page's deletion is open.
-    bool m_asking = false;
 };

@@ -2,23 +2,28 @@
 #include "BoardFolders.h"
 #include "BoardItemType.h"
 #include "BoardScene.h"
+#include "CloudPageFixture.h"
 #include "DownloadBoardPageThread.h"
 #include "ResizeablePixmapItem.h"
 #include "SaveBoardPageThread.h"
 #include "SceneStateFile.h"
+#include "Settings.h"
 #include "SharpLineItem.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
 // Cloud pages downloaded from the public upload bucket of the local object storage: what
-// counts as a download, what is kept on failure, which names are refused, and a page with
-// an inserted picture saved by one installation and opened by another.
+// counts as a download, what is kept on failure, which names are refused, a page with an
+// inserted picture saved by one installation and opened by another, and a day bounded by its
+// allowance and its disk (small filesystems mounted in a mount namespace of the test's own).
 class TestDownloadBoardPage : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,10 @@ private slots:
     void picturesBesideTheStateFile();
     void pageWithPictureOpensOnAnotherInstallation_data();
     void pageWithPictureOpensOnAnotherInstallation();
+    void dayBoundedByAllowanceAndDisk_data();
+    void dayBoundedByAllowanceAndDisk();
+    void writeFailureNamesItsCause();
+    void stoppedDownloadWritesNothingMore();
 
 private:
     QString url(const QString &key) const { return m_server.baseUrl() + QStringLiteral("/braskosave/") + key; }
@@ -48,6 +57,10 @@ private:
     QStringList gets() const;
     static QStringList filesUnder(const QString &dir);
     static QByteArray stateFileWithPictures(const QStringList &names, QList<QByteArray> *pictures);
+    // Page 260309<id> in the storage: its picture and a state file naming pictures copies of
+    // it, of which the first stored are stored (pictureBytes each); its record.
+    MyBoardInfo putPage(int id, int pictures, int stored, int pictureBytes);
+    int getCount() const { return gets().size(); }
 
     TestAppDir *m_app = nullptr;
     QTemporaryDir m_store;
@@ -164,6 +177,7 @@ void TestDownloadBoardPage::downloads_data()
     QTest::addColumn<bool>("recordSet");
     QTest::addColumn<bool>("newImage"); // else the earlier file is still there
     QTest::addColumn<bool>("newState");
+    QTest::addColumn<QString>("why"); // the failure in the log
 
     const QJsonObject none;
     const QJsonObject errorPage{{"mode", "status"}, {"status", 404}, {"body", "<html>no such page</html>"}};
@@ -171,16 +185,24 @@ void TestDownloadBoardPage::downloads_data()
     const QJsonObject empty{{"mode", "empty"}};
     const QJsonObject cut{{"mode", "cut"}};
     const QJsonObject hang{{"mode", "hang"}, {"delayMs", 20000}};
-    QTest::newRow("both arrive") << none << none << true << true << true << true;
-    QTest::newRow("error page with a body") << errorPage << none << true << false << false << true;
-    QTest::newRow("empty body") << empty << none << true << false << false << true;
-    QTest::newRow("answer cut short") << cut << none << true << false << false << true;
+    QTest::newRow("both arrive") << none << none << true << true << true << true << QString();
+    QTest::newRow("error page with a body")
+        << errorPage << none << true << false << false << true << "26030907.jpg failed: HTTP status 404";
+    QTest::newRow("empty body") << empty << none << true << false << false << true
+                                << "26030907.jpg failed: empty answer";
+    QTest::newRow("answer cut short") << cut << none << true << false << false << true
+                                      << "26030907.jpg failed: network error RemoteHostClosedError (2)";
     // Asked for as it is, it comes as gzip of 32 KB that would inflate to 32 MiB.
     const QJsonObject encoded{{"mode", "gzip"}, {"bytes", 32.0 * 1024 * 1024}};
-    QTest::newRow("answer encoded though not asked for") << encoded << none << true << false << false << true;
-    QTest::newRow("picture ok, state file refused") << none << serverError << true << false << true << false;
-    QTest::newRow("picture ok, no state file in storage") << none << none << false << false << true << false;
-    QTest::newRow("picture ok, state file times out") << none << hang << true << false << true << false;
+    QTest::newRow("answer encoded though not asked for")
+        << encoded << none << true << false << false << true
+        << "26030907.jpg failed: encoded as gzip, which was not asked for";
+    QTest::newRow("picture ok, state file refused")
+        << none << serverError << true << false << true << false << "26030907.xml failed: HTTP status 500";
+    QTest::newRow("picture ok, no state file in storage")
+        << none << none << false << false << true << false << "26030907.xml failed: HTTP status 404";
+    QTest::newRow("picture ok, state file times out")
+        << none << hang << true << false << true << false << "26030907.xml failed: time-out";
 }
 
 void TestDownloadBoardPage::downloads()
@@ -191,6 +213,8 @@ void TestDownloadBoardPage::downloads()
     QFETCH(bool, recordSet);
     QFETCH(bool, newImage);
     QFETCH(bool, newState);
+    QFETCH(QString, why);
+    const int logStart = appLog(m_app->path()).size();
 
     QList<QByteArray> none;
     const QByteArray picture = QByteArray("\xff\xd8\xff\xe0 page picture ") + QByteArray(5000, 'p');
@@ -238,6 +262,9 @@ void TestDownloadBoardPage::downloads()
     QCOMPARE(readFile(localState), newState ? state : QByteArray("earlier state"));
     // No temporary file is left beside them.
     QCOMPARE(QDir(cloudFolder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"26030907.jpg", "26030907.xml"}));
+    if (!why.isEmpty())
+        QVERIFY2(appLog(m_app->path()).mid(logStart).contains("download cloud page file " + why.toUtf8()),
+                 qPrintable(why));
 }
 
 void TestDownloadBoardPage::badNamesRefused_data()
@@ -417,5 +444,207 @@ void TestDownloadBoardPage::pageWithPictureOpensOnAnotherInstallation()
     QVERIFY(QFileInfo::exists(cloudFolder() + QLatin1Char('/') + name + QStringLiteral("_picture_1.png")));
 }
 
-QTEST_MAIN(TestDownloadBoardPage)
+MyBoardInfo TestDownloadBoardPage::putPage(int id, int pictures, int stored, int pictureBytes)
+{
+    const QString name = QStringLiteral("260309%1").arg(id, 2, 10, QLatin1Char('0'));
+    const QString folderKey = QStringLiteral("BraskoSaves/20260309/P-DEVICE/%1/").arg(name);
+    const QStringList names = cloudpage::pictureNames(name, pictures);
+    for (int n = 0; n < stored; ++n)
+        putObject(folderKey + names[n], QByteArray(pictureBytes, char('a' + n % 26)));
+    putObject(folderKey + name + ".xml", cloudpage::stateNaming(id, QStringLiteral("20260309101500"), names));
+    putObject(folderKey + name + ".jpg", "\xff\xd8\xff\xe0 picture of " + name.toLatin1());
+    MyBoardInfo info = record(folderKey + name + ".jpg");
+    info.id = id;
+    return info;
+}
+
+void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk_data()
+{
+    QTest::addColumn<qint64>("diskBytes");
+    QTest::addColumn<int>("diskEntries");
+    QTest::addColumn<QString>("disk"); // "fits", "full" (no byte left), "read-only"
+    QTest::addColumn<int>("pictures"); // named by the day's second page, all stored
+    QTest::addColumn<int>("pictureBytes");
+    QTest::addColumn<int>("maxFiles"); // the day's allowance (0: the program's own)
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<int>("cause"); // of the disk
+    QTest::addColumn<QString>("why"); // in the log
+    QTest::addColumn<int>("gets"); // -1: up to the disk's bound
+    QTest::addColumn<qint64>("kept"); // kept free on the disk: a twentieth of its entries or bytes
+
+    const qint64 mb = 1024 * 1024;
+    const int disk = CloudDayAllowance::Disk;
+    QTest::newRow("tiny pictures use up the file entries")
+        << 32 * mb << 400 << "fits" << 1000 << 64 << 0 << qint64(0) << disk << int(WriteFailure::NoFileEntries)
+        << "no file entries left" << -1 << qint64(400 / 20);
+    QTest::newRow("pictures use up the bytes") << 2 * mb << 10000 << "fits" << 1000 << 16384 << 0 << qint64(0) << disk
+                                               << int(WriteFailure::NoRoom) << "no room left" << -1 << 2 * mb / 20;
+    QTest::newRow("a disk full from the start") << 2 * mb << 10000 << "full" << 10 << 64 << 0 << qint64(0) << disk
+                                                << int(WriteFailure::NoRoom) << "no room left" << 1 << qint64(0);
+    QTest::newRow("a read-only disk") << 2 * mb << 10000 << "read-only" << 10 << 64 << 0 << qint64(0) << disk
+                                      << int(WriteFailure::ReadOnly) << "not writable" << 1 << qint64(0);
+    // The first page's four files, then the second page's picture and state file: its pictures
+    // are not asked for.
+    QTest::newRow("a page naming more pictures than the day has left")
+        << 32 * mb << 10000 << "fits" << 100 << 64 << 60 << CloudDayAllowance::dayBytes << int(CloudDayAllowance::DayFiles)
+        << int(WriteFailure::None) << "more files than the day's 60" << 6 << qint64(0);
+    QTest::newRow("a page naming more pictures than a day may hold")
+        << 32 * mb << 10000 << "fits" << CloudDayAllowance::dayFiles << 64 << 0 << qint64(0)
+        << int(CloudDayAllowance::DayFiles) << int(WriteFailure::None)
+        << QStringLiteral("more files than the day's %1").arg(CloudDayAllowance::dayFiles) << 6 << qint64(0);
+    // 4 files of the first page, 2 of the second, then 15 pictures of 16 KiB fit in 256 KiB.
+    QTest::newRow("pictures beyond the day's bytes") << 32 * mb << 10000 << "fits" << 100 << 16384 << 0 << qint64(256 * 1024)
+                                                     << int(CloudDayAllowance::DayBytes) << int(WriteFailure::None)
+                                                     << "more bytes than the day's 262144" << 22 << qint64(0);
+}
+
+// A day whose second page names more pictures than fit: the files are counted before each is
+// written; the day stops at the bound (nothing written past it), whatever it wrote of the day
+// (the first page's files too) is removed, and nothing else in the folder is; the log names
+// the cause.
+void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk()
+{
+    QFETCH(qint64, diskBytes);
+    QFETCH(int, diskEntries);
+    QFETCH(QString, disk);
+    QFETCH(int, pictures);
+    QFETCH(int, pictureBytes);
+    QFETCH(int, maxFiles);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, refusal);
+    QFETCH(int, cause);
+    QFETCH(QString, why);
+    QFETCH(int, gets);
+    QFETCH(qint64, kept);
+
+    SmallDisk small;
+    QVERIFY(small.mount(m_app->filePath(QStringLiteral("disk")), diskBytes, diskEntries));
+    const QString saveDirBefore = Settings().saveFileDirPath();
+    Settings().setSaveFileDirPath(small.path());
+    const auto restore = qScopeGuard([&] { Settings().setSaveFileDirPath(saveDirBefore); });
+    QVERIFY(cloudFolder().startsWith(small.path()));
+    // What lay in the folder before: another page's copy and a file of someone's.
+    QVERIFY(writeFile(cloudFolder() + "/26030905.xml", "an earlier copy"));
+    QVERIFY(writeFile(cloudFolder() + "/notes.txt", "notes"));
+    const QList<MyBoardInfo> day{putPage(7, 2, 2, 64), putPage(8, pictures, qMin(pictures, 1000), pictureBytes)};
+    if (disk == QLatin1String("full"))
+        QVERIFY(small.fillBytes());
+    if (disk == QLatin1String("read-only"))
+        QVERIFY(small.setReadOnly(true));
+    const qint64 bytesFree = small.bytesFree();
+    const qint64 entriesFree = small.fileEntriesFree();
+    const int logStart = appLog(m_app->path()).size();
+
+    DownloadBoardPageThread t;
+    if (maxFiles || maxBytes)
+        t.setAllowance(CloudDayAllowance(maxFiles ? maxFiles : CloudDayAllowance::dayFiles,
+                                         maxBytes ? maxBytes : CloudDayAllowance::dayBytes));
+    t.setBoardInfoList(day);
+    t.start();
+    QVERIFY(t.wait(60000));
+    QList<MyBoardInfo> back;
+    t.getBoardInfoList(back);
+
+    QCOMPARE(int(t.refusal()), refusal);
+    QCOMPARE(int(t.diskFailure().cause()), cause);
+    const int written = t.allowance().files();
+    if (gets >= 0) {
+        QCOMPARE(getCount(), gets);
+    } else {
+        // Up to the room left beyond what is kept free, and not a file more.
+        QCOMPARE(getCount(), written + 1);
+        if (cause == WriteFailure::NoFileEntries) {
+            const qint64 room = entriesFree - kept;
+            QVERIFY2(written <= room && written >= room - 2, qPrintable(QString::number(written)));
+        } else {
+            const qint64 room = bytesFree - kept;
+            const qint64 taken = t.allowance().bytes();
+            QVERIFY2(taken <= room && taken > room - 4 * pictureBytes, qPrintable(QString::number(taken)));
+        }
+    }
+    if (disk == QLatin1String("read-only"))
+        QVERIFY(small.setReadOnly(false));
+    // Nothing of the day is left, and everything else is.
+    QCOMPARE(QDir(cloudFolder()).entryList(QDir::Files | QDir::Hidden), (QStringList{"26030905.xml", "notes.txt"}));
+    QCOMPARE(readFile(cloudFolder() + "/26030905.xml"), QByteArray("an earlier copy"));
+    for (const MyBoardInfo &info : back)
+        QCOMPARE(info.localImgPath, QString());
+    const QString log = QString::fromUtf8(appLog(m_app->path()).mid(logStart));
+    const QString line = QStringLiteral("cloud day 20260309 stopped: %1").arg(why);
+    QVERIFY2(log.contains(line), qPrintable(log.right(600)));
+    QVERIFY(log.contains(QStringLiteral("the %1 files it wrote removed").arg(written)));
+}
+
+// A file that cannot be written is logged with its cause, whichever road told it: the disk
+// before the write, or the write itself.
+void TestDownloadBoardPage::writeFailureNamesItsCause()
+{
+    SmallDisk small;
+    QVERIFY(small.mount(m_app->filePath(QStringLiteral("disk")), 2 * 1024 * 1024, 1000));
+    const QString saveDirBefore = Settings().saveFileDirPath();
+    Settings().setSaveFileDirPath(small.path());
+    const auto restore = qScopeGuard([&] { Settings().setSaveFileDirPath(saveDirBefore); });
+    const MyBoardInfo page = putPage(7, 0, 0, 0);
+    const int logStart = appLog(m_app->path()).size();
+
+    // A folder stands where the page's picture goes: that file fails, the day goes on.
+    QVERIFY(QDir().mkpath(cloudFolder() + "/26030907.jpg"));
+    DownloadBoardPageThread first;
+    first.setBoardInfoList({page});
+    first.start();
+    QVERIFY(first.wait(15000));
+    QCOMPARE(int(first.refusal()), int(CloudDayAllowance::Fits));
+    QVERIFY(QDir(cloudFolder()).rmdir("26030907.jpg"));
+
+    // No room left: the day stops before its first file.
+    QVERIFY(small.fillBytes());
+    DownloadBoardPageThread second;
+    second.setBoardInfoList({page});
+    second.start();
+    QVERIFY(second.wait(15000));
+    QCOMPARE(int(second.refusal()), int(CloudDayAllowance::Disk));
+
+    const QString log = QString::fromUtf8(appLog(m_app->path()).mid(logStart));
+    QVERIFY2(log.contains("download cloud page file 26030907.jpg failed: write failed: "), qPrintable(log));
+    QVERIFY(!log.contains("Unknown error"));
+    QVERIFY(log.contains("download cloud page file 26030907.jpg failed: no room left"));
+    QVERIFY(log.contains(QStringLiteral("cloud day 20260309 stopped: no room left in %1").arg(cloudFolder())));
+}
+
+// A stopped download drops the answer it waits for and writes nothing more; what it wrote stays
+// whole.
+void TestDownloadBoardPage::stoppedDownloadWritesNothingMore()
+{
+    const MyBoardInfo page = putPage(7, 300, 300, 2048);
+    // The tenth picture never comes; every other one is slow.
+    const QString pictures = "/braskosave/BraskoSaves/20260309/P-DEVICE/26030907/26030907_picture_";
+    QVERIFY(m_server.setFault({{"mode", "hang"}, {"path", pictures + "10.png"}, {"delayMs", 60000}}));
+    QVERIFY(m_server.setFault({{"mode", "delay"}, {"path", pictures}, {"delayMs", 40}}));
+    DownloadBoardPageThread t;
+    t.setBoardInfoList({page});
+    t.start();
+    auto written = [this] { return QDir(cloudFolder()).entryList({"26030907_picture_*"}, QDir::Files); };
+    QVERIFY(waitUntil([&] { return written().size() == 9 && getCount() == 12; }, 20000));
+    QElapsedTimer timer;
+    timer.start();
+    t.stop();
+    QVERIFY(t.wait(10000));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(getCount(), 12);
+    QCOMPARE(written().size(), 9);
+    QCOMPARE(int(t.refusal()), int(CloudDayAllowance::Fits));
+    QCOMPARE(t.allowance().files(), 11);
+    for (const QString &name : written())
+        QCOMPARE(readFile(cloudFolder() + "/" + name).size(), 2048);
+    QList<MyBoardInfo> back;
+    t.getBoardInfoList(back);
+    QCOMPARE(back[0].localImgPath, QString());
+    QVERIFY(appLog(m_app->path()).contains("cloud day 20260309: download stopped"));
+}
+
+int main(int argc, char **argv)
+{
+    return SmallDisk::testMain<TestDownloadBoardPage>(argc, argv);
+}
 #include "test_downloadboardpage.moc"

@@ -87,18 +87,38 @@ void TestPageList::read_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("written list") << listXml({"26030901", "26030902"}) << true << QStringList{"26030901", "26030902"};
+    QTest::addColumn<QString>("log"); // %1: the list's path
+    const QString openError = QStringLiteral("open board content file %1 error: ");
+    const QString parseError = QStringLiteral("parse board content XML: %1 error:");
+    QTest::newRow("written list") << listXml({"26030901", "26030902"}) << true << QStringList{"26030901", "26030902"}
+                                  << QString();
     QTest::newRow("other root name") << QByteArray("<Pages><x/><BoardPage>26030903</BoardPage></Pages>") << true
-                                     << QStringList{"26030903"};
-    QTest::newRow("naming nothing") << listXml({}) << true << QStringList();
+                                     << QStringList{"26030903"} << QString();
+    QTest::newRow("naming nothing") << listXml({}) << true << QStringList() << QString();
     QTest::newRow("cut after two names") << listXml({"26030901", "26030902", "26030903"})
                                                 .left(listXml({"26030901", "26030902", "26030903"}).indexOf("26030903"))
-                                         << false << QStringList{"26030901", "26030902"};
+                                         << false << QStringList{"26030901", "26030902"} << parseError;
     QTest::newRow("child element in a name")
-        << QByteArray("<BoardPageContent><BoardPage>1<b/></BoardPage></BoardPageContent>") << false << QStringList();
-    QTest::newRow("empty file") << QByteArray() << false << QStringList();
-    QTest::newRow("missing") << QByteArray("-") << false << QStringList();
-    QTest::newRow("a FIFO") << QByteArray("fifo") << false << QStringList();
+        << QByteArray("<BoardPageContent><BoardPage>1<b/></BoardPage></BoardPageContent>") << false << QStringList()
+        << parseError;
+    QTest::newRow("empty file") << QByteArray() << false << QStringList() << parseError;
+    QTest::newRow("missing") << QByteArray("-") << false << QStringList() << openError;
+    QTest::newRow("a FIFO") << QByteArray("fifo") << false << QStringList() << openError + QStringLiteral("a FIFO");
+    // The bounds: the file's size, read before anything of it, and how deep it nests.
+    const QByteArray list = listXml({"26030901", "26030902"});
+    QTest::newRow("as large as the bound") << list + QByteArray(PageListFile::maxFileBytes - list.size(), ' ') << true
+                                           << QStringList{"26030901", "26030902"} << QString();
+    QTest::newRow("larger than the bound")
+        << list + QByteArray(PageListFile::maxFileBytes - list.size() + 1, ' ') << false << QStringList()
+        << openError + QStringLiteral("larger than 1048576 bytes");
+    const QByteArray open = QByteArray("<x>").repeated(PageListFile::maxDepth - 1);
+    const QByteArray close = QByteArray("</x>").repeated(PageListFile::maxDepth - 1);
+    QTest::newRow("a name as deep as the bound") << open + "<BoardPage>26030901</BoardPage>" + close << true
+                                                 << QStringList{"26030901"} << QString();
+    QTest::newRow("nested deeper than the bound")
+        << "<BoardPageContent><BoardPage>26030901</BoardPage>" + open + "<x><BoardPage>26030902</BoardPage></x>" +
+               close + "</BoardPageContent>"
+        << false << QStringList{"26030901"} << parseError + QStringLiteral("elements nested deeper than 16");
 }
 
 void TestPageList::read()
@@ -106,6 +126,7 @@ void TestPageList::read()
     QFETCH(QByteArray, content);
     QFETCH(bool, ok);
     QFETCH(QStringList, names);
+    QFETCH(QString, log);
     const QString path = listPath(kDay);
     std::unique_ptr<FifoTrap> fifo;
     if (content != "-")
@@ -113,13 +134,10 @@ void TestPageList::read()
     bool r = !ok;
     QCOMPARE(readNames(path, &r), names);
     QCOMPARE(r, ok);
-    if (fifo) {
+    if (fifo)
         QVERIFY(!fifo->released());
-        QVERIFY(newLog().contains(QStringLiteral("open board content file %1 error: a FIFO").arg(path)));
-    } else if (content == "-")
-        QVERIFY(newLog().contains(QStringLiteral("open board content file %1 error: ").arg(path)));
-    else if (!ok)
-        QVERIFY(newLog().contains(QStringLiteral("parse board content XML: %1 error:").arg(path)));
+    if (!log.isEmpty())
+        QVERIFY2(newLog().contains(log.arg(path)), qPrintable(newLog()));
 }
 
 void TestPageList::merge_data()
@@ -195,23 +213,39 @@ void TestPageList::rewrite()
 void TestPageList::damagedListIsNotOverwritten_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("merge") << int(SaveBoardContentThread::Merge);
-    QTest::newRow("rewrite") << int(SaveBoardContentThread::Rewrite);
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("log"); // %1: the list's path
+    const QByteArray list = listXml({"26030901", "26030902", "26030903"});
+    const QByteArray damaged = list.left(90) + "\x01garbage";
+    const QByteArray large = list + QByteArray(PageListFile::maxFileBytes, ' ');
+    const QByteArray deep = list.left(list.indexOf("</BoardPageContent>")) +
+                            QByteArray("<x>").repeated(PageListFile::maxDepth) +
+                            QByteArray("</x>").repeated(PageListFile::maxDepth) + "</BoardPageContent>";
+    const QString parseError = QStringLiteral("parse board content XML: %1 error:");
+    const QString tooLarge = QStringLiteral("open board content file %1 error: larger than");
+    for (int mode : {int(SaveBoardContentThread::Merge), int(SaveBoardContentThread::Rewrite)}) {
+        const char *name = mode == SaveBoardContentThread::Merge ? "merge" : "rewrite";
+        QTest::addRow("%s, damaged", name) << mode << damaged << parseError;
+        QTest::addRow("%s, larger than the bound", name) << mode << large << tooLarge;
+        QTest::addRow("%s, nested deeper than the bound", name) << mode << deep << parseError;
+    }
 }
 
 void TestPageList::damagedListIsNotOverwritten()
 {
     QFETCH(int, mode);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, log);
     const QString path = listPath(kDay);
-    const QByteArray damaged = listXml({"26030901", "26030902", "26030903"}).left(90) + "\x01garbage";
-    QVERIFY(writeFile(path, damaged));
+    QVERIFY(writeFile(path, content));
 
     SaveBoardContentThread writer;
     QSignalSpy saved(&writer, &SaveBoardContentThread::boardContentSaved);
     writer.addJob(mode, {{kDay, "26030904"}}, {{kDay, "26030902"}});
     QVERIFY(writer.waitForIdle(5000));
-    QCOMPARE(readFile(path), damaged);
-    QVERIFY(newLog().contains(QStringLiteral("parse board content XML: %1 error:").arg(path)));
+    QVERIFY(readFile(path) == content);
+    QVERIFY(newLog().contains(log.arg(path)));
+    QVERIFY(newLog().contains(QStringLiteral("board content file %1 left unchanged").arg(path)));
     if (mode == SaveBoardContentThread::Merge) {
         QVERIFY(saved.wait(2000) || saved.count() == 1);
         QCOMPARE(saved.count(), 1);
