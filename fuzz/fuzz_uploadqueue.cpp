@@ -1,6 +1,8 @@
 // The recording upload queue "upload.bat" as a cut-off write, another version or a damaged
-// disk may leave it: read without harm, and what reads comes back the same after a write.
+// disk may leave it: read without harm, what reads comes back the same after a write, and what
+// is set aside stays within its bound.
 #include "FuzzSupport.h"
+#include "RecordQueueFile.h"
 #include "UploadRecordThread.h"
 
 #include <QDir>
@@ -29,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (loadUploadRecords() != records)
             abort();
     }
-    // A damaged queue is moved aside: keep the folder from filling up.
-    for (const QString &name : QDir(QFileInfo(path).absolutePath()).entryList({"upload.bat.bad-*"}, QDir::Files))
-        QFile::remove(QFileInfo(path).absoluteDir().filePath(name));
+    // A damaged record is set aside: keep the folder from filling up.
+    for (const QString &name : QDir(QFileInfo(path).absolutePath()).entryList({"upload.bat.bad-*"}, QDir::Files)) {
+        const QString aside = QFileInfo(path).absoluteDir().filePath(name);
+        if (QFileInfo(aside).size() > RecordQueueFile::kMaxAsideBytes || QFileInfo(aside).size() > qint64(size))
+            abort();
+        QFile::remove(aside);
+    }
     return 0;
 }
