@@ -2,6 +2,7 @@
 // uploaded, and the bar posts the take's entry to the web service; they arrive in queue order.
 #include "AppFolder.h"
 #include "NetworkAccess.h"
+#include "PostedJson.h"
 #include "ScreenRecordWidget.h"
 #include "TestSupport.h"
 #include "UploadRecordThread.h"
@@ -84,11 +85,8 @@ UploadRecordInfo TestUploadIndex::makeTake(int n)
 QStringList TestUploadIndex::indexedVideos() const
 {
     QStringList out;
-    for (const QJsonValue &v : m_web.requestLog()) {
-        const QJsonObject e = v.toObject();
-        if (e.value("path").toString() == kIndexPath)
-            out << QJsonDocument::fromJson(LocalServerProcess::body(e)).object().value("video_path").toString();
-    }
+    for (const QJsonObject &entry : postedJson(m_web.requestLog(), kIndexPath))
+        out << entry.value("video_path").toString();
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The recording upload queue: the file format against hand-written bytes, damaged files,
 // concurrent writers, and the upload thread against the local object storage.
 #include "AppFolder.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "UploadRecordThread.h"
 
@@ -117,32 +118,6 @@ bool isSocket(const QString &path)
     struct stat st = {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-// Every file this process writes stops at `bytes` while it lives, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_before) == 0;
-        rlimit limit = m_before;
-        limit.rlim_cur = bytes;
-        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift()
-    {
-        if (m_ok)
-            ::setrlimit(RLIMIT_FSIZE, &m_before);
-        m_ok = false;
-    }
-    bool isSet() const { return m_ok; }
-
-private:
-    rlimit m_before{};
-    bool m_ok = false;
-};
 
 bool isFifo(const QString &path)
 {
