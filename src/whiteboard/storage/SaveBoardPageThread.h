@@ -15,7 +15,9 @@ class BoardPageSource;
 // holding cloudTransferMutex only, uploads the picture, the copies of the inserted pictures
 // that the state file names (beside the state file's key) and then the state file to the
 // "braskosave" bucket. The two locks are never held together: the files of a page never wait
-// for an upload. Uploads take an UploadSlot first: a save finding none free does not upload.
+// for an upload. The upload is put in the page upload queue first and sent at once when an
+// UploadSlot is free (PageUploadThread::uploadFromSave); one that could not start or failed
+// waits there for the queue's thread. imageFileUploaded tells whether it went up in this save.
 // Use on the GUI thread: new thread without parent, setScene(page), connect finished to
 // deleteLater and imageFileUploaded to the page's index slot, start(); the page may change
 // or go away at once.

@@ -11,7 +11,8 @@ class BoardPageSource;
 
 // Saves a screen mark in the background: the annotated screenshot, with the side board
 // page to its right when there is one, as a PNG in the day's "ScreenMarks" folder, then
-// uploads it to the "braskosave" bucket. The scenes are rendered on the GUI thread by the
+// uploads it to the "braskosave" bucket (through the page upload queue: a mark that cannot go
+// up now waits there, PageUploadThread). The scenes are rendered on the GUI thread by the
 // setters; the thread never touches them, so they may go as soon as the setters return.
 class SaveScreenMarkThread : public QThread
 {
