@@ -3,7 +3,6 @@
 #include "AppFolder.h"
 #include "BoardFolders.h"
 #include "BoardPageSnapshot.h"
-#include "LoginUser.h"
 #include "StreamSkim.h"
 
 #include <QDataStream>
@@ -60,7 +59,7 @@ QString partBelowSaves(const QString &path)
 }
 } // namespace
 
-PageUploadRecord PageUploadRecord::page(const BoardPageSnapshot &s)
+PageUploadRecord PageUploadRecord::page(const BoardPageSnapshot &s, const QString &unionId)
 {
     PageUploadRecord r;
     r.id = nextId();
@@ -70,12 +69,13 @@ PageUploadRecord PageUploadRecord::page(const BoardPageSnapshot &s)
     r.statePath = s.stateFilePath;
     r.stateKey = s.stateKey;
     r.createTime = timeText(s.createTime);
-    r.unionId = LoginUser::getUserLoginWXId();
+    r.unionId = unionId;
     r.deviceId = AppFolder::deviceId();
     return r;
 }
 
-PageUploadRecord PageUploadRecord::mark(const QString &path, const QString &key, const QDateTime &time)
+PageUploadRecord PageUploadRecord::mark(const QString &path, const QString &key, const QDateTime &time,
+                                        const QString &unionId)
 {
     PageUploadRecord r;
     r.id = nextId();
@@ -83,7 +83,7 @@ PageUploadRecord PageUploadRecord::mark(const QString &path, const QString &key,
     r.imagePath = path;
     r.imageKey = key;
     r.createTime = timeText(time);
-    r.unionId = LoginUser::getUserLoginWXId();
+    r.unionId = unionId;
     r.deviceId = AppFolder::deviceId();
     return r;
 }

@@ -28,8 +28,10 @@ public:
     QString unionId;    // the user logged in when it was saved
     QString deviceId;
 
-    static PageUploadRecord page(const BoardPageSnapshot &s);
-    static PageUploadRecord mark(const QString &path, const QString &key, const QDateTime &time);
+    // unionId: the user logged in when the save began (taken on the GUI thread).
+    static PageUploadRecord page(const BoardPageSnapshot &s, const QString &unionId);
+    static PageUploadRecord mark(const QString &path, const QString &key, const QDateTime &time,
+                                 const QString &unionId);
 
     bool isPage() const { return type == kPage; }
     // The picture's file name, and what the log calls the record ("page <name>", "mark <name>").

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "BoardFolders.h"
 #include "Logger.h"
+#include "LoginUser.h"
 #include "PageUploadThread.h"
 #include "SceneStateFile.h"
 #include "SharedMutexes.h"
@@ -32,6 +33,7 @@ bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path,
 
 SaveBoardPageThread::SaveBoardPageThread(QObject *parent)
     : QThread(parent)
+    , m_unionId(LoginUser::getUserLoginWXId())
 {
     // Its failures reach the GUI thread queued.
     qRegisterMetaType<WriteFailure>();
@@ -107,7 +109,7 @@ void SaveBoardPageThread::run()
     // Only a state file written in this run goes up; without it the page has no index entry and
     // does not wait in the queue: its save made again (HeldSaves) uploads it.
     const bool whole = stateSaved && !s.stateKey.isEmpty();
-    PageUploadRecord record = PageUploadRecord::page(s);
+    PageUploadRecord record = PageUploadRecord::page(s, m_unionId);
     if (!whole) {
         record.statePath.clear();
         record.stateKey.clear();

@@ -25,6 +25,7 @@ class SaveBoardPageThread : public QThread
 {
     Q_OBJECT
 public:
+    // On the GUI thread: it takes the user logged in now.
     explicit SaveBoardPageThread(QObject *parent = nullptr);
 
     // GUI thread, before start(): snapshots the page. The page is not used afterwards.
@@ -50,6 +51,8 @@ public:
     };
     static Files writeFiles(const BoardPageSnapshot &s);
 
+    // The user logged in when the save was made: its index entry names him.
+    QString unionId() const { return m_unionId; }
     // True once the page's files were written (or failed): only the upload is left.
     bool filesWritten() const { return m_filesWritten; }
     // The picture copies (file names beside the state file) that the page's state file,
@@ -69,4 +72,6 @@ protected:
 private:
     BoardPageSnapshot m_snapshot;
     std::atomic<bool> m_filesWritten{false};
+    // The user logged in when the save was made, for the index entry of an upload that waits.
+    QString m_unionId;
 };

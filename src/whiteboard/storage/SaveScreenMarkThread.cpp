@@ -5,6 +5,7 @@
 #include "BoardPageSnapshot.h"
 #include "BoardPageSource.h"
 #include "Logger.h"
+#include "LoginUser.h"
 #include "PageUploadThread.h"
 #include "SaveBoardPageThread.h"
 
@@ -18,6 +19,7 @@
 
 SaveScreenMarkThread::SaveScreenMarkThread(QObject *parent)
     : QThread(parent)
+    , m_unionId(LoginUser::getUserLoginWXId())
 {
     // Its failures reach the GUI thread queued.
     qRegisterMetaType<WriteFailure>();
@@ -137,7 +139,7 @@ void SaveScreenMarkThread::run()
     }
     const QString key = markObjectKey(day, QFileInfo(path).fileName());
     // Sent at once when a slot is free, else (or when it fails) it waits in the queue.
-    const PageUploadThread::Sent sent =
-        PageUploadThread::uploadFromSave(PageUploadRecord::mark(path, key, m_time), true, QStringList(), nullptr);
+    const PageUploadThread::Sent sent = PageUploadThread::uploadFromSave(
+        PageUploadRecord::mark(path, key, m_time, m_unionId), true, QStringList(), nullptr);
     emit imageFileUploaded(key, sent == PageUploadThread::Sent::All, type, fileSize);
 }

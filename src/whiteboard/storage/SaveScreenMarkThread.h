@@ -18,6 +18,7 @@ class SaveScreenMarkThread : public QThread
 {
     Q_OBJECT
 public:
+    // On the GUI thread: it takes the user logged in now.
     explicit SaveScreenMarkThread(QObject *parent = nullptr);
 
     // GUI thread, before start(); a null scene leaves the previous picture.
@@ -33,6 +34,8 @@ public:
         m_boardPicture = board;
     }
     void setTime(const QDateTime &time) { m_time = time; }
+    // The user logged in when the mark was made: its index entry names him.
+    QString unionId() const { return m_unionId; }
     QDateTime time() const { return m_time; }
 
     // Claims a free mark file in the day's "ScreenMarks" folder: named by the time, one
@@ -61,4 +64,6 @@ private:
     QImage m_boardPicture;
     // The time the mark is named by; now when the thread starts unless set.
     QDateTime m_time;
+    // The user logged in when the mark was made, for the index entry of an upload that waits.
+    QString m_unionId;
 };

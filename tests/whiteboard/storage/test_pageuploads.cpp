@@ -4,6 +4,7 @@
 #include "BoardPageSnapshot.h"
 #include "BoardScene.h"
 #include "Logger.h"
+#include "LoginUser.h"
 #include "NetworkAccess.h"
 #include "PageUploadQueue.h"
 #include "PageUploadThread.h"
@@ -188,6 +189,9 @@ void TestPageUploads::waitingWorkGoesUp()
     else
         fault = QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"path", "/braskosave/"}};
     QVERIFY(m_storage.setFault(fault));
+    // The teacher who saves them; another is logged in when they go up.
+    LoginUser::setUserLoginWXId(QStringLiteral("oTeacher"));
+    const auto logout = qScopeGuard([] { LoginUser::setUserLoginWXId(QString()); });
     std::vector<std::unique_ptr<BoardScene>> pages;
     for (int i = 0; i < 5; ++i) {
         pages.emplace_back(newPage(40 + i));
@@ -203,6 +207,7 @@ void TestPageUploads::waitingWorkGoesUp()
     });
     QVERIFY2(waitUntil([] { return PageUploadQueue::load().size() == 6; }, 30000),
              qPrintable(QString::number(PageUploadQueue::load().size())));
+    LoginUser::setUserLoginWXId(QStringLiteral("oSomeoneElse"));
 
     if (!restart) {
         // Two uploads hold the slots; the four saves after them ended at once, their uploads
@@ -233,8 +238,10 @@ void TestPageUploads::waitingWorkGoesUp()
     QCOMPARE(entries.size(), 6);
     const QString publicUrl = m_storage.baseUrl() + QStringLiteral("/braskosave/");
     QStringList images;
-    for (const QJsonObject &e : entries)
+    for (const QJsonObject &e : entries) {
         images << e.value("image").toString();
+        QCOMPARE(e.value("unionid").toString(), QStringLiteral("oTeacher"));
+    }
     for (const auto &page : pages) {
         const QString key = page->pageImageKey();
         QCOMPARE(readFile(stored(key)), readFile(page->imageFilePath()));
