@@ -25,7 +25,7 @@ SANITIZE_TESTS=(
   test_autostartentry test_comregistry test_volumewatcher
   test_scenestate test_pagelist test_boardsave test_downloadboardpage test_boarditems
   test_resizeableitems test_boardinput test_basescene test_boardfiles test_boardlist test_multipen
-  test_uploadqueue test_videoinfo
+  test_uploadqueue test_uploadindex test_pageuploads test_videoinfo
   test_videoapi test_recordlisting test_httpdownload test_copyjob
   test_quenvaro test_quenvaro_run test_downloadengine test_commandline test_debuglog test_quenvaro_window
 )
