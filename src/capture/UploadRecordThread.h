@@ -22,6 +22,14 @@ bool appendUploadRecord(const UploadRecordInfo &info);
 bool removeUploadRecord(const UploadRecordInfo &info);
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info);
 
+// Uploads the queued recordings one after another through the storage client and ends when
+// the queue is empty. A record acts only on its own take: one naming anything but a ".mp4"
+// video in a day's "RecordVideo" folder of the application folder's "BraskoSaves" and, as its
+// thumbnail, the picture named after that video beside it, or a file an upload may not read
+// (UploadSource: a link, a file with a second hard link), is dropped. A record that failed
+// five times in a row is passed over for the next, and once one behind it goes up it is set
+// aside into "upload.bat.aside" (the queue's format); a thumbnail that went up is not sent
+// again. The first one made without a parent is the process's upload thread.
 class UploadRecordThread : public QueueThread
 {
     Q_OBJECT

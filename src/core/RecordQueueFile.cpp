@@ -25,8 +25,9 @@ struct RecordQueueFile::Read
     QList<QByteArray> records;
     QList<Damage> damaged;
     bool shortOfCount = false; // ends after fewer records than it counts, all of them whole
+    bool empty = false;        // an empty file: an empty queue, which has no file
 
-    bool needsRepair() const { return cut || !countRead || !damaged.isEmpty() || shortOfCount; }
+    bool needsRepair() const { return cut || !countRead || !damaged.isEmpty() || shortOfCount || empty; }
 };
 
 RecordQueueFile::RecordQueueFile(const QString &path, const QString &what, Measure measure, QMutex *mutex)
@@ -72,6 +73,11 @@ RecordQueueFile::Read RecordQueueFile::parse(const QByteArray &data, bool cut) c
     const char *bytes = data.constData();
     const qint64 size = data.size();
     qint64 pos = 0;
+    if (size == 0) {
+        read.empty = true;
+        read.countRead = true;
+        return read;
+    }
     read.countRead = StreamSkim::uint32(bytes, size, &pos, &read.count);
     if (!read.countRead) {
         read.damaged.append(Damage{0, 0, size});

@@ -341,6 +341,7 @@ void TestUploadQueue::damagedFileIsMovedAside_data()
                                              "upload queue unreadable, its count cut short: its 3 bytes set aside"};
     QTest::newRow("cut in the first record")
         << be32(2) + one.left(20) << QList<int>() << one.left(20) << QStringList{part.arg(1).arg(2).arg(20)};
+    QTest::newRow("an empty file") << QByteArray() << QList<int>() << QByteArray() << QStringList();
     QTest::newRow("count promises more") << be32(3) + one + second << QList<int>{1, 2} << QByteArray()
                                          << QStringList{"upload queue holds 2 of the 3 records it counts"};
     QTest::newRow("zeros where records are counted")
