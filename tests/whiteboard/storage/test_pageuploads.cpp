@@ -167,28 +167,28 @@ QList<QJsonObject> TestPageUploads::indexEntries() const
 
 void TestPageUploads::waitingWorkGoesUp_data()
 {
-    QTest::addColumn<bool>("restart");
-    QTest::newRow("the storage stalls, then answers") << false;
-    QTest::newRow("the storage refuses, then the program starts again") << true;
+    QTest::addColumn<bool>("stall");   // the storage holds its answers, else it refuses
+    QTest::addColumn<bool>("restart"); // the program ends and starts again before it answers
+    QTest::newRow("the storage stalls, then answers") << true << false;
+    QTest::newRow("the storage stalls, the program starts again, the storage answers") << true << true;
+    QTest::newRow("the storage refuses, the program starts again, the storage answers") << false << true;
 }
 
 // Five pages and a screen mark saved while the storage stalls (two uploads hold the slots, the
 // others wait their turn) or refuses: all of them wait in the queue, on the disk. Once the
 // storage answers (after a restart: a new queue thread reading the queue from the disk), every
-// page and the mark are stored and indexed, each once, and the queue is empty.
+// page and the mark are stored and indexed, each once and under the teacher who saved it, and
+// the queue is empty.
 void TestPageUploads::waitingWorkGoesUp()
 {
+    QFETCH(bool, stall);
     QFETCH(bool, restart);
     UploadSlot::setLimit(2);
     const auto restoreLimit = qScopeGuard([] { UploadSlot::setLimit(UploadSlot::kDefaultLimit); });
     auto worker = std::make_unique<PageUploadThread>(); // the process's, as at start-up
     worker->setRetryPauseMs(100);
-    QJsonObject fault{{"path", "/braskosave/"}};
-    if (restart)
-        fault = QJsonObject{{"mode", "status"}, {"status", 503}, {"path", "/braskosave/"}};
-    else
-        fault = QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"path", "/braskosave/"}};
-    QVERIFY(m_storage.setFault(fault));
+    QVERIFY(m_storage.setFault(stall ? QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"path", "/braskosave/"}}
+                                     : QJsonObject{{"mode", "status"}, {"status", 503}, {"path", "/braskosave/"}}));
     // The teacher who saves them; another is logged in when they go up.
     LoginUser::setUserLoginWXId(QStringLiteral("oTeacher"));
     const auto logout = qScopeGuard([] { LoginUser::setUserLoginWXId(QString()); });
@@ -209,26 +209,27 @@ void TestPageUploads::waitingWorkGoesUp()
              qPrintable(QString::number(PageUploadQueue::load().size())));
     LoginUser::setUserLoginWXId(QStringLiteral("oSomeoneElse"));
 
-    if (!restart) {
+    if (stall) {
         // Two uploads hold the slots; the four saves after them ended at once, their uploads
         // waiting their turn.
         const QString waits = QStringLiteral("waits its turn in the queue: 2 uploads are under way");
         QVERIFY2(waitUntil([&] { return newLog().count(waits) == 4; }, 30000), qPrintable(newLog()));
         QCOMPARE(UploadSlot::held(), 2);
-    }
-    if (restart) {
+    } else {
         QVERIFY(BoardScene::waitForSaves(30000));
         QVERIFY2(waitUntil([this] { return newLog().contains(QLatin1String("failed (attempt 1), it waits")); }, 30000),
                  qPrintable(newLog()));
-        worker.reset(); // the program ends; what it held in memory goes with it
+    }
+    if (restart) {
+        // The program ends: its queue thread and what it held in memory go (uploads it still
+        // waits for never end). It starts again, and its queue is read from the disk.
+        worker.reset();
         PageUploadQueue::forgetUnwritten();
         QCOMPARE(PageUploadQueue::load().size(), 6);
-        QVERIFY(m_storage.reset());
-        worker = std::make_unique<PageUploadThread>(); // and starts again
+        worker = std::make_unique<PageUploadThread>();
         worker->startRun();
-    } else {
-        QVERIFY(m_storage.reset());
     }
+    QVERIFY(m_storage.reset());
     QVERIFY2(
         waitUntil([this] { return !QFile::exists(PageUploadQueue::filePath()) && indexEntries().size() >= 6; }, 60000),
         qPrintable(newLog()));
