@@ -26,7 +26,7 @@ SANITIZE_TESTS=(
   test_scenestate test_heldwork test_pagelist test_boardsave test_downloadboardpage test_boarditems
   test_resizeableitems test_boardinput test_basescene test_boardfiles test_boardlist test_boardlistcloud
   test_multipen test_picturereader test_pagepictures test_pixmaptools test_ossxmlanswer test_inifiles
-  test_uploadqueue test_videoinfo
+  test_uploadqueue test_uploadindex test_pageuploads test_videoinfo
   test_videoapi test_recordlisting test_httpdownload test_copyjob
   test_quenvaro test_quenvaro_run test_downloadengine test_commandline test_debuglog test_quenvaro_window
 )

@@ -11,6 +11,7 @@
 #include "Logger.h"
 #include "LoginUser.h"
 #include "NetworkAccess.h"
+#include "PageUploadThread.h"
 #include "PenIcons.h"
 #include "PixmapTools.h"
 #include "ScreenGeometry.h"
@@ -29,6 +30,7 @@ QTranslator *Globals::qtTranslator = nullptr;
 QTranslator *Globals::qtBaseTranslator = nullptr;
 int Globals::currentLanguage = 0;
 UploadRecordThread *Globals::uploadRecordThread = nullptr;
+PageUploadThread *Globals::pageUploadThread = nullptr;
 QString &Globals::userLoginWXId = LoginUser::userLoginWXId;
 
 QString latestVersionRemark;
@@ -66,6 +68,7 @@ void Globals::initGlobals()
     networkAccessManager = new QNetworkAccessManager();
     makeTranslators();
     uploadRecordThread = new UploadRecordThread();
+    pageUploadThread = new PageUploadThread();
 }
 
 QDir Globals::appDir()

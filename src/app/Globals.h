@@ -13,6 +13,7 @@
 
 class QNetworkAccessManager;
 class QTranslator;
+class PageUploadThread;
 class UploadRecordThread;
 
 // Program-wide utilities and the process-wide objects. No instances. Most of it
@@ -29,6 +30,8 @@ public:
     static QTranslator *qtBaseTranslator;
     static int currentLanguage;
     static UploadRecordThread *uploadRecordThread;
+    // The thread of the pages and marks whose upload waits its turn.
+    static PageUploadThread *pageUploadThread;
     static QString &userLoginWXId;
 
     // Registers the embedded resources and the font names they use (also for tests).

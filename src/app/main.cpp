@@ -9,6 +9,7 @@
 #include "LoadingDialog.h"
 #include "Logger.h"
 #include "MainWidget.h"
+#include "PageUploadThread.h"
 #include "RefusedServiceNotice.h"
 #include "Settings.h"
 #include "SingleInstanceApplication.h"
@@ -115,6 +116,8 @@ int main(int argc, char *argv[])
     termination.setQuitSequence([&mainWidget] { mainWidget.quitUnattended(); });
 
     Globals::uploadRecordThread->start(QThread::InheritPriority);
+    // Pages and marks whose upload an earlier run left waiting go up now.
+    Globals::pageUploadThread->startRun();
     const int code = QApplication::exec();
     // A restart after an updater download starts the new process only now, with
     // the channel closed, so that it does not find this one still running.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 
@@ -29,6 +30,14 @@ public:
     // The eleven fields in file order (the stream's version and byte order are the caller's).
     void write(QDataStream &out) const;
     void read(QDataStream &in);
+
+    // The record as the queue file holds it (QDataStream version Qt_5_13, big-endian), and back.
+    QByteArray toBytes() const;
+    static UploadRecordInfo fromBytes(const QByteArray &bytes);
+    // The length of the record at the start of data (size bytes there), -1 when none reads
+    // there or it names no video; strict: it must also name a ".mp4" video by an absolute path
+    // and a size that is not negative, as every record the recording bar queues does.
+    static qint64 measure(const char *data, qint64 size, bool strict);
 
     // Registers "UploadRecordInfo" and "UploadRecordInfo &" for queued signals.
     static void registerMetaTypes();

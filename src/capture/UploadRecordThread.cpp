@@ -2,17 +2,12 @@
 
 #include "ApiOssCppServer.h"
 #include "AppFolder.h"
-#include "AtomicFile.h"
-#include "FileTrust.h"
 #include "GetVideoInfoThread.h"
 #include "Logger.h"
+#include "RecordQueueFile.h"
 #include "SharedMutexes.h"
 #include "UploadSource.h"
 
-#include <QBuffer>
-#include <QDataStream>
-#include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +18,6 @@
 
 namespace {
 const char *const kBucket = "braskosave";
-const int kMaxPauseFactor = 10;
 // Failed attempts in a row after which a record is passed over, and set aside once a record
 // behind it goes up.
 const int kFailuresBeforeAside = 5;
@@ -32,19 +26,6 @@ const int kMaxNameInLog = 300;
 
 UploadRecordThread *s_processThread = nullptr;
 QMutex s_processLock;
-
-enum class QueueState {
-    Read,
-    Missing,
-    Unopenable,
-    Damaged, // a record could not be read: the ones before it are intact
-    Short,   // the file ends after fewer records than it counts, all of them intact
-};
-
-QString asideFilePath()
-{
-    return UploadRecordThread::queueFilePath() + QStringLiteral(".aside");
-}
 
 // A name from the queue file as a log line keeps it.
 QString shortName(const QString &name)
@@ -57,187 +38,65 @@ QString fileNameOf(const QString &path)
     return shortName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-// What a queue file held.
-struct QueueRead
+RecordQueueFile queueFile()
 {
-    QueueState state = QueueState::Read;
-    QList<UploadRecordInfo> records; // the intact records, up to any damage
-    quint32 count = 0;               // the records the file counts
-    QByteArray damaged;              // Damaged: the file from the first unreadable record on
-    bool countDamaged = false;       // Damaged: not even the count could be read
-};
-
-// A queue file's records. Only a regular file is opened (a FIFO in its place would wait for a
-// writer while the lock is held).
-QueueRead readQueue(const QString &path)
-{
-    QueueRead result;
-    QFile file(path);
-    if (!file.exists() && !QFileInfo(path).isSymLink()) {
-        result.state = QueueState::Missing;
-        return result;
-    }
-    if (!FileTrust::openRegularFile(file)) {
-        result.state = QueueState::Unopenable;
-        return result;
-    }
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_5_13);
-    in >> result.count;
-    if (in.status() != QDataStream::Ok) {
-        result.state = QueueState::Damaged;
-        result.countDamaged = true;
-        return result;
-    }
-    // No room is set aside for the count: it may promise more than the file holds.
-    for (quint32 i = 0; i < result.count; ++i) {
-        const qint64 start = file.pos();
-        UploadRecordInfo info;
-        info.read(in);
-        if (in.status() == QDataStream::Ok) {
-            result.records.append(info);
-            continue;
-        }
-        const bool atEnd = start == file.size();
-        result.state = atEnd ? QueueState::Short : QueueState::Damaged;
-        if (!atEnd && file.seek(start))
-            result.damaged = file.readAll();
-        return result;
-    }
-    return result;
+    return RecordQueueFile(UploadRecordThread::queueFilePath(), QStringLiteral("upload queue"),
+                           &UploadRecordInfo::measure, &uploadQueueMutex);
 }
 
-// A name beside the queue for a damaged part of it, not taken yet.
-QString freeAsideName(const QString &path)
+// The side file "upload.bat.aside" of records set aside, in the queue's format.
+RecordQueueFile asideFile()
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString aside = path + QStringLiteral(".bad-") + stamp;
-    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = path + QStringLiteral(".bad-%1-%2").arg(stamp).arg(n);
-    return aside;
+    return RecordQueueFile(UploadRecordThread::queueFilePath() + QStringLiteral(".aside"),
+                           QStringLiteral("upload queue's side file"), &UploadRecordInfo::measure, &uploadQueueMutex);
 }
 
-// Moves a queue file that holds no readable record aside, so that the next write does not
-// destroy what it held.
-bool setDamagedQueueAside(const QString &path)
+QList<UploadRecordInfo> recordsOf(const QList<QByteArray> &records)
 {
-    const QString aside = freeAsideName(path);
-    if (QFile::rename(path, aside)) {
-        Logger::s_add(QStringLiteral("upload queue unreadable, moved aside to %1").arg(QFileInfo(aside).fileName()));
+    QList<UploadRecordInfo> out;
+    for (const QByteArray &r : records)
+        out.append(UploadRecordInfo::fromBytes(r));
+    return out;
+}
+
+QList<QByteArray> bytesOf(const QList<UploadRecordInfo> &records)
+{
+    QList<QByteArray> out;
+    for (const UploadRecordInfo &r : records)
+        out.append(r.toBytes());
+    return out;
+}
+
+// Removes the first record equal to info; true when none is left queued.
+bool removeLocked(const RecordQueueFile &queue, const UploadRecordInfo &info)
+{
+    return queue.updateLocked([&info](QList<QByteArray> &records) {
+        const int index = indexOfUploadRecord(recordsOf(records), info);
+        if (index < 0)
+            return false;
+        records.removeAt(index);
         return true;
-    }
-    Logger::s_add(QStringLiteral("upload queue unreadable and could not be moved aside"));
-    return false;
-}
-
-bool saveLocked(const QString &path, const QList<UploadRecordInfo> &records);
-
-// Keeps the intact records of a damaged queue queued and moves only the damaged part aside
-// (the bytes from the first unreadable record on); false, with the file left as it was, when
-// either could not be written.
-bool setDamagedRecordsAside(const QString &path, const QueueRead &read)
-{
-    const QString aside = freeAsideName(path);
-    QString error;
-    if (!AtomicFile::write(aside, read.damaged, &error)) {
-        Logger::s_add(QStringLiteral("upload queue damaged and its damaged part not kept: %1").arg(error));
-        return false;
-    }
-    if (!saveLocked(path, read.records)) {
-        QFile::remove(aside); // the queue still holds it
-        return false;
-    }
-    Logger::s_add(QStringLiteral("upload queue damaged after record %1 of %2: the damaged part moved aside to %3, "
-                                 "the records before it kept")
-                      .arg(read.records.size())
-                      .arg(read.count)
-                      .arg(QFileInfo(aside).fileName()));
-    return true;
-}
-
-// The records; false when the file is there but could not be read (nor a damaged part moved
-// aside): a write now would destroy what it holds.
-bool loadLocked(const QString &path, QList<UploadRecordInfo> *records)
-{
-    QueueRead read = readQueue(path);
-    *records = read.records;
-    switch (read.state) {
-    case QueueState::Read:
-    case QueueState::Missing:
-        return true;
-    case QueueState::Unopenable:
-        Logger::s_add(QStringLiteral("upload queue cannot be opened, left as it is"));
-        return false;
-    case QueueState::Short:
-        Logger::s_add(QStringLiteral("upload queue holds %1 of the %2 records it counts, the %1 kept")
-                          .arg(read.records.size())
-                          .arg(read.count));
-        return saveLocked(path, read.records);
-    case QueueState::Damaged:
-        if (read.records.isEmpty())
-            return setDamagedQueueAside(path);
-        return setDamagedRecordsAside(path, read);
-    }
-    return false;
-}
-
-bool saveLocked(const QString &path, const QList<UploadRecordInfo> &records)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    out.setVersion(QDataStream::Qt_5_13);
-    out << qint32(records.size());
-    for (const UploadRecordInfo &info : records)
-        info.write(out);
-    QString error;
-    if (AtomicFile::write(path, data, &error))
-        return true;
-    Logger::s_add(QStringLiteral("upload queue not written: %1").arg(error));
-    return false;
-}
-
-bool removeQueueFileLocked()
-{
-    QFile file(UploadRecordThread::queueFilePath());
-    if (!file.exists() || file.remove())
-        return true;
-    Logger::s_add(QStringLiteral("upload queue not removed: %1").arg(file.errorString()));
-    return false;
-}
-
-bool removeLocked(const UploadRecordInfo &info)
-{
-    QList<UploadRecordInfo> records;
-    if (!loadLocked(UploadRecordThread::queueFilePath(), &records))
-        return false;
-    const int index = indexOfUploadRecord(records, info);
-    if (index < 0)
-        return true;
-    records.removeAt(index);
-    if (records.isEmpty())
-        return removeQueueFileLocked();
-    return saveLocked(UploadRecordThread::queueFilePath(), records);
+    });
 }
 
 // Moves a record from the queue to the side file "upload.bat.aside" (same format); false when
 // it is still queued.
 bool setRecordAside(const UploadRecordInfo &info, int failures)
 {
-    QMutexLocker locker(&uploadQueueMutex);
-    const QString aside = asideFilePath();
-    QList<UploadRecordInfo> kept;
-    bool done = loadLocked(aside, &kept);
-    if (done && indexOfUploadRecord(kept, info) < 0) {
-        kept.append(info);
-        done = saveLocked(aside, kept);
-    }
-    done = done && removeLocked(info);
+    const RecordQueueFile queue = queueFile();
+    const RecordQueueFile aside = asideFile();
+    QMutexLocker locker(queue.mutex());
+    bool done = aside.updateLocked([&info](QList<QByteArray> &kept) {
+        if (indexOfUploadRecord(recordsOf(kept), info) >= 0)
+            return false;
+        kept.append(info.toBytes());
+        return true;
+    });
+    done = done && removeLocked(queue, info);
     if (done)
         Logger::s_add(QStringLiteral("upload record set aside after %1 failed attempts, kept in %2: %3")
                           .arg(failures)
-                          .arg(QFileInfo(aside).fileName(), fileNameOf(info.videoPath)));
+                          .arg(QFileInfo(aside.path()).fileName(), fileNameOf(info.videoPath)));
     else
         Logger::s_add(QStringLiteral("upload record could not be set aside: %1").arg(fileNameOf(info.videoPath)));
     return done;
@@ -350,30 +209,20 @@ bool sendRecord(const UploadRecordInfo &info, const RecordFiles &files, bool *im
 
 QList<UploadRecordInfo> loadUploadRecords(bool *readable)
 {
-    QMutexLocker locker(&uploadQueueMutex);
-    QList<UploadRecordInfo> records;
-    const bool ok = loadLocked(UploadRecordThread::queueFilePath(), &records);
-    if (readable)
-        *readable = ok;
-    return records;
+    return recordsOf(queueFile().load(readable));
 }
 
 bool saveUploadRecords(const QList<UploadRecordInfo> &records)
 {
-    QMutexLocker locker(&uploadQueueMutex);
-    return saveLocked(UploadRecordThread::queueFilePath(), records);
+    return queueFile().save(bytesOf(records));
 }
 
 bool appendUploadRecord(const UploadRecordInfo &info)
 {
-    QMutexLocker locker(&uploadQueueMutex);
-    QList<UploadRecordInfo> records;
-    const QString path = UploadRecordThread::queueFilePath();
-    bool queued = loadLocked(path, &records);
-    if (queued) {
-        records.append(info);
-        queued = saveLocked(path, records);
-    }
+    const bool queued = queueFile().update([&info](QList<QByteArray> &records) {
+        records.append(info.toBytes());
+        return true;
+    });
     if (!queued)
         Logger::s_add(QStringLiteral("recording not queued for upload: %1").arg(QFileInfo(info.videoPath).fileName()));
     return queued;
@@ -381,8 +230,9 @@ bool appendUploadRecord(const UploadRecordInfo &info)
 
 bool removeUploadRecord(const UploadRecordInfo &info)
 {
-    QMutexLocker locker(&uploadQueueMutex);
-    return removeLocked(info);
+    const RecordQueueFile queue = queueFile();
+    QMutexLocker locker(queue.mutex());
+    return removeLocked(queue, info);
 }
 
 int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadRecordInfo &info)
@@ -391,7 +241,7 @@ int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadReco
 }
 
 UploadRecordThread::UploadRecordThread(QObject *parent)
-    : QThread(parent)
+    : QueueThread(parent)
 {
     UploadRecordInfo::registerMetaTypes();
     QMutexLocker locker(&s_processLock);
@@ -421,41 +271,23 @@ QString UploadRecordThread::queueFilePath()
     return AppFolder::appDir().absolutePath() + QStringLiteral("/upload.bat");
 }
 
-void UploadRecordThread::startUpload()
+UploadRecordThread::Attempt &UploadRecordThread::attemptOf(const UploadRecordInfo &info)
 {
-    QMutexLocker locker(&m_runLock);
-    m_stop.store(false);
-    if (isRunning() && !m_ending) {
-        // The running loop loads the queue again before it ends.
-        m_again.store(true);
-        return;
+    for (Attempt &a : m_attempts) {
+        if (a.info == info)
+            return a;
     }
-    locker.unlock();
-    // A run that already decided to end is only returning.
-    wait();
-    locker.relock();
-    m_ending = false;
-    start(QThread::InheritPriority);
+    Attempt fresh;
+    fresh.info = info;
+    m_attempts.append(fresh);
+    return m_attempts.last();
 }
 
-void UploadRecordThread::stop()
+void UploadRecordThread::forget(const UploadRecordInfo &info)
 {
-    QMutexLocker locker(&m_runLock);
-    m_stop.store(true);
-    m_wake.wakeAll();
-}
-
-void UploadRecordThread::pause(int ms)
-{
-    QMutexLocker locker(&m_runLock);
-    if (!m_stop.load())
-        m_wake.wait(&m_runLock, ms);
-}
-
-void UploadRecordThread::pauseAfterFailure(int failures)
-{
-    const int base = std::max(1, m_retryPauseMs.load());
-    pause(std::min(base * (1 << std::min(failures - 1, 4)), base * kMaxPauseFactor));
+    m_attempts.erase(
+        std::remove_if(m_attempts.begin(), m_attempts.end(), [&info](const Attempt &a) { return a.info == info; }),
+        m_attempts.end());
 }
 
 bool UploadRecordThread::finishUpload(const UploadRecordInfo &info, const QString &image)
@@ -475,109 +307,61 @@ bool UploadRecordThread::finishUpload(const UploadRecordInfo &info, const QStrin
     return true;
 }
 
-void UploadRecordThread::run()
+QueueThread::Pass UploadRecordThread::runPass()
 {
-    {
-        QMutexLocker locker(&m_runLock);
-        m_ending = false;
-    }
-    int failures = 0;
-    // What this run knows of the records it tried.
-    struct Attempt
-    {
-        UploadRecordInfo info;
-        int failures = 0;     // failed attempts in a row
-        bool imageUp = false; // the thumbnail went up: it is not sent again
-        bool sent = false;    // both went up, but the record could not yet leave the queue (a full disk)
-        QString image;        // the thumbnail to remove once it left (empty: none)
-    };
-    QList<Attempt> attempts;
-    auto attemptOf = [&attempts](const UploadRecordInfo &info) -> Attempt & {
-        for (Attempt &a : attempts) {
-            if (a.info == info)
-                return a;
+    bool readable = false;
+    const QList<UploadRecordInfo> records = loadUploadRecords(&readable);
+    Logger::s_add(QStringLiteral("________upload video file size________: %1").arg(records.size()));
+    if (!readable)
+        return Pass::Failed; // left as it is; read again after the pause
+    if (records.isEmpty())
+        return Pass::Empty;
+    // The first record is tried; one that failed too often is passed over for the next, and
+    // set aside once a record behind it goes up (so the storage takes others: the fault is its
+    // own). While nothing goes up at all (no network) nothing is set aside.
+    QList<UploadRecordInfo> passedOver;
+    for (int i = 0; i < records.size() && !isStopped(); ++i) {
+        const UploadRecordInfo &info = records.at(i);
+        if (attemptOf(info).sent) {
+            const QString image = attemptOf(info).image;
+            if (!finishUpload(info, image))
+                return Pass::Failed;
+            forget(info);
+            return Pass::Progressed;
         }
-        Attempt fresh;
-        fresh.info = info;
-        attempts.append(fresh);
-        return attempts.last();
-    };
-    auto forget = [&attempts](const UploadRecordInfo &info) {
-        attempts.erase(
-            std::remove_if(attempts.begin(), attempts.end(), [&info](const Attempt &a) { return a.info == info; }),
-            attempts.end());
-    };
-    while (!m_stop.load()) {
-        bool readable = false;
-        const QList<UploadRecordInfo> records = loadUploadRecords(&readable);
-        Logger::s_add(QStringLiteral("________upload video file size________: %1").arg(records.size()));
-        if (!readable) {
-            // Left as it is; read again after the pause.
-            pauseAfterFailure(++failures);
-            continue;
+        RecordFiles files;
+        QString why;
+        if (!recordFiles(info, &files, &why)) {
+            // It can never be uploaded, or must not be: it would block the records behind it.
+            Logger::s_add(QStringLiteral("upload record dropped, %1").arg(why));
+            const bool removed = removeUploadRecord(info);
+            forget(info);
+            return removed ? Pass::Progressed : Pass::Failed;
         }
-        if (records.isEmpty()) {
-            queueFoundEmpty();
-            QMutexLocker locker(&m_runLock);
-            if (m_again.exchange(false))
-                continue;
-            m_ending = true;
-            return;
-        }
-        // The first record is tried; one that failed too often is passed over for the next, and
-        // set aside once a record behind it goes up (so the storage takes others: the fault is its
-        // own). While nothing goes up at all (no network) nothing is set aside.
-        bool progressed = false;
-        QList<UploadRecordInfo> passedOver;
-        for (int i = 0; i < records.size() && !m_stop.load(); ++i) {
-            const UploadRecordInfo &info = records.at(i);
-            if (attemptOf(info).sent) {
-                const QString image = attemptOf(info).image;
-                progressed = finishUpload(info, image);
-                if (progressed)
-                    forget(info);
-                break;
+        bool imageUp = attemptOf(info).imageUp;
+        const bool sent = sendRecord(info, files, &imageUp);
+        Attempt &attempt = attemptOf(info);
+        attempt.imageUp = imageUp;
+        if (sent) {
+            for (const UploadRecordInfo &stuck : qAsConst(passedOver)) {
+                if (setRecordAside(stuck, attemptOf(stuck).failures))
+                    forget(stuck);
             }
-            RecordFiles files;
-            QString why;
-            if (!recordFiles(info, &files, &why)) {
-                // It can never be uploaded, or must not be: it would block the records behind it.
-                Logger::s_add(QStringLiteral("upload record dropped, %1").arg(why));
-                progressed = removeUploadRecord(info);
+            if (finishUpload(info, files.image)) {
                 forget(info);
-                break;
+                return Pass::Progressed;
             }
-            bool imageUp = attemptOf(info).imageUp;
-            const bool sent = sendRecord(info, files, &imageUp);
-            Attempt &attempt = attemptOf(info);
-            attempt.imageUp = imageUp;
-            if (sent) {
-                for (const UploadRecordInfo &stuck : qAsConst(passedOver)) {
-                    if (setRecordAside(stuck, attemptOf(stuck).failures))
-                        forget(stuck);
-                }
-                progressed = finishUpload(info, files.image);
-                if (progressed) {
-                    forget(info);
-                } else {
-                    Attempt &left = attemptOf(info);
-                    left.sent = true;
-                    left.image = files.image;
-                }
-                break;
-            }
-            ++attempt.failures;
-            Logger::s_add(
-                QStringLiteral("upload failed (attempt %1): %2").arg(attempt.failures).arg(fileNameOf(info.videoPath)));
-            if (attempt.failures < kFailuresBeforeAside)
-                break;
-            passedOver << info;
+            Attempt &left = attemptOf(info);
+            left.sent = true;
+            left.image = files.image;
+            return Pass::Failed;
         }
-        if (progressed)
-            failures = 0;
-        else
-            pauseAfterFailure(++failures);
+        ++attempt.failures;
+        Logger::s_add(
+            QStringLiteral("upload failed (attempt %1): %2").arg(attempt.failures).arg(fileNameOf(info.videoPath)));
+        if (attempt.failures < kFailuresBeforeAside)
+            return Pass::Failed;
+        passedOver << info;
     }
-    QMutexLocker locker(&m_runLock);
-    m_ending = true;
+    return Pass::Failed;
 }

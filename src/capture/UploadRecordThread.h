@@ -1,19 +1,15 @@
 #pragma once
 
+#include "QueueThread.h"
 #include "UploadRecordInfo.h"
 
 #include <QList>
-#include <QMutex>
 #include <QString>
-#include <QThread>
-#include <QWaitCondition>
 
-#include <atomic>
-
-// The recording upload queue "upload.bat" in the application folder. Every operation holds
-// uploadQueueMutex; append and remove hold it across their load and save. A damaged record is
-// moved aside with what follows it ("upload.bat.bad-<time>") while the intact records before it
-// stay queued; a queue that is there but cannot be read is never written over.
+// The recording upload queue "upload.bat" in the application folder (a RecordQueueFile under
+// uploadQueueMutex): append and remove hold the mutex across their load and save. A damaged
+// record is set aside alone ("upload.bat.bad-<time>") while the records before and after it stay
+// queued; a queue that is there but cannot be read is never written over.
 // The records (none when the file is missing or not readable); readable is set false when the
 // file is there but could not be read.
 QList<UploadRecordInfo> loadUploadRecords(bool *readable = nullptr);
@@ -34,7 +30,7 @@ int indexOfUploadRecord(const QList<UploadRecordInfo> &records, const UploadReco
 // five times in a row is passed over for the next, and once one behind it goes up it is set
 // aside into "upload.bat.aside" (the queue's format); a thumbnail that went up is not sent
 // again. The first one made without a parent is the process's upload thread.
-class UploadRecordThread : public QThread
+class UploadRecordThread : public QueueThread
 {
     Q_OBJECT
 public:
@@ -46,15 +42,7 @@ public:
 
     // Starts the thread, or makes a running one look at the queue again before it ends, so a
     // record appended while it finishes is still uploaded.
-    void startUpload();
-
-    // Asks the running upload to end after its current step.
-    void stop();
-    bool isStopped() const { return m_stop.load(); }
-
-    // Pause after a failed pass (grows to ten times this); tests shorten it.
-    void setRetryPauseMs(int ms) { m_retryPauseMs.store(ms); }
-    int retryPauseMs() const { return m_retryPauseMs.load(); }
+    void startUpload() { startRun(); }
 
     // The queue file: "<appDir>/upload.bat".
     static QString queueFilePath();
@@ -66,23 +54,24 @@ signals:
     void uploadFileSuccessed(UploadRecordInfo info, bool b);
 
 protected:
-    void run() override;
-    // Called on the thread when a pass found the queue empty, before it decides to end.
-    virtual void queueFoundEmpty() {}
+    Pass runPass() override;
+    void runStarting() override { m_attempts.clear(); }
 
 private:
+    // What a run knows of the records it tried.
+    struct Attempt
+    {
+        UploadRecordInfo info;
+        int failures = 0;     // failed attempts in a row
+        bool imageUp = false; // the thumbnail went up: it is not sent again
+        bool sent = false;    // both went up, but the record could not yet leave the queue (a full disk)
+        QString image;        // the thumbnail to remove once it left (empty: none)
+    };
+    Attempt &attemptOf(const UploadRecordInfo &info);
+    void forget(const UploadRecordInfo &info);
     // Takes an uploaded record out of the queue, then removes its thumbnail (image; empty when
     // none went up) and tells it; false when the queue could not be rewritten.
     bool finishUpload(const UploadRecordInfo &info, const QString &image);
-    void pause(int ms);
-    // The pause after the failures-th failed pass in a row (doubling, at most ten times the base).
-    void pauseAfterFailure(int failures);
 
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_again{false};
-    // Guards the decision to end against startUpload.
-    QMutex m_runLock;
-    QWaitCondition m_wake;
-    bool m_ending = false;
-    std::atomic<int> m_retryPauseMs{5000};
+    QList<Attempt> m_attempts;
 };

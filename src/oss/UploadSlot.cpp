@@ -1,20 +1,31 @@
 #include "UploadSlot.h"
 
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QWaitCondition>
 #include <QtGlobal>
 
-#include <atomic>
-
 namespace {
-std::atomic<int> s_limit{UploadSlot::kDefaultLimit};
-std::atomic<int> s_held{0};
+QMutex s_mutex;
+QWaitCondition s_givenBack;
+int s_limit = UploadSlot::kDefaultLimit;
+int s_held = 0;
 } // namespace
 
 UploadSlot::UploadSlot()
 {
-    int held = s_held.load();
-    while (held < s_limit.load()) {
-        if (s_held.compare_exchange_weak(held, held + 1)) {
-            m_held = true;
+    QMutexLocker locker(&s_mutex);
+    m_held = tryTake();
+}
+
+UploadSlot::UploadSlot(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    QMutexLocker locker(&s_mutex);
+    while (!(m_held = tryTake())) {
+        if (!s_givenBack.wait(&s_mutex, deadline)) {
+            m_held = tryTake();
             return;
         }
     }
@@ -22,16 +33,36 @@ UploadSlot::UploadSlot()
 
 UploadSlot::~UploadSlot()
 {
-    if (m_held)
-        s_held.fetch_sub(1);
+    if (!m_held)
+        return;
+    QMutexLocker locker(&s_mutex);
+    --s_held;
+    s_givenBack.wakeAll();
+}
+
+bool UploadSlot::tryTake()
+{
+    if (s_held >= s_limit)
+        return false;
+    ++s_held;
+    return true;
 }
 
 void UploadSlot::setLimit(int limit)
 {
-    s_limit.store(qMax(1, limit));
+    QMutexLocker locker(&s_mutex);
+    s_limit = qMax(1, limit);
+    s_givenBack.wakeAll();
 }
 
 int UploadSlot::limit()
 {
-    return s_limit.load();
+    QMutexLocker locker(&s_mutex);
+    return s_limit;
+}
+
+int UploadSlot::held()
+{
+    QMutexLocker locker(&s_mutex);
+    return s_held;
 }

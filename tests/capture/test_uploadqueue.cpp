@@ -1,6 +1,7 @@
 // The recording upload queue: the file format against hand-written bytes, damaged files,
 // concurrent writers, and the upload thread against the local object storage.
 #include "AppFolder.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "UploadRecordThread.h"
 
@@ -80,6 +81,16 @@ UploadRecordInfo sampleRecord(int n)
     return r;
 }
 
+// A record's bytes with the length of its video path replaced (damaged on the disk).
+QByteArray withVideoLength(const QByteArray &record, quint32 length)
+{
+    quint32 unionBytes = 0;
+    for (int i = 0; i < 4; ++i)
+        unionBytes = (unionBytes << 8) | uchar(record.at(i));
+    const int videoAt = 4 + (unionBytes == 0xffffffffu ? 0 : int(unionBytes));
+    return record.left(videoAt) + be32(length) + record.mid(videoAt + 4);
+}
+
 QStringList asideFiles(const QString &appDir)
 {
     return QDir(appDir).entryList({QStringLiteral("upload.bat.bad-*")}, QDir::Files);
@@ -107,32 +118,6 @@ bool isSocket(const QString &path)
     struct stat st = {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-// Every file this process writes stops at `bytes` while it lives, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_before) == 0;
-        rlimit limit = m_before;
-        limit.rlim_cur = bytes;
-        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift()
-    {
-        if (m_ok)
-            ::setrlimit(RLIMIT_FSIZE, &m_before);
-        m_ok = false;
-    }
-    bool isSet() const { return m_ok; }
-
-private:
-    rlimit m_before{};
-    bool m_ok = false;
-};
 
 bool isFifo(const QString &path)
 {
@@ -185,6 +170,8 @@ private slots:
     void roundTripWritesTheSameBytes();
     void damagedFileIsMovedAside_data();
     void damagedFileIsMovedAside();
+    void overBoundQueueIsReadWithinItsBound_data();
+    void overBoundQueueIsReadWithinItsBound();
     void removeTakesTheFirstEqualRecord();
     void unopenableQueueIsNeverWrittenOver();
     void concurrentWritersLoseNoRecord();
@@ -202,6 +189,7 @@ private slots:
     void stuckRecordIsSetAsideOnceOthersGoUp_data();
     void stuckRecordIsSetAsideOnceOthersGoUp();
     void fifoInPlaceOfTheQueueHoldsNothingUp();
+    void damagedRecordSetsAsideOnlyItself_data();
     void damagedRecordSetsAsideOnlyItself();
 
 private:
@@ -320,58 +308,125 @@ void TestUploadQueue::roundTripWritesTheSameBytes()
 void TestUploadQueue::damagedFileIsMovedAside_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("kept");         // the intact records that stay queued
-    QTest::addColumn<QByteArray>("aside"); // what is moved aside (empty: nothing)
-    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QList<int>>("kept");  // the sample records that stay queued, in order
+    QTest::addColumn<QByteArray>("aside"); // what is set aside (empty: nothing)
+    QTest::addColumn<QStringList>("logged");
     const QByteArray one = recordBytes(sampleRecord(1));
     const QByteArray second = recordBytes(sampleRecord(2));
-    const QString whole = QStringLiteral("upload queue unreadable, moved aside");
-    const QString part = QStringLiteral("upload queue damaged after record %1 of %2: the damaged part moved aside");
-    const QByteArray cut = be32(2) + one + second.left(second.size() - 9);
-    QTest::newRow("cut in the second record") << cut << 1 << second.left(second.size() - 9) << part.arg(1).arg(2);
-    const QByteArray odd = be32(1) + be32(3);
-    QTest::newRow("odd string length in the second of three")
-        << be32(3) + one + odd + QByteArray(64, 'x') + recordBytes(sampleRecord(3)) << 1
-        << odd + QByteArray(64, 'x') + recordBytes(sampleRecord(3)) << part.arg(1).arg(3);
-    QTest::newRow("cut in the count") << be32(1).left(3) << 0 << be32(1).left(3) << whole;
-    QTest::newRow("cut in the first record") << be32(2) + one.left(20) << 0 << be32(2) + one.left(20) << whole;
-    QTest::newRow("count promises more") << be32(3) + one + second << 2 << QByteArray()
-                                         << QStringLiteral("upload queue holds 2 of the 3 records it counts");
-    QTest::newRow("odd string length") << be32(1) + be32(3) + QByteArray(64, 'x') << 0
-                                       << be32(1) + be32(3) + QByteArray(64, 'x') << whole;
+    const QByteArray third = recordBytes(sampleRecord(3));
+    const QString part = QStringLiteral("upload queue damaged: record %1 of %2 cannot be read, its %3 bytes set aside");
+    // A record whose first length is odd, with more of it behind: no record reads there.
+    const QByteArray odd = be32(1) + be32(3) + QByteArray(64, 'x');
+    // A record whose video path claims more bytes than the queue holds.
+    const QByteArray overlong = withVideoLength(one, 0x7ffffff0);
+    const QByteArray cut = second.left(second.size() - 9);
+    QTest::newRow("cut in the last record")
+        << be32(2) + one + cut << QList<int>{1} << cut << QStringList{part.arg(2).arg(2).arg(cut.size())};
+    QTest::newRow("odd length in the middle record")
+        << be32(3) + one + odd + third << QList<int>{1, 3} << odd << QStringList{part.arg(2).arg(3).arg(odd.size())};
+    QTest::newRow("odd length in the first record")
+        << be32(3) + odd + second + third << QList<int>{2, 3} << odd << QStringList{part.arg(1).arg(3).arg(odd.size())};
+    QTest::newRow("first record's length past the end") << be32(2) + overlong + second << QList<int>{2} << overlong
+                                                        << QStringList{part.arg(1).arg(2).arg(overlong.size())};
+    // The first record lost bytes at its end and reads on into the second's: found again.
+    const QByteArray shortened = one.left(one.size() - 6);
+    QTest::newRow("first record cut short, the next read into")
+        << be32(3) + shortened + second + third << QList<int>{2, 3} << shortened
+        << QStringList{part.arg(1).arg(3).arg(shortened.size())};
+    QTest::newRow("damaged records around an intact one")
+        << be32(3) + odd + second + odd << QList<int>{2} << odd + odd
+        << QStringList{part.arg(1).arg(3).arg(odd.size()), part.arg(3).arg(3).arg(odd.size())};
+    QTest::newRow("cut in the count") << be32(1).left(3) << QList<int>() << be32(1).left(3)
+                                      << QStringList{
+                                             "upload queue unreadable, its count cut short: its 3 bytes set aside"};
+    QTest::newRow("cut in the first record")
+        << be32(2) + one.left(20) << QList<int>() << one.left(20) << QStringList{part.arg(1).arg(2).arg(20)};
+    QTest::newRow("an empty file") << QByteArray() << QList<int>() << QByteArray() << QStringList();
+    QTest::newRow("count promises more") << be32(3) + one + second << QList<int>{1, 2} << QByteArray()
+                                         << QStringList{"upload queue holds 2 of the 3 records it counts"};
+    QTest::newRow("zeros where records are counted")
+        << be32(2) + one + QByteArray(300, '\0') << QList<int>{1} << QByteArray(300, '\0')
+        << QStringList{part.arg(2).arg(2).arg(300)};
     const QByteArray garbage = QByteArray::fromHex("7fffffff0000001000410042ffff0000deadbeef");
-    QTest::newRow("garbage") << garbage << 0 << garbage << whole;
+    QTest::newRow("garbage") << garbage << QList<int>() << garbage.mid(4)
+                             << QStringList{part.arg(1).arg(0x7fffffff).arg(garbage.size() - 4)};
 }
 
-// A damaged record is moved aside with what follows it (the file gives no way past it); the
-// intact records before it stay queued, and a later append keeps them.
+// A damaged record is set aside alone: the readable records before and after it stay queued,
+// in order, and a later append keeps them.
 void TestUploadQueue::damagedFileIsMovedAside()
 {
     QFETCH(QByteArray, content);
-    QFETCH(int, kept);
+    QFETCH(QList<int>, kept);
     QFETCH(QByteArray, aside);
-    QFETCH(QString, logged);
+    QFETCH(QStringList, logged);
     QVERIFY(writeFile(UploadRecordThread::queueFilePath(), content));
 
     const QList<UploadRecordInfo> records = loadUploadRecords();
-    QCOMPARE(records.size(), kept);
-    for (int i = 0; i < kept; ++i)
-        QVERIFY(records.at(i) == sampleRecord(i + 1));
+    QCOMPARE(records.size(), kept.size());
+    for (int i = 0; i < kept.size(); ++i)
+        QVERIFY2(records.at(i) == sampleRecord(kept.at(i)), qPrintable(QString::number(i)));
     const QStringList asides = asideFiles(m_app->path());
     QCOMPARE(asides.size(), aside.isEmpty() ? 0 : 1);
     if (!aside.isEmpty())
         QCOMPARE(readFile(m_app->filePath(asides.first())), aside);
-    QCOMPARE(QFile::exists(UploadRecordThread::queueFilePath()), kept > 0);
-    QVERIFY2(newLog().contains(logged), qPrintable(newLog()));
+    QCOMPARE(QFile::exists(UploadRecordThread::queueFilePath()), !kept.isEmpty());
+    for (const QString &line : logged)
+        QVERIFY2(newLog().contains(line), qPrintable(newLog()));
 
-    // The next append adds to the intact records and leaves the damaged part alone.
+    // The next append adds to the readable records and leaves the damaged part alone.
     appendUploadRecord(sampleRecord(4));
     const QList<UploadRecordInfo> after = loadUploadRecords();
-    QCOMPARE(after.size(), kept + 1);
+    QCOMPARE(after.size(), kept.size() + 1);
     QVERIFY(after.last() == sampleRecord(4));
     QCOMPARE(asideFiles(m_app->path()), asides);
     if (!aside.isEmpty())
         QCOMPARE(readFile(m_app->filePath(asides.first())), aside);
+}
+
+void TestUploadQueue::overBoundQueueIsReadWithinItsBound_data()
+{
+    QTest::addColumn<bool>("recordAfter"); // a readable record follows the damaged one
+    QTest::newRow("damaged last record, then the sparse tail") << false;
+    QTest::newRow("damaged record between two, then the sparse tail") << true;
+}
+
+// A queue file of 1.5 GB (a damaged record, then a sparse tail of zeros): only its bounded head
+// is read, in bounded memory; the damaged part set aside is bounded too, and the readable
+// records stay queued in a queue of their own size.
+void TestUploadQueue::overBoundQueueIsReadWithinItsBound()
+{
+    QFETCH(bool, recordAfter);
+    const QByteArray odd = be32(1) + be32(3) + QByteArray(64, 'x');
+    QByteArray head = be32(recordAfter ? 3 : 2) + recordBytes(sampleRecord(1)) + odd;
+    if (recordAfter)
+        head += recordBytes(sampleRecord(3));
+    const QString path = UploadRecordThread::queueFilePath();
+    QVERIFY(writeFile(path, head));
+    const qint64 tail = qint64(1536) << 20;
+    QVERIFY(QFile::resize(path, tail));
+    QVERIFY(resetPeakMemory());
+    const qint64 before = peakMemoryBytes();
+
+    const QList<UploadRecordInfo> records = loadUploadRecords();
+    const qint64 grown = peakMemoryBytes() - before;
+    QVERIFY2(grown < (qint64(200) << 20), qPrintable(QString::number(grown)));
+    QCOMPARE(records.size(), recordAfter ? 2 : 1);
+    QVERIFY(records.first() == sampleRecord(1));
+    if (recordAfter)
+        QVERIFY(records.last() == sampleRecord(3));
+    const QStringList asides = asideFiles(m_app->path());
+    QCOMPARE(asides.size(), 1);
+    const QByteArray setAside = readFile(m_app->filePath(asides.first()));
+    if (recordAfter) {
+        QCOMPARE(setAside, odd);
+    } else {
+        QCOMPARE(setAside.size(), 1 << 20);
+        QVERIFY(setAside.startsWith(odd));
+    }
+    QVERIFY2(QFileInfo(path).size() < 4096, qPrintable(QString::number(QFileInfo(path).size())));
+    QVERIFY2(newLog().contains(QStringLiteral("upload queue is %1 bytes, over its bound").arg(tail)),
+             qPrintable(newLog()));
 }
 
 void TestUploadQueue::removeTakesTheFirstEqualRecord()
@@ -801,28 +856,45 @@ void TestUploadQueue::recordsNamingOtherFilesAreNeitherSentNorDeleted()
     QFile::remove(other.imagePath);
 }
 
-// One truncated record after an intact one: the intact take goes up, the truncated record is
-// kept aside, and the queue ends empty.
+void TestUploadQueue::damagedRecordSetsAsideOnlyItself_data()
+{
+    QTest::addColumn<int>("place"); // where the damaged record is among three
+    QTest::newRow("damaged record first") << 0;
+    QTest::newRow("damaged record in the middle") << 1;
+    QTest::newRow("damaged record last") << 2;
+}
+
+// One of three records damaged on the disk (an odd length where its video path's is): the two
+// others go up in their order, only the damaged record's bytes are set aside, the queue ends
+// empty and the damaged record's take is left as it is.
 void TestUploadQueue::damagedRecordSetsAsideOnlyItself()
 {
-    const UploadRecordInfo intact = makeUploadable(QStringLiteral("20260309180000"));
-    const UploadRecordInfo cut = makeUploadable(QStringLiteral("20260309183000"));
-    const QByteArray damaged = recordBytes(cut).left(recordBytes(cut).size() - 11);
-    QVERIFY(writeFile(UploadRecordThread::queueFilePath(), be32(2) + recordBytes(intact) + damaged));
+    QFETCH(int, place);
+    QList<UploadRecordInfo> takes;
+    for (int i = 0; i < 3; ++i)
+        takes << makeUploadable(QStringLiteral("2026030918%1%2").arg(place).arg(i, 3, 10, QLatin1Char('0')));
+    const QByteArray damaged = withVideoLength(recordBytes(takes.at(place)), 117);
+    QByteArray content = be32(3);
+    for (int i = 0; i < 3; ++i)
+        content += i == place ? damaged : recordBytes(takes.at(i));
+    QVERIFY(writeFile(UploadRecordThread::queueFilePath(), content));
+    const UploadRecordInfo lost = takes.takeAt(place);
 
     UploadRecordThread thread;
     QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
     thread.startUpload();
     QVERIFY(waitUntil([&] { return thread.isFinished(); }, 30000));
-    QTRY_COMPARE(done.size(), 1);
-    QVERIFY(done.at(0).at(0).value<UploadRecordInfo>() == intact);
-    QCOMPARE(readFile(stored(intact.videoKey)), readFile(intact.videoPath));
+    QTRY_COMPARE(done.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(done.at(i).at(0).value<UploadRecordInfo>() == takes.at(i), qPrintable(QString::number(i)));
+        QCOMPARE(readFile(stored(takes.at(i).videoKey)), readFile(takes.at(i).videoPath));
+    }
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
     const QStringList asides = asideFiles(m_app->path());
     QCOMPARE(asides.size(), 1);
     QCOMPARE(readFile(m_app->filePath(asides.first())), damaged);
-    // The damaged record's take is left as it is.
-    QVERIFY(QFile::exists(cut.videoPath) && QFile::exists(cut.imagePath));
+    QVERIFY(QFile::exists(lost.videoPath) && QFile::exists(lost.imagePath));
+    QVERIFY(!QFile::exists(stored(lost.videoKey)));
 }
 
 void TestUploadQueue::stuckRecordIsSetAsideOnceOthersGoUp_data()

@@ -7,7 +7,7 @@
 #include "GetVideoInfoThread.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
-#include "NetworkManager.h"
+#include "OrderedRequests.h"
 #include "ScreenGeometry.h"
 #include "TakeRecovery.h"
 #include "UploadRecordThread.h"
@@ -316,9 +316,8 @@ void ScreenRecordWidget::onUploadFileSuccessed(UploadRecordInfo info, bool b)
     entry.insert(QStringLiteral("video_time"), info.videoTime);
     entry.insert(QStringLiteral("file_memory"), info.fileSize);
     entry.insert(QStringLiteral("time"), info.time);
-    auto *request = new NetworkManager(nullptr);
-    connect(request, &NetworkManager::requestFinished, request, &QObject::deleteLater);
-    request->doRequest(NetworkManager::AddBlackBoard, entry);
+    // In queue order: each entry leaves once the one before it has its answer.
+    OrderedRequests::send(NetworkManager::AddBlackBoard, entry);
 }
 
 void ScreenRecordWidget::onCaptureError(QString error)

@@ -63,10 +63,12 @@ void waitForSavesAtExit()
 // Set while the results of the saves are taken at quit: no index entry can be sent then.
 bool s_closing = false;
 
-void postIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize, const QDateTime &created)
+// Names the user who saved the work (unionId), whoever is logged in when it went up.
+void postIndex(const QString &filePath, bool succeed, const QString &type, qlonglong fileSize, const QDateTime &created,
+               const QString &unionId)
 {
     if (succeed && !s_closing)
-        PageIndexEntry(filePath, type, fileSize, created).post();
+        PageIndexEntry(filePath, type, fileSize, created).savedBy(unionId, QString()).post();
 }
 
 // The page's day folder, made again when it went (a drive taken away and back).
@@ -132,8 +134,8 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
         t, &SaveBoardPageThread::filesDone, t, [written] { *written = true; }, Qt::DirectConnection);
     const QDateTime created = s.createTime;
     QObject::connect(t, &SaveBoardPageThread::imageFileUploaded, t,
-                     [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
-                         postIndex(filePath, succeed, type, fileSize, created);
+                     [created, t](QString filePath, bool succeed, QString type, qlonglong fileSize) {
+                         postIndex(filePath, succeed, type, fileSize, created, t->unionId());
                      });
     return t;
 }
@@ -202,8 +204,8 @@ void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const 
     QObject::connect(
         t, &SaveScreenMarkThread::screenMarkSaved, t, [written] { *written = true; }, Qt::DirectConnection);
     QObject::connect(t, &SaveScreenMarkThread::imageFileUploaded, t,
-                     [created](QString filePath, bool succeed, QString type, qlonglong fileSize) {
-                         postIndex(filePath, succeed, type, fileSize, created);
+                     [created, t](QString filePath, bool succeed, QString type, qlonglong fileSize) {
+                         postIndex(filePath, succeed, type, fileSize, created, t->unionId());
                      });
 }
 

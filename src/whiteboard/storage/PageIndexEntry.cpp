@@ -4,7 +4,7 @@
 #include "BoardFolders.h"
 #include "Deployment.h"
 #include "LoginUser.h"
-#include "NetworkManager.h"
+#include "OrderedRequests.h"
 
 #include <QList>
 #include <QPair>
@@ -20,17 +20,24 @@ PageIndexEntry::PageIndexEntry(const QString &filePath, const QString &type, qlo
     , m_createTime(createTime)
 {}
 
+PageIndexEntry &PageIndexEntry::savedBy(const QString &unionId, const QString &deviceId)
+{
+    m_unionId = unionId;
+    m_deviceId = deviceId;
+    return *this;
+}
+
 QJsonObject PageIndexEntry::toJson() const
 {
     const QString image = Deployment::uploadBucketPublicUrl() + m_filePath;
     QJsonObject o;
-    o.insert(QStringLiteral("device_id"), AppFolder::deviceId());
+    o.insert(QStringLiteral("device_id"), m_deviceId.isEmpty() ? AppFolder::deviceId() : m_deviceId);
     o.insert(QStringLiteral("image"), image);
     // The state file's key is the one its upload used, under the same public address.
     const QString stateKey = BoardFolders::stateKeyFor(m_filePath);
     if (m_type == QLatin1String("1") && !stateKey.isEmpty())
         o.insert(QStringLiteral("xml_path"), Deployment::uploadBucketPublicUrl() + stateKey);
-    o.insert(QStringLiteral("unionid"), LoginUser::getUserLoginWXId());
+    o.insert(QStringLiteral("unionid"), m_unionId.isEmpty() ? LoginUser::getUserLoginWXId() : m_unionId);
     o.insert(QStringLiteral("file_memory"), double(m_fileSize));
     o.insert(QStringLiteral("type"), m_type);
     o.insert(QStringLiteral("time"), m_createTime.toString(QStringLiteral("yyyyMMddhhmmss")));
@@ -52,10 +59,8 @@ void PageIndexEntry::onTaken(QObject *context, Taken taken)
 
 void PageIndexEntry::post() const
 {
-    auto *manager = new NetworkManager;
     const QJsonObject entry = toJson();
-    QObject::connect(manager, &NetworkManager::requestFinished, manager, [manager, entry](int code) {
-        manager->deleteLater();
+    OrderedRequests::send(NetworkManager::AddBlackBoard, entry, [entry](int code) {
         if (code != 0)
             return;
         auto &all = listeners();
@@ -65,5 +70,4 @@ void PageIndexEntry::post() const
                 l.second(entry);
         }
     });
-    manager->doRequest(NetworkManager::AddBlackBoard, entry);
 }

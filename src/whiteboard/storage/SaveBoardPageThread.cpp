@@ -1,12 +1,12 @@
 #include "SaveBoardPageThread.h"
 
-#include "ApiOssCppServer.h"
 #include "AtomicFile.h"
 #include "BoardFolders.h"
 #include "Logger.h"
+#include "LoginUser.h"
+#include "PageUploadThread.h"
 #include "SceneStateFile.h"
 #include "SharedMutexes.h"
-#include "UploadSlot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,6 +33,7 @@ bool SaveBoardPageThread::writePicture(const QImage &image, const QString &path,
 
 SaveBoardPageThread::SaveBoardPageThread(QObject *parent)
     : QThread(parent)
+    , m_unionId(LoginUser::getUserLoginWXId())
 {
     // Its failures reach the GUI thread queued.
     qRegisterMetaType<WriteFailure>();
@@ -105,42 +106,22 @@ void SaveBoardPageThread::run()
         emit imageFileUploaded(QString(), false, type, fileSize);
         return;
     }
-    // Only a few uploads wait or run at once: beyond them the page stays on the disk alone.
-    const UploadSlot slot;
-    if (!slot.isHeld()) {
-        Logger::s_add(QStringLiteral("upload of page %1 not started: %2 uploads are waiting already")
-                          .arg(s.pageName)
-                          .arg(UploadSlot::limit()));
-        emit imageFileUploaded(s.imageKey, false, type, fileSize);
-        return;
+    // Only a state file written in this run goes up; without it the page has no index entry and
+    // does not wait in the queue: its save made again (HeldSaves) uploads it.
+    const bool whole = stateSaved && !s.stateKey.isEmpty();
+    PageUploadRecord record = PageUploadRecord::page(s, m_unionId);
+    if (!whole) {
+        record.statePath.clear();
+        record.stateKey.clear();
     }
     // Saves of the whole program upload one after the other; the files go up as they are on
-    // the disk then (a later save of the page may have written them again meanwhile).
-    QMutexLocker transferLock(&cloudTransferMutex);
-    ApiOssCppServer oss;
-    if (!oss.UpLoadFileToOSS(s.imageFilePath, s.imageKey, bucketName())) {
-        Logger::s_add(QStringLiteral("upload image file %1 to %2 failed").arg(s.imageFilePath, s.imageKey));
-        emit imageFileUploaded(s.imageKey, false, type, fileSize);
-        return;
-    }
-    // Only a state file written in this run goes up; without it the page has no index entry.
-    if (!stateSaved || s.stateKey.isEmpty()) {
-        emit imageFileUploaded(s.imageKey, false, type, fileSize);
-        return;
-    }
-    // The picture copies that this state file names go up beside it first, so that the
-    // page is whole wherever its state file can be read.
-    const QDir dir = QFileInfo(s.stateFilePath).absoluteDir();
-    for (const QString &name : pictureCopyNames(s)) {
-        const QString key = BoardFolders::keyBeside(s.stateKey, name);
-        if (!oss.UpLoadFileToOSS(dir.filePath(name), key, bucketName())) {
-            Logger::s_add(QStringLiteral("upload picture file %1 to %2 failed").arg(dir.filePath(name), key));
-            emit imageFileUploaded(s.imageKey, false, type, fileSize);
-            return;
-        }
-    }
-    if (oss.UpLoadFileToOSS(s.stateFilePath, s.stateKey, bucketName()))
-        emit imageFileUploaded(s.imageKey, true, type, fileSize);
+    // the disk then (a later save of the page may have written them again meanwhile). What
+    // cannot go up now waits in the queue.
+    const PageUploadThread::Sent sent = PageUploadThread::uploadFromSave(
+        record, whole, whole ? pictureCopyNames(s) : QStringList(), &cloudTransferMutex);
+    // A state file that did not go up leaves the picture without an index entry: nothing is told.
+    if (sent != PageUploadThread::Sent::NotTheState)
+        emit imageFileUploaded(s.imageKey, sent == PageUploadThread::Sent::All && whole, type, fileSize);
 }
 
 QStringList SaveBoardPageThread::pictureCopyNames(const BoardPageSnapshot &s)

@@ -15,7 +15,9 @@ class BoardPageSource;
 // holding cloudTransferMutex only, uploads the picture, the copies of the inserted pictures
 // that the state file names (beside the state file's key) and then the state file to the
 // "braskosave" bucket. The two locks are never held together: the files of a page never wait
-// for an upload. Uploads take an UploadSlot first: a save finding none free does not upload.
+// for an upload. The upload is put in the page upload queue first and sent at once when an
+// UploadSlot is free (PageUploadThread::uploadFromSave); one that could not start or failed
+// waits there for the queue's thread. imageFileUploaded tells whether it went up in this save.
 // Use on the GUI thread: new thread without parent, setScene(page), connect finished to
 // deleteLater and imageFileUploaded to the page's index slot, start(); the page may change
 // or go away at once.
@@ -23,6 +25,7 @@ class SaveBoardPageThread : public QThread
 {
     Q_OBJECT
 public:
+    // On the GUI thread: it takes the user logged in now.
     explicit SaveBoardPageThread(QObject *parent = nullptr);
 
     // GUI thread, before start(): snapshots the page. The page is not used afterwards.
@@ -48,6 +51,8 @@ public:
     };
     static Files writeFiles(const BoardPageSnapshot &s);
 
+    // The user logged in when the save was made: its index entry names him.
+    QString unionId() const { return m_unionId; }
     // True once the page's files were written (or failed): only the upload is left.
     bool filesWritten() const { return m_filesWritten; }
     // The picture copies (file names beside the state file) that the page's state file,
@@ -67,4 +72,6 @@ protected:
 private:
     BoardPageSnapshot m_snapshot;
     std::atomic<bool> m_filesWritten{false};
+    // The user logged in when the save was made, for the index entry of an upload that waits.
+    QString m_unionId;
 };

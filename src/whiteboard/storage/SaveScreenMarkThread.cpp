@@ -1,13 +1,13 @@
 #include "SaveScreenMarkThread.h"
 
-#include "ApiOssCppServer.h"
 #include "AppFolder.h"
 #include "BoardFolders.h"
 #include "BoardPageSnapshot.h"
 #include "BoardPageSource.h"
 #include "Logger.h"
+#include "LoginUser.h"
+#include "PageUploadThread.h"
 #include "SaveBoardPageThread.h"
-#include "UploadSlot.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,7 @@
 
 SaveScreenMarkThread::SaveScreenMarkThread(QObject *parent)
     : QThread(parent)
+    , m_unionId(LoginUser::getUserLoginWXId())
 {
     // Its failures reach the GUI thread queued.
     qRegisterMetaType<WriteFailure>();
@@ -137,17 +138,8 @@ void SaveScreenMarkThread::run()
         return;
     }
     const QString key = markObjectKey(day, QFileInfo(path).fileName());
-    const UploadSlot slot;
-    if (!slot.isHeld()) {
-        Logger::s_add(QStringLiteral("upload of mark %1 not started: %2 uploads are waiting already")
-                          .arg(QFileInfo(path).fileName())
-                          .arg(UploadSlot::limit()));
-        emit imageFileUploaded(key, false, type, fileSize);
-        return;
-    }
-    ApiOssCppServer oss;
-    const bool uploaded = oss.UpLoadFileToOSS(path, key, SaveBoardPageThread::bucketName());
-    if (!uploaded)
-        Logger::s_add(QStringLiteral("upload image file %1 to %2 failed").arg(path, key));
-    emit imageFileUploaded(key, uploaded, type, fileSize);
+    // Sent at once when a slot is free, else (or when it fails) it waits in the queue.
+    const PageUploadThread::Sent sent = PageUploadThread::uploadFromSave(
+        PageUploadRecord::mark(path, key, m_time, m_unionId), true, QStringList(), nullptr);
+    emit imageFileUploaded(key, sent == PageUploadThread::Sent::All, type, fileSize);
 }

@@ -11,12 +11,14 @@ class BoardPageSource;
 
 // Saves a screen mark in the background: the annotated screenshot, with the side board
 // page to its right when there is one, as a PNG in the day's "ScreenMarks" folder, then
-// uploads it to the "braskosave" bucket. The scenes are rendered on the GUI thread by the
+// uploads it to the "braskosave" bucket (through the page upload queue: a mark that cannot go
+// up now waits there, PageUploadThread). The scenes are rendered on the GUI thread by the
 // setters; the thread never touches them, so they may go as soon as the setters return.
 class SaveScreenMarkThread : public QThread
 {
     Q_OBJECT
 public:
+    // On the GUI thread: it takes the user logged in now.
     explicit SaveScreenMarkThread(QObject *parent = nullptr);
 
     // GUI thread, before start(); a null scene leaves the previous picture.
@@ -32,6 +34,8 @@ public:
         m_boardPicture = board;
     }
     void setTime(const QDateTime &time) { m_time = time; }
+    // The user logged in when the mark was made: its index entry names him.
+    QString unionId() const { return m_unionId; }
     QDateTime time() const { return m_time; }
 
     // Claims a free mark file in the day's "ScreenMarks" folder: named by the time, one
@@ -60,4 +64,6 @@ private:
     QImage m_boardPicture;
     // The time the mark is named by; now when the thread starts unless set.
     QDateTime m_time;
+    // The user logged in when the mark was made, for the index entry of an upload that waits.
+    QString m_unionId;
 };

@@ -5,6 +5,8 @@
 #include "HeldSaves.h"
 #include "NetworkAccess.h"
 #include "PageListFile.h"
+#include "PageUploadQueue.h"
+#include "PageUploadThread.h"
 #include "PathItemGroup.h"
 #include "ResizeablePixmapItem.h"
 #include "ResizeableRectItem.h"
@@ -134,6 +136,9 @@ void TestBoardSave::init()
     QVERIFY(m_server.reset());
     QDir(BaseScene::getRootDir()).removeRecursively();
     QDir(m_store.filePath(QStringLiteral("braskosave/BraskoSaves"))).removeRecursively();
+    // Uploads this test left waiting are not the next one's.
+    QFile::remove(PageUploadQueue::filePath());
+    PageUploadQueue::forgetUnwritten();
     m_logStart = appLog(m_app->path()).size();
 }
 
@@ -936,11 +941,17 @@ void TestBoardSave::indexEntryNamesTheUploadedState()
     delete t;
 }
 
-// A storage that answers a byte every half second holds its uploads: the pages saved meanwhile
-// (a New each) are all written, but only the uploads that hold a slot wait or run; every other
-// save ends at once and says so, adding no thread that waits for the storage.
+// A storage that answers a byte every half second holds its uploads: of the pages saved
+// meanwhile (a New each) only those holding a slot wait for it; every other save ends at once,
+// says so, and its upload waits its turn in the queue, adding no thread that waits for the
+// storage. Once the storage answers, every page goes up (the held ones failed when their answer
+// was cut off), each once, through the queue's thread, and the queue empties.
 void TestBoardSave::uploadsInFlightAreBounded()
 {
+    UploadSlot::setLimit(2);
+    const auto restoreLimit = qScopeGuard([] { UploadSlot::setLimit(UploadSlot::kDefaultLimit); });
+    PageUploadThread worker; // the process's, as at start-up
+    worker.setRetryPauseMs(100);
     QVERIFY(m_server.setFault(QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"path", "/braskosave/"}}));
     const int limit = UploadSlot::limit();
     const int count = limit + 4;
@@ -980,13 +991,23 @@ void TestBoardSave::uploadsInFlightAreBounded()
         QVERIFY(QFileInfo(t->snapshot().imageFilePath).size() > 0);
         QVERIFY(QFileInfo(t->snapshot().stateFilePath).size() > 0);
     }
-    const QString log = newLog();
-    QCOMPARE(log.count(QStringLiteral("uploads are waiting already")), count - limit);
+    QCOMPARE(newLog().count(QStringLiteral("waits its turn in the queue: 2 uploads are under way")), count - limit);
+    // Every page waits in the queue, those being sent included (should the program end now).
+    QCOMPARE(PageUploadQueue::load().size(), count);
 
-    // The storage answers again: the waiting uploads go up.
+    // The storage answers again: every page goes up, once.
     QVERIFY(m_server.reset());
     for (const auto &t : saves)
         QVERIFY(t->wait(30000));
+    QVERIFY2(waitUntil([] { return !QFile::exists(PageUploadQueue::filePath()); }, 60000),
+             qPrintable(QString::number(PageUploadQueue::load().size())));
+    const QStringList puts = putPaths();
+    for (const auto &t : saves) {
+        const BoardPageSnapshot &s = t->snapshot();
+        QCOMPARE(readFile(stored(s.imageKey)), readFile(s.imageFilePath));
+        QCOMPARE(readFile(stored(s.stateKey)), readFile(s.stateFilePath));
+        QCOMPARE(puts.count("/braskosave/" + s.imageKey), 1);
+    }
     QMutexLocker l(&e.mutex);
     QCOMPARE(e.uploaded.size(), count);
 }
