@@ -101,7 +101,6 @@ void TestPagePictures::pagePictures()
                                     "\" rectL=\"0\" rectR=\"640\" rectT=\"0\" rectB=\"480\" pointX=\"100\" "
                                     "pointY=\"100\"/>\n<Item itemtype=\"65543\" pencolor=\"#ffffff\" penwidth=\"3\" "
                                     "penstyle=\"1\" points=\"100 900,200 950,300 900,\"/>\n</SceneState>\n"));
-    const QByteArray pageBefore = readFile(pagePath);
     const int logStart = appLog(m_app->path()).size();
 
     // The page is read and put up as the board does, while a timer of the event loop runs.
@@ -134,24 +133,32 @@ void TestPagePictures::pagePictures()
         QVERIFY(item->pixmap().isNull());
         page->saveBoardPage(true);
         const int ticksBefore = ticks;
+        QElapsedTimer decoding;
+        decoding.start();
         QTRY_VERIFY_WITH_TIMEOUT(item->pictureState() != ResizeablePixmapItem::Decoding, 60000);
-        // The event loop went on while the worker decoded.
-        QVERIFY(ticks > ticksBefore);
+        // The event loop went on while the worker decoded (a picture that fails at once may end
+        // before the timer's first tick; the camera's picture takes far longer).
+        if (decoding.elapsed() >= 50)
+            QVERIFY2(ticks > ticksBefore, qPrintable(QString::number(decoding.elapsed())));
         QCOMPARE(int(item->pictureState()), state);
         QCOMPARE(item->pixmap().isNull() ? QSize() : item->pixmap().size(), shown);
     }
     QVERIFY(BoardScene::waitForSaves(30000));
 
-    // What the teacher made stays: saved with the picture, or (read in part) not saved at all.
+    // What the teacher made stays: saved with the picture, or (refused) with its record written
+    // back as it was found, beside the stroke.
     page->saveBoardPage(true);
     QVERIFY(BoardScene::waitForSaves(30000));
     QCOMPARE(readFile(day.filePath(pictureName)), picture);
-    if (refused)
-        QCOMPARE(readFile(pagePath), pageBefore);
     SceneState saved;
     QVERIFY(readSceneStateFile(pagePath, &saved));
     QCOMPARE(saved.pixmapItems.size(), refused ? 0 : 1);
-    QCOMPARE(saved.readInPart, refused);
+    QCOMPARE(saved.keptRecords.size(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(readFile(pagePath).count(pictureName.toLatin1()), 1);
+        QVERIFY(readFile(pagePath).contains("rectR=\"640\" rectT=\"0\" rectB=\"480\" pointX=\"100\" pointY=\"100\""));
+    }
+    QVERIFY(!saved.readInPart);
     QCOMPARE(saved.pathItemGroups.size() + saved.sharpLineItems.size(), 1);
     page.reset();
     QVERIFY(day.removeRecursively());

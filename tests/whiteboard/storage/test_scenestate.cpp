@@ -1561,9 +1561,11 @@ void TestSceneState::recordsReadPastAreSavedAsFound()
         QVERIFY2(file.count(record.trimmed()) == 1, file.constData());
     // The copy the kept picture names is neither taken by the shown picture nor removed.
     QCOMPARE(fileBytes(day.filePath(QStringLiteral("21010307_picture_1.png"))), brokenCopy);
+    // Both pictures stay on the page in their order: the one that does not decode with its copy.
     QCOMPARE(saved.pixmapItems.size(), 2);
-    QCOMPARE(saved.pixmapItems[0].filePath, day.filePath(QStringLiteral("21010307_picture_2.png")));
-    QCOMPARE(QImage(saved.pixmapItems[0].filePath).pixelColor(1, 1), QColor(Qt::green));
+    QCOMPARE(saved.pixmapItems[0].filePath, day.filePath(QStringLiteral("21010307_picture_1.png")));
+    QCOMPARE(saved.pixmapItems[1].filePath, day.filePath(QStringLiteral("21010307_picture_2.png")));
+    QCOMPARE(QImage(saved.pixmapItems[1].filePath).pixelColor(1, 1), QColor(Qt::green));
 }
 
 // A record as the comparisons below see it: the page, then each record's type and numbers.
