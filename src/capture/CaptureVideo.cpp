@@ -67,6 +67,10 @@ bool CaptureVideo::start()
     if (!m_opened)
         open();
     m_dropped = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        m_slowGrabs.clear();
+    }
     QThread::start(QThread::HighestPriority);
     return true;
 }
@@ -280,10 +284,15 @@ void CaptureVideo::run()
             usleep(quint64(qMin<qint64>(waitNs / 1000, 10000)));
             continue;
         }
-        schedule.begin(clock.nsecsElapsed());
+        const qint64 beganNs = clock.nsecsElapsed();
+        schedule.begin(beganNs);
         int ret = av_read_frame(input.get(), packet.get());
         const qint64 backNs = clock.nsecsElapsed();
         const qint64 backMs = QDateTime::currentMSecsSinceEpoch();
+        if (backNs - beganNs > GrabSchedule::kIntervalNs / 2) {
+            QMutexLocker locker(&m_lock);
+            m_slowGrabs.append({backMs - (backNs - beganNs) / 1000000, backMs});
+        }
         if (ret == AVERROR(EAGAIN)) {
             msleep(10);
             continue;
@@ -370,6 +379,12 @@ qint64 CaptureVideo::newestTime() const
 {
     QMutexLocker locker(&m_lock);
     return m_queue.isEmpty() ? -1 : m_queue.last().msecsSinceEpoch;
+}
+
+QVector<QPair<qint64, qint64>> CaptureVideo::slowGrabs() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_slowGrabs;
 }
 
 qint64 CaptureVideo::firstTimeFrom(qint64 ms) const

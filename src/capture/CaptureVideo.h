@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <limits>
@@ -78,6 +80,10 @@ public:
     // Pictures dropped during a take because every pool buffer was busy (queued pictures
     // given up for newer ones), since the capture started.
     int droppedFrames() const { return m_dropped; }
+    // The grabs the X server answered more than half a frame after they began, since the
+    // capture started (wall-clock ms: begun, answered): the frames they stood for went to
+    // later ones.
+    QVector<QPair<qint64, qint64>> slowGrabs() const;
 
 signals:
     void sig_error(QString error);
@@ -110,4 +116,5 @@ private:
     qint64 m_pauseFrom = kNotYet;
     qint64 m_pauseTo = kNotYet;
     qint64 m_resumeGrabMs = -1;
+    QVector<QPair<qint64, qint64>> m_slowGrabs; // guarded by m_lock
 };

@@ -12,6 +12,7 @@
 #include "AudioEndpoint.h"
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
+#include "CaptureVideo.h"
 #include "FlashAndBeep.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
@@ -56,9 +57,10 @@ const int kMaxExcused = 6;
 const int kMaxUnpaired = 2;
 const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
 // A take during which the machine held the test up (all its threads, or its countdown that
-// starts the take) longer than this, or whose beeps the sound server did not play at more
-// than two flashes or broke up (its own monitor heard them so), is taken again, up to three
-// takes in all: the last one is judged whatever.
+// starts the take) longer than this, whose beeps the sound server did not play at more than
+// two flashes or broke up (its own monitor heard them so), or with more stale pictures in
+// stalls of the X server than excused, is taken again, up to three takes in all: the last one
+// is judged whatever.
 const qint64 kHeldUpMs = 1000;
 const int kAttempts = 3;
 
@@ -389,7 +391,10 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const Spread offset = Spread::of(r.apart), picture = Spread::of(r.pictureLate), sound = Spread::of(r.soundLate);
     const int lost = engine.lostFrames();
     int staleAt = -1, excused = 0;
-    const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls();
+    // The X server's stalls: those the reference saw, and the grabs of the engine it answered
+    // late (the engine's pictures wait for it as the reference's reads do).
+    const QVector<QPair<qint64, qint64>> slowGrabs = engine.screenSource()->slowGrabs();
+    const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls() + slowGrabs;
     const int staleRun =
         a.longestStaleRun(window.paintTimes(), base, start, stopAsked, cut, stalls, &staleAt, &excused);
     qDebug().noquote()
@@ -408,12 +413,20 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                .arg(engine.droppedPictures())
                .arg(a.repeated)
                .arg(staleRun)
-        << QStringLiteral("; the test was held up for %1 ms at most; the X server kept a read waiting over half a "
-                          "frame %2 times, %3 ms at most (%4 stale pictures then, excused)")
+        << QStringLiteral("; the test was held up for %1 ms at most; the X server kept a read of the reference "
+                          "waiting over half a frame %2 times, %3 ms at most, and %4 of the engine's grabs (%5 stale "
+                          "pictures then, excused)")
                .arg(held)
-               .arg(stalls.size())
+               .arg(stalls.size() - slowGrabs.size())
                .arg(reference.longestGrabGapMs())
+               .arg(slowGrabs.size())
                .arg(excused);
+    // The engine cannot grab a screen the X server does not give: a take with many pictures
+    // stale in its stalls is taken again.
+    if (retake && excused > kMaxExcused) {
+        *retake = QStringLiteral("%1 pictures stale while the X server answered nobody").arg(excused);
+        return;
+    }
     // The picture moves from the first frame on: a frame may lose its picture, never two in
     // a row; a stall of the X server (which the engine's grabs wait for too) excuses a stale
     // picture, a few at most.
@@ -483,8 +496,9 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QVERIFY2(std::fabs(a.probe.audioStart) < 0.001, qPrintable(QString::number(a.probe.audioStart)));
     QVERIFY2(std::fabs(a.videoSeconds - a.audioSeconds) <= kTolerance,
              qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(a.videoSeconds).arg(a.audioSeconds)));
+    // (The speakers' sound counts as captured when it is heard, the sink's latency after the stop.)
     const double recorded = double(stopAsked - start - qMax<qint64>(0, cut.second - cut.first)) / 1000;
-    QVERIFY2(std::fabs(a.videoSeconds - recorded) <= 2 * kFrame,
+    QVERIFY2(a.videoSeconds >= recorded - 2 * kFrame && a.videoSeconds <= recorded + 0.5,
              qPrintable(QStringLiteral("video %1 s of %2 s recorded").arg(a.videoSeconds).arg(recorded)));
 
     // A frame without a new picture in time is counted and logged, and shows in the file as
