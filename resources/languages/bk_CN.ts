@@ -44,6 +44,16 @@
         <source>Error starting recording</source>
         <translation>录制启动失败</translation>
     </message>
+    <message>
+        <source>对不起，录制发生未知错误，已自动结束录制！</source>
+        <translation>对不起，录制发生未知错误，已自动结束录制！</translation>
+    </message>
+    <message>
+        <source>The disk is full: the recording has ended. What was recorded is kept in:
+%1</source>
+        <translation>磁盘已满，录制已结束。已录制的内容保存在：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CaptureAudio</name>

@@ -44,6 +44,16 @@
         <source>Error starting recording</source>
         <translation>Recording failed to start</translation>
     </message>
+    <message>
+        <source>对不起，录制发生未知错误，已自动结束录制！</source>
+        <translation>Sorry, an unknown error occurred while recording: the recording has ended.</translation>
+    </message>
+    <message>
+        <source>The disk is full: the recording has ended. What was recorded is kept in:
+%1</source>
+        <translation>The disk is full: the recording has ended. What was recorded is kept in:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CaptureAudio</name>

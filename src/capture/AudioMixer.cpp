@@ -1,6 +1,6 @@
 #include "AudioMixer.h"
 
-#include <QDebug>
+#include "CaptureLog.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -24,28 +24,28 @@ bool AudioMixer::init(const char *description, int frameSize)
     AVFilterContext *speakerIn = nullptr;
     AVFilterContext *micIn = nullptr;
     if (ok && avfilter_graph_create_filter(&speakerIn, source, "in0", args, nullptr, graph) < 0) {
-        qDebug() << "Filter: failed to call avfilter_graph_create_filter -- src spk\n";
+        CaptureLog::add(QStringLiteral("AudioMixer: failed to call avfilter_graph_create_filter -- src spk"));
         ok = false;
     }
     if (ok && avfilter_graph_create_filter(&micIn, source, "in1", args, nullptr, graph) < 0) {
-        qDebug() << "Filter: failed to call avfilter_graph_create_filter -- src mic\n";
+        CaptureLog::add(QStringLiteral("AudioMixer: failed to call avfilter_graph_create_filter -- src mic"));
         ok = false;
     }
     if (ok && avfilter_graph_create_filter(&m_output, sink, "out", nullptr, nullptr, graph) < 0) {
-        qDebug() << "Filter: failed to call avfilter_graph_create_filter -- sink\n";
+        CaptureLog::add(QStringLiteral("AudioMixer: failed to call avfilter_graph_create_filter -- sink"));
         ok = false;
     }
     if (ok) {
         const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_NONE};
         const int rates[] = {44100, -1};
         if (av_opt_set_int_list(m_output, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0) {
-            qDebug() << "Filter: failed to call av_opt_set_bin -- sample_fmts\n";
+            CaptureLog::add(QStringLiteral("AudioMixer: failed to call av_opt_set_bin -- sample_fmts"));
             ok = false;
         } else if (av_opt_set(m_output, "ch_layouts", "stereo", AV_OPT_SEARCH_CHILDREN) < 0) {
-            qDebug() << "Filter: failed to call av_opt_set_bin -- channel_layouts\n";
+            CaptureLog::add(QStringLiteral("AudioMixer: failed to call av_opt_set_bin -- channel_layouts"));
             ok = false;
         } else if (av_opt_set_int_list(m_output, "sample_rates", rates, -1, AV_OPT_SEARCH_CHILDREN) < 0) {
-            qDebug() << "Filter: failed to call av_opt_set_bin -- sample_rates\n";
+            CaptureLog::add(QStringLiteral("AudioMixer: failed to call av_opt_set_bin -- sample_rates"));
             ok = false;
         }
     }
@@ -63,10 +63,10 @@ bool AudioMixer::init(const char *description, int frameSize)
         inputs->pad_idx = 0;
         inputs->next = nullptr;
         if (avfilter_graph_parse_ptr(graph, description, avInOut(inputs), avInOut(outputs), nullptr) < 0) {
-            qDebug() << "Filter: failed to call avfilter_graph_parse_ptr\n";
+            CaptureLog::add(QStringLiteral("AudioMixer: failed to call avfilter_graph_parse_ptr"));
             ok = false;
         } else if (avfilter_graph_config(graph, nullptr) < 0) {
-            qDebug() << "Filter: failed to call avfilter_graph_config\n";
+            CaptureLog::add(QStringLiteral("AudioMixer: failed to call avfilter_graph_config"));
             ok = false;
         }
     }

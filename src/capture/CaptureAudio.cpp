@@ -4,13 +4,13 @@
 #include "ThreadEndWait.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <cmath>
+
 namespace {
 const int kQueueLimit = 100;
-const int kPausedSleepMs = 20;
 const int kSleepSliceMs = 10;
 const int kDiscardLimit = 10000;
 // The sound kept while holding.
@@ -44,10 +44,10 @@ bool CaptureAudio::open()
     }
     m_stopRequested = false;
     m_running = false;
-    m_paused = false;
     m_opened = true;
     QMutexLocker locker(&m_lock);
     m_mixFormat = WaveFormat();
+    m_pauseFrom = m_pauseTo = std::numeric_limits<qint64>::max();
     return true;
 }
 
@@ -72,10 +72,24 @@ bool CaptureAudio::stop()
     return true;
 }
 
-void CaptureAudio::setPaused(bool paused)
+void CaptureAudio::beginPause(qint64 fromMs)
 {
-    if (m_running)
-        m_paused = paused;
+    QMutexLocker locker(&m_lock);
+    m_pauseFrom = fromMs;
+    m_pauseTo = std::numeric_limits<qint64>::max();
+}
+
+void CaptureAudio::endPause(qint64 toMs)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_pauseFrom != std::numeric_limits<qint64>::max())
+        m_pauseTo = toMs;
+}
+
+bool CaptureAudio::isPaused() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_pauseFrom != std::numeric_limits<qint64>::max() && m_pauseTo == std::numeric_limits<qint64>::max();
 }
 
 WaveFormat CaptureAudio::getWaveFormat() const
@@ -114,6 +128,36 @@ void CaptureAudio::queuePacket(const QByteArray &bytes, qint64 capturedAt)
         m_coveredFrames += bytes.size() / m_mixFormat.blockAlign;
 }
 
+void CaptureAudio::queueOutsidePause(const QByteArray &bytes, qint64 capturedAt)
+{
+    qint64 from = 0, to = 0;
+    int blockAlign = 0, rate = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        from = m_pauseFrom;
+        to = m_pauseTo;
+        blockAlign = m_mixFormat.blockAlign;
+        rate = m_mixFormat.samplesPerSec;
+    }
+    const qint64 none = std::numeric_limits<qint64>::max();
+    const qint64 frames = blockAlign > 0 ? bytes.size() / blockAlign : 0;
+    // The first frame captured at or after a time.
+    auto frameAt = [&](qint64 ms) {
+        if (ms == none)
+            return frames;
+        return qBound<qint64>(0, qint64(std::ceil(double(ms - capturedAt) * rate / 1000)), frames);
+    };
+    const qint64 head = frameAt(from), tail = frameAt(to);
+    if (from == none || head == frames || frames == 0) {
+        queuePacket(bytes, capturedAt);
+        return;
+    }
+    if (head > 0)
+        queuePacket(bytes.left(int(head * blockAlign)), capturedAt);
+    if (tail < frames)
+        queuePacket(bytes.mid(int(tail * blockAlign)), capturedAt + std::llround(double(tail) * 1000 / rate));
+}
+
 // Silence for time no packet covered: it starts where the covered time ends.
 void CaptureAudio::queueSilence(int frames)
 {
@@ -129,25 +173,21 @@ void CaptureAudio::queueSilence(int frames)
         queuePacket(QByteArray(frames * format.blockAlign, '\0'), from);
 }
 
-// Takes every packet the device holds; keep false throws them away (paused sound). The
-// last drain, after stop, keeps the sound up to the stop.
-CaptureAudio::Pass CaptureAudio::drainDevice(bool keep, bool last)
+// Takes every packet the device holds, and queues what lies outside a pause. The last
+// drain, after stop, keeps the sound up to the stop.
+CaptureAudio::Pass CaptureAudio::drainDevice(bool last)
 {
     AudioEndpoint::Status status = AudioEndpoint::Ok;
     int n = m_device->size(&status);
     for (int guard = 0; n > 0 && (last || !m_stopRequested); ++guard) {
-        if ((!keep || last) && guard > kDiscardLimit)
-            break;
-        // A pause in the middle of a drain ends it: what the device holds now belongs to
-        // the pause and is thrown away by the paused passes.
-        if (keep && !last && m_paused)
+        if (last && guard > kDiscardLimit)
             break;
         int frames = 0;
         bool silent = false;
         const char *data = m_device->read(&frames, &silent, &status);
         if (status != AudioEndpoint::Ok)
             break;
-        if (keep && frames > 0) {
+        if (frames > 0) {
             const int bytes = frames * m_mixFormat.blockAlign;
             // A device that cannot tell: the packet's last frame was captured just now, or the
             // packets of a burst were captured one after the other.
@@ -156,9 +196,9 @@ CaptureAudio::Pass CaptureAudio::drainDevice(bool keep, bool last)
                 capturedAt = qMax(nowMs() - qint64(frames) * 1000 / m_mixFormat.samplesPerSec, m_guessedEnd);
             m_guessedEnd = capturedAt + qint64(frames) * 1000 / m_mixFormat.samplesPerSec;
             if (silent || !data)
-                queuePacket(QByteArray(bytes, '\0'), capturedAt);
+                queueOutsidePause(QByteArray(bytes, '\0'), capturedAt);
             else
-                queuePacket(QByteArray(data, bytes), capturedAt);
+                queueOutsidePause(QByteArray(data, bytes), capturedAt);
         }
         m_device->release(frames);
         n = m_device->size(&status);
@@ -212,29 +252,21 @@ void CaptureAudio::run()
         for (;;) {
             for (int slept = 0; slept < pollMs && !m_stopRequested; slept += kSleepSliceMs)
                 msleep(qMin(kSleepSliceMs, pollMs - slept));
+            const bool paused = isPaused();
             if (m_stopRequested) {
-                if (!m_paused && !lostSeen)
-                    drainDevice(true, true);
-                if (!m_paused && (lostSeen || !m_device->deliversSilence()))
+                if (!lostSeen)
+                    drainDevice(true);
+                if (!paused && (lostSeen || !m_device->deliversSilence()))
                     queueSilence(int(qMin<qint64>(uncoveredFrames(), m_bufferFrames)));
                 break;
             }
-            if (m_paused) {
-                msleep(kPausedSleepMs);
-                // The sound of the pause is not recorded.
-                if (!lostSeen)
-                    drainDevice(false);
-                wasPaused = true;
-                continue;
-            }
-            if (wasPaused) {
-                if (!lostSeen)
-                    drainDevice(false);
+            if (wasPaused && !paused) {
+                // The time covered starts again where the pause ends.
                 QMutexLocker locker(&m_lock);
                 m_coveredFrames = 0;
-                m_coverStartMs = nowMs();
-                wasPaused = false;
+                m_coverStartMs = m_pauseTo;
             }
+            wasPaused = paused;
             if (packetCount() > kQueueLimit)
                 continue;
             Pass pass = PassOk;
@@ -246,7 +278,7 @@ void CaptureAudio::run()
                 else if (status != AudioEndpoint::Ok)
                     continue;
                 else if (n > 0)
-                    pass = drainDevice(true);
+                    pass = drainDevice();
             }
             if (pass == PassLost) {
                 Logger::s_add(QStringLiteral("CaptureAudio GetNextPacketSize error: AUDCLNT_E_DEVICE_INVALIDATED"));
@@ -261,8 +293,9 @@ void CaptureAudio::run()
                 m_coverStartMs = nowMs();
             }
             // Silence fills only time the device left uncovered (a loopback while nothing
-            // plays, a lost device), never time whose sound is merely still on its way.
-            if (lostSeen || !m_device->deliversSilence()) {
+            // plays, a lost device), never time whose sound is merely still on its way, nor
+            // a pause.
+            if (!paused && (lostSeen || !m_device->deliversSilence())) {
                 // A late pass makes up all the time it missed, so the silence keeps pace.
                 for (qint64 left = uncoveredFrames(); left >= m_bufferFrames / 2 && packetCount() <= kQueueLimit;
                      left -= m_bufferFrames / 2)
@@ -277,6 +310,4 @@ void CaptureAudio::run()
         m_mixFormat = WaveFormat();
     }
     m_running = false;
-    qDebug() << "CaptureAudio::run"
-             << "exit ...";
 }

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 // One captured piece of sound: whole device frames in the device's format, stamped with
@@ -36,7 +37,10 @@ public:
     bool open();
     bool start();
     bool stop();
-    void setPaused(bool paused);
+    // A pause from a wall-clock time on: the sound captured from then on is left out, until
+    // the pause ends at another (each packet is cut at those times).
+    void beginPause(qint64 fromMs);
+    void endPause(qint64 toMs);
     // While holding, the queue keeps only the newest sound (before a take's clock starts).
     void setHolding(bool holding) { m_holding = holding; }
     bool isRunning() const { return m_running; }
@@ -57,16 +61,18 @@ protected:
 
 private:
     enum Pass { PassOk, PassLost };
+    // Queues what of a packet lies outside the pause.
+    void queueOutsidePause(const QByteArray &bytes, qint64 capturedAt);
     void queuePacket(const QByteArray &bytes, qint64 capturedAt);
     void queueSilence(int frames);
-    Pass drainDevice(bool keep, bool last = false);
+    Pass drainDevice(bool last = false);
+    bool isPaused() const;
     void fail(const QString &step);
     qint64 uncoveredFrames() const;
 
     std::atomic<bool> m_stopRequested{false};
     bool m_opened = false;
     std::atomic<bool> m_running{false};
-    std::atomic<bool> m_paused{false};
     std::atomic<bool> m_holding{false};
     AudioSourceType m_deviceType = AudioSourceType::None;
     QList<AudioPacket> m_packets;
@@ -77,4 +83,7 @@ private:
     qint64 m_coveredFrames = 0; // frames queued since m_coverStartMs
     qint64 m_coverStartMs = 0;
     qint64 m_guessedEnd = 0; // where the last packet of a device without capture times ended
+    // The last pause (guarded by m_lock): from, to (max while it lasts; both max: none).
+    qint64 m_pauseFrom = std::numeric_limits<qint64>::max();
+    qint64 m_pauseTo = std::numeric_limits<qint64>::max();
 };

@@ -1,12 +1,14 @@
 #include "CaptureEncoder.h"
 
 #include "AvErrorText.h"
+#include "CaptureLog.h"
+#include "Logger.h"
 #include "SampleConverter.h"
 #include "TakeRecovery.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QLockFile>
+#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,9 +28,13 @@ CaptureEncoder::~CaptureEncoder() = default;
 bool CaptureEncoder::createOutput(const QByteArray &name)
 {
     m_name = name;
+    m_failed = false;
+    m_writeError = 0;
+    m_videoDone = false;
+    m_audioDone = false;
     avformat_alloc_output_context2(avInOut(m_output), nullptr, nullptr, name.constData());
     if (!m_output) {
-        qDebug() << "Could not deduce output format from file extension: using MPEG.\n";
+        CaptureLog::add(QStringLiteral("CaptureEncoder: no format for the file's extension: MPEG"));
         avformat_alloc_output_context2(avInOut(m_output), nullptr, "mpeg", name.constData());
     }
     if (m_output && std::strcmp(m_output->oformat->name, "mp4") == 0) {
@@ -89,21 +95,18 @@ bool CaptureEncoder::addVideoStream(OutputStream *video, int width, int height)
     AVFormatContext *output = m_output.get();
     const AVCodec *codec = avcodec_find_encoder(output->oformat->video_codec);
     if (!codec) {
-        qDebug() << "CaptureManager::addVideoStream"
-                 << "Could not find video encoder";
+        CaptureLog::add(QStringLiteral("CaptureManager::addVideoStream Could not find video encoder"));
         return false;
     }
     AVStream *stream = addStream(AVRational{1, 15});
     if (!stream) {
-        qDebug() << "CaptureManager::addVideoStream"
-                 << "avformat_new_stream video error";
+        CaptureLog::add(QStringLiteral("CaptureManager::addVideoStream avformat_new_stream video error"));
         return false;
     }
     m_videoEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_videoEncoder.get();
     if (!c) {
-        qDebug() << "CaptureManager::addVideoStream"
-                 << "avcodec_alloc_context3 video error";
+        CaptureLog::add(QStringLiteral("CaptureManager::addVideoStream avcodec_alloc_context3 video error"));
         return false;
     }
     video->stream = stream;
@@ -132,8 +135,7 @@ AvFramePtr CaptureEncoder::allocPicture(int pixelFormat, int width, int height)
     picture->width = width;
     picture->height = height;
     if (av_frame_get_buffer(picture.get(), 32) < 0) {
-        qDebug() << "CaptureManager::allocPicture"
-                 << "av_frame_get_buffer error";
+        CaptureLog::add(QStringLiteral("CaptureManager::allocPicture av_frame_get_buffer error"));
         picture.reset();
     }
     return picture;
@@ -143,33 +145,28 @@ bool CaptureEncoder::openVideo(OutputStream *video)
 {
     AVCodecContext *c = video->encoder;
     AvDictionaryPtr options;
-    // The encoder holds few pictures back (slices in parallel instead of whole pictures, a
-    // short look-ahead, no pictures reordered). Measured on 300 full-screen frames: it holds
-    // 6 frames (0.4 s) where the defaults hold 28 (1.9 s, all lost when the program is
-    // killed) and reorder pictures (the fragmented file's pictures would no longer start at
-    // time 0 without an edit list), and takes 17 s of CPU against 21 s. The quick preset keeps
-    // up where the default cannot: on two cores that two busy loops keep busy, a full-HD minute
-    // lost 440 of 900 frames in runs and placed pictures up to 170 ms late with the default,
-    // none and within 36 ms with it, on 24 s of CPU against 39 s.
+    // The quick preset keeps a full-HD take in time on two busy processors (the default lost
+    // half its frames there); slices in parallel and a short look-ahead hold few pictures back
+    // (0.4 s), which a killed take would lose. Its threads take half the processors at most:
+    // the X server, whose answers the grabs wait for, keeps the others.
     if (std::strcmp(c->codec->name, "libx264") == 0) {
         av_dict_set(avInOut(options), "preset", "veryfast", 0);
-        av_dict_set(avInOut(options), "x264-params", "sliced-threads=1:rc-lookahead=5:sync-lookahead=0:bframes=0", 0);
+        const QByteArray params = "sliced-threads=1:rc-lookahead=5:sync-lookahead=0:bframes=0:threads=" +
+                                  QByteArray::number(qMax(2, QThread::idealThreadCount() / 2));
+        av_dict_set(avInOut(options), "x264-params", params.constData(), 0);
     }
     const int ret = avcodec_open2(c, c->codec, avInOut(options));
     if (ret < 0) {
-        qDebug() << "CaptureManager::openVideo"
-                 << "avcodec_open2 error" << avErrorText(ret);
+        CaptureLog::add(QStringLiteral("CaptureManager::openVideo avcodec_open2 error: ") + avErrorText(ret));
         return false;
     }
     video->frame = allocPicture(c->pix_fmt, c->width, c->height);
     if (!video->frame) {
-        qDebug() << "CaptureManager::openVideo"
-                 << "allocPicture error";
+        CaptureLog::add(QStringLiteral("CaptureManager::openVideo allocPicture error"));
         return false;
     }
     if (!copyParameters(c, video->stream)) {
-        qDebug() << "CaptureManager::openVideo"
-                 << "avcodec_parameters_from_context error";
+        CaptureLog::add(QStringLiteral("CaptureManager::openVideo avcodec_parameters_from_context error"));
         return false;
     }
     return true;
@@ -182,22 +179,19 @@ bool CaptureEncoder::addAudioStream(OutputStream *mic, OutputStream *speaker)
     AVFormatContext *output = m_output.get();
     const AVCodec *codec = avcodec_find_encoder(output->oformat->audio_codec);
     if (!codec) {
-        qDebug() << "CaptureManager::addAudioStream"
-                 << "Could not find audio encoder";
+        CaptureLog::add(QStringLiteral("CaptureManager::addAudioStream Could not find audio encoder"));
         return false;
     }
     AVStream *stream = addStream(AVRational{1, 44100});
     if (!stream) {
-        qDebug() << "CaptureManager::addAudioStream"
-                 << "avformat_new_stream audio error";
+        CaptureLog::add(QStringLiteral("CaptureManager::addAudioStream avformat_new_stream audio error"));
         return false;
     }
     mic->stream = speaker->stream = stream;
     m_audioEncoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_audioEncoder.get();
     if (!c) {
-        qDebug() << "CaptureManager::addAudioStream"
-                 << "avcodec_alloc_context3 audio error";
+        CaptureLog::add(QStringLiteral("CaptureManager::addAudioStream avcodec_alloc_context3 audio error"));
         return false;
     }
     mic->encoder = speaker->encoder = c;
@@ -224,8 +218,7 @@ AvFramePtr CaptureEncoder::allocAudioFrame(int sampleFormat, int sampleRate, int
     frame->sample_rate = sampleRate;
     frame->nb_samples = sampleCount;
     if (sampleCount && av_frame_get_buffer(frame.get(), 0) < 0) {
-        qDebug() << "CaptureManager::allocAudioFrame"
-                 << "av_frame_get_buffer error";
+        CaptureLog::add(QStringLiteral("CaptureManager::allocAudioFrame av_frame_get_buffer error"));
         frame.reset();
     }
     return frame;
@@ -235,8 +228,7 @@ AvFramePtr CaptureEncoder::allocAudioFrame(int sampleFormat, int sampleRate, int
 bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
 {
     if (!wave.isValid()) {
-        qDebug() << "CaptureManager::openAudio"
-                 << "getWaveFormat return nullptr";
+        CaptureLog::add(QStringLiteral("CaptureManager::openAudio getWaveFormat return nullptr"));
         return false;
     }
     AVCodecContext *encoder = path->encoder;
@@ -244,8 +236,7 @@ bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
         AvDictionaryPtr options;
         const int ret = avcodec_open2(encoder, encoder->codec, avInOut(options));
         if (ret < 0) {
-            qDebug() << "CaptureManager::openAudio"
-                     << "avcodec_open2 error" << avErrorText(ret);
+            CaptureLog::add(QStringLiteral("CaptureManager::openAudio avcodec_open2 error: ") + avErrorText(ret));
             return false;
         }
     }
@@ -253,13 +244,11 @@ bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
     m_audioFrameSize = (encoder->frame_size > 0 && !variable) ? encoder->frame_size : 1024;
     path->frame = allocAudioFrame(encoder->sample_fmt, encoder->sample_rate, m_audioFrameSize);
     if (!path->frame) {
-        qDebug() << "CaptureManager::openAudio"
-                 << "allocAudioFrame error";
+        CaptureLog::add(QStringLiteral("CaptureManager::openAudio allocAudioFrame error"));
         return false;
     }
     if (!copyParameters(encoder, path->stream)) {
-        qDebug() << "CaptureManager::openAudio"
-                 << "avcodec_parameters_from_context error";
+        CaptureLog::add(QStringLiteral("CaptureManager::openAudio avcodec_parameters_from_context error"));
         return false;
     }
     AVChannelLayout inLayout;
@@ -269,13 +258,11 @@ bool CaptureEncoder::openAudio(OutputStream *path, const WaveFormat &wave)
         AVSampleFormat(SampleConverter::inputFormat(wave)), wave.samplesPerSec, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     if (ret < 0 || !path->resampler) {
-        qDebug() << "CaptureManager::openAudio"
-                 << "swr_alloc error";
+        CaptureLog::add(QStringLiteral("CaptureManager::openAudio swr_alloc error"));
         return false;
     }
     if (swr_init(path->resampler.get()) < 0) {
-        qDebug() << "CaptureManager::openAudio"
-                 << "swr_init error";
+        CaptureLog::add(QStringLiteral("CaptureManager::openAudio swr_init error"));
         return false;
     }
     path->fifo.reset(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, m_audioFrameSize * 4));
@@ -330,7 +317,7 @@ bool CaptureEncoder::writePacket(AVPacket *packet, const AVCodecContext *encoder
         av_packet_unref(m_copy.get());
         if (ret < 0) {
             av_packet_unref(packet);
-            qDebug() << "CaptureEncoder::writePacket" << avErrorText(ret);
+            m_writeError = ret;
             return false;
         }
     }
@@ -347,8 +334,58 @@ bool CaptureEncoder::writePacket(AVPacket *packet, const AVCodecContext *encoder
     packet->stream_index = streamIndex;
     const int ret = av_interleaved_write_frame(m_output.get(), packet);
     if (ret < 0)
-        qDebug() << "CaptureEncoder::writePacket" << avErrorText(ret);
+        m_writeError = ret;
     return ret >= 0;
+}
+
+bool CaptureEncoder::encode(OutputStream *path, AVFrame *frame)
+{
+    AVCodecContext *encoder = path->encoder;
+    const bool video = encoder == m_videoEncoder.get();
+    const char *who = video ? "video" : "audio";
+    int ret = avcodec_send_frame(encoder, frame);
+    const bool flushing = frame == nullptr;
+    AvPacketPtr packet(av_packet_alloc());
+    bool sent = ret >= 0 || (flushing && ret == AVERROR_EOF);
+    auto markDone = [this, video] { (video ? m_videoDone : m_audioDone) = true; };
+    for (;;) {
+        if (!sent && ret != AVERROR(EAGAIN)) {
+            if (video && ret == AVERROR_EXTERNAL)
+                m_failed = true;
+            // A flush is made once: whatever it ends with, the encoder is done.
+            if (flushing)
+                markDone();
+            CaptureLog::add(QStringLiteral("CaptureEncoder: %1 frame not encoded: %2").arg(who, avErrorText(ret)));
+            return false;
+        }
+        // Every packet the encoder has ready is written.
+        int got = 0;
+        while ((got = avcodec_receive_packet(encoder, packet.get())) >= 0) {
+            if (!writePacket(packet.get(), encoder, path->stream->index)) {
+                // The file can no longer be written: the recording ends, reported.
+                Logger::s_add(QStringLiteral("CaptureManager writeFrame error: ") + avErrorText(m_writeError));
+                m_failed = true;
+                return false;
+            }
+        }
+        if (got != AVERROR(EAGAIN) && got != AVERROR_EOF)
+            CaptureLog::add(QStringLiteral("CaptureEncoder: %1 packet not received: %2").arg(who, avErrorText(got)));
+        if (got == AVERROR_EOF || (flushing && got != AVERROR(EAGAIN)))
+            markDone();
+        if (sent)
+            break;
+        // The encoder had no room: its packets are out now, send again.
+        ret = avcodec_send_frame(encoder, frame);
+        sent = ret >= 0 || (flushing && ret == AVERROR_EOF);
+        if (!sent && ret == AVERROR(EAGAIN))
+            ret = AVERROR_BUG; // no progress: give up on this frame
+    }
+    return true;
+}
+
+bool CaptureEncoder::noRoom() const
+{
+    return m_writeError == AVERROR(ENOSPC) || m_writeError == AVERROR(EDQUOT) || m_writeError == AVERROR(EFBIG);
 }
 
 bool CaptureEncoder::finishFile()
@@ -369,6 +406,25 @@ bool CaptureEncoder::finishFile()
         m_takeLock.reset();
     }
     return complete;
+}
+
+void CaptureEncoder::abandonFile()
+{
+    if (m_output && writesFile() && m_output->pb) {
+        // What the fragmented file still holds back goes out where there is room for it.
+        av_write_trailer(m_output.get());
+        avio_closep(&m_output->pb);
+    }
+    if (m_ordinary) {
+        if (m_ordinary->pb)
+            avio_closep(&m_ordinary->pb);
+        m_ordinary.reset();
+        QFile partial(QFile::decodeName(m_partialName));
+        if (!partial.resize(0))
+            Logger::s_add(QStringLiteral("CaptureEncoder: the partial file of an ended take was not emptied: ") +
+                          partial.errorString());
+    }
+    m_takeLock.reset();
 }
 
 void CaptureEncoder::close()

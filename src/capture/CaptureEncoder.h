@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <memory>
 
 extern "C" {
@@ -47,12 +48,24 @@ public:
     // Opens the file (and the partial file) of a format that writes one.
     bool openFile(const QByteArray &name);
     bool writeHeader();
-    // Writes one packet of a stream, its times in the encoder's time base; false when the
-    // file can no longer be written.
-    bool writePacket(AVPacket *packet, const AVCodecContext *encoder, int streamIndex);
+    // Sends a frame (null: the flush) to the path's encoder and writes every packet it has
+    // ready. False when the frame was not encoded, or the file can no longer be written
+    // (failed() then holds).
+    bool encode(OutputStream *path, AVFrame *frame);
+    // The take can go on no more: its file cannot be written, or the video encoder failed.
+    bool failed() const { return m_failed; }
+    // The file could not grow for want of room (a full disk, a quota, a file-size limit).
+    bool noRoom() const;
+    // The encoders have given their last packet (after their flush).
+    bool videoDone() const { return m_videoDone; }
+    bool audioDone() const { return m_audioDone; }
     // Writes the end of the file and closes it; the ordinary MP4 then replaces the take.
     // False when the file at the take's path is not complete.
     bool finishFile();
+    // Ends a take whose file could not be written: the fragmented file at its path keeps what
+    // was written, the partial ordinary file is emptied (its room given back) and left as
+    // the mark of an unfinished take, and the take's lock is released for its recovery.
+    void abandonFile();
 
     // Frees the encoders and the output contexts, the files closed if still open (a partial
     // file not finished is removed).
@@ -62,6 +75,9 @@ public:
     static AvFramePtr allocAudioFrame(int sampleFormat, int sampleRate, int sampleCount);
 
 private:
+    // Writes one packet of a stream, its times in the encoder's time base; false when the
+    // file can no longer be written.
+    bool writePacket(AVPacket *packet, const AVCodecContext *encoder, int streamIndex);
     AVStream *addStream(AVRational timeBase);
     bool copyParameters(const AVCodecContext *encoder, const AVStream *stream);
 
@@ -74,4 +90,8 @@ private:
     AvCodecContextPtr m_videoEncoder;
     AvCodecContextPtr m_audioEncoder;
     int m_audioFrameSize = 0;
+    std::atomic<bool> m_failed{false};
+    int m_writeError = 0;
+    bool m_videoDone = false;
+    bool m_audioDone = false;
 };

@@ -1,29 +1,26 @@
 #pragma once
 
-#include "AudioMixer.h"
-#include "AvPointers.h"
+#include "AudioWriter.h"
 #include "CaptureEncoder.h"
-#include "OutputStream.h"
 #include "TakeClock.h"
+#include "VideoWriter.h"
 
 #include <QMutex>
-#include <QPair>
 #include <QString>
 #include <QThread>
-#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
 
 class CaptureAudio;
 class CaptureVideo;
-struct AVFrame;
-struct CapturedFrame;
 
 // The screen-recording engine: one worker thread that encodes the screen source and the
 // sound of the microphone and the speakers into one MP4 file. The take's clock starts once
-// the encoders, the file and the sources are ready; every picture goes to the frame of the
-// time it was grabbed (TakeClock), a frame without a new picture in time repeats the last one.
+// the encoders, the file and the sources are ready; every picture and every sound goes to
+// the place of the time it was captured (TakeClock), a frame without a new picture in time
+// repeats the last one. A take whose file can no longer be written ends by itself and keeps
+// what it recorded.
 class CaptureManager : public QThread
 {
     Q_OBJECT
@@ -45,6 +42,7 @@ public:
     // prepare() has not.
     bool start();
     bool stop();
+    // Cuts the take at this instant, in the picture and the sound alike, until it resumes.
     void pause(bool paused);
 
     // Sources that opened at the last start (SourceFlag bits).
@@ -55,12 +53,13 @@ public:
     // Of the last take: frames that repeated the picture before (no new one grabbed in
     // time), and pictures grabbed but left out (a newer one for the same frame, or no free
     // buffer while the engine was behind).
-    int lostFrames() const { return m_lostFrames; }
+    int lostFrames() const { return m_pictures.lostFrames(); }
     // Of the last take: the most frames lost one after the other.
-    int longestLostRun() const { return m_longestLostRun; }
-    int droppedPictures() const { return m_droppedPictures; }
+    int longestLostRun() const { return m_pictures.longestLostRun(); }
+    int droppedPictures() const;
 
 signals:
+    // The take's file is finished (also the part kept of a take that ended by itself).
     void sig_captureFinished(QString videoName);
     void sig_deviceInvalidated();
     void sig_error(QString error);
@@ -69,27 +68,19 @@ protected:
     void run() override;
 
 private:
-    // Set-up (the encoders and the file are CaptureEncoder's).
     bool setUp(const QByteArray &name);
-    bool initFilter(const char *description);
     bool waitForSource(CaptureAudio *source);
     void startClock();
-    void syncPauses();
     void markReady();
+    // The take's clock with the pauses clicked so far (the engine thread's own copy).
+    const TakeClock &timeline();
 
-    // Steps.
     void interleave();
     void drain();
     bool videoFirst() const;
-    bool audioPending() const;
-    bool audioReady() const;
-    void writeVideoFrame();
-    AVFrame *convertPicture(const CapturedFrame &captured);
-    AvFramePtr getAudioFrame(OutputStream *path, CaptureAudio *source);
-    bool writeAudioFrame();
-    bool encodeAudio(AVFrame *frame);
-    bool encodeAndWrite(OutputStream *path, AVFrame *frame, const char *who);
-    bool pathFinished(const OutputStream &path) const;
+    // The end of a take whose file could not be written: what it holds is kept, made an
+    // ordinary file where there is room; false when nothing was kept.
+    bool keepCutShortTake();
     void closeStreams();
 
     CaptureAudio *m_mic = nullptr;
@@ -100,33 +91,23 @@ private:
     bool m_prepared = false;
     bool m_stopping = false;
     std::atomic<bool> m_running{false};
-    std::atomic<bool> m_encoderFailed{false};
     QString m_fileName;
     QString m_runFileName;
     CaptureEncoder m_encoder;
-    AudioMixer m_mixer;
-    OutputStream m_micOutput;
-    OutputStream m_speakerOutput;
-    OutputStream m_videoOutput;
     int m_width = 0;
     int m_height = 0;
     TakeClock m_clock;
+    // The clock the clicks of pause() change, and how often they did (guarded by m_pauseLock).
+    QMutex m_pauseLock;
+    TakeClock m_clicked;
+    int m_clicks = 0;
+    int m_clicksSeen = 0;
     std::atomic<qint64> m_clockStart{-1};
     qint64 m_startAskedMs = 0;
-    std::atomic<bool> m_paused{false};
-    qint64 m_pauseStartedMs = 0;
-    QMutex m_pauseLock;
-    QVector<QPair<qint64, qint64>> m_pauses; // of the take so far: from, ms (guarded by m_pauseLock)
-    int m_clockPauses = 0;                   // pauses the clock has
-    std::atomic<int> m_lostFrames{0};
-    int m_lostRun = 0;
-    std::atomic<int> m_longestLostRun{0};
-    std::atomic<int> m_droppedPictures{0};
-    int m_droppedBeforeClock = 0;
+    std::atomic<int> m_droppedBeforeClock{0};
     QMutex m_readyLock;
     QWaitCondition m_readyCondition;
     bool m_ready = false;
-    bool m_hasVideo = false;
-    bool m_hasAudio = false;
-    qint64 m_audioOutPts = 0;
+    VideoWriter m_pictures;
+    AudioWriter m_sound;
 };

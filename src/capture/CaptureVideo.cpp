@@ -2,6 +2,7 @@
 
 #include "AvErrorText.h"
 #include "CaptureErrorText.h"
+#include "CaptureLog.h"
 #include "GrabSchedule.h"
 #include "Logger.h"
 #include "ScreenGeometry.h"
@@ -9,7 +10,6 @@
 #include "ThreadEndWait.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
@@ -53,8 +53,10 @@ bool CaptureVideo::open()
     m_height = screen.height() & ~1;
     m_stopRequested = false;
     m_running = false;
-    m_paused = false;
     m_opened = true;
+    QMutexLocker locker(&m_lock);
+    m_pauseFrom = m_pauseTo = kNotYet;
+    m_resumeGrabMs = -1;
     return true;
 }
 
@@ -65,6 +67,10 @@ bool CaptureVideo::start()
     if (!m_opened)
         open();
     m_dropped = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        m_slowGrabs.clear();
+    }
     QThread::start(QThread::HighestPriority);
     return true;
 }
@@ -79,10 +85,27 @@ bool CaptureVideo::stop()
     return true;
 }
 
-void CaptureVideo::setPaused(bool paused)
+void CaptureVideo::beginPause(qint64 fromMs)
 {
-    if (m_running)
-        m_paused = paused;
+    QMutexLocker locker(&m_lock);
+    m_pauseFrom = fromMs;
+    m_pauseTo = kNotYet;
+    m_resumeGrabMs = -1;
+}
+
+void CaptureVideo::endPause(qint64 toMs, qint64 firstGrabMs)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_pauseFrom == kNotYet || m_pauseTo != kNotYet)
+        return;
+    m_pauseTo = toMs;
+    m_resumeGrabMs = firstGrabMs;
+}
+
+bool CaptureVideo::outsidePause(qint64 grabbedAt) const
+{
+    QMutexLocker locker(&m_lock);
+    return grabbedAt < m_pauseFrom || grabbedAt >= m_pauseTo;
 }
 
 int CaptureVideo::interruptCallback(void *opaque)
@@ -107,54 +130,43 @@ void CaptureVideo::buildPool(int bytes)
     }
 }
 
-bool CaptureVideo::hasFreeBuffer()
-{
-    QMutexLocker locker(&m_lock);
-    for (const FrameBuffer &b : m_pool) {
-        if (!b.inUse)
-            return true;
-    }
-    if (m_queue.isEmpty())
-        return false;
-    // Every buffer is queued. Before the take's clock starts the oldest picture goes. During
-    // the take the engine is a second behind: the queued picture whose loss leaves the
-    // shortest gap goes (the oldest, which the engine takes next, stays), so that the frames
-    // lose single pictures, spread out, rather than every picture from now on while the
-    // engine catches up.
-    int victim = 0;
-    if (!m_holding && m_queue.size() > 1) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        qint64 shortest = std::numeric_limits<qint64>::max();
-        for (int i = 1; i < m_queue.size(); ++i) {
-            const qint64 next = i + 1 < m_queue.size() ? m_queue[i + 1].msecsSinceEpoch : now;
-            const qint64 gap = next - m_queue[i - 1].msecsSinceEpoch;
-            if (gap < shortest) {
-                shortest = gap;
-                victim = i;
-            }
-        }
-    }
-    if (!m_holding)
-        ++m_dropped;
-    m_pool[m_queue.takeAt(victim).bufferIndex].inUse = false;
-    return true;
-}
-
 int CaptureVideo::takeFreeBuffer(uchar **data)
 {
-    if (!hasFreeBuffer())
-        return -1;
     QMutexLocker locker(&m_lock);
     if (m_pool.size() != kPoolSize)
         return -1;
-    for (int i = 0; i < m_pool.size(); ++i) {
-        if (!m_pool[i].inUse) {
-            m_pool[i].inUse = true;
-            *data = m_pool[i].data;
-            return i;
-        }
+    int index = -1;
+    for (int i = 0; i < m_pool.size() && index < 0; ++i) {
+        if (!m_pool[i].inUse)
+            index = i;
     }
-    return -1;
+    if (index < 0 && !m_queue.isEmpty()) {
+        // Every buffer is queued. Before the take's clock starts the oldest picture goes. During
+        // the take the engine is behind: the queued picture whose loss leaves the shortest gap
+        // goes (the oldest, which the engine takes next, stays), so that the frames lose single
+        // pictures, spread out, rather than every picture from now on while the engine catches up.
+        int victim = 0;
+        if (!m_holding && m_queue.size() > 1) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            qint64 shortest = std::numeric_limits<qint64>::max();
+            for (int i = 1; i < m_queue.size(); ++i) {
+                const qint64 next = i + 1 < m_queue.size() ? m_queue[i + 1].msecsSinceEpoch : now;
+                const qint64 gap = next - m_queue[i - 1].msecsSinceEpoch;
+                if (gap < shortest) {
+                    shortest = gap;
+                    victim = i;
+                }
+            }
+        }
+        if (!m_holding)
+            ++m_dropped;
+        index = m_queue.takeAt(victim).bufferIndex;
+    }
+    if (index < 0)
+        return -1;
+    m_pool[index].inUse = true;
+    *data = m_pool[index].data;
+    return index;
 }
 
 void CaptureVideo::queueFrame(int index, qint64 grabbedAt)
@@ -214,8 +226,10 @@ bool CaptureVideo::openInput(AvInputContextPtr *input, AvCodecContextPtr *decode
                          avcodec_open2(decoder->get(), codec, nullptr) < 0))
             decoder->reset();
         if (*decoder)
-            qDebug() << "CaptureVideo::run" << (*decoder)->width << (*decoder)->height
-                     << av_get_pix_fmt_name((*decoder)->pix_fmt) << av_q2d(stream->avg_frame_rate);
+            CaptureLog::add(QStringLiteral("CaptureVideo: the screen %1x%2 %3")
+                                .arg((*decoder)->width)
+                                .arg((*decoder)->height)
+                                .arg(QString::fromLatin1(av_get_pix_fmt_name((*decoder)->pix_fmt))));
     }
     if (!*decoder) {
         Logger::s_add(QStringLiteral("avcodec_open2 video fail."));
@@ -230,23 +244,20 @@ void CaptureVideo::run()
     // A grab held up by the encoder or anything else on a busy machine leaves its frames
     // without a picture.
     const bool ahead = ScreenGrabInput::runAheadOfOtherWork();
-    qDebug() << "CaptureVideo::run the grab runs ahead of other work:" << ahead;
+    CaptureLog::add(QStringLiteral("CaptureVideo: the grab runs ahead of other work: %1").arg(ahead));
     AvInputContextPtr input;
     AvCodecContextPtr decoder;
     int streamIndex = -1;
     if (!openInput(&input, &decoder, &streamIndex)) {
         emit sig_error(tr("Error starting recording"));
-        qDebug() << "CaptureVideo::run"
-                 << "exit ...";
         return;
     }
 
     AvFramePtr decoded(av_frame_alloc());
     AvPacketPtr packet(av_packet_alloc());
     SwsContextPtr scaler;
-    const int lineBytes = m_width * 4;
-    m_pixelFormat = AV_PIX_FMT_BGRA;
-    buildPool(lineBytes * m_height);
+    m_pixelFormat = AV_PIX_FMT_YUV420P;
+    buildPool(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, m_width, m_height, 1));
 
     QElapsedTimer clock;
     clock.start();
@@ -254,35 +265,34 @@ void CaptureVideo::run()
     schedule.restart(0);
     m_running = true;
     while (!m_stopRequested) {
-        if (m_paused) {
-            // The grab is closed while paused and opened again after.
-            if (input) {
-                decoder.reset();
-                input.reset();
-            }
-            msleep(20);
-            schedule.restart(clock.nsecsElapsed());
+        bool paused = false;
+        qint64 resumeGrabMs = -1;
+        {
+            QMutexLocker locker(&m_lock);
+            paused = m_pauseFrom != kNotYet && m_pauseTo == kNotYet;
+            std::swap(resumeGrabMs, m_resumeGrabMs);
+        }
+        if (paused) {
+            msleep(10);
             continue;
         }
+        // After a pause the grabs keep the frames' schedule of the take.
+        if (resumeGrabMs >= 0)
+            schedule.restart(clock.nsecsElapsed() + (resumeGrabMs - QDateTime::currentMSecsSinceEpoch()) * 1000000);
         const qint64 waitNs = schedule.waitNs(clock.nsecsElapsed());
         if (waitNs > 0) {
             usleep(quint64(qMin<qint64>(waitNs / 1000, 10000)));
             continue;
         }
-        schedule.begin(clock.nsecsElapsed());
-        if (!input && !openInput(&input, &decoder, &streamIndex)) {
-            if (!m_stopRequested)
-                emit sig_error(captureAbortText());
-            break;
-        }
-        // While the engine holds every buffer, the screen is not grabbed at all.
-        if (!hasFreeBuffer()) {
-            ++m_dropped;
-            continue;
-        }
+        const qint64 beganNs = clock.nsecsElapsed();
+        schedule.begin(beganNs);
         int ret = av_read_frame(input.get(), packet.get());
         const qint64 backNs = clock.nsecsElapsed();
         const qint64 backMs = QDateTime::currentMSecsSinceEpoch();
+        if (backNs - beganNs > GrabSchedule::kIntervalNs / 2) {
+            QMutexLocker locker(&m_lock);
+            m_slowGrabs.append({backMs - (backNs - beganNs) / 1000000, backMs});
+        }
         if (ret == AVERROR(EAGAIN)) {
             msleep(10);
             continue;
@@ -303,34 +313,28 @@ void CaptureVideo::run()
         // (the machine is busy) still stands for its own frame, one held up for a later one.
         const qint64 grabbedAt = backMs - (backNs - schedule.placed(backNs)) / 1000000;
         if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
-            qDebug() << "avcodec_send_packet video fail.";
+            CaptureLog::add(QStringLiteral("CaptureVideo: avcodec_send_packet failed"));
         while (avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
             uchar *buffer = nullptr;
-            const int index = takeFreeBuffer(&buffer);
+            const int index = outsidePause(grabbedAt) ? takeFreeBuffer(&buffer) : -1;
             if (index < 0) {
-                ++m_dropped;
                 av_frame_unref(decoded.get());
                 continue;
             }
-            int h = -1;
-            const AVPixelFormat delivered = AVPixelFormat(decoded->format);
-            if ((delivered == AV_PIX_FMT_BGR0 || delivered == AV_PIX_FMT_BGRA) && decoded->width == m_width &&
-                decoded->height == m_height) {
-                // The screen's own layout is already BGRA (with an unused fourth byte): a copy.
-                av_image_copy_plane(buffer, lineBytes, decoded->data[0], decoded->linesize[0], lineBytes, m_height);
-                h = m_height;
-            } else {
-                // A picture of another size or format than asked is scaled to the asked size.
-                scaler.reset(sws_getCachedContext(scaler.release(), decoded->width, decoded->height, delivered, m_width,
-                                                  m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-                uint8_t *dst[4] = {buffer, nullptr, nullptr, nullptr};
-                const int dstLines[4] = {lineBytes, 0, 0, 0};
+            // The picture in the encoder's format, at the asked size (a screen of another size
+            // is scaled to it).
+            scaler.reset(sws_getCachedContext(scaler.release(), decoded->width, decoded->height,
+                                              AVPixelFormat(decoded->format), m_width, m_height, AV_PIX_FMT_YUV420P,
+                                              SWS_BICUBIC, nullptr, nullptr, nullptr));
+            uint8_t *planes[4] = {nullptr};
+            int lines[4] = {0};
+            int h = av_image_fill_arrays(planes, lines, buffer, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
+            if (h >= 0)
                 h = scaler
-                        ? sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, dst, dstLines)
+                        ? sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, planes, lines)
                         : -1;
-            }
             if (h <= 0) {
-                qDebug() << "sws_scale video fail " << avErrorText(h);
+                CaptureLog::add(QStringLiteral("CaptureVideo: sws_scale failed: ") + avErrorText(h));
                 QMutexLocker locker(&m_lock);
                 m_pool[index].inUse = false;
             } else {
@@ -347,8 +351,6 @@ void CaptureVideo::run()
     decoder.reset();
     input.reset();
     m_running = false;
-    qDebug() << "CaptureVideo::run"
-             << "exit ...";
 }
 
 CapturedFrame CaptureVideo::takeFrame(qint64 grabbedBefore, int *superseded)
@@ -377,6 +379,22 @@ qint64 CaptureVideo::newestTime() const
 {
     QMutexLocker locker(&m_lock);
     return m_queue.isEmpty() ? -1 : m_queue.last().msecsSinceEpoch;
+}
+
+QVector<QPair<qint64, qint64>> CaptureVideo::slowGrabs() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_slowGrabs;
+}
+
+qint64 CaptureVideo::firstTimeFrom(qint64 ms) const
+{
+    QMutexLocker locker(&m_lock);
+    for (const CapturedFrame &f : m_queue) {
+        if (f.msecsSinceEpoch >= ms)
+            return f.msecsSinceEpoch;
+    }
+    return -1;
 }
 
 int CaptureVideo::frameCount() const

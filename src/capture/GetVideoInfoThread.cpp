@@ -6,6 +6,7 @@
 #include "Logger.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -128,6 +129,8 @@ void GetVideoInfoThread::run()
             const QImage image(buffer.data(), width, height, bgraLinesize[0], QImage::Format_ARGB32);
             if (image.save(imagePath))
                 return true;
+            // A picture cut short (no room) is not left behind.
+            QFile::remove(imagePath);
         }
         return false;
     };

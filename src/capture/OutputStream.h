@@ -33,7 +33,6 @@ struct OutputStream
     int moves = 0;                       // audio: times the sound was moved to its capture time
     AVFilterContext *mixInput = nullptr; // audio: this path's input of the mix (owned by the graph)
     bool mixEnded = false;               // audio: the end was sent to the mix
-    bool encoderDone = false;
     bool sourceDrained = false;
 
     // Audio: samples of the file this path's sound has reached.

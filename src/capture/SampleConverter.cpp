@@ -1,8 +1,7 @@
 #include "SampleConverter.h"
 
 #include "AvErrorText.h"
-
-#include <QDebug>
+#include "CaptureLog.h"
 
 #include <cmath>
 
@@ -52,8 +51,7 @@ void SampleConverter::appendConverted(OutputStream *path, const uint8_t *data, i
     const uint8_t *in[1] = {data};
     const int n = swr_convert(path->resampler.get(), out, capacity, data ? in : nullptr, data ? frames : 0);
     if (n < 0)
-        qDebug() << "CaptureManager::getAudioFrame"
-                 << "swr_convert <= 0..." << avErrorText(n);
+        CaptureLog::add(QStringLiteral("CaptureManager::getAudioFrame swr_convert <= 0...: ") + avErrorText(n));
     else if (n > 0)
         av_audio_fifo_write(path->fifo.get(), reinterpret_cast<void **>(out), n);
     av_freep(&out[0]);
@@ -73,8 +71,8 @@ void SampleConverter::appendSilence(OutputStream *path, qint64 samples)
     av_freep(&zeros);
 }
 
-void SampleConverter::appendPacket(OutputStream *path, const QByteArray &packet, qint64 capturedAt, TakeClock *clock,
-                                   bool anchors)
+void SampleConverter::appendPacket(OutputStream *path, const QByteArray &packet, qint64 capturedAt,
+                                   const TakeClock &clock)
 {
     const int blockAlign = path->inputFormat.blockAlign;
     const int rate = path->inputFormat.samplesPerSec;
@@ -83,7 +81,7 @@ void SampleConverter::appendPacket(OutputStream *path, const QByteArray &packet,
     path->leftover = bytes.mid(frames * blockAlign);
     if (frames <= 0)
         return;
-    const double due = anchors ? clock->wallPosition(capturedAt) : clock->soundPosition(capturedAt);
+    const double due = clock.wallPosition(capturedAt);
     const qint64 off = std::llround(due) - path->placedSamples();
     const qint64 slack = qint64(kSlackMs) * TakeClock::kSampleRate / 1000;
     const qint64 far = qint64(kFarMs) * TakeClock::kSampleRate / 1000;
@@ -107,8 +105,6 @@ void SampleConverter::appendPacket(OutputStream *path, const QByteArray &packet,
     }
     path->moving = false;
     path->started = true;
-    if (anchors)
-        clock->anchor(capturedAt + skip * 1000 / rate, path->placedSamples());
     appendConverted(path, reinterpret_cast<const uint8_t *>(bytes.constData()) + skip * blockAlign, int(frames - skip));
     path->framesTaken += frames - skip;
 }

@@ -21,11 +21,9 @@ public:
     static const int kSlackMs = 20;
     static const int kFarMs = 100;
     // Converts a packet of device bytes, its first frame captured at capturedAt, into the
-    // path's FIFO at the place of its capture time: what was captured before time 0 or
-    // overlaps sound already placed is left out, silence fills the time before sound captured
-    // later than the path has reached (a late start, a stall, lost packets). With anchors
-    // (the clock source) the place is the take's timeline and the packet anchors the clock;
-    // other sources follow the anchor.
-    static void appendPacket(OutputStream *path, const QByteArray &bytes, qint64 capturedAt, TakeClock *clock,
-                             bool anchors);
+    // path's FIFO at the place of its capture time on the take's timeline: what was captured
+    // before time 0 or overlaps sound already placed is left out, silence fills the time
+    // before sound captured later than the path has reached (a late start, a stall, lost
+    // packets).
+    static void appendPacket(OutputStream *path, const QByteArray &bytes, qint64 capturedAt, const TakeClock &clock);
 };

@@ -5,72 +5,82 @@
 void TakeClock::start(qint64 wallMs)
 {
     m_started = true;
+    m_open = false;
     m_start = wallMs;
-    m_paused = 0;
     m_pauses.clear();
-    m_anchored = false;
-    m_offset = 0;
-    m_phase = 0;
 }
 
-void TakeClock::anchor(qint64 wallMs, qint64 position)
+void TakeClock::beginPause(qint64 fromMs)
 {
-    m_anchored = true;
-    m_offset = double(position) - wallPosition(wallMs);
+    if (m_open)
+        return;
+    m_pauses.append({fromMs, kNotYet});
+    m_open = true;
+}
+
+void TakeClock::endPause(qint64 toMs)
+{
+    if (!m_open)
+        return;
+    m_pauses.last().to = qMax(toMs, m_pauses.last().from);
+    m_open = false;
 }
 
 void TakeClock::addPause(qint64 fromMs, qint64 ms)
 {
-    if (ms <= 0)
+    if (ms <= 0 || m_open)
         return;
-    m_pauses.append({fromMs, ms});
-    m_paused += ms;
+    beginPause(fromMs);
+    endPause(fromMs + ms);
 }
 
-qint64 TakeClock::pausedBefore(qint64 wallMs) const
+qint64 TakeClock::pausedTime() const
 {
     qint64 paused = 0;
-    for (const auto &pause : m_pauses) {
-        if (pause.first < wallMs)
-            paused += qMin(pause.second, wallMs - pause.first);
+    for (const Pause &p : m_pauses) {
+        if (p.to != kNotYet)
+            paused += p.to - p.from;
     }
     return paused;
 }
 
 double TakeClock::wallPosition(qint64 wallMs) const
 {
-    return double(wallMs - m_start - pausedBefore(wallMs)) * kSampleRate / 1000;
-}
-
-double TakeClock::soundPosition(qint64 wallMs) const
-{
-    return wallPosition(wallMs) + m_offset;
+    qint64 ms = wallMs - m_start;
+    for (const Pause &p : m_pauses) {
+        if (p.from >= wallMs)
+            break;
+        ms -= qMin(wallMs, p.to) - p.from;
+    }
+    return double(ms) * kSampleRate / 1000;
 }
 
 qint64 TakeClock::wallTime(qint64 position) const
 {
-    return m_start + m_paused + std::llround((double(position) - m_offset) * 1000 / kSampleRate);
+    // Whole milliseconds, rounded up: the time of the position or just after it.
+    qint64 wall = m_start + qint64(std::ceil(double(position) * 1000 / kSampleRate));
+    for (const Pause &p : m_pauses) {
+        if (p.from >= wall)
+            break;
+        if (p.to == kNotYet)
+            return kNotYet;
+        wall += p.to - p.from;
+    }
+    return wall;
 }
 
 double TakeClock::framePosition(qint64 wallMs) const
 {
-    return soundPosition(wallMs) / kSamplesPerFrame;
+    return wallPosition(wallMs) / kSamplesPerFrame;
 }
 
 qint64 TakeClock::frameEnd(qint64 frame) const
 {
-    return wallTime(std::llround((double(frame) + 0.5 + m_phase) * kSamplesPerFrame));
+    return wallTime(frame * kSamplesPerFrame + kSamplesPerFrame / 2);
 }
 
-void TakeClock::placed(qint64 frame, qint64 grabbedAt)
+qint64 TakeClock::nextFrameTime(qint64 wallMs) const
 {
-    // A picture far off the phase (a late grab, a burst after one) does not move it.
-    const double offset = framePosition(grabbedAt) - double(frame);
-    if (std::fabs(offset - m_phase) >= 0.5)
-        return;
-    m_phase += (offset - m_phase) / 10;
-    if (m_phase > 0.5)
-        m_phase -= 1;
-    else if (m_phase < -0.5)
-        m_phase += 1;
+    const qint64 frame = qint64(std::ceil(framePosition(wallMs) - 1e-9));
+    return wallTime(frame * kSamplesPerFrame);
 }

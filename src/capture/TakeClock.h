@@ -1,62 +1,63 @@
 #pragma once
 
-#include <QPair>
 #include <QVector>
 #include <QtGlobal>
 
+#include <limits>
+
 // The timeline of one take. Time 0 of the file is the wall-clock time at which the clock
-// starts (after the set-up); a pause is cut out of it. Every source goes where its capture
-// time lies on that timeline: sound (samples at 44,100 Hz) by the wall-clock time at which
-// each packet was captured, pictures by the wall-clock time of their grab. The file's sound
-// is its master: each packet of the clock source anchors its place in the file to its
-// capture time, and pictures and the other sound follow that anchor; without sound,
-// positions follow the wall clock from time 0.
-// The screen is grabbed 15 times a second on a schedule of its own: the clock follows where
-// the grabs fall between two frames (their phase), so that each frame takes the picture
-// grabbed nearest to it, and grabs that jitter about a frame's edge do not take turns in
-// leaving one frame without a picture and giving the next two. A phase drifting past half a
-// frame (the sound's clock and the system's run apart) costs one repeated or one dropped
-// picture.
+// starts (after the set-up); a pause is cut out of it, from the wall-clock time of the click
+// that paused the take to that of the click that resumed it. Every source goes where its own
+// capture time lies on that timeline: sound (samples at 44,100 Hz) by the wall-clock time at
+// which each packet was captured, pictures by the wall-clock time of their grab. No source
+// follows another: a source that moves (sound the sound server handed over late, pictures
+// lost in a row) moves nothing else.
 class TakeClock
 {
 public:
     static const int kSampleRate = 44100;
     static const int kFrameRate = 15;
     static const int kSamplesPerFrame = kSampleRate / kFrameRate;
+    // The wall-clock time of a position that lies beyond a pause not yet ended.
+    static constexpr qint64 kNotYet = std::numeric_limits<qint64>::max();
 
     void start(qint64 wallMs);
     bool isStarted() const { return m_started; }
     qint64 startTime() const { return m_start; }
 
-    // The clock source's sound captured at wallMs lies at this position of the file.
-    void anchor(qint64 wallMs, qint64 position);
-    // A pause from a wall-clock time, ms long: its time is not part of the take.
+    // A pause from a wall-clock time on; nothing after it has a place until it ends.
+    void beginPause(qint64 fromMs);
+    void endPause(qint64 toMs);
+    // A whole pause at once.
     void addPause(qint64 fromMs, qint64 ms);
-    qint64 pausedTime() const { return m_paused; }
+    bool isPaused() const { return m_open; }
+    // The time cut out by the pauses ended so far.
+    qint64 pausedTime() const;
+
     // Where a wall-clock time lies on the take's timeline, in samples: time since time 0
-    // less the pauses before it.
+    // less the pauses before it (a time within a pause lies where the pause begins).
     double wallPosition(qint64 wallMs) const;
-    // Where sound captured at a wall-clock time belongs in the file: the timeline moved by
-    // how far the clock source's sound stands off it at its anchor.
-    double soundPosition(qint64 wallMs) const;
-    // The wall-clock time of a position of the file's sound (after the pauses so far).
+    // The wall-clock time of a position of the timeline: the earliest time that lies there
+    // (the start of a pause at its cut); kNotYet beyond the start of a pause not yet ended.
     qint64 wallTime(qint64 position) const;
     // Where a wall-clock time lies in the file, in frames.
     double framePosition(qint64 wallMs) const;
-    // Pictures grabbed before this time belong to frames up to and including this one.
+    // Pictures grabbed before this time belong to frames up to and including this one (each
+    // picture goes to the frame nearest to its grab).
     qint64 frameEnd(qint64 frame) const;
-    // A picture grabbed at this time went to this frame.
-    void placed(qint64 frame, qint64 grabbedAt);
-    double phase() const { return m_phase; }
+    // The wall-clock time of the first frame's time at or after a wall-clock time (grabs from
+    // then on, a frame apart, fall on the frames' times).
+    qint64 nextFrameTime(qint64 wallMs) const;
 
 private:
-    qint64 pausedBefore(qint64 wallMs) const;
+    struct Pause
+    {
+        qint64 from;
+        qint64 to; // kNotYet while it lasts
+    };
 
     bool m_started = false;
+    bool m_open = false;
     qint64 m_start = 0;
-    qint64 m_paused = 0;
-    QVector<QPair<qint64, qint64>> m_pauses; // from, ms
-    bool m_anchored = false;
-    double m_offset = 0; // samples: the clock source's sound less the timeline at its anchor
-    double m_phase = 0;  // frames, within half a frame
+    QVector<Pause> m_pauses; // in order
 };

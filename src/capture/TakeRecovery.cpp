@@ -3,12 +3,14 @@
 #include "AvErrorText.h"
 #include "AvPointers.h"
 #include "FileTrust.h"
+#include "LocalProcess.h"
 #include "Logger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -109,9 +111,25 @@ std::unique_ptr<QLockFile> TakeRecovery::lockTake(const QString &takePath)
     auto lock = std::make_unique<QLockFile>(lockPath);
     // Only a lock of a process no longer running is stale, however long a take lasts.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    if (lock->tryLock(0))
+        return lock;
+    // On a full disk the lock's own check of a stale lock cannot be made (it needs a file of
+    // its own): a lock a process of this machine left when it ended is removed here.
+    qint64 pid = 0;
+    QString host, application;
+    if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &application) &&
+        host == QSysInfo::machineHostName() && !LocalProcess::isRunning(pid)) {
+        lock->removeStaleLockFile();
+        if (lock->tryLock(0))
+            return lock;
+    }
+    // A disk too full for the lock file: a process that records the take holds one there, so
+    // where there is none, nobody does.
+    if (lock->error() == QLockFile::UnknownError && !QFileInfo::exists(lockPath)) {
+        Logger::s_add(QStringLiteral("TakeRecovery: no room for the lock of %1, which no process holds").arg(takePath));
+        return lock;
+    }
+    return nullptr;
 }
 
 QStringList TakeRecovery::interruptedTakes(const QString &folder)

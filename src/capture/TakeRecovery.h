@@ -18,7 +18,9 @@ class TakeRecovery
 public:
     // The hidden partial file beside a take.
     static QString partialPath(const QString &takePath);
-    // Locks a take while it is recorded or recovered; null when a live process holds it.
+    // Locks a take while it is recorded or recovered; null when a live process holds it. On a
+    // disk without room for the lock file, a take without one is not held: the lock returned
+    // then holds nothing.
     static std::unique_ptr<QLockFile> lockTake(const QString &takePath);
     // The takes of a folder that did not finish (and no live process records).
     static QStringList interruptedTakes(const QString &folder);

@@ -91,6 +91,14 @@ void Logger::s_add(const QString &message)
     logger.add(message);
 }
 
+void Logger::s_addToFileOnly(const QString &message)
+{
+    Logger logger;
+    QMutexLocker lock(&s_logMutex);
+    logger.setDailyFileName();
+    logger.appendLine(message);
+}
+
 void Logger::s_addOnce(const QString &message)
 {
     static QMutex mutex;
@@ -115,6 +123,11 @@ QString Logger::excerpt(const QByteArray &answer, int headBytes)
 void Logger::add(const QString &message)
 {
     qDebug().noquote() << message;
+    appendLine(message);
+}
+
+void Logger::appendLine(const QString &message)
+{
     const QString line =
         QStringLiteral("<%1> ").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) +
         message + QLatin1Char('\n');

@@ -23,7 +23,14 @@ public:
     static constexpr int kExcerptBytes = 512;
     static QString excerpt(const QByteArray &answer, int headBytes = kExcerptBytes);
 
+    // Like s_add, without the copy on the error output: for messages of libraries that a
+    // caller logs within a rate.
+    static void s_addToFileOnly(const QString &message);
+
 public slots:
     static void s_add(const QString &message);
     void add(const QString &message);
+
+private:
+    void appendLine(const QString &message);
 };

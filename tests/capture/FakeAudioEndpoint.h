@@ -7,11 +7,13 @@
 #include <QtMath>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 // A scripted audio endpoint: float stereo at 48 kHz, a sine of the given frequency, as
 // fast as it is polled, up to a total number of frames; then nothing. It can be made to
-// deliver nothing at all, or to be lost, and held back until told to go. Each packet is
+// deliver nothing at all, or to be lost, held back until told to go, and slow to start. Each packet is
 // stamped with the time it was read; or, once capturedFrom is set, the device captures in
 // real time from then on and hands each packet over latencyMs after its capture, stamped
 // with its capture time (a sound server that starts slowly and runs late).
@@ -27,6 +29,7 @@ public:
         std::atomic<qint64> firstReadAt{-1}; // wall-clock ms of the first packet read
         std::atomic<qint64> capturedFrom{-1};
         std::atomic<int> latencyMs{0};
+        std::atomic<int> startMs{0}; // how long the device takes to start
     };
 
     FakeAudioEndpoint(Shared *shared, qint64 totalFrames, double frequency, int bufferFrames = 480,
@@ -46,7 +49,11 @@ public:
     }
 
     bool open() override { return true; }
-    bool start(bool, QString *) override { return true; }
+    bool start(bool, QString *) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_shared->startMs.load()));
+        return true;
+    }
     WaveFormat format() const override { return m_format; }
     int bufferFrames() const override { return m_bufferFrames; }
 

@@ -84,7 +84,8 @@ QVector<double> SyncAnalysis::offsets() const
 }
 
 int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qint64 clockStart, qint64 stopAsked,
-                                  const QVector<QPair<qint64, qint64>> &stalls, int *at, int *excused) const
+                                  const QPair<qint64, qint64> &cut, const QVector<QPair<qint64, qint64>> &stalls,
+                                  int *at, int *excused) const
 {
     // A paint this long before a frame's time was on the screen when its picture was grabbed
     // (half a frame, and a margin for the paint to reach the X server).
@@ -93,7 +94,9 @@ int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qi
     if (excused)
         *excused = 0;
     for (int i = 0; i < shown.size() && i < probe.frameTimes.size(); ++i) {
-        const qint64 frameAt = clockStart + qint64(probe.frameTimes[i] * 1000);
+        qint64 frameAt = clockStart + qint64(probe.frameTimes[i] * 1000);
+        if (cut.first >= 0 && frameAt >= cut.first)
+            frameAt += cut.second - cut.first;
         // A frame's grab may come up to half a frame after its time.
         if (frameAt + 34 > stopAsked)
             break;
@@ -120,6 +123,17 @@ int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qi
         }
     }
     return longest;
+}
+
+int SyncAnalysis::repeatedBetween(double from, double to) const
+{
+    int repeats = 0;
+    for (int i = 1; i < shown.size() && i < probe.frameTimes.size(); ++i) {
+        const double t = probe.frameTimes[i];
+        if (t > from - kFrame && t <= to && shown[i] >= 0 && shown[i] == shown[i - 1])
+            ++repeats;
+    }
+    return repeats;
 }
 
 QString SyncAnalysis::text(const QVector<double> &seconds)

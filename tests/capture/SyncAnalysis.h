@@ -25,15 +25,19 @@ struct SyncAnalysis
     // The longest run of pictures in a row that the engine left stale: the window had painted
     // a newer time a while before the picture's frame (a frame takes the picture grabbed
     // nearest to its time), yet the picture shows an older one. paints are the window's paint
-    // times, base its base, clockStart the wall-clock time of the file's time 0. Pictures from
+    // times, base its base, clockStart the wall-clock time of the file's time 0, cut a pause
+    // cut out of the take (from, to: wall-clock times; none when from is -1). Pictures from
     // the stop on (stopAsked: its wall-clock time) are not judged: the screen is no longer
-    // grabbed, the last picture stands for them. A picture
-    // whose grab fell in one of the stalls (from, to: times the X server answered nobody) is
-    // not held against the engine: it ends a run and is counted in *excused. *at is set to
-    // the run's first picture.
+    // grabbed, the last picture stands for them. A picture whose grab fell in one of the
+    // stalls (from, to: times the X server answered nobody) is not held against the engine:
+    // it ends a run and is counted in *excused. *at is set to the run's first picture.
     int longestStaleRun(const QVector<qint64> &paints, qint64 base, qint64 clockStart, qint64 stopAsked,
-                        const QVector<QPair<qint64, qint64>> &stalls = {}, int *at = nullptr,
-                        int *excused = nullptr) const;
+                        const QPair<qint64, qint64> &cut, const QVector<QPair<qint64, qint64>> &stalls = {},
+                        int *at = nullptr, int *excused = nullptr) const;
+    // The pictures that repeated the one before (frames lost) from a frame before a time up to
+    // a later one (a flash seen at the first, in the file at the second: the frames it was late
+    // for want of a picture).
+    int repeatedBetween(double from, double to) const;
     // Times in seconds, to the millisecond, one after another (for a test's messages).
     static QString text(const QVector<double> &seconds);
 };

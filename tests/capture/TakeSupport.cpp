@@ -7,8 +7,9 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 
@@ -28,7 +29,8 @@ QString beginTake(CaptureManager *engine, Take *take, const QString &path, QObje
     return engine->start() ? path : QString();
 }
 
-bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context, qint64 countdownEnd)
+bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context, qint64 countdownEnd,
+                         qint64 *askedAt)
 {
     engine->setFileName(path);
     if (take)
@@ -39,6 +41,8 @@ bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path
     QTimer::singleShot(int(qMax<qint64>(0, countdownEnd - QDateTime::currentMSecsSinceEpoch())), Qt::PreciseTimer,
                        &countdown, &QEventLoop::quit);
     countdown.exec();
+    if (askedAt)
+        *askedAt = QDateTime::currentMSecsSinceEpoch();
     return engine->start();
 }
 
@@ -51,6 +55,28 @@ void useRealEndpoints(bool mic, bool speaker)
             return std::make_unique<PulseAudioEndpoint>(PulseAudioEndpoint::SpeakerMonitor);
         return nullptr;
     });
+}
+
+QList<qint64> startTakeDriver(QProcess *driver, const QString &program, const QString &appDir, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRASKO_APP_DIR"), appDir);
+    driver->setProcessEnvironment(env);
+    driver->setStandardErrorFile(QProcess::nullDevice());
+    driver->start(program, args);
+    if (!driver->waitForStarted(5000))
+        return {};
+    QElapsedTimer waited;
+    waited.start();
+    while (!driver->canReadLine() && driver->state() == QProcess::Running && waited.elapsed() < 20000)
+        driver->waitForReadyRead(100);
+    const QList<QByteArray> line = driver->readLine().trimmed().split(' ');
+    if (line.value(0) != "clock")
+        return {};
+    QList<qint64> numbers;
+    for (int i = 1; i < line.size(); ++i)
+        numbers << line[i].toLongLong();
+    return numbers;
 }
 
 QString pactl(const QStringList &args)
@@ -66,13 +92,25 @@ QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent)
     QList<QProcess *> listeners;
     for (const QString &monitor : monitors) {
         auto *p = new QProcess(parent);
-        p->setStandardOutputFile(QProcess::nullDevice());
         p->start(QStringLiteral("parec"), {QStringLiteral("--device=") + monitor, QStringLiteral("--latency-msec=20")});
         listeners << p;
         if (!p->waitForStarted(3000)) {
             endProcesses(listeners);
             return {};
         }
+    }
+    // Each sink answers once its listener has read from it; what they read goes nowhere.
+    for (QProcess *p : listeners) {
+        QElapsedTimer waited;
+        waited.start();
+        while (p->bytesAvailable() == 0 && p->state() == QProcess::Running && waited.elapsed() < 10000)
+            p->waitForReadyRead(100);
+        if (p->bytesAvailable() == 0) {
+            endProcesses(listeners);
+            return {};
+        }
+        p->readAllStandardOutput();
+        QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p] { p->readAllStandardOutput(); });
     }
     return listeners;
 }

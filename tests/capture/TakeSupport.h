@@ -23,20 +23,28 @@ struct Take
 QString beginTake(CaptureManager *engine, Take *take, const QString &path, QObject *context);
 
 // The user's way: names the file, watches the engine (take may be null), starts the sources
-// and runs a countdown to the wall-clock time given, then starts the take's clock at its end;
-// false when the engine refused to start.
-bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context,
-                         qint64 countdownEnd);
+// and runs a countdown to the wall-clock time given, then starts the take's clock at its end
+// (*askedAt, when given, gets the time the start was asked for); false when the engine
+// refused to start.
+bool startAfterCountdown(CaptureManager *engine, Take *take, const QString &path, QObject *context, qint64 countdownEnd,
+                         qint64 *askedAt = nullptr);
 
 // The engine's audio endpoints: the sound server's, of the chosen types; none for the others.
 void useRealEndpoints(bool mic, bool speaker);
+
+// Starts the take driver (the program given: it records into the file of its first argument
+// until it is killed, or exits after its second's milliseconds) in the application folder
+// given, and waits for the start of its take: the numbers of its "clock" line (time 0 of the
+// file, its window's base, when the start returned); empty when it started no take.
+QList<qint64> startTakeDriver(QProcess *driver, const QString &program, const QString &appDir, const QStringList &args);
 
 // Runs pactl; its output.
 QString pactl(const QStringList &args);
 
 // Low-latency listeners on sinks' monitors ("spk.monitor"): an idle null sink answers a new
 // listener only after its current two-second block; a listener keeps it answering at once,
-// as a sound card does. They run when this returns (none when one did not start).
+// as a sound card does. They run, and each has heard its sink, when this returns (none when
+// one did not start or heard nothing).
 QList<QProcess *> listenToMonitors(const QStringList &monitors, QObject *parent);
 // Ends processes a test started (null ones are skipped).
 void endProcesses(const QList<QProcess *> &processes);

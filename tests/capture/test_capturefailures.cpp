@@ -6,8 +6,10 @@
 #include "CaptureVideo.h"
 #include "MediaProbe.h"
 #include "PulseAudioEndpoint.h"
+#include "PulseProcess.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
+#include "TakeRecovery.h"
 #include "TakeSupport.h"
 #include "TestSupport.h"
 #include "XvfbProcess.h"
@@ -30,7 +32,7 @@ private slots:
 
     void startFailures_data();
     void startFailures();
-    void writeErrorEndsTheRecording();
+    void fileSizeLimitEndsTheTakeAndKeepsIt();
     void lostScreenEndsTheRecording();
     void lostDevice_data();
     void lostDevice();
@@ -38,12 +40,15 @@ private slots:
 private:
     QString begin(CaptureManager *engine, Take *take, const QString &name);
 
+    // A sound server of its own: the sinks it loads and unloads change no other test's takes.
+    PulseProcess m_pulse;
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
 };
 
 void TestCaptureFailures::initTestCase()
 {
+    QVERIFY(m_pulse.startAsServer());
     // Without them the recording paths would go untested: a failure, not a skip.
     const QString missing = missingTestServers();
     if (!missing.isEmpty())
@@ -103,7 +108,9 @@ void TestCaptureFailures::startFailures()
         QCOMPARE(MediaProbe::read(m_dir.filePath(name)).videoFrames, 0);
 }
 
-void TestCaptureFailures::writeErrorEndsTheRecording()
+// A file that may not grow past a limit (a file system's largest file): the take ends by
+// itself as on a full disk, keeps what it recorded as a playable file and says where.
+void TestCaptureFailures::fileSizeLimitEndsTheTakeAndKeepsIt()
 {
     // A busy picture, so that the file grows quickly, and a small limit on file sizes.
     useRealEndpoints(false, false);
@@ -112,19 +119,25 @@ void TestCaptureFailures::writeErrorEndsTheRecording()
     struct rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit limited = old;
-    limited.rlim_cur = 96 * 1024;
+    limited.rlim_cur = 2 * 1024 * 1024;
     signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
     CaptureManager engine;
     Take take;
-    QVERIFY(!begin(&engine, &take, "full-disk.mp4").isEmpty());
-    const bool ended = waitUntil([&] { return !take.errors.isEmpty(); }, 15000);
+    const QString path = begin(&engine, &take, "size-limit.mp4");
+    QVERIFY(!path.isEmpty());
+    const bool ended = waitUntil([&] { return !take.finished.isEmpty(); }, 30000);
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(ended);
-    QCOMPARE(take.errors, QStringList{captureAbortText()});
+    QCOMPARE(take.errors, QStringList{captureNoRoomText(path)});
+    QCOMPARE(take.finished, QStringList{path});
     QVERIFY(engine.stop());
-    QCOMPARE(take.finished, QStringList());
+    QVERIFY(!QFile::exists(TakeRecovery::partialPath(path)));
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    QCOMPARE(p.decodeErrors, 0);
+    QVERIFY2(p.videoFrames >= 5, qPrintable(QString::number(p.videoFrames)));
 }
 
 void TestCaptureFailures::lostScreenEndsTheRecording()

@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixfmt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -46,7 +47,7 @@ private slots:
     void silenceOnlyForUncoveredTime();
     void lostDevice_data();
     void lostDevice();
-    void pausedSoundIsDropped();
+    void pauseCutsTheSoundAtItsTimes();
     void stopBeforeOpen();
     void screenSourceHandsOutPictures();
     void quitWhileRecordingFinishesTheFile_data();
@@ -57,6 +58,7 @@ private slots:
     void lateSoundHoldsUpNoPicture();
     void stalledSoundHoldsUpNoPicture();
     void clockStartsWithAPictureOfTheStart();
+    void clockStartsWhenAskedHoweverLongTheSetUp();
     void fullPoolLosesSinglePictures();
     void grabsKeepTheirTimesOnABusyCore();
 
@@ -300,30 +302,74 @@ void TestCaptureFake::lostDevice()
     QVERIFY(source.stop());
 }
 
-void TestCaptureFake::pausedSoundIsDropped()
+void TestCaptureFake::pauseCutsTheSoundAtItsTimes()
 {
+    // A device that captures in real time and hands each 100 ms packet over 60 ms after its
+    // end: the sound of a pause is left out from the instant of the pause to that of the
+    // resume, each packet cut there, and nothing else (the sound still on its way at the pause
+    // and the sound of the resume's first instants stay).
     FakeAudioEndpoint::Shared shared;
-    useFakes(&shared, nullptr, 48000 * 1000);
+    useFakes(&shared, nullptr, 48000LL * 3600);
     CaptureAudio source;
     source.setType(AudioSourceType::Microphone);
     QVERIFY(source.open());
+    shared.go = false;
     QVERIFY(source.start());
-    QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
-    source.setPaused(true);
-    QTest::qWait(50);
-    source.clearPackets();
-    const qint64 before = shared.delivered;
-    QTest::qWait(300);
-    // The device is read while paused, and what it gave is thrown away.
-    QVERIFY(shared.delivered > before);
-    QCOMPARE(source.packetCount(), 0);
-    source.setPaused(false);
-    QVERIFY(waitUntil([&] { return source.packetCount() > 0; }, 2000));
-    QElapsedTimer t;
-    t.start();
-    source.setPaused(true);
+    QVERIFY(waitUntil([&] { return source.isRunning(); }, 5000));
+    shared.latencyMs = 160;
+    shared.capturedFrom = QDateTime::currentMSecsSinceEpoch();
+    shared.go = true;
+    QList<AudioPacket> packets;
+    auto take = [&] {
+        for (AudioPacket p = source.takePacket(); !p.isEmpty(); p = source.takePacket())
+            packets << p;
+        return false;
+    };
+    QVERIFY(waitUntil([&] { return take() || !packets.isEmpty(); }, 5000));
+    QTest::qWait(55); // within a packet
+    const qint64 from = QDateTime::currentMSecsSinceEpoch();
+    source.beginPause(from);
+    QTest::qWait(430);
+    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    source.endPause(to);
+    // Until the sound from well after the resume is in.
+    QVERIFY(waitUntil(
+        [&] {
+            take();
+            return !packets.isEmpty() && packets.last().msecsSinceEpoch > to + 400;
+        },
+        10000));
     QVERIFY(source.stop());
-    QVERIFY(t.elapsed() < 500);
+    take();
+
+    // Every frame's capture time, in order: up to the pause, then from the resume on, without
+    // a gap, each side to the millisecond.
+    qint64 before = 0, after = 0, expected = shared.capturedFrom;
+    qint64 lastBefore = -1, firstAfter = -1;
+    for (const AudioPacket &p : qAsConst(packets)) {
+        const qint64 frames = p.bytes.size() / 8;
+        QVERIFY2(qAbs(p.msecsSinceEpoch - expected) <= 1 || (expected < to && p.msecsSinceEpoch >= to),
+                 qPrintable(QStringLiteral("a packet at %1 ms where %2 ms was due (pause %3 - %4)")
+                                .arg(p.msecsSinceEpoch - shared.capturedFrom)
+                                .arg(expected - shared.capturedFrom)
+                                .arg(from - shared.capturedFrom)
+                                .arg(to - shared.capturedFrom)));
+        const qint64 end = p.msecsSinceEpoch + frames / 48;
+        if (p.msecsSinceEpoch < from) {
+            before += frames;
+            lastBefore = end;
+        } else {
+            QVERIFY2(p.msecsSinceEpoch >= to, qPrintable(QString::number(p.msecsSinceEpoch - from)));
+            if (firstAfter < 0)
+                firstAfter = p.msecsSinceEpoch;
+            after += frames;
+        }
+        expected = end;
+    }
+    QVERIFY2(qAbs(lastBefore - from) <= 1, qPrintable(QString::number(lastBefore - from)));
+    QVERIFY2(qAbs(firstAfter - to) <= 1, qPrintable(QString::number(firstAfter - to)));
+    QVERIFY2(qAbs(before - (from - shared.capturedFrom) * 48) <= 48, qPrintable(QString::number(before)));
+    QVERIFY(after > 400 * 48);
 }
 
 void TestCaptureFake::stopBeforeOpen()
@@ -353,8 +399,8 @@ void TestCaptureFake::screenSourceHandsOutPictures()
     QVERIFY2(full,
              qPrintable(
                  QStringLiteral("%1 %2 %3").arg(video.frameCount()).arg(video.droppedFrames()).arg(video.isRunning())));
-    QCOMPARE(video.pixelFormat(), 28); // BGRA
-    const int bytes = 64 * 48 * 4;
+    QCOMPARE(video.pixelFormat(), int(AV_PIX_FMT_YUV420P)); // the encoder's format
+    const int bytes = 64 * 48 * 3 / 2;
 
     // Nothing grabbed before the time asked for: nothing, and nothing given back.
     int superseded = 0;
@@ -612,30 +658,60 @@ void TestCaptureFake::clockStartsWithAPictureOfTheStart()
     QVERIFY2(start >= asked - 34, qPrintable(QStringLiteral("time 0 is %1 ms before the start").arg(asked - start)));
 }
 
+void TestCaptureFake::clockStartsWhenAskedHoweverLongTheSetUp()
+{
+    // The countdown ends while the microphone still starts (a sound server slow to answer):
+    // the set-up waits for it, time 0 is the picture grabbed when the start was asked for.
+    FakeAudioEndpoint::Shared mic;
+    useSmallScreenAndMicrophone(&mic);
+    mic.startMs = 900;
+    QTemporaryDir dir;
+    CaptureManager engine;
+    engine.setFileName(dir.filePath("slow.mp4"));
+    QVERIFY(engine.prepare());
+    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, 10000));
+    const qint64 asked = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(engine.start());
+    const qint64 returned = QDateTime::currentMSecsSinceEpoch();
+    const qint64 start = engine.clockStart();
+    QVERIFY(engine.stop());
+    const QString times = QStringLiteral("time 0 %1 ms after the start was asked for, the start returned after %2 ms")
+                              .arg(start - asked)
+                              .arg(returned - asked);
+    QVERIFY2(returned - asked >= 300, qPrintable(times));
+    QVERIFY2(start >= asked - 34 && start <= asked + 67, qPrintable(times));
+}
+
 void TestCaptureFake::fullPoolLosesSinglePictures()
 {
-    // The engine takes no picture for a while after the pool is full (it is over a second
-    // behind): the screen source keeps grabbing, and gives up single queued pictures for the
-    // new ones, never two in a row. Counted in pictures given up, not in time, so that a
-    // loaded machine waits no longer than the pool can spread its losses.
+    // The engine takes no picture for a while after the pool is full (it is seconds behind):
+    // the screen source keeps grabbing and gives up single queued pictures for the new ones,
+    // spread over the queue: never two in a row, never the oldest (the engine takes it next).
+    // Counted in pictures given up, not in time, so that a loaded machine waits no longer than
+    // the pool can spread its losses.
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 64, 48));
     ScreenGrabInput::setOverride(QStringLiteral("lavfi"), QStringLiteral("testsrc2=s=64x48:r=15,realtime"));
     CaptureVideo video;
     QVERIFY(video.open());
     QVERIFY(video.start());
-    QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 5000));
-    QVERIFY(waitUntil([&] { return video.droppedFrames() >= 4; }, 5000));
-    const qint64 newest = video.newestTime();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 10000));
+    const int givenUp = 6;
+    QVERIFY(waitUntil([&] { return video.droppedFrames() >= givenUp; }, 10000));
     QVERIFY(video.stop());
-    QVERIFY2(newest >= now - 200, qPrintable(QStringLiteral("the newest picture is %1 ms old").arg(now - newest)));
-    QVERIFY(video.droppedFrames() > 0);
+    const int dropped = video.droppedFrames();
 
     QVector<qint64> times;
     QString gaps;
     const qint64 longest = takeEveryPicture(&video, &times, &gaps);
     QCOMPARE(times.size(), CaptureVideo::kPoolSize);
     QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the pictures: %1 ms").arg(gaps)));
+    // The pictures given up lie within the queue: it still spans every picture grabbed since
+    // its oldest.
+    const double frameMs = 1000.0 / 15;
+    const qint64 span = times.last() - times.first();
+    QVERIFY2(
+        span >= qint64((CaptureVideo::kPoolSize - 1 + dropped) * frameMs) - 2,
+        qPrintable(QStringLiteral("%1 pictures given up, the queue spans %2 ms: %3").arg(dropped).arg(span).arg(gaps)));
     video.releaseBuffers();
 }
 

@@ -86,7 +86,6 @@ void TestCaptureKill::initTestCase()
     QVERIFY(writeUnreachableDeployment(m_appDir.path()));
     m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
     QVERIFY(!m_listeners.isEmpty());
-    QTest::qWait(2500);
 }
 
 void TestCaptureKill::cleanupTestCase()
@@ -118,20 +117,13 @@ void TestCaptureKill::unfinishedTakesPlayAndRecover()
 void TestCaptureKill::checkTake(const Ending &ending, const QString &path)
 {
     QProcess driver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BRASKO_APP_DIR"), m_appDir.path());
-    driver.setProcessEnvironment(env);
-    driver.setStandardErrorFile(QProcess::nullDevice());
     QStringList args{path};
     if (!ending.kill)
         args << QString::number(ending.afterMs);
-    driver.start(QStringLiteral(TAKE_DRIVER), args);
-    QVERIFY(driver.waitForStarted(5000));
-    QVERIFY(waitUntil([&] { return driver.canReadLine() || driver.state() != QProcess::Running; }, 20000));
-    const QList<QByteArray> clock = driver.readLine().trimmed().split(' ');
-    QCOMPARE(clock.value(0), QByteArray("clock"));
-    const qint64 start = clock.value(1).toLongLong(), base = clock.value(2).toLongLong();
-    const double painting = double(clock.value(3).toLongLong() - start) / 1000;
+    const QList<qint64> clock = startTakeDriver(&driver, QStringLiteral(TAKE_DRIVER), m_appDir.path(), args);
+    QCOMPARE(clock.size(), 3);
+    const qint64 start = clock[0], base = clock[1];
+    const double painting = double(clock[2] - start) / 1000;
     qint64 endedAt = 0;
     if (ending.kill) {
         QTest::qWait(int(qMax<qint64>(0, start + ending.afterMs - QDateTime::currentMSecsSinceEpoch())));

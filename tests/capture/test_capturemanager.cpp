@@ -4,6 +4,8 @@
 #include "CaptureManager.h"
 #include "CaptureVideo.h"
 #include "MediaProbe.h"
+#include "MonitorListener.h"
+#include "PulseProcess.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "TakeSupport.h"
@@ -46,6 +48,9 @@ private:
     QString record(CaptureManager *engine, Take *take, const QString &name, int ms);
     QProcess *play(const QString &sink, const QString &wav);
 
+    // A sound server of its own: the tones it plays are in no other test's takes, and no other
+    // test's sinks come and go on it.
+    PulseProcess m_pulse;
     TestAppDir m_appDir;
     QTemporaryDir m_dir;
     QList<QProcess *> m_players;
@@ -62,6 +67,7 @@ QProcess *TestCaptureManager::play(const QString &sink, const QString &wav)
 
 void TestCaptureManager::initTestCase()
 {
+    QVERIFY(m_pulse.startAsServer());
     // Without them the recording paths would go untested: a failure, not a skip.
     const QString missing = missingTestServers();
     if (!missing.isEmpty())
@@ -72,8 +78,11 @@ void TestCaptureManager::initTestCase()
     // The microphone and the speakers play their tones for the whole run.
     m_players << play(QStringLiteral("mic"), m_dir.filePath("mic.wav"));
     m_players << play(QStringLiteral("spk"), m_dir.filePath("spk.wav"));
+    // Until both tones are heard.
+    MonitorListener mic(QStringLiteral("mic.monitor")), speakers(QStringLiteral("spk.monitor"));
+    QVERIFY(waitUntil([&] { return !mic.onsets().isEmpty() && !speakers.onsets().isEmpty(); }, 20000));
     m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
-    QTest::qWait(2500);
+    QVERIFY(!m_listeners.isEmpty());
 }
 
 void TestCaptureManager::cleanupTestCase()
@@ -203,8 +212,9 @@ void TestCaptureManager::soundFromTheFirstFrame()
     m_listeners.clear();
     const auto listenAgain = qScopeGuard([this] {
         m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
-        QTest::qWait(2500);
     });
+    // Long enough for the sinks to go back to their idle blocks (the take's scene, not a wait
+    // for work).
     QTest::qWait(2500);
     CaptureManager engine;
     Take take;
@@ -217,9 +227,11 @@ void TestCaptureManager::soundFromTheFirstFrame()
     QTest::qWait(int(qMax<qint64>(0, start + 200 - QDateTime::currentMSecsSinceEpoch())));
     const qint64 beepAt = QDateTime::currentMSecsSinceEpoch();
     QProcess *beep = play(mic ? QStringLiteral("mic") : QStringLiteral("spk"), m_dir.filePath("pause.wav"));
-    QTest::qWait(1800);
+    // The take ends once the beep has played (however long the player took to start), and a
+    // moment after it for the sound on its way.
+    QVERIFY(beep->waitForFinished(15000));
+    QTest::qWait(300);
     QVERIFY(engine.stop());
-    QVERIFY(beep->state() == QProcess::NotRunning || beep->waitForFinished(5000));
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished.size(), 1);
 
@@ -238,8 +250,8 @@ void TestCaptureManager::soundFromTheFirstFrame()
     const qint64 played = (beepAt - start) * 441 / 10;
     QVERIFY2(p.toneAmplitude(kPauseTone, 0, played) < 0.01,
              qPrintable(QString::number(p.toneAmplitude(kPauseTone, 0, played))));
-    QVERIFY2(p.toneAmplitude(kPauseTone, played, played + 44100) > 0.05,
-             qPrintable(QString::number(p.toneAmplitude(kPauseTone, played, played + 44100))));
+    QVERIFY2(p.toneAmplitude(kPauseTone, played, -1) > 0.05,
+             qPrintable(QString::number(p.toneAmplitude(kPauseTone, played, -1))));
 }
 
 // Sources started for a countdown that is cancelled stop again; the next take starts as usual.

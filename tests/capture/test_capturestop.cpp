@@ -1,6 +1,7 @@
 // A take through a stop: the sound server, the X server (both the test started itself) and
 // this program stopped together for seconds soon after the take's clock started (a virtual
-// machine its host holds), and the sound server alone. A beep plays before the stop; after it
+// machine its host holds), the sound server alone, and the X server alone for 0.8 s (a run of
+// frames lost, after which the pictures are at their times again). A beep plays before the stop; after it
 // a window flashes and a beep is asked for at the same instant once a second (the player's
 // own timing may run off after the stop: a listener on the speakers' monitor tells when each
 // was played, without the sound server's timing). The file has every beep at the time it was
@@ -104,14 +105,22 @@ void TestCaptureStop::cleanup()
 
 void TestCaptureStop::soundInPlaceAfterAStop_data()
 {
-    QTest::addColumn<bool>("wholeMachine");
-    QTest::newRow("the machine stands still") << true;
-    QTest::newRow("the sound server stands still") << false;
+    // What stands still (the sound server, the X server or both with this program), how long,
+    // and when the flashes begin after it.
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<int>("stopMs");
+    QTest::addColumn<int>("flashesAfterMs");
+    QTest::newRow("the machine stands still") << "machine" << kStopMs << kFlashesAfterMs;
+    QTest::newRow("the sound server stands still") << "sound" << kStopMs << kFlashesAfterMs;
+    // A run of a dozen frames lost: the pictures after it are at their times again at once.
+    QTest::newRow("the X server stands still for 0.8 s") << "screen" << 800 << 1000;
 }
 
 void TestCaptureStop::soundInPlaceAfterAStop()
 {
-    QFETCH(bool, wholeMachine);
+    QFETCH(QString, stopped);
+    QFETCH(int, stopMs);
+    QFETCH(int, flashesAfterMs);
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     useRealEndpoints(true, true);
     SyncWindow window(QDateTime::currentMSecsSinceEpoch());
@@ -130,21 +139,25 @@ void TestCaptureStop::soundInPlaceAfterAStop()
     m_speakers->beepAt(start + 300);
     QVERIFY(waitUntil([&] { return m_listener->onsets().size() > heardBefore; }, 5000));
 
-    QStringList pids{QString::number(m_soundServerPid)};
-    if (wholeMachine)
-        pids << QString::number(m_xServerPid) << QString::number(QCoreApplication::applicationPid());
+    QStringList pids;
+    if (stopped != QLatin1String("screen"))
+        pids << QString::number(m_soundServerPid);
+    if (stopped != QLatin1String("sound"))
+        pids << QString::number(m_xServerPid);
+    if (stopped == QLatin1String("machine"))
+        pids << QString::number(QCoreApplication::applicationPid());
     QProcess stopper;
     stopper.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep %1; kill -STOP %2; sleep %3; "
                                                                               "kill -CONT %2")
                                                                    .arg(double(kStopAfterMs) / 1000)
                                                                    .arg(pids.join(' '))
-                                                                   .arg(double(kStopMs) / 1000)});
+                                                                   .arg(double(stopMs) / 1000)});
     QVERIFY(stopper.waitForStarted(5000));
-    QVERIFY(waitUntil([&] { return stopper.state() == QProcess::NotRunning; }, kStopMs + 20000));
+    QVERIFY(waitUntil([&] { return stopper.state() == QProcess::NotRunning; }, stopMs + 20000));
     const qint64 resumed = QDateTime::currentMSecsSinceEpoch();
 
     FlashAndBeep schedule(&window, {m_speakers});
-    const qint64 over = schedule.start(start, kFlashes, resumed + kFlashesAfterMs);
+    const qint64 over = schedule.start(start, kFlashes, resumed + flashesAfterMs);
     // The player may sound a beep late after the stop (its own timing runs off too).
     QTest::qWait(int(over - QDateTime::currentMSecsSinceEpoch()) + 1500);
     const qint64 stoppedAt = QDateTime::currentMSecsSinceEpoch();
@@ -171,7 +184,8 @@ void TestCaptureStop::soundInPlaceAfterAStop()
                                    SyncAnalysis::text(flashedAt), SyncAnalysis::text(heardAt))
                               .arg(a.videoSeconds)
                               .arg(a.audioSeconds)
-                              .arg(engine.lostFrames());
+                              .arg(engine.lostFrames())
+                       << QStringLiteral("(%1 at most in a row)").arg(engine.longestLostRun());
 
     // Every beep heard during the take is in the file at its time, and nothing else (a beep
     // the player broke up counts as two, in the file too).
@@ -183,18 +197,24 @@ void TestCaptureStop::soundInPlaceAfterAStop()
                                 .arg(heardAt[k], 0, 'f', 3)
                                 .arg(a.beeps[k], 0, 'f', 3)));
     }
-    // The pictures follow the sound's place in the file: each flash is at its time (the frame
-    // after it showed).
+    // Each flash is at its time: the frame after it showed, and one more where that frame
+    // lost its picture (never two in a row).
     QCOMPARE(a.flashes.size(), kFlashes);
     for (int k = 0; k < kFlashes; ++k) {
         const double late = a.flashes[k] - flashedAt[k];
-        QVERIFY2(late >= -kFrame / 2 - 0.002 && late <= kTolerance,
-                 qPrintable(QStringLiteral("the flash at %1 s is in the file at %2 s")
+        const int lost = a.repeatedBetween(flashedAt[k], a.flashes[k]);
+        QVERIFY2(late >= -kFrame / 2 - 0.002 && late <= kTolerance + qMin(lost, 1) * kFrame,
+                 qPrintable(QStringLiteral("the flash at %1 s is in the file at %2 s (%3 frames lost before it)")
                                 .arg(flashedAt[k], 0, 'f', 3)
-                                .arg(a.flashes[k], 0, 'f', 3)));
+                                .arg(a.flashes[k], 0, 'f', 3)
+                                .arg(lost)));
     }
     QVERIFY2(std::fabs(a.videoSeconds - a.audioSeconds) <= kTolerance,
              qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(a.videoSeconds).arg(a.audioSeconds)));
+    // The screen's stop lost its frames in one run.
+    if (stopped == QLatin1String("screen"))
+        QVERIFY2(engine.longestLostRun() >= stopMs * 15 / 1000 - 2,
+                 qPrintable(QStringLiteral("%1 frames lost in a row").arg(engine.longestLostRun())));
 }
 
 int main(int argc, char **argv)

@@ -12,6 +12,7 @@
 #include "AudioEndpoint.h"
 #include "BeepPlayer.h"
 #include "CaptureManager.h"
+#include "CaptureVideo.h"
 #include "FlashAndBeep.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
@@ -31,6 +32,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sched.h>
 
 namespace {
 // A take of a minute: a flash a second from its fifth second on (the players' buffers ask
@@ -43,10 +45,22 @@ const int kFlashesFromMs = 4000;
 const double kFrame = 1.0 / 15;
 // One frame, and the millisecond the file's times are rounded to.
 const double kTolerance = kFrame + 0.001;
+// Time 0 is the picture grabbed nearest to the countdown's end: half a frame before it at
+// the earliest, two frames after it at the latest (a grab the X server held up).
+const qint64 kStartEarlyMs = 34;
+const qint64 kStartLateMs = 134;
+// A frame may lose its picture, never two in a row.
+const int kMaxLostRun = 1;
+// Stale pictures of grabs that fell in a stall of the X server, and flashes whose beep the
+// sound server did not play: not held against the engine, up to these many a take.
+const int kMaxExcused = 6;
+const int kMaxUnpaired = 2;
 const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
-// A take during which the machine stopped the test (all its threads) longer than this, or
-// whose beeps the sound server did not play at more than two flashes or broke up (its own
-// monitor heard them so), is taken again, up to three takes in all.
+// A take during which the machine held the test up (all its threads, or its countdown that
+// starts the take) longer than this, whose beeps the sound server did not play at more than
+// two flashes or broke up (its own monitor heard them so), or with more stale pictures in
+// stalls of the X server than excused, is taken again, up to three takes in all: the last one
+// is judged whatever.
 const qint64 kHeldUpMs = 1000;
 const int kAttempts = 3;
 
@@ -60,6 +74,35 @@ QString ms(double seconds)
 QString takeName()
 {
     return QString::fromLatin1(QTest::currentDataTag()).section(',', 0, 0);
+}
+
+// Wall-clock times of the reference moved onto the file's timeline: a time after a pause cut
+// out of the take comes the pause earlier; one within it is left out.
+QVector<qint64> cutOut(const QVector<qint64> &times, const QPair<qint64, qint64> &cut)
+{
+    QVector<qint64> out;
+    for (qint64 t : times) {
+        if (cut.first < 0 || t < cut.first)
+            out << t;
+        else if (t >= cut.second)
+            out << t - (cut.second - cut.first);
+    }
+    return out;
+}
+
+// Two processors of those this process may run on (one when it has only one).
+QString twoOwnProcessors()
+{
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    QStringList chosen;
+    if (sched_getaffinity(0, sizeof(own), &own) == 0) {
+        for (int c = 0; c < CPU_SETSIZE && chosen.size() < 2; ++c) {
+            if (CPU_ISSET(c, &own))
+                chosen << QString::number(c);
+        }
+    }
+    return chosen.join(QLatin1Char(','));
 }
 } // namespace
 
@@ -77,8 +120,8 @@ private slots:
     void inStepOnTwoBusyCores();
 
 private:
-    void takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs, const QString &path,
-                      QString *retake);
+    void takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs, int pauseMs,
+                      const QString &path, QString *retake);
     QProcess *startWhiteboard();
     QProcess *startHelper(const QString &program, const QStringList &args);
 
@@ -168,12 +211,16 @@ void TestCaptureSync::inStep_data()
     QTest::addColumn<bool>("secondReader");
     QTest::addColumn<bool>("whiteboard");
     QTest::addColumn<int>("takeMs");
+    // A pause of that long from the middle of the take's flashes (0: none).
+    QTest::addColumn<int>("pauseMs");
     const QString mic = QStringLiteral("mic"), spk = QStringLiteral("spk");
-    QTest::newRow(kMicrophoneRow) << QStringList{mic} << spk << true << false << kTakeMs;
-    QTest::newRow("microphone's sink made the default") << QStringList{mic} << mic << false << false << kTakeMs / 2;
-    QTest::newRow("speaker route") << QStringList{spk} << spk << false << false << kTakeMs;
+    QTest::newRow(kMicrophoneRow) << QStringList{mic} << spk << true << false << kTakeMs << 0;
+    QTest::newRow("microphone's sink made the default")
+        << QStringList{mic} << mic << false << false << kTakeMs / 2 << 0;
+    QTest::newRow("speaker route") << QStringList{spk} << spk << false << false << kTakeMs << 0;
     QTest::newRow("both routes, while the whiteboard draws")
-        << QStringList{spk, mic} << spk << false << true << kTakeMs;
+        << QStringList{spk, mic} << spk << false << true << kTakeMs << 0;
+    QTest::newRow("microphone, paused for six seconds") << QStringList{mic} << spk << false << false << 36000 << 6230;
 }
 
 void TestCaptureSync::inStep()
@@ -183,6 +230,7 @@ void TestCaptureSync::inStep()
     QFETCH(bool, secondReader);
     QFETCH(bool, whiteboard);
     QFETCH(int, takeMs);
+    QFETCH(int, pauseMs);
     pactl({QStringLiteral("set-default-sink"), defaultSink});
     QCOMPARE(pactl({QStringLiteral("get-default-sink")}), defaultSink);
     const QString name = takeName();
@@ -190,9 +238,14 @@ void TestCaptureSync::inStep()
         const QString path =
             m_dir.filePath(attempt == 1 ? name + ".mp4" : QStringLiteral("%1 %2.mp4").arg(name).arg(attempt));
         QString retake;
-        takeAndCheck(sinks, secondReader, whiteboard, takeMs, path, attempt < kAttempts ? &retake : nullptr);
-        if (QTest::currentTestFailed() || retake.isEmpty())
+        takeAndCheck(sinks, secondReader, whiteboard, takeMs, pauseMs, path, attempt < kAttempts ? &retake : nullptr);
+        if (QTest::currentTestFailed() || retake.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("%1 takes for this row, %2 taken again (at most %3)")
+                                      .arg(attempt)
+                                      .arg(attempt - 1)
+                                      .arg(kAttempts - 1);
             return;
+        }
         // The engine cannot grab a screen nor read a sound server that the machine stops, nor
         // record beeps the sound server never played.
         qWarning().noquote() << retake + QStringLiteral(": taken again");
@@ -205,7 +258,7 @@ void TestCaptureSync::inStep()
 // One take; when retake is given and the machine held the test up longer than a moment, or
 // the sound server did not play the beeps, the reason is set there and the take is not judged.
 void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, bool whiteboard, int takeMs,
-                                   const QString &path, QString *retake)
+                                   int pauseMs, const QString &path, QString *retake)
 {
     QVector<BeepPlayer *> beepers;
     QStringList monitors;
@@ -245,20 +298,41 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     const qint64 countdownEnd = QDateTime::currentMSecsSinceEpoch() + kCountdownMs;
     // The sound plays on through the countdown: what comes just after its end is in the take.
     beepers.first()->beepAt(countdownEnd + kEarlyBeepMs);
-    QVERIFY(startAfterCountdown(&engine, &take, path, this, countdownEnd));
+    qint64 asked = 0;
+    QVERIFY(startAfterCountdown(&engine, &take, path, this, countdownEnd, &asked));
     const qint64 returned = QDateTime::currentMSecsSinceEpoch();
     const qint64 start = engine.clockStart();
-    qDebug() << "the clock started" << start - countdownEnd << "ms after the countdown's end, the start returned"
-             << returned - countdownEnd << "ms after it";
-    // The clock starts at the countdown's end (at the grab time nearest to it: up to half a
-    // frame either side).
-    QVERIFY2(start >= countdownEnd - 34 && start <= returned + 34,
-             qPrintable(QStringLiteral("%1 %2 %3").arg(countdownEnd).arg(start).arg(returned)));
+    qDebug() << "the clock started" << start - countdownEnd << "ms after the countdown's end, the start was asked for"
+             << asked - countdownEnd << "ms and returned" << returned - countdownEnd << "ms after it";
+    // Time 0 is the countdown's end, not when the start returned (its set-up may be long).
+    if (retake && asked - countdownEnd > kStartLateMs - kFrame * 1000) {
+        *retake = QStringLiteral("the countdown's end reached the test %1 ms late").arg(asked - countdownEnd);
+        QVERIFY(engine.stop());
+        return;
+    }
+    QVERIFY2(start >= countdownEnd - kStartEarlyMs && start <= countdownEnd + kStartLateMs,
+             qPrintable(QStringLiteral("time 0 is %1 ms after the countdown's end").arg(start - countdownEnd)));
 
+    // A flash a second, each half-way between two frames; with a pause, those before it and
+    // those after it, which fall half-way between the frames after the cut.
     const int flashes = (takeMs - kFlashesFromMs) / 1000 - 1;
+    const int before = pauseMs > 0 ? flashes / 2 : flashes;
     FlashAndBeep schedule(&window, beepers);
-    const qint64 over = schedule.start(start, flashes, countdownEnd + kFlashesFromMs);
-    QTest::qWait(int(qMax(over, start + takeMs) - QDateTime::currentMSecsSinceEpoch()));
+    qint64 over = schedule.start(start, before, countdownEnd + kFlashesFromMs);
+    QPair<qint64, qint64> cut(-1, -1);
+    std::unique_ptr<FlashAndBeep> afterCut;
+    if (pauseMs > 0) {
+        QTest::qWait(int(over + 500 - QDateTime::currentMSecsSinceEpoch()));
+        cut.first = QDateTime::currentMSecsSinceEpoch();
+        engine.pause(true);
+        QTest::qWait(pauseMs);
+        cut.second = QDateTime::currentMSecsSinceEpoch();
+        engine.pause(false);
+        afterCut = std::make_unique<FlashAndBeep>(&window, beepers);
+        over = afterCut->start(start + cut.second - cut.first, flashes - before, cut.second + 2500);
+    }
+    QTest::qWait(int(qMax(over, start + takeMs + qMax<qint64>(0, cut.second - cut.first)) -
+                     QDateTime::currentMSecsSinceEpoch()));
     const qint64 stopAsked = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(engine.stop());
     const qint64 held = watch.stop();
@@ -271,26 +345,26 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
 
-    // The reference's onsets: the beep after the countdown's end, then each flash and its beep.
+    // The reference's onsets, on the file's timeline: the beep after the countdown's end, then
+    // each flash and its beep.
     const qint64 flashesFromMs = countdownEnd + kFlashesFromMs - 500;
     const QVector<qint64> earlyBeep = reference.beeps(countdownEnd, flashesFromMs);
+    const QVector<qint64> seen = cutOut(reference.flashes(flashesFromMs, over + 500), cut);
+    const QVector<qint64> heardBeeps = cutOut(reference.beeps(flashesFromMs, over + 500), cut);
     const AgainstReference r0 = AgainstReference::of({}, {}, {}, earlyBeep, start);
     // Beeps the sound server did not play at their flashes (neither its monitor nor the take
     // can hear them) leave those flashes unmeasured.
-    const int heard = AgainstReference::pairs(reference.flashes(flashesFromMs, over + 500),
-                                              reference.beeps(flashesFromMs, over + 500), qint64(500))
-                          .size();
-    if (retake && heard < flashes - 2) {
+    const int heard = AgainstReference::pairs(seen, heardBeeps, qint64(500)).size();
+    if (retake && heard < flashes - kMaxUnpaired) {
         *retake = QStringLiteral("the sound server's monitor heard %1 of the %2 beeps played at their flashes")
                       .arg(heard)
                       .arg(flashes);
         return;
     }
     // A beep the sound server paused in is heard twice, in the take and on its monitor alike.
-    const int heardBeeps = reference.beeps(flashesFromMs, over + 500).size();
-    if (retake && heardBeeps > flashes) {
+    if (retake && heardBeeps.size() > flashes) {
         *retake = QStringLiteral("the sound server's monitor heard %1 beeps for the %2 flashes: beeps broken up")
-                      .arg(heardBeeps)
+                      .arg(heardBeeps.size())
                       .arg(flashes);
         return;
     }
@@ -301,8 +375,7 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QVector<double> earlyBeeps, beeps;
     for (double b : a.beeps)
         (b < flashesFrom ? earlyBeeps : beeps) << b;
-    const AgainstReference r = AgainstReference::of(a.flashes, beeps, reference.flashes(flashesFromMs, over + 500),
-                                                    reference.beeps(flashesFromMs, over + 500), start);
+    const AgainstReference r = AgainstReference::of(a.flashes, beeps, seen, heardBeeps, start);
     const QString times =
         QStringLiteral("\nflashes in the file    %1\nbeeps in the file      %2\nflashes seen at        %3"
                        "\nbeeps heard at         %4 (and at %5 after the countdown; in the file at %6)")
@@ -310,106 +383,123 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                  SyncAnalysis::text(r.referenceBeeps), SyncAnalysis::text(r0.referenceBeeps),
                  SyncAnalysis::text(earlyBeeps));
     qDebug().noquote() << times;
-    // A flash whose picture was lost (the picture before repeated) shows that much later:
-    // the frames repeated from a frame before it was seen up to its frame in the file.
+    // The frames lost at each flash: repeated pictures from a frame before it was seen up to
+    // its frame in the file.
     QVector<int> lostAtFlash;
-    for (int k = 0; k < a.flashes.size() && k < r.referenceFlashes.size(); ++k) {
-        int repeats = 0;
-        for (int i = 1; i < a.shown.size(); ++i) {
-            const double t = a.probe.frameTimes[i];
-            if (t > r.referenceFlashes[k] - kFrame && t <= a.flashes[k] && a.shown[i] >= 0 &&
-                a.shown[i] == a.shown[i - 1])
-                ++repeats;
-        }
-        lostAtFlash << repeats;
-    }
+    for (int k = 0; k < a.flashes.size() && k < r.referenceFlashes.size(); ++k)
+        lostAtFlash << a.repeatedBetween(r.referenceFlashes[k], a.flashes[k]);
     const Spread offset = Spread::of(r.apart), picture = Spread::of(r.pictureLate), sound = Spread::of(r.soundLate);
     const int lost = engine.lostFrames();
     int staleAt = -1, excused = 0;
-    const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls();
-    const int staleRun = a.longestStaleRun(window.paintTimes(), base, start, stopAsked, stalls, &staleAt, &excused);
+    // The X server's stalls: those the reference saw, and the grabs of the engine it answered
+    // late (the engine's pictures wait for it as the reference's reads do).
+    const QVector<QPair<qint64, qint64>> slowGrabs = engine.screenSource()->slowGrabs();
+    const QVector<QPair<qint64, qint64>> stalls = reference.screenStalls() + slowGrabs;
+    const int staleRun =
+        a.longestStaleRun(window.paintTimes(), base, start, stopAsked, cut, stalls, &staleAt, &excused);
     qDebug().noquote()
         << QStringLiteral(
                "%1: flash - beep in the file less in the reference: median %2 ms, worst %3 ms (%4 flashes "
                "after a repeated picture); picture after the reference: median %5 ms, worst %6 "
                "ms; sound: median %7 ms, worst %8 ms; %9 frames, %10 lost (the picture "
-               "before repeated), %11 pictures dropped, %12 repeated in the file, %13 stale in a row at most")
+               "before repeated), %11 at most in a row, %12 pictures dropped, %13 repeated in the file, %14 stale in "
+               "a row at most")
                .arg(QString::fromLatin1(QTest::currentDataTag()), ms(offset.median), ms(offset.worst))
                .arg(lostAtFlash.size() - lostAtFlash.count(0))
                .arg(ms(picture.median), ms(picture.worst), ms(sound.median), ms(sound.worst))
                .arg(a.probe.frameTimes.size())
                .arg(lost)
+               .arg(engine.longestLostRun())
                .arg(engine.droppedPictures())
                .arg(a.repeated)
                .arg(staleRun)
-        << QStringLiteral("; the test was held up for %1 ms at most; the X server kept a read waiting over half a "
-                          "frame %2 times, %3 ms at most (%4 stale pictures then, not counted)")
+        << QStringLiteral("; the test was held up for %1 ms at most; the X server kept a read of the reference "
+                          "waiting over half a frame %2 times, %3 ms at most, and %4 of the engine's grabs (%5 stale "
+                          "pictures then, excused)")
                .arg(held)
-               .arg(stalls.size())
+               .arg(stalls.size() - slowGrabs.size())
                .arg(reference.longestGrabGapMs())
+               .arg(slowGrabs.size())
                .arg(excused);
+    // The engine cannot grab a screen the X server does not give: a take with many pictures
+    // stale in its stalls is taken again.
+    if (retake && excused > kMaxExcused) {
+        *retake = QStringLiteral("%1 pictures stale while the X server answered nobody").arg(excused);
+        return;
+    }
     // The picture moves from the first frame on: a frame may lose its picture, never two in
-    // a row.
-    QVERIFY2(staleRun <= 1, qPrintable(QStringLiteral("%1 pictures in a row from picture %2 (at %3 s) show the "
-                                                      "window older than it was on the screen")
-                                           .arg(staleRun)
-                                           .arg(staleAt)
-                                           .arg(a.probe.frameTimes.value(staleAt))));
+    // a row; a stall of the X server (which the engine's grabs wait for too) excuses a stale
+    // picture, a few at most.
+    QVERIFY2(staleRun <= kMaxLostRun, qPrintable(QStringLiteral("%1 pictures in a row from picture %2 (at %3 s) show "
+                                                                "the window older than it was on the screen")
+                                                     .arg(staleRun)
+                                                     .arg(staleAt)
+                                                     .arg(a.probe.frameTimes.value(staleAt))));
+    QVERIFY2(excused <= kMaxExcused,
+             qPrintable(QStringLiteral("%1 stale pictures in stalls of the X server").arg(excused)));
 
     QVERIFY2(r.mismatch.isEmpty(), qPrintable(r.mismatch));
     QCOMPARE(a.flashes.size(), flashes);
     // Nearly every flash is measured (a player the machine held up may sound one late).
-    QVERIFY2(r.apart.size() >= flashes - 2,
+    QVERIFY2(r.apart.size() >= flashes - kMaxUnpaired,
              qPrintable(QStringLiteral("%1 of %2 flashes with a beep heard").arg(r.apart.size()).arg(flashes)));
 
-    // The beep just after the countdown's end is in the file, where it was heard; unless a busy
-    // machine gave the first picture only after it (the start's own bound is checked above).
-    QVERIFY2(r0.referenceBeeps.size() == 1,
+    // The beep just after the countdown's end is in the file, where it was heard.
+    QVERIFY2(r0.referenceBeeps.size() == 1 && r0.referenceBeeps.first() > 0,
              qPrintable(QStringLiteral("the beep after the countdown's end heard at %1")
                             .arg(SyncAnalysis::text(r0.referenceBeeps))));
-    if (r0.referenceBeeps.first() < 0)
-        qDebug() << "the beep after the countdown's end was heard" << -r0.referenceBeeps.first()
-                 << "s before the first picture: not judged";
-    else
-        QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - r0.referenceBeeps.first()) <= kTolerance,
-                 qPrintable(QStringLiteral("the beep after the countdown's end is in the file at %1, heard at %2")
-                                .arg(SyncAnalysis::text(earlyBeeps), SyncAnalysis::text(r0.referenceBeeps))));
+    QVERIFY2(earlyBeeps.size() == 1 && std::fabs(earlyBeeps.first() - r0.referenceBeeps.first()) <= kTolerance,
+             qPrintable(QStringLiteral("the beep after the countdown's end is in the file at %1, heard at %2")
+                            .arg(SyncAnalysis::text(earlyBeeps), SyncAnalysis::text(r0.referenceBeeps))));
     // Each flash and its beep are as far apart in the file as in the reference, within a
-    // frame (and the frames lost at the flash).
+    // frame, and a frame more where the flash's own frame lost its picture.
     for (int p = 0; p < r.apart.size(); ++p) {
         const int k = r.pairedFlash[p];
-        QVERIFY2(std::fabs(r.apart[p]) <= kTolerance + lostAtFlash[k] * kFrame,
+        QVERIFY2(std::fabs(r.apart[p]) <= kTolerance + qMin(lostAtFlash[k], kMaxLostRun) * kFrame,
                  qPrintable(QStringLiteral("flash %1 (%2 frames lost before it): flash - beep %3 ms off")
                                 .arg(k)
                                 .arg(lostAtFlash[k])
                                 .arg(ms(r.apart[p]))));
     }
-    // Each beep is where it was heard; each flash is not in the file before it showed (it was
-    // grabbed after it, and placed at the frame nearest to the grab).
+    // Each beep is where it was heard; each flash, paired or not, is not in the file before it
+    // showed (it was grabbed after it, and placed at the frame nearest to the grab) nor later
+    // than the next frame's grab (and the frame lost at it).
     for (int j = 0; j < r.soundLate.size(); ++j)
         QVERIFY2(std::fabs(r.soundLate[j]) <= kTolerance,
                  qPrintable(QStringLiteral("beep %1: %2 ms off").arg(j).arg(ms(r.soundLate[j]))));
-    for (int k = 0; k < flashes; ++k)
+    for (int k = 0; k < flashes; ++k) {
         QVERIFY2(r.pictureLate[k] >= -kFrame / 2 - 0.002,
                  qPrintable(QStringLiteral("flash %1: in the file %2 ms early").arg(k).arg(ms(-r.pictureLate[k]))));
+        QVERIFY2(r.pictureLate[k] <= kTolerance + qMin(lostAtFlash[k], kMaxLostRun) * kFrame,
+                 qPrintable(QStringLiteral("flash %1: in the file %2 ms late").arg(k).arg(ms(r.pictureLate[k]))));
+    }
     // Each picture sits at its grab time: never before the time the window painted on it
     // (a grab goes to its nearest frame, up to half a frame before the grab).
     for (int i = 0; i < a.shown.size(); ++i) {
         if (a.shown[i] < 0)
             continue;
-        const double painted = double(base + a.shown[i] - start) / 1000;
-        QVERIFY2(a.probe.frameTimes[i] >= painted - kFrame / 2 - 0.002,
+        const QVector<qint64> painted = cutOut({base + a.shown[i]}, cut);
+        if (painted.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("picture %1 at %2 s shows the window during the pause")
+                                 .arg(i)
+                                 .arg(a.probe.frameTimes[i])));
+        const double paintedAt = double(painted.first() - start) / 1000;
+        QVERIFY2(a.probe.frameTimes[i] >= paintedAt - kFrame / 2 - 0.002,
                  qPrintable(QStringLiteral("picture %1 at %2 s shows the window at %3 s")
                                 .arg(i)
                                 .arg(a.probe.frameTimes[i])
-                                .arg(painted)));
+                                .arg(paintedAt)));
     }
-    // One picture every frame from time 0, as long as the sound.
+    // One picture every frame from time 0, as long as the sound and as the take less its pause.
     for (int i = 0; i < a.probe.frameTimes.size(); ++i)
         QVERIFY2(std::fabs(a.probe.frameTimes[i] - i * kFrame) < 0.001, qPrintable(QString::number(i)));
     QVERIFY2(std::fabs(a.probe.audioStart) < 0.001, qPrintable(QString::number(a.probe.audioStart)));
     QVERIFY2(std::fabs(a.videoSeconds - a.audioSeconds) <= kTolerance,
              qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(a.videoSeconds).arg(a.audioSeconds)));
+    // (The speakers' sound counts as captured when it is heard, the sink's latency after the stop.)
+    const double recorded = double(stopAsked - start - qMax<qint64>(0, cut.second - cut.first)) / 1000;
+    QVERIFY2(a.videoSeconds >= recorded - 2 * kFrame && a.videoSeconds <= recorded + 0.5,
+             qPrintable(QStringLiteral("video %1 s of %2 s recorded").arg(a.videoSeconds).arg(recorded)));
 
     // A frame without a new picture in time is counted and logged, and shows in the file as
     // a repeated picture (the window may have repeated more itself: it can pause under load).
@@ -425,10 +515,14 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
     QCOMPARE(last.captured(3).toInt(), engine.longestLostRun());
 }
 
-// The microphone's take by this program on two processors that two busy loops keep busy.
+// The microphone's take by this program on two processors of its own that two busy loops keep
+// busy.
 void TestCaptureSync::inStepOnTwoBusyCores()
 {
-    const QStringList cores{QStringLiteral("-c"), QStringLiteral("0,1")};
+    const QString processors = twoOwnProcessors();
+    QVERIFY(!processors.isEmpty());
+    qDebug().noquote() << "on processors" << processors;
+    const QStringList cores{QStringLiteral("-c"), processors};
     for (int i = 0; i < 2; ++i) {
         QVERIFY(startHelper(QStringLiteral("taskset"), cores + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
                                                                            QStringLiteral("while :; do :; done")}));

@@ -3,6 +3,7 @@
 // clock, pause, the two-hour cap, error boxes, logged-out takes and dragging.
 #include "AppFolder.h"
 #include "AppResources.h"
+#include "BoxWatcher.h"
 #include "CaptureManager.h"
 #include "EndRecordLoading.h"
 #include "GetVideoInfoThread.h"
@@ -42,77 +43,6 @@
 namespace {
 const char *kKeyId = "BRASKOTESTKEY001";
 const char *kSecret = "BraskoTestSecret0123456789wxyz";
-
-// One message box as the user saw it.
-struct Box
-{
-    QString title;
-    QString subject;
-    QString message;
-    QString ok;
-    QString cancel;
-};
-
-// Answers every message box that opens: notes its texts, keeps it open for holdMs, then
-// presses its cancel button when it has one, else OK.
-class BoxWatcher : public QObject
-{
-public:
-    explicit BoxWatcher(int holdMs = 100)
-        : m_holdMs(holdMs)
-    {
-        connect(&m_poll, &QTimer::timeout, this, &BoxWatcher::poll);
-        m_poll.start(20);
-    }
-
-    QList<Box> boxes;
-    std::function<void(const Box &, QDialog *)> onOpen;
-
-    int count(const QString &title) const
-    {
-        int n = 0;
-        for (const Box &b : boxes)
-            n += b.title == title;
-        return n;
-    }
-
-private:
-    static QString text(QWidget *box, const char *name)
-    {
-        auto *label = box->findChild<QLabel *>(QLatin1String(name));
-        return label && label->isVisible() ? label->text() : QString();
-    }
-
-    void poll()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QDialog *>(w);
-            if (!box || !box->isVisible() || !w->inherits("MessageBoxCustom") || m_seen.contains(box))
-                continue;
-            m_seen << box;
-            Box b;
-            b.title = text(box, "label_title");
-            b.subject = text(box, "label_subject");
-            b.message = text(box, "label_info");
-            auto *ok = box->findChild<QPushButton *>(QStringLiteral("btn_ok"));
-            auto *cancel = box->findChild<QPushButton *>(QStringLiteral("btn_cancel"));
-            b.ok = ok && ok->isVisible() ? ok->text() : QString();
-            b.cancel = cancel && cancel->isVisible() ? cancel->text() : QString();
-            boxes << b;
-            if (onOpen)
-                onOpen(b, box);
-            QPointer<QPushButton> press = cancel && cancel->isVisible() ? cancel : ok;
-            QTimer::singleShot(m_holdMs, this, [press] {
-                if (press)
-                    press->click();
-            });
-        }
-    }
-
-    int m_holdMs;
-    QTimer m_poll;
-    QList<QPointer<QDialog>> m_seen;
-};
 
 QList<EndRecordLoading *> overlays()
 {
@@ -190,7 +120,7 @@ void TestRecordBar::initTestCase()
     m_uploader = new UploadRecordThread();
     QCOMPARE(UploadRecordThread::processThread(), m_uploader);
     m_listeners = listenToMonitors({QStringLiteral("mic.monitor"), QStringLiteral("spk.monitor")}, this);
-    QTest::qWait(2500);
+    QVERIFY(!m_listeners.isEmpty());
 }
 
 void TestRecordBar::cleanupTestCase()
@@ -627,14 +557,7 @@ void TestRecordBar::unfinishedTakeIsHandedOverAtTheNextStart()
         QFile::remove(GetVideoInfoThread::thumbnailPath(video));
     });
     QProcess driver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BRASKO_APP_DIR"), m_app->path());
-    driver.setProcessEnvironment(env);
-    driver.setStandardErrorFile(QProcess::nullDevice());
-    driver.start(QStringLiteral(TAKE_DRIVER), {video});
-    QVERIFY(driver.waitForStarted(5000));
-    QVERIFY(waitUntil([&] { return driver.canReadLine() || driver.state() != QProcess::Running; }, 20000));
-    QVERIFY(driver.readLine().startsWith("clock"));
+    QVERIFY(!startTakeDriver(&driver, QStringLiteral(TAKE_DRIVER), m_app->path(), {video}).isEmpty());
     QTest::qWait(3000);
     driver.kill();
     QVERIFY(driver.waitForFinished(5000));

@@ -21,40 +21,50 @@ private slots:
     void wallTimes();
     void soundLandsAtItsCaptureTime_data();
     void soundLandsAtItsCaptureTime();
-    void framesFollowTheGrabsPhase();
+    void picturesGoToTheirNearestFrame_data();
+    void picturesGoToTheirNearestFrame();
 };
 
 namespace {
 const qint64 kStart = 1000000;
+const qint64 kOpen = -1;
+using Pauses = QVector<QPair<qint64, qint64>>; // from, to (kOpen while it lasts), ms after time 0
+
+void addPauses(TakeClock *clock, const Pauses &pauses)
+{
+    for (const auto &p : pauses) {
+        clock->beginPause(kStart + p.first);
+        if (p.second != kOpen)
+            clock->endPause(kStart + p.second);
+    }
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Pauses)
 
 void TestTakeClock::wallTimes_data()
 {
-    // An anchor (wall, position) or none; time paused so far; a position; its wall-clock time.
-    QTest::addColumn<qint64>("anchorWall");
-    QTest::addColumn<qint64>("anchorPosition");
-    QTest::addColumn<qint64>("paused");
+    // Pauses; a position of the file (samples); its wall-clock time (ms after time 0, or
+    // kOpen beyond a pause not yet ended).
+    QTest::addColumn<Pauses>("pauses");
     QTest::addColumn<qint64>("position");
     QTest::addColumn<qint64>("wall");
-    QTest::newRow("time 0") << qint64(-1) << qint64(0) << qint64(0) << qint64(0) << kStart;
-    QTest::newRow("without sound, one second")
-        << qint64(-1) << qint64(0) << qint64(0) << qint64(44100) << kStart + 1000;
-    QTest::newRow("without sound, after a pause")
-        << qint64(-1) << qint64(0) << qint64(2500) << qint64(44100) << kStart + 3500;
-    // The sound's own clock: a second of sound captured 1,010 ms after the start (a device
-    // slower than the system clock, or the start of a pause cut out).
-    QTest::newRow("anchored") << kStart + 1010 << qint64(44100) << qint64(0) << qint64(44100) << kStart + 1010;
-    QTest::newRow("anchored, before the anchor")
-        << kStart + 1010 << qint64(44100) << qint64(0) << qint64(22050) << kStart + 510;
-    QTest::newRow("anchored, a pause does not count")
-        << kStart + 9000 << qint64(44100) << qint64(8000) << qint64(88200) << kStart + 10000;
+    QTest::newRow("time 0") << Pauses() << qint64(0) << qint64(0);
+    QTest::newRow("one second") << Pauses() << qint64(44100) << qint64(1000);
+    QTest::newRow("before a pause") << Pauses{{500, 3000}} << qint64(22050 - 441) << qint64(490);
+    QTest::newRow("at the cut: the pause's start") << Pauses{{500, 3000}} << qint64(22050) << qint64(500);
+    QTest::newRow("after a pause") << Pauses{{500, 3000}} << qint64(44100) << qint64(3500);
+    QTest::newRow("after two pauses") << Pauses{{500, 3000}, {4000, 4100}} << qint64(3 * 44100) << qint64(5600);
+    QTest::newRow("between two pauses") << Pauses{{500, 3000}, {4000, 4100}} << qint64(44100) << qint64(3500);
+    QTest::newRow("before a pause not yet ended") << Pauses{{500, kOpen}} << qint64(441 * 40) << qint64(400);
+    QTest::newRow("beyond a pause not yet ended") << Pauses{{500, kOpen}} << qint64(22050 + 1) << kOpen;
+    QTest::newRow("after a pause, beyond one not yet ended")
+        << Pauses{{500, 3000}, {4000, kOpen}} << qint64(2 * 44100) << kOpen;
 }
 
 void TestTakeClock::wallTimes()
 {
-    QFETCH(qint64, anchorWall);
-    QFETCH(qint64, anchorPosition);
-    QFETCH(qint64, paused);
+    QFETCH(Pauses, pauses);
     QFETCH(qint64, position);
     QFETCH(qint64, wall);
     TakeClock clock;
@@ -62,14 +72,14 @@ void TestTakeClock::wallTimes()
     clock.start(kStart);
     QVERIFY(clock.isStarted());
     QCOMPARE(clock.startTime(), kStart);
-    clock.addPause(kStart - 1, paused);
-    if (anchorWall >= 0)
-        clock.anchor(anchorWall, anchorPosition);
-    QCOMPARE(clock.wallTime(position), wall);
-    QVERIFY(std::fabs(clock.framePosition(wall) - double(position) / TakeClock::kSamplesPerFrame) < 0.02);
-    // Pictures grabbed up to half a frame after a frame's time go to it.
-    const qint64 frame = position / TakeClock::kSamplesPerFrame;
-    QCOMPARE(clock.frameEnd(frame), clock.wallTime(frame * TakeClock::kSamplesPerFrame + 1470));
+    addPauses(&clock, pauses);
+    const qint64 at = clock.wallTime(position);
+    QCOMPARE(at, wall == kOpen ? TakeClock::kNotYet : kStart + wall);
+    if (wall == kOpen)
+        return;
+    // The way back: the wall-clock time lies at the position.
+    QVERIFY2(std::fabs(clock.wallPosition(at) - double(position)) < 44.1,
+             qPrintable(QString::number(clock.wallPosition(at))));
 }
 
 namespace {
@@ -83,7 +93,6 @@ struct Packet
     qint64 stamp = 0;
 };
 using Packets = QVector<Packet>;
-using Pauses = QVector<QPair<qint64, qint64>>; // from (ms after time 0), ms
 
 // Packets of 10 ms from a time on, back to back, stamped with their capture times.
 Packets steady(double from, int count)
@@ -102,48 +111,38 @@ double captureTimeOf(float value)
 } // namespace
 
 Q_DECLARE_METATYPE(Packets)
-Q_DECLARE_METATYPE(Pauses)
 
 void TestTakeClock::soundLandsAtItsCaptureTime_data()
 {
     QTest::addColumn<Packets>("packets");
     QTest::addColumn<Pauses>("pauses");
-    QTest::addColumn<bool>("clockSource");
-    QTest::addColumn<int>("offsetMs"); // the clock source's sound off the timeline at its anchor
     QTest::addColumn<int>("maxMoves");
-    QTest::newRow("from time 0") << steady(0, 300) << Pauses() << true << 0 << 0;
-    QTest::newRow("starts 700 ms late") << steady(700, 300) << Pauses() << true << 0 << 0;
-    QTest::newRow("captured from 100 ms before time 0") << steady(-100, 300) << Pauses() << true << 0 << 0;
-    QTest::newRow("stalls for 400 ms") << steady(0, 100) + steady(1400, 100) << Pauses() << true << 0 << 1;
-    QTest::newRow("loses three packets") << steady(0, 100) + steady(1030, 100) << Pauses() << true << 0 << 1;
-    QTest::newRow("hands 30 ms over twice") << steady(0, 100) + steady(970, 100) << Pauses() << true << 0 << 1;
+    QTest::newRow("from time 0") << steady(0, 300) << Pauses() << 0;
+    QTest::newRow("starts 700 ms late") << steady(700, 300) << Pauses() << 0;
+    QTest::newRow("captured from 100 ms before time 0") << steady(-100, 300) << Pauses() << 0;
+    QTest::newRow("stalls for 400 ms") << steady(0, 100) + steady(1400, 100) << Pauses() << 1;
+    QTest::newRow("loses three packets") << steady(0, 100) + steady(1030, 100) << Pauses() << 1;
+    QTest::newRow("hands 30 ms over twice") << steady(0, 100) + steady(970, 100) << Pauses() << 1;
     Packets jitter = steady(0, 600);
     for (int k = 0; k < jitter.size(); ++k)
         jitter[k].stamp += (k * 37) % 17 - 8;
-    QTest::newRow("capture times jitter by 8 ms") << jitter << Pauses() << true << 0 << 0;
+    QTest::newRow("capture times jitter by 8 ms") << jitter << Pauses() << 0;
     // 48,048 samples a second of the system's clock: a minute runs 60 ms ahead.
     Packets fast;
     for (int k = 0; k < 6000; ++k)
         fast << Packet{k * 10 / 1.001, 10 / 1.001, 480, qint64(std::llround(k * 10 / 1.001))};
-    QTest::newRow("a device clock 0.1 % fast, a minute") << fast << Pauses() << true << 0 << 4;
-    QTest::newRow("a pause of 2 s") << steady(0, 100) + steady(3000, 100) << Pauses{{1000, 2000}} << true << 0 << 0;
-    QTest::newRow("the other source, the clock's sound 15 ms late")
-        << steady(300, 200) + steady(2500, 100) << Pauses() << false << 15 << 1;
+    QTest::newRow("a device clock 0.1 % fast, a minute") << fast << Pauses() << 4;
+    QTest::newRow("a pause of 2 s") << steady(0, 100) + steady(3000, 100) << Pauses{{1000, 3000}} << 0;
 }
 
 void TestTakeClock::soundLandsAtItsCaptureTime()
 {
     QFETCH(Packets, packets);
     QFETCH(Pauses, pauses);
-    QFETCH(bool, clockSource);
-    QFETCH(int, offsetMs);
     QFETCH(int, maxMoves);
     TakeClock clock;
     clock.start(kStart);
-    for (const auto &pause : pauses)
-        clock.addPause(kStart + pause.first, pause.second);
-    if (!clockSource)
-        clock.anchor(kStart, offsetMs * 441 / 10);
+    addPauses(&clock, pauses);
     OutputStream path;
     AVChannelLayout in = AV_CHANNEL_LAYOUT_MONO, out = AV_CHANNEL_LAYOUT_MONO;
     QCOMPARE(swr_alloc_set_opts2(avInOut(path.resampler), &out, AV_SAMPLE_FMT_FLTP, 44100, &in, AV_SAMPLE_FMT_FLT,
@@ -162,7 +161,7 @@ void TestTakeClock::soundLandsAtItsCaptureTime()
             samples[j] = float((p.at + p.ms * j / p.frames + 1000) / 1000000);
         SampleConverter::appendPacket(&path,
                                       QByteArray(reinterpret_cast<const char *>(samples.constData()), p.frames * 4),
-                                      kStart + p.stamp, &clock, clockSource);
+                                      kStart + p.stamp, clock);
     }
     SampleConverter::appendConverted(&path, nullptr, 0);
     QVector<float> file(av_audio_fifo_size(path.fifo.get()));
@@ -174,8 +173,8 @@ void TestTakeClock::soundLandsAtItsCaptureTime()
     auto place = [&](double captured) {
         double paused = 0;
         for (const auto &pause : pauses)
-            paused += qBound(0.0, captured - double(pause.first), double(pause.second));
-        return (captured - paused + offsetMs) * 44.1;
+            paused += qBound(0.0, captured - double(pause.first), double(pause.second - pause.first));
+        return (captured - paused) * 44.1;
     };
     QVector<QPair<double, double>> afterJumps;
     for (int k = 1; k < packets.size(); ++k) {
@@ -217,51 +216,58 @@ void TestTakeClock::soundLandsAtItsCaptureTime()
     qDebug() << "worst" << worst << "ms off, moved" << path.moves << "times";
 }
 
-void TestTakeClock::framesFollowTheGrabsPhase()
+void TestTakeClock::picturesGoToTheirNearestFrame_data()
 {
+    // Grabs on their own schedule a frame apart, this far off the frames' times (ms), their
+    // stamps a millisecond either way; a pause cut out of the take (ms after time 0).
+    QTest::addColumn<double>("offMs");
+    QTest::addColumn<Pauses>("pauses");
+    QTest::newRow("on the frames' times") << 0.0 << Pauses();
+    QTest::newRow("20 ms after") << 20.0 << Pauses();
+    QTest::newRow("20 ms before") << -20.0 << Pauses();
+    QTest::newRow("near a frame's edge") << 32.0 << Pauses();
+    QTest::newRow("a pause of 2,345 ms") << 0.0 << Pauses{{3010, 5355}};
+    QTest::newRow("two pauses") << 0.0 << Pauses{{3010, 5355}, {7001, 7500}};
+}
+
+// Each picture goes to the frame nearest to its grab, one picture a frame: none left out for
+// another of the same frame, no frame without one. After a pause the grabs start again at
+// the next frame's time, as the engine has them.
+void TestTakeClock::picturesGoToTheirNearestFrame()
+{
+    QFETCH(double, offMs);
+    QFETCH(Pauses, pauses);
     TakeClock clock;
     clock.start(kStart);
     const double frameMs = 1000.0 / 15;
-    auto grab = [&](int frame, double offsetMs) { return kStart + qint64(std::llround(frame * frameMs + offsetMs)); };
-    // Grabs 30 ms after each frame's time (near the frame's edge): the clock moves its edges
-    // along, so grabs jittering by 10 ms about that time still go one to a frame.
-    for (int frame = 0; frame < 60; ++frame)
-        clock.placed(frame, grab(frame, 30));
-    QVERIFY2(std::fabs(clock.phase() - 30 / frameMs) < 0.02, qPrintable(QString::number(clock.phase())));
-    for (int frame = 60; frame < 70; ++frame) {
-        const qint64 early = grab(frame, 20), late = grab(frame, 40);
-        QVERIFY(early < clock.frameEnd(frame) && late < clock.frameEnd(frame));
-        QVERIFY(early >= clock.frameEnd(frame - 1) && late >= clock.frameEnd(frame - 1));
-    }
-    // A grab far off the others (40 ms before them) does not move the edges.
-    const double before = clock.phase();
-    clock.placed(70, grab(70, -10));
-    QCOMPARE(clock.phase(), before);
-    // Grabs drifting later and later (the sound's clock runs slower than the system's), each
-    // frame taking the newest picture grabbed before its edge, as the engine does: the phase
-    // comes round to the other side once it passes half a frame, which costs one frame
-    // without a new picture, and no picture is left out.
     QVector<qint64> grabs;
-    for (int k = 71; k < 200; ++k)
-        grabs << grab(k, 30 + (k - 70) * 0.5);
-    int next = 0, lost = 0, superseded = 0;
-    for (int frame = 71; next < grabs.size(); ++frame) {
-        int taken = -1;
-        while (next < grabs.size() && grabs[next] < clock.frameEnd(frame))
-            taken = next++;
-        if (taken < 0) {
-            ++lost;
+    double next = kStart + offMs;
+    int pause = 0;
+    for (int k = 0; grabs.size() < 200; ++k) {
+        const qint64 at = qint64(std::llround(next)) + (k % 3) - 1;
+        if (pause < pauses.size() && at >= kStart + pauses[pause].first) {
+            // The grabs go on from the frame after the cut, as far off it as before.
+            addPauses(&clock, {pauses[pause]});
+            next = clock.nextFrameTime(kStart + pauses[pause].second) + offMs;
+            ++pause;
             continue;
         }
-        superseded += taken > 0 && grabs[taken - 1] >= clock.frameEnd(frame - 1) ? 1 : 0;
-        clock.placed(frame, grabs[taken]);
-        QVERIFY(std::fabs(clock.phase()) <= 0.5);
+        grabs << at;
+        next += frameMs;
     }
-    QCOMPARE(lost, 1);
-    QCOMPARE(superseded, 0);
-    // The last grabs came 1.42 frames after their times: 0.42 past the frame they went to.
-    const double last = (30 + 129 * 0.5) / frameMs - 1;
-    QVERIFY2(std::fabs(clock.phase() - last) < 0.1, qPrintable(QString::number(clock.phase())));
+    int g = 0;
+    for (qint64 frame = 0; g < grabs.size(); ++frame) {
+        int taken = 0;
+        qint64 last = -1;
+        while (g < grabs.size() && grabs[g] < clock.frameEnd(frame)) {
+            last = grabs[g++];
+            ++taken;
+        }
+        QVERIFY2(taken == 1, qPrintable(QStringLiteral("frame %1: %2 pictures").arg(frame).arg(taken)));
+        // At its own time, within a millisecond of the grid.
+        QVERIFY2(std::fabs(clock.framePosition(last) - double(frame) - offMs / frameMs) < 2 / frameMs,
+                 qPrintable(QStringLiteral("frame %1: a picture at %2").arg(frame).arg(clock.framePosition(last))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTakeClock)
