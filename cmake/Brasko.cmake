@@ -85,7 +85,11 @@ function(brasko_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # QtTest's watchdog ends a test function that runs longer than this (300 s by default): it
+  # fires a few seconds before CTest's time-out, so that a hung function is named, and never
+  # earlier than CTest allows.
+  math(EXPR watchdog "(${ARG_TIMEOUT} - 5) * 1000")
+  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "QTEST_FUNCTION_TIMEOUT=${watchdog}")
   # The connection guard (tests/guard): no test reaches the default service addresses.
   if(NOT BRASKO_ASAN AND NOT BRASKO_FUZZ)
     list(APPEND env "LD_PRELOAD=$<TARGET_FILE:brasko_connectguard>"

@@ -18,7 +18,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstrtspserver-1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   xvfb xauth x11-utils xdotool openbox xcompmgr fonts-wqy-microhei librsvg2-bin desktop-file-utils pkexec xdg-utils
-  clang libclang-rt-14-dev libcap2-bin
+  clang libclang-rt-14-dev lld libcap2-bin
 )
 
 # One query for the whole list: a package it does not print as installed is missing.
