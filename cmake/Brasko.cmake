@@ -81,6 +81,9 @@ function(brasko_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brasko_testsupport Qt5::Test)
+  # The test's own code is optimised less, which compiles faster; what it tests keeps the
+  # build's level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
@@ -97,7 +100,9 @@ function(brasko_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED brasko_connect_guard)
     add_dependencies(${name} brasko_connectguard)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  # The time a test may take also orders the suite (a fresh clone has no times of its own yet):
+  # the long ones start first, and the short ones fill the processors beside them.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT} ENVIRONMENT "${env}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
@@ -110,6 +115,68 @@ function(brasko_add_subfolders)
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# The Qt headers most sources of a library include, read once per library into a precompiled
+# header. Only clang's builds (the sanitizer builds) use them: clang reads a precompiled header
+# as it needs it, which halves a source's compile time, while GCC's is loaded whole and saves
+# about nothing. The sources still name every header they use: the main build (GCC) checks that.
+set(BRASKO_PCH_CORE <QObject> <QString> <QStringList> <QByteArray> <QList> <QVector> <QMap> <QHash> <QSet>
+    <QDir> <QFile> <QFileInfo> <QPointer> <QTimer> <QElapsedTimer> <QDateTime> <QCoreApplication> <QMutex>
+    <QThread> <QDebug> <QSettings> <QRegularExpression> <QJsonObject> <QJsonDocument> <QJsonArray> <QUrl>
+    <QEvent> <QProcess>)
+set(BRASKO_PCH_GUI <QPainter> <QImage> <QPixmap> <QMouseEvent> <QScreen> <QPen> <QColor> <QIcon>)
+set(BRASKO_PCH_WIDGETS <QWidget> <QLabel> <QToolButton> <QPushButton> <QApplication> <QVBoxLayout>
+    <QHBoxLayout> <QStyleOption> <QGraphicsView> <QGraphicsScene>)
+
+# Whether Qt module qt (Qt5::Widgets...) is among what target links, itself or through the
+# project's libraries it links.
+function(_brasko_links_qt target qt out)
+  set(queue ${target})
+  set(seen "")
+  set(found FALSE)
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL qt)
+      set(found TRUE)
+      break()
+    endif()
+    if(TARGET ${t} AND NOT t MATCHES "::")
+      get_target_property(deps ${t} LINK_LIBRARIES)
+      if(deps)
+        list(APPEND queue ${deps})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Gives each project library its precompiled header (clang builds only; see above).
+function(brasko_precompile_headers)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY BRASKO_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    _brasko_links_qt(${lib} Qt5::Widgets widgets)
+    _brasko_links_qt(${lib} Qt5::Gui gui)
+    _brasko_links_qt(${lib} Qt5::Core core)
+    set(headers "")
+    if(widgets)
+      set(headers ${BRASKO_PCH_CORE} ${BRASKO_PCH_GUI} ${BRASKO_PCH_WIDGETS})
+    elseif(gui)
+      set(headers ${BRASKO_PCH_CORE} ${BRASKO_PCH_GUI})
+    elseif(core)
+      set(headers ${BRASKO_PCH_CORE})
+    endif()
+    if(headers)
+      target_precompile_headers(${lib} PRIVATE ${headers})
     endif()
   endforeach()
 endfunction()
