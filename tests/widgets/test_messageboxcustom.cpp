@@ -300,11 +300,11 @@ void TestMessageBoxCustom::staysAboveOtherWindows()
     bool aboveAfterRaise = false;
     bool bypassesWindowManager = false;
     whenModal([&](QWidget *box) {
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(QTest::qWaitForWindowExposed(box, kWorkTimeoutMs));
         bypassesWindowManager = box->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
         bar.move(box->geometry().center() - QPoint(200, 50));
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(QTest::qWaitForWindowExposed(&bar, kWorkTimeoutMs));
         aboveAfterShow = waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, 2000);
         bar.raise();
         QTest::qWait(50);

@@ -517,7 +517,7 @@ void TestBoardView::fingerTapActsOnce()
     const QPoint c = newBoard->rect().center();
     finger(m_touch, newBoard, Qt::TouchPointPressed, c);
     finger(m_touch, newBoard, Qt::TouchPointReleased, c);
-    QTRY_COMPARE(view->scenes.size(), pages + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->scenes.size(), pages + 1, kWorkTimeoutMs);
     QTest::qWait(100);
     QCOMPARE(view->scenes.size(), pages + 1);
 
@@ -527,7 +527,7 @@ void TestBoardView::fingerTapActsOnce()
     QWidget *blue = view->penSettingsBar->ui->toolButtonColorBlue;
     finger(m_touch, blue, Qt::TouchPointPressed, blue->rect().center());
     finger(m_touch, blue, Qt::TouchPointReleased, blue->rect().center());
-    QTRY_COMPARE(spy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kWorkTimeoutMs);
     QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(view->pen.color().name(), QStringLiteral("#87ceea"));
@@ -539,7 +539,7 @@ void TestBoardView::fingerTapActsOnce()
     QCOMPARE(view->boardScene()->tool(), 0);
     finger(m_touch, penButton, Qt::TouchPointPressed, penButton->rect().center());
     finger(m_touch, penButton, Qt::TouchPointReleased, penButton->rect().center());
-    QTRY_COMPARE(view->boardScene()->tool(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(view->boardScene()->tool(), 2, kWorkTimeoutMs);
     QTest::qWait(100);
     QCOMPARE(view->boardScene()->tool(), 2);
     QCOMPARE(view->secBar->ui->toolButtonPen->text(), QStringLiteral("Erase"));

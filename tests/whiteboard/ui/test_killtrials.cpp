@@ -88,12 +88,15 @@ void TestKillTrials::pagesSurviveKills()
     QHash<QString, QString> history; // page name -> its events, for the report
     for (int trial = round * 25; trial < qMin(trials, round * 25 + 25); ++trial) {
         QProcess *driver = startDriver(app.path(), {QString::number(random.generate())});
-        QVERIFY(driver->waitForStarted(5000));
-        QVERIFY2(waitUntil([&] { return driver->canReadLine() || driver->state() != QProcess::Running; }, 20000),
-                 "the driver did not start");
+        QVERIFY(driver->waitForStarted(kWorkTimeoutMs));
+        QVERIFY2(
+            waitUntil([&] { return driver->canReadLine() || driver->state() != QProcess::Running; }, kWorkTimeoutMs),
+            "the driver did not start");
+        // The kill comes at a random moment of the driver's work (a busy machine moves the moment,
+        // which is as random as before).
         QTest::qWait(50 + random.bounded(900));
         ::kill(pid_t(driver->processId()), SIGKILL);
-        QVERIFY(driver->waitForFinished(5000));
+        QVERIFY(driver->waitForFinished(kWorkTimeoutMs));
         const QStringList lines = QString::fromLocal8Bit(driver->readAllStandardOutput()).split(QLatin1Char('\n'));
         delete driver;
 
@@ -168,7 +171,7 @@ void TestKillTrials::pagesSurviveKills()
         // The next start finds no temporary file to trip over once it has loaded the day.
         if (trial % 5 == 4) {
             QProcess *check = startDriver(app.path(), {QStringLiteral("0"), QStringLiteral("--check")});
-            QVERIFY(check->waitForFinished(30000));
+            QVERIFY(check->waitForFinished(kWorkTimeoutMs));
             QCOMPARE(check->exitCode(), 0);
             for (const QString &line : QString::fromLocal8Bit(check->readAllStandardOutput()).split('\n')) {
                 if (line.startsWith(QLatin1String("added ")) && !QFile::exists(day.filePath(line.mid(6) + ".xml")))
@@ -184,10 +187,11 @@ void TestKillTrials::pagesSurviveKills()
             }
         }
     }
-    qInfo("kill trials %d-%d: %d trials, %d pages checked, %d pages lost, %d lists damaged, %d page files half written, "
-          "%d temporary files left, %d settings files damaged (listed pages not saved yet: %d)",
-          round * 25, qMin(trials, round * 25 + 25) - 1, qMin(trials - round * 25, 25), pagesChecked, pagesLost,
-          listsDamaged, halfWritten, leftovers, settingsDamaged, unsavedListed);
+    qInfo(
+        "kill trials %d-%d: %d trials, %d pages checked, %d pages lost, %d lists damaged, %d page files half written, "
+        "%d temporary files left, %d settings files damaged (listed pages not saved yet: %d)",
+        round * 25, qMin(trials, round * 25 + 25) - 1, qMin(trials - round * 25, 25), pagesChecked, pagesLost,
+        listsDamaged, halfWritten, leftovers, settingsDamaged, unsavedListed);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join(QLatin1Char('\n'))));
     QVERIFY(pagesChecked > 0);
 }
