@@ -282,15 +282,7 @@ void TestShellWindows::boxAboveEveryBar()
     const QList<QWidget *> bars = showBarsAcrossTheMiddle();
     for (QWidget *bar : bars)
         QVERIFY2(QTest::qWaitForWindowExposed(bar, kWorkTimeoutMs), bar->metaObject()->className());
-    QVERIFY(waitUntil(
-        [&] {
-            for (QWidget *bar : bars) {
-                if (!m_x.isViewable(bar))
-                    return false;
-            }
-            return true;
-        },
-        kWorkTimeoutMs));
+    drawnOnScreen(); // the X server has taken their maps and places
 
     int whenOpened = -1;
     int afterRaise = -1;

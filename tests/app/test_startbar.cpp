@@ -1,5 +1,6 @@
 // The start bar on a 1920x1080 screen (the test display's size): its places, the drag and the
 // companions it moves, and its clicks through the X server (mouse) and as touch (finger).
+#include "../widgets/WidgetTestSupport.h"
 #include "BaseScene.h"
 #include "BoardScene.h"
 #include "BoardView.h"
@@ -630,7 +631,8 @@ void TestStartBar::chineseTexts()
     backToDesk();
     Globals::loadChinese();
     m_bar->retranslateUI();
-    QTest::qWait(300);
+    // The bars laid out and drawn anew with the longer texts.
+    drawnOnScreen();
     const ExpandBar *e = m_bar->expandBar;
     QCOMPARE((QStringList{e->toolButtonCloudDisk->text(), e->toolButtonCamera->text(), e->toolButtonTraining->text(),
                           e->toolButtonRecorder->text(), e->toolButtonMark->text()}),
@@ -674,7 +676,10 @@ void TestStartBar::closeSavesThenQuits()
             return it.hasNext();
         },
         kWorkTimeoutMs));
-    QTest::qWait(700);
+    // Nothing shows them again (a window past the slide and the save's own timers).
+    TimedStep later(700);
+    later.start();
+    QVERIFY(later.wait());
     QVERIFY(!m_bar->isVisible());
     QVERIFY(!m_main->isVisible());
 }

@@ -113,9 +113,10 @@ QImage grabScreen(const QRect &r)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Waits until what the screen shows of r stops changing (animations: at most maxMs): two
-// pictures a step of 80 ms apart, every timer of the program due before it having run.
-QImage settledScreen(const QRect &r, int maxMs = kWorkTimeoutMs)
+// Waits until what the screen shows of r stops changing (animations that never stop, such as a
+// countdown: at most maxMs): two pictures a step of 80 ms apart, every timer of the program due
+// before it having run.
+QImage settledScreen(const QRect &r, int maxMs = 3000)
 {
     QImage last = grabScreen(r);
     QElapsedTimer timer;

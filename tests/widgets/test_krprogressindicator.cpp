@@ -190,7 +190,9 @@ void TestKrProgressIndicator::stepsEveryDelay()
     indicator.startAnimation();
     QVERIFY(QTest::qWaitForWindowExposed(&indicator, kWorkTimeoutMs));
     const QColor bg = indicator.grab().toImage().pixelColor(5, 5);
-    QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), 0);
+    // Straight up at the start, 30 degrees further each step (a busy machine may have let steps
+    // pass before the window showed).
+    QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), 30 * indicator.steps.size() % 360);
     QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 2; }, kWorkTimeoutMs));
     // Each step turns the leading capsule 30 degrees clockwise, one step per delay.
     QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), 30 * indicator.steps.size() % 360);

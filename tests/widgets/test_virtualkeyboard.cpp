@@ -333,7 +333,7 @@ void TestVirtualKeyBoard::realClick()
         QFAIL("needs the X display of the test script");
     KeyboardFixture f;
     f.keyboard.raise();
-    QTest::qWait(50);
+    drawnOnScreen(); // the X server has taken the raise
     for (const char *name : {"caps", "b", "caps", "num0", "space", "esc"}) {
         QToolButton *k = f.key(QLatin1String(name));
         const QPoint centre = k->mapToGlobal(k->rect().center());
@@ -385,7 +385,7 @@ void TestVirtualKeyBoard::screenshots()
         KeyboardFixture f;
         // No key drawn in its hover state.
         QCursor::setPos(0, 0);
-        QTest::qWait(50);
+        drawnOnScreen(); // the X server has moved the pointer
         QCOMPARE(f.keyboard.windowTitle(), title);
         // No translation changes a key label.
         for (const char *key : {"esc", "backspace", "tab", "caps", "enter", "shift", "shift2", "space", "ctrl", "alt"})

@@ -104,7 +104,11 @@ void TestXServerClicks::dlbClickButton()
                 QTest::qWait(action.mid(6).toInt()); // the user's pause: a busy machine only lengthens it
             } else {
                 QVERIFY(xdotool(action.split(QLatin1Char(' '))));
-                clicks += action.contains(QLatin1String("--repeat 2")) ? 2 : 1;
+                // The releases it makes: a click one (two when repeated), a mouseup one.
+                if (action.startsWith(QLatin1String("click")))
+                    clicks += action.contains(QLatin1String("--repeat 2")) ? 2 : 1;
+                else if (action.startsWith(QLatin1String("mouseup")))
+                    ++clicks;
             }
         }
         // Every release has reached the button; then past the single-click window of the last.

@@ -138,7 +138,7 @@ void TestBoardFiles::quit(BoardView *view)
 {
     view->saveCurrentBoardScene(false);
     QVERIFY(view->contentWriter()->waitForIdle(5000));
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QCoreApplication::processEvents();
     delete view;
 }
@@ -343,8 +343,15 @@ void TestBoardFiles::indexEntriesPerSave()
         QVERIFY(m_storage.setFault(QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/"}}));
     page.saveBoardPage(force);
     QVERIFY(!page.isModified());
-    QVERIFY(BoardScene::waitForSaves(20000));
-    QTest::qWait(300);
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
+    // The entries come, or the upload they would follow was tried; then none more in a window.
+    if (entries > 0)
+        QVERIFY(waitUntil([&] { return indexEntries().size() >= entries; }, kWorkTimeoutMs));
+    else if (uploadFails)
+        QVERIFY(waitUntil([&] { return !puts().isEmpty(); }, kWorkTimeoutMs));
+    TimedStep later(300);
+    later.start();
+    QVERIFY(later.wait());
     QCOMPARE(indexEntries().size(), entries);
     // A failed upload leaves the local files.
     QCOMPARE(QFileInfo::exists(page.imageFilePath()), modified || force);
@@ -353,7 +360,7 @@ void TestBoardFiles::indexEntriesPerSave()
         return;
     // A second forced save posts its own entry.
     page.saveBoardPage(true);
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QVERIFY(waitUntil([&] { return indexEntries().size() == entries + 1; }, kWorkTimeoutMs));
 }
 
@@ -393,7 +400,7 @@ void TestBoardFiles::slowSaveWhilePagesGo()
         m_view->onSceneRemoved(a);
         QCOMPARE(m_view->scenes.size(), 1);
     }
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, kWorkTimeoutMs));
     QVERIFY(indexEntries().first().value("image").toString().endsWith(nameA + ".jpg"));
     QVERIFY(QFileInfo::exists(dayDir() + "/" + nameA + ".xml"));
@@ -435,7 +442,7 @@ void TestBoardFiles::loadedPagesKeepTheirNames()
     QVERIFY(m_view->loadBoardContent(dir.filePath("20260309.pagelist")));
     QCOMPARE(m_view->scenes.size(), 1);
     BoardScene *page = m_view->boardScene();
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QVERIFY(m_view->contentWriter()->waitForIdle(5000));
     QCOMPARE(readFile(dir.filePath(name + ".xml")), stored);
     QCOMPARE(readFile(otherDir.filePath("26031001.xml")), QByteArray("<BoardScene/>"));
@@ -611,7 +618,7 @@ void TestBoardFiles::replacedPagesGo()
     for (const QPointer<BoardScene> &p : first)
         QVERIFY(!m_view->scenes.contains(p.data()));
     QVERIFY(waitUntil([&] { return gone(first); }, kWorkTimeoutMs));
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     SceneState saved;
     QVERIFY(readSceneStateFile(dir.filePath(left + ".xml"), &saved));
     QCOMPARE(saved.pathItemGroups.size(), 2);
@@ -651,7 +658,7 @@ void TestBoardFiles::savingPageKeepsItsIdWhenDeleted()
     m_view->saveCurrentBoardScene(false);
     cloudTransferMutex.unlock();
 
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QVERIFY(waitUntil([this] { return indexEntries().size() == 2; }, kWorkTimeoutMs));
     SceneState state;
     QVERIFY(readSceneStateFile(dayDir() + "/" + name + ".xml", &state));

@@ -511,7 +511,7 @@ void TestBoardView::secondBarGroup()
 void TestBoardView::fingerTapActsOnce()
 {
     BoardView *view = makeView();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(view->firstBar, kWorkTimeoutMs));
     const int pages = view->scenes.size();
     QWidget *newBoard = view->firstBar->ui->toolButtonNewBoard;
     const QPoint c = newBoard->rect().center();
@@ -522,7 +522,7 @@ void TestBoardView::fingerTapActsOnce()
     QCOMPARE(view->scenes.size(), pages + 1);
 
     view->onPenSettings();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(view->penSettingsBar, kWorkTimeoutMs));
     QSignalSpy spy(view->penSettingsBar, &PenSettingsBar::penSettingsChanged);
     QWidget *blue = view->penSettingsBar->ui->toolButtonColorBlue;
     finger(m_touch, blue, Qt::TouchPointPressed, blue->rect().center());
@@ -534,7 +534,7 @@ void TestBoardView::fingerTapActsOnce()
 
     // The pen button alternates: a tap counted twice would land on the pen again.
     view->onStartLClicked();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(view->secBar, kWorkTimeoutMs));
     QWidget *penButton = view->secBar->ui->toolButtonPen;
     QCOMPARE(view->boardScene()->tool(), 0);
     finger(m_touch, penButton, Qt::TouchPointPressed, penButton->rect().center());
