@@ -81,11 +81,18 @@ function(brasko_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} brasko_testsupport Qt5::Test)
+  # The test's own code is optimised less, which compiles faster; what it tests keeps the
+  # build's level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # QtTest's watchdog ends a test function that runs longer than this (300 s by default): it
+  # fires a few seconds before CTest's time-out, so that a hung function is named, and never
+  # earlier than CTest allows.
+  math(EXPR watchdog "(${ARG_TIMEOUT} - 5) * 1000")
+  set(env "BRASKO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "QTEST_FUNCTION_TIMEOUT=${watchdog}")
   # The connection guard (tests/guard): no test reaches the default service addresses.
   if(NOT BRASKO_ASAN AND NOT BRASKO_FUZZ)
     list(APPEND env "LD_PRELOAD=$<TARGET_FILE:brasko_connectguard>"
@@ -93,7 +100,9 @@ function(brasko_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED brasko_connect_guard)
     add_dependencies(${name} brasko_connectguard)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  # The time a test may take also orders the suite (a fresh clone has no times of its own yet):
+  # the long ones start first, and the short ones fill the processors beside them.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT} ENVIRONMENT "${env}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

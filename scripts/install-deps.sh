@@ -19,7 +19,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   xvfb xauth x11-utils xdotool openbox xcompmgr fonts-wqy-microhei librsvg2-bin desktop-file-utils pkexec xdg-utils
   libglib2.0-bin
-  clang libclang-rt-14-dev libcap2-bin
+  clang libclang-rt-14-dev lld libcap2-bin
   dosfstools fusefat
 )
 

@@ -31,7 +31,8 @@ brasko_xvfb_on_free_display() {
       echo "Xvfb did not start on :${free}: it exited with status ${status}" >&2
       return 1
     fi
-    if DISPLAY=":${free}" xdpyinfo >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null; then
+    # Its socket first (a test in the shell, no program started), then an answer.
+    if [ -S "/tmp/.X11-unix/X${free}" ] && DISPLAY=":${free}" xdpyinfo >/dev/null 2>&1 && kill -0 "$pid" 2>/dev/null; then
       BRASKO_NEW_DISPLAY=":${free}"
       return 0
     fi
@@ -132,7 +133,8 @@ brasko_start_pulse() {
   fi
   local i
   for i in $(seq 1 100); do
-    if pactl info >/dev/null 2>&1; then
+    # Its socket first (a test in the shell, no program started), then an answer.
+    if [ -S "$BRASKO_PULSE_DIR/native" ] && pactl info >/dev/null 2>&1; then
       pactl set-default-sink spk >/dev/null 2>&1 || true
       pactl set-default-source mic.monitor >/dev/null 2>&1 || true
       return 0

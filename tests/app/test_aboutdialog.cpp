@@ -302,13 +302,13 @@ void TestAboutDialog::packageOnDiskOpensInSureState()
     AboutDialog dialog;
     dialog.move(578, 312);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kWorkTimeoutMs));
     dialog.checkUpdateState();
     verifyState(&dialog, State::Downloading);
     QTest::qWait(300);
     QCOMPARE(m_web.requestLog().size(), 0);
     QVERIFY(realClick(child<QToolButton>(&dialog, "toolButtonCheckUpdate")));
-    QVERIFY(waitUntil([&] { return !dialog.isVisible(); }, 3000));
+    QVERIFY(waitUntil([&] { return !dialog.isVisible(); }, kWorkTimeoutMs));
     QTest::qWait(200);
     QCOMPARE(m_storage.requestLog().size(), 0); // closing starts no download
     QVERIFY(!Settings().isUpdater());
@@ -326,15 +326,15 @@ void TestAboutDialog::checkUpdateDownloadsAndRestarts()
         AboutDialog dialog;
         dialog.move(578, 312);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kWorkTimeoutMs));
         QVERIFY(checkAndWait(&dialog));
         verifyState(&dialog, State::Newer);
         QVERIFY(realClick(child<QToolButton>(&dialog, "toolButtonCheckUpdate")));
-        QVERIFY(
-            waitUntil([&] { return child<QToolButton>(&dialog, "toolButtonCheckUpdate")->text() == "Sure"; }, 3000));
+        QVERIFY(waitUntil([&] { return child<QToolButton>(&dialog, "toolButtonCheckUpdate")->text() == "Sure"; },
+                          kWorkTimeoutMs));
         verifyState(&dialog, State::Downloading);
         QVERIFY(dialog.isVisible());
-        QVERIFY(waitUntil([&] { return catcher.calls > 0; }, 20000));
+        QVERIFY(waitUntil([&] { return catcher.calls > 0; }, kWorkTimeoutMs));
     }
     QVERIFY(newLog().contains("download updater success."));
     QVERIFY(Settings().isUpdater());
@@ -361,7 +361,7 @@ void TestAboutDialog::replyAfterDialogIsGone()
     dialog->show();
     dialog->checkUpdateState();
     delete dialog;
-    QVERIFY(waitUntil([&] { return m_replies->count() > before; }, 10000));
+    QVERIFY(waitUntil([&] { return m_replies->count() > before; }, kWorkTimeoutMs));
     QTest::qWait(50);
     QVERIFY(!newLog().contains("New version found"));
 }
@@ -391,7 +391,7 @@ void TestAboutDialog::drag()
     AboutDialog dialog;
     dialog.move(100, 100);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kWorkTimeoutMs));
     QCOMPARE(dialog.size(), QSize(764, 456));
     QPoint global = dialog.mapToGlobal(QPoint(60, 420)); // a free spot of the background
     sendMouse(&dialog, QEvent::MouseButtonPress, global, Qt::MouseButton(button));
@@ -433,7 +433,7 @@ void TestAboutDialog::updateNotice()
         app->checkForUpdate();
     else
         app->onGetLatestVersion(0, QString(), answer);
-    QVERIFY(waitUntil([&] { return openNotices().size() == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return openNotices().size() == 1; }, kWorkTimeoutMs));
     QPointer<UpdaterTooltip> notice = openNotices().first();
     QVERIFY(notice->isVisible());
     QVERIFY(!Settings().isUpdaterDialog()); // cleared before the user closes it
@@ -442,15 +442,15 @@ void TestAboutDialog::updateNotice()
     QCOMPARE(tip->text(), remark);
     QCOMPARE(tip->textFormat(), Qt::PlainText);
     QCOMPARE(child<QLabel>(notice, "label_lodding")->text(), QStringLiteral("Brasko is update successful"));
-    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QVERIFY(QTest::qWaitForWindowExposed(notice, kWorkTimeoutMs));
     QVERIFY(realClick(child<QWidget>(notice, qPrintable(closeWith))));
-    QVERIFY(waitUntil([&] { return notice.isNull(); }, 3000)); // closed and freed
+    QVERIFY(waitUntil([&] { return notice.isNull(); }, kWorkTimeoutMs)); // closed and freed
 
     // Never again: the next answers bring no notice.
     app->onGetLatestVersion(0, QString(), answer);
     const int before = m_replies->count();
     app->checkForUpdate();
-    QVERIFY(waitUntil([&] { return m_replies->count() > before; }, 10000));
+    QVERIFY(waitUntil([&] { return m_replies->count() > before; }, kWorkTimeoutMs));
     QCOMPARE(latestVersionRemark, QStringLiteral("Faster pens"));
     QTest::qWait(100);
     QCOMPARE(openNotices().size(), 0);
@@ -508,7 +508,7 @@ void TestAboutDialog::screenshots()
         AboutDialog dialog;
         dialog.move(578, 312);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kWorkTimeoutMs));
         QCOMPARE(child<QToolButton>(&dialog, "toolButtonCheckUpdate")->text(), checkUpdate);
         QVERIFY(keepScreenshot(&dialog, QStringLiteral("about_dialog_uptodate_") + suffix));
         scriptReply(0, QStringLiteral("V4.4.6"));
@@ -523,7 +523,7 @@ void TestAboutDialog::screenshots()
     UpdaterTooltip tooltip;
     tooltip.move(390, 369);
     tooltip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tooltip));
+    QVERIFY(QTest::qWaitForWindowExposed(&tooltip, kWorkTimeoutMs));
     QCOMPARE(child<QLabel>(&tooltip, "label_lodding")->text(), notice);
     QVERIFY(keepScreenshot(&tooltip, QStringLiteral("updater_tooltip_") + suffix));
     Globals::loadEnglish();

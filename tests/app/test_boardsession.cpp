@@ -1,3 +1,4 @@
+#include "../widgets/WidgetTestSupport.h"
 #include "AppResources.h"
 #include "BoardItemType.h"
 #include "BoardScene.h"
@@ -73,7 +74,7 @@ void TestBoardSession::init()
     QVERIFY(writeUnreachableDeployment(m_dir->path()));
     m_main = new MainWidget;
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main, kWorkTimeoutMs));
 }
 
 void TestBoardSession::cleanup()
@@ -143,7 +144,7 @@ void TestBoardSession::openSecondBar(BoardView *view)
 {
     // A real click on the start button: the single click is told apart from a double click.
     QTest::mouseClick(view->firstBar->ui->toolButtonStart, Qt::LeftButton);
-    QTRY_VERIFY(view->secBar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->secBar->isVisible(), kWorkTimeoutMs);
 }
 
 // The main window fills the screen with the whiteboard and switches between desk and board.
@@ -167,7 +168,7 @@ void TestBoardSession::mainWindow()
     m_main->appAlreadyRunning();
     QVERIFY(m_main->isVisible());
     QCOMPARE(m_main->currentWidget(), view);
-    QTRY_VERIFY(view->firstBar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->firstBar->isVisible(), kWorkTimeoutMs);
 
     // The recording start and end reach the second bar's record button.
     const int width = view->secBar->width();
@@ -185,9 +186,9 @@ void TestBoardSession::screenshotWithBars()
     // As at a start: from the desk to the board.
     m_main->switchToDesk();
     m_main->appAlreadyRunning();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main, kWorkTimeoutMs));
     openSecondBar(view);
-    QTest::qWait(200);
+    drawnOnScreen();
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("board_with_bars.png"));
     QVERIFY(shot.save(file));
@@ -340,18 +341,20 @@ void TestBoardSession::startButtonThroughXServer()
         QFAIL("needs the X display of the test script");
     BoardView *view = m_main->boardView;
     QWidget *start = view->firstBar->ui->toolButtonStart;
-    QTRY_VERIFY(start->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(start->isVisible(), kWorkTimeoutMs);
     view->firstBar->raise();
     const QPoint centre = start->mapToGlobal(start->rect().center());
     QVERIFY(runXdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}));
 
     QVERIFY(runXdotool({"click", "1"}));
-    QTRY_VERIFY(view->secBar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->secBar->isVisible(), kWorkTimeoutMs);
     QVERIFY(m_main->isVisible());
 
+    // Clear of the last click for the X server's pairing (a separation a busy machine only widens).
     QTest::qWait(qApp->doubleClickInterval() + 100);
-    QVERIFY(runXdotool({"click", "--repeat", "2", "--delay", "60", "1"}));
-    QTRY_VERIFY(!m_main->isVisible());
+    // Both clicks at once: no gap a busy machine could stretch past the button's window.
+    QVERIFY(runXdotool({"click", "--repeat", "2", "--delay", "0", "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), kWorkTimeoutMs);
     QVERIFY(!view->firstBar->isVisible());
 }
 

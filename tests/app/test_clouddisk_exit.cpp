@@ -25,6 +25,7 @@ private slots:
     void initTestCase();
     void programStartsWithoutEngine();
     void moduleSymbolsComeFromTheProgram();
+    void programOpensTheWindowAndQuits_data();
     void programOpensTheWindowAndQuits();
     void windowOpensAndQuitsCleanly_data();
     void windowOpensAndQuitsCleanly();
@@ -38,6 +39,8 @@ private:
         int code = -1;
         QByteArray output;
     };
+    // A deployment.ini naming the local web service (the object storage unreachable).
+    void writeDeployment(const TestAppDir &dir) const;
     // Runs the window program of folder bin (an application folder of its own) to its end.
     Run runChild(const QString &bin, const QString &mode, QString *log = nullptr);
 
@@ -108,14 +111,20 @@ void TestCloudDiskExit::programStartsWithoutEngine()
     TestAppDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("config.ini")), "[Options]\nIsAppSelfStarting=false\n"));
     QProcess *brasko = m_brasko.start(dir.path());
-    QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(brasko->processId()) == 1; }, 15000));
-    QTest::qWait(1500); // the start image closes, the quit on a signal is set up
+    // Started: the start image (alone on the screen) has closed and the whiteboard is shown with
+    // its bars (small windows of their own).
+    QVERIFY(waitUntil(
+        [&] {
+            return BraskoProcesses::screenWindows(brasko->processId()) == 1 &&
+                   BraskoProcesses::windowRects(brasko->processId()).size() > 1;
+        },
+        kWorkTimeoutMs));
     const QByteArray maps = readFile(QStringLiteral("/proc/%1/maps").arg(brasko->processId()));
     QVERIFY(maps.contains("libQt5Widgets"));
     QVERIFY(!maps.contains("libQt5WebEngine"));
     QVERIFY(!maps.contains("brasko_webengine"));
     QVERIFY(::kill(pid_t(brasko->processId()), SIGTERM) == 0);
-    QVERIFY(brasko->waitForFinished(10000));
+    QVERIFY(brasko->waitForFinished(kWorkTimeoutMs));
     QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
     QCOMPARE(brasko->exitCode(), 0);
 }
@@ -142,71 +151,96 @@ void TestCloudDiskExit::moduleSymbolsComeFromTheProgram()
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 }
 
+// Each round a row of its own: a busy machine stretches a round, not the watchdog's share of all.
+void TestCloudDiskExit::programOpensTheWindowAndQuits_data()
+{
+    QTest::addColumn<int>("round");
+    for (int round = 1; round <= kProgramRounds; ++round)
+        QTest::addRow("round %d", round) << round;
+}
+
 void TestCloudDiskExit::programOpensTheWindowAndQuits()
 {
     // The teacher's way: the start bar's expand bar slides out at start, its first button (the
     // cloud disk, partly under the start bar) opens the window; the program then quits on SIGTERM.
-    for (int round = 1; round <= kProgramRounds; ++round) {
-        TestAppDir dir;
-        QSettings ini(dir.filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
-        ini.setValue(QStringLiteral("Deployment/CloudDiskBaseUrl"), m_web.baseUrl());
-        ini.setValue(QStringLiteral("Deployment/OssEndpoint"), QStringLiteral("http://127.0.0.1:9"));
-        ini.sync();
-        QVERIFY(m_web.reset());
-        QProcess *brasko = m_brasko.start(dir.path());
-        const qint64 pid = brasko->processId();
-        QRect startBar;
-        QRect expandBar;
-        QVERIFY2(waitUntil(
-                     [&] {
-                         for (const QRect &w : windowsOf(pid)) {
-                             if (w.height() == 86)
-                                 expandBar = w;
-                             else if (w.height() < 200)
-                                 startBar = w;
-                         }
-                         return expandBar.isValid() && startBar.isValid();
-                     },
-                     15000),
-                 qPrintable(QStringLiteral("round %1: no start bar").arg(round)));
-        QTest::qWait(1000); // the bar has slid out, the quit on a signal is set up
-        QVERIFY(!readFile(QStringLiteral("/proc/%1/maps").arg(pid)).contains("libQt5WebEngine"));
-        const int x = qMax(expandBar.left() + 6, startBar.right() + 1) + 12;
-        QVERIFY(runXdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(expandBar.center().y()),
-                            QStringLiteral("click"), QStringLiteral("1")}));
-        // The window (0.6 of the 1920 x 1080 screen) shows, and its page asks for the login page.
-        const auto opened = [&] {
-            bool window = false;
-            for (const QRect &w : windowsOf(pid))
-                window = window || w.size() == QSize(1152, 648);
-            bool page = false;
-            for (const QJsonValue &v : m_web.requestLog())
-                page = page || v.toObject().value(QStringLiteral("path")).toString() == "/clouddisk/embeddedLogin";
-            return window && page;
-        };
-        QVERIFY2(waitUntil(opened, 20000), qPrintable(QStringLiteral("round %1: the window did not open").arg(round)));
-        QVERIFY(readFile(QStringLiteral("/proc/%1/maps").arg(pid)).contains("/brasko_webengine.so"));
-        QTest::qWait(500);
-        QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
-        QVERIFY(brasko->waitForFinished(15000));
-        QVERIFY2(brasko->exitStatus() == QProcess::NormalExit && brasko->exitCode() == 0,
-                 qPrintable(QStringLiteral("round %1: status %2, code %3")
-                                .arg(round)
-                                .arg(int(brasko->exitStatus()))
-                                .arg(brasko->exitCode())));
-        m_brasko.killAll();
-    }
+    QFETCH(int, round);
+    TestAppDir dir;
+    writeDeployment(dir);
+    QVERIFY(m_web.reset());
+    QProcess *brasko = m_brasko.start(dir.path());
+    const qint64 pid = brasko->processId();
+    // The expand bar slides open to the right of its fixed left edge: its first button is
+    // under the point once the bar reaches well past it.
+    int x = 0;
+    int y = 0;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     QRect startBar;
+                     QRect expandBar;
+                     for (const QRect &w : windowsOf(pid)) {
+                         if (w.height() == 86)
+                             expandBar = w;
+                         else if (w.height() < 200)
+                             startBar = w;
+                     }
+                     if (!expandBar.isValid() || !startBar.isValid())
+                         return false;
+                     x = qMax(expandBar.left() + 6, startBar.right() + 1) + 12;
+                     y = expandBar.center().y();
+                     return expandBar.right() >= x + 60;
+                 },
+                 kWorkTimeoutMs),
+             qPrintable(QStringLiteral("round %1: no start bar").arg(round)));
+    QVERIFY(!readFile(QStringLiteral("/proc/%1/maps").arg(pid)).contains("libQt5WebEngine"));
+    QVERIFY(runXdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                        QStringLiteral("1")}));
+    // The window (0.6 of the 1920 x 1080 screen) shows, and its page asks for the login page.
+    const auto opened = [&] {
+        bool window = false;
+        for (const QRect &w : windowsOf(pid))
+            window = window || w.size() == QSize(1152, 648);
+        bool page = false;
+        for (const QJsonValue &v : m_web.requestLog())
+            page = page || v.toObject().value(QStringLiteral("path")).toString() == "/clouddisk/embeddedLogin";
+        return window && page;
+    };
+    QVERIFY2(waitUntil(opened, kWorkTimeoutMs),
+             qPrintable(QStringLiteral("round %1: the window did not open").arg(round)));
+    QVERIFY(readFile(QStringLiteral("/proc/%1/maps").arg(pid)).contains("/brasko_webengine.so"));
+    // The page got as far as asking for its script.
+    QVERIFY2(waitUntil(
+                 [&] {
+                     for (const QJsonValue &v : m_web.requestLog()) {
+                         if (v.toObject().value(QStringLiteral("path")).toString() == "/clouddisk/qwebchannel.js")
+                             return true;
+                     }
+                     return false;
+                 },
+                 kWorkTimeoutMs),
+             qPrintable(QStringLiteral("round %1: the page asked for no script").arg(round)));
+    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+    QVERIFY(brasko->waitForFinished(kWorkTimeoutMs));
+    QVERIFY2(brasko->exitStatus() == QProcess::NormalExit && brasko->exitCode() == 0,
+             qPrintable(QStringLiteral("round %1: status %2, code %3")
+                            .arg(round)
+                            .arg(int(brasko->exitStatus()))
+                            .arg(brasko->exitCode())));
+    m_brasko.killAll();
 }
 
-TestCloudDiskExit::Run TestCloudDiskExit::runChild(const QString &bin, const QString &mode, QString *log)
+void TestCloudDiskExit::writeDeployment(const TestAppDir &dir) const
 {
-    TestAppDir dir;
     QSettings ini(dir.filePath(QStringLiteral("deployment.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Deployment/WebServiceBaseUrl"), m_web.baseUrl());
     ini.setValue(QStringLiteral("Deployment/CloudDiskBaseUrl"), m_web.baseUrl());
     ini.setValue(QStringLiteral("Deployment/OssEndpoint"), QStringLiteral("http://127.0.0.1:9"));
     ini.sync();
+}
+
+TestCloudDiskExit::Run TestCloudDiskExit::runChild(const QString &bin, const QString &mode, QString *log)
+{
+    TestAppDir dir;
+    writeDeployment(dir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BRASKO_APP_DIR"), dir.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));

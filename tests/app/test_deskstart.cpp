@@ -39,29 +39,34 @@ void TestDeskStart::firstStartShowsTheStartBar()
             }
             return desk.isValid() && desk.elapsed() > 1000;
         },
-        15000));
-    QTest::qWait(300); // the expand bar has slid out
-
-    // The start bar at the bottom centre: its start button (blue disc) around (960, 1021).
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        kWorkTimeoutMs));
+    // The start bar at the bottom centre: its start button (blue disc) around (960, 1021), as soon
+    // as the screen shows it.
+    QImage screen;
+    int blue = 0;
+    waitUntil(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            blue = 0;
+            for (int y = 971; y < 1071; ++y) {
+                for (int x = 910; x < 1010; ++x) {
+                    const QColor c = screen.pixelColor(x, y);
+                    if (qAbs(c.red() - 0x56) < 24 && qAbs(c.green() - 0xAE) < 24 && qAbs(c.blue() - 0xFF) < 24)
+                        ++blue;
+                }
+            }
+            return blue > 2000;
+        },
+        kWorkTimeoutMs);
     const QString shots = QDir(binDir()).filePath(QStringLiteral("screenshots"));
     QDir().mkpath(shots);
     QVERIFY(screen.save(QDir(shots).filePath(QStringLiteral("desk_first_start.png"))));
     QCOMPARE(screen.size(), QSize(1920, 1080));
-    int blue = 0;
-    for (int y = 971; y < 1071; ++y) {
-        for (int x = 910; x < 1010; ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            if (qAbs(c.red() - 0x56) < 24 && qAbs(c.green() - 0xAE) < 24 && qAbs(c.blue() - 0xFF) < 24)
-                ++blue;
-        }
-    }
     QVERIFY2(blue > 2000, QByteArray::number(blue).constData());
 
-    QVERIFY(runXdotool({"mousemove", "960", "1021"}));
-    QTest::qWait(100);
-    QVERIFY(runXdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-    QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(pid) == 1; }, 5000));
+    // Both clicks in one call, without a gap a busy machine could stretch past the button's window.
+    QVERIFY(runXdotool({"mousemove", "960", "1021", "click", "--repeat", "2", "--delay", "0", "1"}));
+    QVERIFY(waitUntil([&] { return BraskoProcesses::screenWindows(pid) == 1; }, kWorkTimeoutMs));
     QCOMPARE(brasko->state(), QProcess::Running);
 }
 

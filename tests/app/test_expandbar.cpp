@@ -185,10 +185,10 @@ void TestExpandBar::slideWithTheTimer()
     m_bar->onShowExpandBar();
     QVERIFY(m_bar->slideTimer->isActive());
     QCOMPARE(m_bar->slideTimer->interval(), 2);
-    QVERIFY(waitUntil([&] { return !m_bar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !m_bar->slideTimer->isActive(); }, kWorkTimeoutMs));
     QCOMPARE(m_bar->geometry(), QRect(300, 200, 200, 86));
     m_bar->onShowExpandBar();
-    QVERIFY(waitUntil([&] { return !m_bar->isVisible(); }, 3000));
+    QVERIFY(waitUntil([&] { return !m_bar->isVisible(); }, kWorkTimeoutMs));
     QVERIFY(!m_bar->slideTimer->isActive());
 }
 
@@ -202,7 +202,7 @@ void TestExpandBar::toggleDuringSlideIsDropped()
     m_bar->onShowExpandBar(); // dropped: the opening goes on
     QVERIFY(m_bar->isExpanded);
     QCOMPARE(m_bar->openWidth, width);
-    QVERIFY(waitUntil([&] { return !m_bar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !m_bar->slideTimer->isActive(); }, kWorkTimeoutMs));
     QVERIFY(m_bar->isVisible());
     QCOMPARE(m_bar->width(), 200);
 }
@@ -212,13 +212,13 @@ void TestExpandBar::markClosesBeforeTheGrab()
     m_bar->move(300, 200);
     m_bar->resetX();
     m_bar->onShowExpandBar();
-    QVERIFY(waitUntil([&] { return !m_bar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !m_bar->slideTimer->isActive(); }, kWorkTimeoutMs));
     QElapsedTimer t;
     t.start();
     m_bar->toolButtonMark->click();
     QVERIFY(!m_bar->isExpanded);
     QVERIFY(m_bar->isVisible());
-    QVERIFY(waitUntil([&] { return !m_bar->isVisible(); }, 2000));
+    QVERIFY(waitUntil([&] { return !m_bar->isVisible(); }, kWorkTimeoutMs));
     QVERIFY2(t.elapsed() >= 370 && t.elapsed() < 400 + 150, QByteArray::number(t.elapsed()).constData());
 }
 

@@ -34,8 +34,8 @@
 #include "TrainingBar.h"
 #include "TrainingWidget.h"
 #include "UpdaterTooltip.h"
-#include "VirtualKeyBoard.h"
 #include "VideoFileView.h"
+#include "VirtualKeyBoard.h"
 #include "WidgetTestSupport.h"
 #include "XWindowTree.h"
 
@@ -46,6 +46,7 @@
 
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QtTest>
 
@@ -77,10 +78,12 @@ int coveredPixels(QWidget *box)
 int coveredAfterSettling(QWidget *box)
 {
     int covered = coveredPixels(box);
-    for (int i = 0; i < 20 && covered > 0; ++i) {
-        QTest::qWait(100);
-        covered = coveredPixels(box);
-    }
+    waitUntil(
+        [&] {
+            covered = coveredPixels(box);
+            return covered == 0;
+        },
+        kWorkTimeoutMs);
     return covered;
 }
 
@@ -100,10 +103,9 @@ QPoint centreOf(QWidget *w)
 
 bool xClick(const QPoint &p, const QStringList &action)
 {
-    if (!runXdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}))
-        return false;
-    QTest::qWait(50);
-    return runXdotool(action);
+    // One call: the X server moves the pointer before it presses.
+    return runXdotool(QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())} +
+                      action);
 }
 
 MenuWidget *openMenu()
@@ -206,7 +208,12 @@ void TestShellWindows::cleanup()
         m_main->onMarkViewCloseButton();
     if (m_main->isCameraOpen)
         m_main->openCamera();
-    QTest::qWait(100);
+    QVERIFY(waitUntil(
+        [&] {
+            return !QApplication::activePopupWidget() && !training->trainingWidget()->isVisible() &&
+                   !m_main->markOverlay->isVisible() && !m_main->isCameraOpen;
+        },
+        kWorkTimeoutMs));
 }
 
 void TestShellWindows::cleanupTestCase()
@@ -219,17 +226,20 @@ void TestShellWindows::backToDesk(const QPoint &home)
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
     StartBar *bar = m_main->startBar;
-    QVERIFY(waitUntil([&] { return !bar->expandBar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !bar->expandBar->slideTimer->isActive(); }, kWorkTimeoutMs));
     bar->expandBar->isExpanded = false;
     bar->expandBar->close();
     bar->homePos = home;
     bar->isMoved = false;
     m_main->switchToDesk();
-    QVERIFY(QTest::qWaitForWindowExposed(bar));
-    QVERIFY(waitUntil([&] { return m_x.isViewable(bar) && !m_x.isViewable(m_main.get()); }, 5000));
-    QVERIFY(waitUntil([&] { return bar->expandBar->isVisible() && !bar->expandBar->slideTimer->isActive(); }, 3000));
-    // Far from the last clicks: no pair forms across cases.
-    QTest::qWait(400);
+    QVERIFY(QTest::qWaitForWindowExposed(bar, kWorkTimeoutMs));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(bar) && !m_x.isViewable(m_main.get()); }, kWorkTimeoutMs));
+    QVERIFY(waitUntil([&] { return bar->expandBar->isVisible() && !bar->expandBar->slideTimer->isActive(); },
+                      kWorkTimeoutMs));
+    // Far from the last clicks: the X server's times of this case's clicks and the last case's are
+    // more than the double-click interval apart, so no pair forms across cases (a separation of
+    // the input, which a busy machine only widens).
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void TestShellWindows::openWhiteboard()
@@ -237,9 +247,9 @@ void TestShellWindows::openWhiteboard()
     backToDesk();
     QVERIFY(xClick(centreOf(m_main->startBar->toolButtonDesktopStart),
                    {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                    QStringLiteral("80"), QStringLiteral("1")}));
-    QVERIFY(
-        waitUntil([&] { return m_x.isViewable(m_main.get()) && m_x.isViewable(m_main->boardView->firstBar); }, 5000));
+                    QStringLiteral("0"), QStringLiteral("1")}));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(m_main.get()) && m_x.isViewable(m_main->boardView->firstBar); },
+                      kWorkTimeoutMs));
     QVERIFY(!m_main->startBar->isVisible());
 }
 
@@ -271,14 +281,14 @@ void TestShellWindows::boxAboveEveryBar()
 {
     const QList<QWidget *> bars = showBarsAcrossTheMiddle();
     for (QWidget *bar : bars)
-        QVERIFY2(QTest::qWaitForWindowExposed(bar), bar->metaObject()->className());
-    QTest::qWait(300);
+        QVERIFY2(QTest::qWaitForWindowExposed(bar, kWorkTimeoutMs), bar->metaObject()->className());
+    drawnOnScreen(); // the X server has taken their maps and places
 
     int whenOpened = -1;
     int afterRaise = -1;
     int afterShow = -1;
     whenModal([&](QWidget *box) {
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(QTest::qWaitForWindowExposed(box, kWorkTimeoutMs));
         whenOpened = coveredAfterSettling(box);
         x11grab(box->frameGeometry().adjusted(-60, -60, 60, 60) & m_screen,
                 QStringLiteral("box_above_bars_") + serverName());
@@ -315,13 +325,20 @@ void TestShellWindows::startBarAboveTrainingPage()
     StartBar *bar = m_main->startBar;
     TrainingBar *training = bar->trainingBar;
     QVERIFY(xClick(centreOf(bar->expandBar->toolButtonTraining), {QStringLiteral("click"), QStringLiteral("1")}));
-    QVERIFY(waitUntil([&] { return m_x.isViewable(training); }, 5000));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(training); }, kWorkTimeoutMs));
     QVERIFY(
         xClick(centreOf(training->button(TrainingBar::VideoFilePage)), {QStringLiteral("click"), QStringLiteral("1")}));
     TrainingWidget *page = training->trainingWidget();
-    QVERIFY(waitUntil([&] { return m_x.isViewable(page); }, 5000));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(page); }, kWorkTimeoutMs));
     QCOMPARE(m_x.geometry(page), m_screen);
-    QTest::qWait(2000);
+    // The bars are raised above the page by the program's timer.
+    QVERIFY(waitUntil(
+        [&] {
+            const int index = m_x.stackingIndex(page);
+            return m_x.stackingIndex(bar) > index && m_x.stackingIndex(bar->expandBar) > index;
+        },
+        kWorkTimeoutMs));
+    drawnOnScreen();
 
     const int pageIndex = m_x.stackingIndex(page);
     QVERIFY(pageIndex >= 0);
@@ -344,7 +361,7 @@ void TestShellWindows::startBarAboveTrainingPage()
 
     // The page's own way out.
     QVERIFY(static_cast<VideoFileView *>(training->page(TrainingBar::VideoFilePage))->stop());
-    QVERIFY(waitUntil([&] { return !m_x.isViewable(page); }, 5000));
+    QVERIFY(waitUntil([&] { return !m_x.isViewable(page); }, kWorkTimeoutMs));
 }
 
 void TestShellWindows::deskMenuInsideTheScreen_data()
@@ -374,10 +391,10 @@ void TestShellWindows::deskMenuInsideTheScreen()
     QWidget *start = m_main->startBar->toolButtonDesktopStart;
     const QRect button(start->mapToGlobal(QPoint(0, 0)), start->size());
     QVERIFY(xClick(centreOf(start), {QStringLiteral("click"), QStringLiteral("3")}));
-    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, 2000));
+    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, kWorkTimeoutMs));
     MenuWidget *menu = openMenu();
-    QVERIFY(waitUntil([&] { return m_x.isViewable(menu); }, 2000));
-    QTest::qWait(100);
+    QVERIFY(waitUntil([&] { return m_x.isViewable(menu); }, kWorkTimeoutMs));
+    drawnOnScreen();
     const QRect shown = m_x.geometry(menu);
     QCOMPARE(shown.size(), QSize(291, 310));
     QVERIFY2(m_screen.contains(shown), qPrintable(QStringLiteral("menu at %1,%2").arg(shown.x()).arg(shown.y())));
@@ -421,9 +438,9 @@ T *chooseFromMenu(QWidget *startButton, int entry)
 
 QRect TestShellWindows::placeOnScreen(QWidget *window, const QString &name)
 {
-    if (!waitUntil([&] { return m_x.isViewable(window); }, 3000))
+    if (!waitUntil([&] { return m_x.isViewable(window); }, kWorkTimeoutMs))
         return QRect();
-    QTest::qWait(200);
+    drawnOnScreen();
     x11grab(m_screen, name + QStringLiteral("_") + serverName());
     return m_x.geometry(window);
 }
@@ -479,13 +496,13 @@ void TestShellWindows::keyboardKeysClearOfTheBars()
     backToDesk();
     SettingsDialog *dialog = chooseFromMenu<SettingsDialog>(m_main->startBar->toolButtonDesktopStart, 2);
     QVERIFY(dialog);
-    QVERIFY(waitUntil([&] { return m_x.isViewable(dialog); }, 3000));
+    QVERIFY(waitUntil([&] { return m_x.isViewable(dialog); }, kWorkTimeoutMs));
     auto *icon = dialog->findChild<QToolButton *>(QStringLiteral("toolButtonVirtualKeyBoard"));
     QVERIFY(icon && icon->isVisible());
     QVERIFY(xClick(centreOf(icon), {QStringLiteral("click"), QStringLiteral("1")}));
     QWidget *keyboard = dialog->virtualKeyBoard();
-    QVERIFY(waitUntil([&] { return m_x.isViewable(keyboard); }, 3000));
-    QTest::qWait(200);
+    QVERIFY(waitUntil([&] { return m_x.isViewable(keyboard); }, kWorkTimeoutMs));
+    drawnOnScreen();
     x11grab(m_screen, QStringLiteral("keyboard_clear_of_bars_") + serverName());
 
     const QRect shown = m_x.geometry(keyboard);
@@ -522,7 +539,7 @@ void TestShellWindows::keyboardKeysClearOfTheBars()
         QSignalSpy clicked(key, &QToolButton::clicked);
         QVERIFY(xClick(shown.topLeft() + key->mapTo(keyboard, key->rect().center()),
                        {QStringLiteral("click"), QStringLiteral("1")}));
-        QVERIFY2(waitUntil([&] { return clicked.count() == 1; }, 3000), name);
+        QVERIFY2(waitUntil([&] { return clicked.count() == 1; }, kWorkTimeoutMs), name);
     }
     dialog->close();
 }
@@ -564,21 +581,25 @@ void TestShellWindowsUnderManager::closeByWindowManager()
         backToDesk();
         QVERIFY(xClick(centreOf(bar->expandBar->toolButtonMark), {QStringLiteral("click"), QStringLiteral("1")}));
         closed = m_main->markOverlay;
-        QVERIFY(waitUntil([&] { return m_x.isViewable(closed); }, 5000));
-        QVERIFY(waitUntil([&] { return !m_x.isViewable(bar); }, 2000));
+        QVERIFY(waitUntil([&] { return m_x.isViewable(closed); }, kWorkTimeoutMs));
+        QVERIFY(waitUntil([&] { return !m_x.isViewable(bar); }, kWorkTimeoutMs));
     } else {
         backToDesk();
         m_main->openCamera();
         closed = m_main->cameraStack;
-        QVERIFY(waitUntil([&] { return m_x.isViewable(closed); }, 5000));
+        QVERIFY(waitUntil([&] { return m_x.isViewable(closed); }, kWorkTimeoutMs));
     }
     // The window manager gives the new window the focus.
-    QVERIFY2(waitUntil([&] { return QApplication::activeWindow() == closed; }, 5000),
+    QVERIFY2(waitUntil([&] { return QApplication::activeWindow() == closed; }, kWorkTimeoutMs),
              QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none active");
     QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
-    QVERIFY2(waitUntil([&] { return !m_x.isViewable(closed); }, 5000), "the window stays");
-    QVERIFY2(waitUntil([&] { return m_x.isViewable(bar); }, 5000), "no start bar on the screen");
-    QTest::qWait(500);
+    QVERIFY2(waitUntil([&] { return !m_x.isViewable(closed); }, kWorkTimeoutMs), "the window stays");
+    QVERIFY2(waitUntil([&] { return m_x.isViewable(bar); }, kWorkTimeoutMs), "no start bar on the screen");
+    // It stays: nothing the program has timed after the close hides it again.
+    TimedStep later(500);
+    later.start();
+    QVERIFY(later.wait());
+    drawnOnScreen();
     QVERIFY(m_x.isViewable(bar));
     QVERIFY(m_screen.contains(m_x.geometry(bar)));
     QVERIFY(m_main->isVisible() == false);
@@ -590,11 +611,12 @@ void TestShellWindowsUnderManager::closeByWindowManager()
     const double shown = shownShare(start, shot);
     QVERIFY2(shown > 0.95, qPrintable(QStringLiteral("%1 of the start disc shown").arg(shown)));
 
-    // Reachable: the start button's double click opens the whiteboard.
-    QTest::qWait(400);
+    // Reachable: the start button's double click opens the whiteboard (both clicks in one call,
+    // without a gap a busy machine could stretch past the button's window).
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     QVERIFY(xClick(centreOf(start), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
-    QVERIFY2(waitUntil([&] { return m_x.isViewable(m_main.get()); }, 5000), "the whiteboard did not open");
+                                     QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("1")}));
+    QVERIFY2(waitUntil([&] { return m_x.isViewable(m_main.get()); }, kWorkTimeoutMs), "the whiteboard did not open");
     QCOMPARE(m_main->currentWidget(), m_main->boardPage());
     m_main->switchToDesk();
 }

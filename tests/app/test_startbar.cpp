@@ -1,5 +1,6 @@
 // The start bar on a 1920x1080 screen (the test display's size): its places, the drag and the
 // companions it moves, and its clicks through the X server (mouse) and as touch (finger).
+#include "../widgets/WidgetTestSupport.h"
 #include "BaseScene.h"
 #include "BoardScene.h"
 #include "BoardView.h"
@@ -50,11 +51,9 @@ QPoint centreOf(QWidget *w)
 
 bool xClick(const QPoint &p, const QStringList &action)
 {
-    // No --sync: it waits for a motion that never comes when the pointer is there already.
-    if (!runXdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}))
-        return false;
-    QTest::qWait(50);
-    return runXdotool(action);
+    // One call: the X server moves the pointer before it presses. No --sync: it waits for a
+    // motion that never comes when the pointer is there already.
+    return runXdotool(QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())} + action);
 }
 
 MenuWidget *openMenu()
@@ -178,7 +177,7 @@ void TestStartBar::showPlacement()
     QCOMPARE(int(bar.expandBar->showDirection), direction);
     // The desk opens with the expand bar sliding out.
     QVERIFY(bar.expandBar->isExpanded);
-    QVERIFY(waitUntil([&] { return !bar.expandBar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !bar.expandBar->slideTimer->isActive(); }, kWorkTimeoutMs));
     QVERIFY(bar.expandBar->isVisible());
     QCOMPARE(bar.expandBar->width(), 200);
     QCOMPARE(bar.expandBar->x(), direction == ExpandBar::Show_right ? expand.x() : expand.x() - 21 * 12);
@@ -245,7 +244,7 @@ void TestStartBar::dragSteps()
     bar.expandBar->realCameraPresent = [] { return false; };
     bar.homePos = start;
     bar.show();
-    QVERIFY(waitUntil([&] { return !bar.expandBar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !bar.expandBar->slideTimer->isActive(); }, kWorkTimeoutMs));
     if (!expandShown) {
         bar.expandBar->isExpanded = false;
         bar.expandBar->close();
@@ -333,22 +332,24 @@ void TestStartBar::backToDesk()
         m_bar = m_main->startBar;
         m_bar->expandBar->realCameraPresent = [] { return false; };
         m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), kWorkTimeoutMs));
     }
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
     // As a double click leaves it: the expand bar closed (the desk's show toggles it).
-    QVERIFY(waitUntil([&] { return !m_bar->expandBar->slideTimer->isActive(); }, 3000));
+    QVERIFY(waitUntil([&] { return !m_bar->expandBar->slideTimer->isActive(); }, kWorkTimeoutMs));
     m_bar->expandBar->isExpanded = false;
     m_bar->expandBar->close();
     m_bar->homePos = QPoint(870, 971);
     m_bar->isMoved = false;
     m_main->switchToDesk();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar, kWorkTimeoutMs));
     QVERIFY(!m_main->isVisible());
-    QVERIFY(waitUntil([&] { return !m_bar->expandBar->slideTimer->isActive(); }, 3000));
-    // Far from the last clicks: no pair forms across rows.
-    QTest::qWait(400);
+    QVERIFY(waitUntil([&] { return !m_bar->expandBar->slideTimer->isActive(); }, kWorkTimeoutMs));
+    // Far from the last clicks: the X server's times of this row's clicks and the last row's are
+    // more than the double-click interval apart, so no pair forms across rows (a separation of
+    // the input, which a busy machine only widens).
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void TestStartBar::clicks_data()
@@ -377,38 +378,55 @@ void TestStartBar::clicks()
     const QPoint c = centreOf(m_bar->toolButtonDesktopStart);
     QCOMPARE(c, QPoint(960, 1021));
     const QPoint local = m_bar->toolButtonDesktopStart->mapTo(m_bar, m_bar->toolButtonDesktopStart->rect().center());
+    // The button's click windows are its own timers (250 ms from a press or a release): the
+    // checks are steps timed from the release as the button receives it, so they run before or
+    // after those timers however late the machine delivers the input.
+    DlbClickButton *button = m_bar->toolButtonDesktopStart;
+    bool expandedEarly = false;
+    TimedStep early(120, [&] { expandedEarly = m_bar->expandBar->isExpanded; });
+    TimedStep settled(600);
     if (input == QLatin1String("click")) {
+        early.startAt(button, QEvent::MouseButtonRelease);
+        settled.startAt(button, QEvent::MouseButtonRelease);
         QVERIFY(xClick(c, {"click", "1"}));
         // Nothing before the double-click interval has passed.
-        QTest::qWait(120);
-        QVERIFY(m_bar->expandBar->isExpanded);
+        QVERIFY(early.wait(kWorkTimeoutMs));
+        QVERIFY(expandedEarly);
     } else if (input == QLatin1String("slow clicks")) {
         QVERIFY(xClick(c, {"click", "1"}));
-        QTest::qWait(500);
-        QVERIFY(!m_bar->expandBar->isExpanded);
-        QVERIFY(waitUntil([&] { return !m_bar->expandBar->isVisible(); }, 2000));
+        QVERIFY(waitUntil([&] { return !m_bar->expandBar->isExpanded; }, kWorkTimeoutMs));
+        QVERIFY(waitUntil([&] { return !m_bar->expandBar->isVisible(); }, kWorkTimeoutMs));
+        settled.startAt(button, QEvent::MouseButtonRelease);
         QVERIFY(xClick(c, {"click", "1"}));
     } else if (input == QLatin1String("drag")) {
+        settled.startAt(button, QEvent::MouseButtonRelease);
         QVERIFY(xClick(c, {"mousedown", "1"}));
         QVERIFY(runXdotool({"mousemove", QString::number(c.x() - 30), QString::number(c.y() - 15)}));
-        QTest::qWait(50);
+        QVERIFY(waitUntil([&] { return m_bar->pos() != QPoint(870, 971); }, kWorkTimeoutMs));
         QVERIFY(runXdotool({"mousemove", QString::number(c.x() - 60), QString::number(c.y() - 30)}));
-        QTest::qWait(50);
+        QVERIFY(waitUntil([&] { return m_bar->pos() == QPoint(810, 941); }, kWorkTimeoutMs));
         QVERIFY(runXdotool({"mouseup", "1"}));
     } else if (input == QLatin1String("double click")) {
-        QVERIFY(xClick(c, {"click", "--repeat", "2", "--delay", "80", "1"}));
+        // Both clicks in one call, without a gap the machine could stretch past the window.
+        settled.startAt(button, QEvent::MouseButtonDblClick);
+        QVERIFY(xClick(c, {"click", "--repeat", "2", "--delay", "0", "1"}));
     } else if (input == QLatin1String("right click")) {
+        settled.startAt(button, QEvent::MouseButtonRelease);
         QVERIFY(xClick(c, {"click", "3"}));
     } else if (input == QLatin1String("tap")) {
+        settled.startAt(button, QEvent::MouseButtonRelease);
         QTest::touchEvent(m_bar, m_touch).press(0, local, m_bar);
         QTest::touchEvent(m_bar, m_touch).release(0, local, m_bar);
     } else if (input == QLatin1String("long press")) {
+        settled.startAt(button, QEvent::MouseButtonRelease);
         QTest::touchEvent(m_bar, m_touch).press(0, local, m_bar);
+        // The finger is held: a busy machine only holds it longer.
         QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200);
         QTest::touchEvent(m_bar, m_touch).release(0, local, m_bar);
     }
-    QTest::qWait(600); // the single-click timer and the slide end
-    QVERIFY(waitUntil([&] { return !m_bar->expandBar->slideTimer->isActive(); }, 3000));
+    // Past the single-click window of the last release, then the slide's end.
+    QVERIFY(settled.wait(kWorkTimeoutMs));
+    QVERIFY(waitUntil([&] { return !m_bar->expandBar->slideTimer->isActive(); }, kWorkTimeoutMs));
     QCOMPARE(m_bar->expandBar->isExpanded, expandOpen);
     QCOMPARE(m_bar->expandBar->isVisible(), expandOpen);
     QCOMPARE(m_main->isVisible(), whiteboard);
@@ -457,10 +475,10 @@ void TestStartBar::deskMenu()
     QDir(today).removeRecursively();
     m_explorer.urls.clear();
     QVERIFY(xClick(centreOf(m_bar->toolButtonDesktopStart), {"click", "3"}));
-    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, 2000));
+    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, kWorkTimeoutMs));
     QToolButton *entry = openMenu()->findChildren<QToolButton *>().at(item);
     QVERIFY(xClick(centreOf(entry), {"click", "1"}));
-    QVERIFY(waitUntil([&] { return !m_explorer.urls.isEmpty(); }, 2000));
+    QVERIFY(waitUntil([&] { return !m_explorer.urls.isEmpty(); }, kWorkTimeoutMs));
     QCOMPARE(m_explorer.urls, QList<QUrl>{QUrl::fromLocalFile(today)});
     QVERIFY(QFileInfo(today).isDir()); // made when missing
 }
@@ -487,7 +505,7 @@ void TestStartBar::trainingBar()
     m_bar->onShowTraining();
     QVERIFY(training->isVisible());
     QVERIFY(xClick(centreOf(m_bar->toolButtonDesktopStart), {"click", "1"}));
-    QVERIFY(waitUntil([&] { return !training->isVisible(); }, 2000));
+    QVERIFY(waitUntil([&] { return !training->isVisible(); }, kWorkTimeoutMs));
     QVERIFY(!training->barVisible);
 }
 
@@ -533,9 +551,11 @@ void TestStartBar::windowsStayOnScreen()
     }
     drag << "mouseup"
          << "1";
+    TimedStep settled(600); // past the single-click window of the release
+    settled.startAt(m_bar->toolButtonDesktopStart, QEvent::MouseButtonRelease);
     QVERIFY(runXdotool(drag));
-    QVERIFY(waitUntil([&] { return m_bar->pos() == place && !m_bar->isDragging; }, 5000));
-    QTest::qWait(400); // a release is no click once the bar moved
+    QVERIFY(waitUntil([&] { return m_bar->pos() == place && !m_bar->isDragging; }, kWorkTimeoutMs));
+    QVERIFY(settled.wait(kWorkTimeoutMs)); // a release is no click once the bar moved
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     XWindowTree x;
@@ -551,7 +571,7 @@ void TestStartBar::windowsStayOnScreen()
 
     QVERIFY(xClick(centreOf(trainingButton), {"click", "1"}));
     TrainingBar *training = m_bar->trainingBar;
-    QVERIFY(waitUntil([&] { return training->isVisible() && x.isViewable(training); }, 3000));
+    QVERIFY(waitUntil([&] { return training->isVisible() && x.isViewable(training); }, kWorkTimeoutMs));
     const QRect bar = x.geometry(training);
     QCOMPARE(bar.size(), QSize(420, 86));
     QVERIFY2(screen.contains(bar), qPrintable(QStringLiteral("training bar at %1,%2").arg(bar.x()).arg(bar.y())));
@@ -564,12 +584,12 @@ void TestStartBar::windowsStayOnScreen()
                 .save(binDir() + QStringLiteral("/screenshots/startbar_windows_%1.png")
                                      .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'))));
     QVERIFY(xClick(centreOf(trainingButton), {"click", "1"}));
-    QVERIFY(waitUntil([&] { return !training->isVisible(); }, 3000));
+    QVERIFY(waitUntil([&] { return !training->isVisible(); }, kWorkTimeoutMs));
 
     QVERIFY(xClick(centreOf(m_bar->toolButtonDesktopStart), {"click", "3"}));
-    QVERIFY(waitUntil([] { return openMenu() != nullptr && openMenu()->isVisible(); }, 3000));
+    QVERIFY(waitUntil([] { return openMenu() != nullptr && openMenu()->isVisible(); }, kWorkTimeoutMs));
     MenuWidget *menu = openMenu();
-    QVERIFY(waitUntil([&] { return x.isViewable(menu); }, 3000));
+    QVERIFY(waitUntil([&] { return x.isViewable(menu); }, kWorkTimeoutMs));
     const QRect shown = x.geometry(menu);
     const QRect button(m_bar->toolButtonDesktopStart->mapToGlobal(QPoint(0, 0)), m_bar->toolButtonDesktopStart->size());
     QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("menu at %1,%2").arg(shown.x()).arg(shown.y())));
@@ -611,14 +631,15 @@ void TestStartBar::chineseTexts()
     backToDesk();
     Globals::loadChinese();
     m_bar->retranslateUI();
-    QTest::qWait(300);
+    // The bars laid out and drawn anew with the longer texts.
+    drawnOnScreen();
     const ExpandBar *e = m_bar->expandBar;
     QCOMPARE((QStringList{e->toolButtonCloudDisk->text(), e->toolButtonCamera->text(), e->toolButtonTraining->text(),
                           e->toolButtonRecorder->text(), e->toolButtonMark->text()}),
              (QStringList{"登录", "展台", "实训", "录屏", "批注"}));
     keepScreenshot(m_bar->expandBar, QStringLiteral("expandbar_CN"));
     QVERIFY(xClick(centreOf(m_bar->toolButtonDesktopStart), {"click", "3"}));
-    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, 2000));
+    QVERIFY(waitUntil([] { return openMenu() != nullptr; }, kWorkTimeoutMs));
     QCOMPARE(menuTexts(openMenu()), (QStringList{" 打开批注", " 打开视频", " 设置", " 退出"}));
     keepScreenshot(openMenu(), QStringLiteral("startbar_menu_CN"));
     openMenu()->close();
@@ -631,7 +652,7 @@ void TestStartBar::minimizeSwitchesToTheWhiteboard()
 {
     backToDesk();
     m_bar->showMinimized();
-    QVERIFY(waitUntil([&] { return m_main->isVisible(); }, 2000));
+    QVERIFY(waitUntil([&] { return m_main->isVisible(); }, kWorkTimeoutMs));
     QCOMPARE(m_bar->windowState(), Qt::WindowNoState);
     QVERIFY(!m_bar->isVisible());
     QVERIFY(!m_bar->expandBar->isVisible());
@@ -654,8 +675,11 @@ void TestStartBar::closeSavesThenQuits()
                             QDirIterator::Subdirectories);
             return it.hasNext();
         },
-        5000));
-    QTest::qWait(700);
+        kWorkTimeoutMs));
+    // Nothing shows them again (a window past the slide and the save's own timers).
+    TimedStep later(700);
+    later.start();
+    QVERIFY(later.wait());
     QVERIFY(!m_bar->isVisible());
     QVERIFY(!m_main->isVisible());
 }

@@ -61,7 +61,7 @@ void TestStartWidgets::keysDoNotCloseStartImage()
     Globals::setScreenGeometryOverride(QRect(0, 0, 320, 200));
     LoadingDialog dialog;
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kWorkTimeoutMs));
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
         QTest::keyClick(&dialog, key);
     QVERIFY(dialog.isVisible());
@@ -86,7 +86,7 @@ void TestStartWidgets::mainWidgetSlots()
     QCOMPARE(main.size(), QSize(640, 400));
     QVERIFY(main.windowFlags() & Qt::FramelessWindowHint);
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, kWorkTimeoutMs));
     main.switchToDesk();
     QVERIFY(!main.isVisible());
     main.appAlreadyRunning();

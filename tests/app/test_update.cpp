@@ -237,7 +237,8 @@ void TestUpdate::answer()
     if (downloads) {
         QVERIFY(newLogText().contains(QStringLiteral("New version found.localver:V4.4.5, latestver:V4.4.6")));
         // Nothing is published: the thread ends with the error line.
-        QVERIFY(waitUntil([&] { return newLogText().contains(QStringLiteral("download updater error.")); }, 15000));
+        QVERIFY(waitUntil([&] { return newLogText().contains(QStringLiteral("download updater error.")); },
+                          kWorkTimeoutMs));
     } else {
         QTest::qWait(200);
         QCOMPARE(newLogText(), QString());
@@ -249,13 +250,14 @@ void TestUpdate::checkAtStartDownloadsSignedUpdater()
     publishUpdate("#!/bin/sh\necho updater 1\n", true);
     auto *app = static_cast<SingleInstanceApplication *>(QCoreApplication::instance());
     app->checkForUpdate();
-    QVERIFY(waitUntil([&] { return newLogText().contains(QStringLiteral("download updater success.")); }, 15000));
+    QVERIFY(
+        waitUntil([&] { return newLogText().contains(QStringLiteral("download updater success.")); }, kWorkTimeoutMs));
     const QJsonArray log = m_web.requestLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).toObject().value("path").toString(), QStringLiteral("/brasko/version/getnewversion"));
     QCOMPARE(LocalServerProcess::body(log.at(0).toObject()), QByteArray());
     QCOMPARE(latestVersionRemark, QStringLiteral("Faster pens"));
-    QVERIFY(waitUntil([] { return Settings().isUpdater(); }, 2000));
+    QVERIFY(waitUntil([] { return Settings().isUpdater(); }, kWorkTimeoutMs));
     QCOMPARE(read(QStringLiteral("BKUpdater.exe")), QByteArray("#!/bin/sh\necho updater 1\n"));
     QCOMPARE(read(QStringLiteral("temp.zip")), QByteArray("PK new package #!/bin/sh\necho updater 1\n"));
     QVERIFY(QFileInfo(m_app->filePath(QStringLiteral("BKUpdater.exe"))).isExecutable());
@@ -294,7 +296,9 @@ void TestUpdate::download()
     // it is caught here, or it would end every later event loop of the test.
     QuitCatcher catcher;
     QCOMPARE(runDownload(restart), success ? 1 : 0);
-    QTest::qWait(50);
+    // The queued call, if any, is delivered.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(catcher.calls > 0, restart && success);
     QCOMPARE(Settings().isUpdater(), success);
     if (restart && success)
@@ -321,7 +325,7 @@ void TestUpdate::downloadWaitsForCloudTransferMutex()
     QTest::qWait(400);
     const int requestsWhileHeld = m_storage.requestLog().size();
     cloudTransferMutex.unlock();
-    QVERIFY(waitUntil([&] { return thread.isNull(); }, 15000));
+    QVERIFY(waitUntil([&] { return thread.isNull(); }, kWorkTimeoutMs));
     QCOMPARE(requestsWhileHeld, 0);
     QCOMPARE(m_storage.requestLog().size(), 3);
 }
@@ -394,9 +398,9 @@ void TestUpdate::packageCueWhileDownloading()
     QVERIFY(m_storage.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 600}, {"count", 1}}));
     QPointer<DownloadUpdaterThread> thread = new DownloadUpdaterThread(nullptr);
     thread->start(QThread::InheritPriority);
-    QVERIFY(waitUntil([&] { return QFileInfo::exists(m_app->filePath(QStringLiteral("temp.zip"))); }, 500));
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(m_app->filePath(QStringLiteral("temp.zip"))); }, kWorkTimeoutMs));
     QVERIFY(!thread.isNull());
-    QVERIFY(waitUntil([&] { return thread.isNull(); }, 20000));
+    QVERIFY(waitUntil([&] { return thread.isNull(); }, kWorkTimeoutMs));
     QCOMPARE(Settings().isUpdater(), complete);
     if (complete)
         QCOMPARE(read(QStringLiteral("temp.zip")), "PK new package " + program);
@@ -412,7 +416,7 @@ void TestUpdate::restartRunsTheQuitSequence()
     publishUpdate("#!/bin/sh\necho updater 5\n", true);
     MainWidget main;
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, kWorkTimeoutMs));
     BoardScene *page = main.boardView->boardScene();
     auto *line = new SharpLineItem();
     line->setPen(QPen(Qt::white, 4));

@@ -59,6 +59,9 @@
 #include "XvfbProcess.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -110,14 +113,19 @@ QImage grabScreen(const QRect &r)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Waits until what the screen shows of r stops changing (animations: at most maxMs).
+// Waits until what the screen shows of r stops changing (animations that never stop, such as a
+// countdown: at most maxMs): two pictures a step of 80 ms apart, every timer of the program due
+// before it having run.
 QImage settledScreen(const QRect &r, int maxMs = 3000)
 {
     QImage last = grabScreen(r);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < maxMs) {
-        QTest::qWait(80);
+        TimedStep step(80);
+        step.start();
+        if (!step.wait())
+            break;
         const QImage now = grabScreen(r);
         if (now == last)
             return now;
@@ -503,7 +511,7 @@ void TestWindowLook::cleanup()
         if (w->isVisible())
             w->hide();
     }
-    QTest::qWait(50);
+    drawnOnScreen(); // the X server has taken them off the screen
 }
 
 void TestWindowLook::cleanupTestCase()
@@ -520,7 +528,8 @@ void TestWindowLook::loadLanguage(bool chinese)
     else
         Globals::loadEnglish();
     // The open windows follow (the application's language change runs through the queue).
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 StartBar *TestWindowLook::deskStartBar()
@@ -708,12 +717,20 @@ void TestWindowLook::dialogs()
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
     {
+        const auto scripts = [this] {
+            int n = 0;
+            for (const QJsonValue &v : m_web.requestLog())
+                n += v.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("/qwebchannel.js"));
+            return n;
+        };
+        const int scriptsBefore = scripts();
         WebEngineView cloudDisk;
         cloudDisk.setLoginSource(1);
         cloudDisk.showCloudDisk();
-        QVERIFY(QTest::qWaitForWindowExposed(&cloudDisk));
-        // The page has loaded and painted.
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitForWindowExposed(&cloudDisk, kWorkTimeoutMs));
+        // The page has loaded as far as its script (what it shows stands before it); the look
+        // is judged on a settled screen.
+        QVERIFY(waitUntil([&] { return scripts() > scriptsBefore; }, kWorkTimeoutMs));
         const QString problems = lookProblems({&cloudDisk}, QStringLiteral("clouddisk_") + lang);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
@@ -750,7 +767,18 @@ void TestWindowLook::recording()
     QString problems = lookProblems({recording}, QStringLiteral("recordingbar"));
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QVERIFY(recording->isRecording());
-    QTest::qWait(1000);
+    // The take has pictures on the disk.
+    QVERIFY(waitUntil(
+        [this] {
+            QDirIterator it(m_app->filePath(QStringLiteral("BraskoSaves")), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                if (it.filePath().contains(QLatin1String("/RecordVideo/")) && it.fileInfo().size() > 0)
+                    return true;
+            }
+            return false;
+        },
+        kWorkTimeoutMs));
     // Shared with the box's handler, which may come after this function has given up.
     struct Answer
     {
@@ -768,7 +796,7 @@ void TestWindowLook::recording()
         box->answered = true;
     });
     recording->stopRecorder();
-    QVERIFY(waitUntil([box] { return box->answered; }, 30000));
+    QVERIFY(waitUntil([box] { return box->answered; }, kWorkTimeoutMs));
     QVERIFY2(box->problems.isEmpty(), qPrintable(box->problems));
     // The file's whole path, from its start.
     box->shown.remove(QLatin1Char('\n'));
@@ -788,7 +816,7 @@ void TestWindowLook::boardWindows()
     loadLanguage(chinese);
     const QString lang = languageSuffix(chinese);
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), kWorkTimeoutMs));
     BoardView *board = m_main->boardView;
     board->onStyleGrid();
     board->hideAllBars();
@@ -861,7 +889,7 @@ void TestWindowLook::pictureChooser()
 {
     loadLanguage(false);
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), kWorkTimeoutMs));
     m_main->boardView->hideAllBars();
     const QImage board = settledScreen(QGuiApplication::primaryScreen()->geometry());
     m_main->boardView->onStartLClicked();
@@ -890,7 +918,7 @@ void TestWindowLook::choosersAreCentred()
     QFETCH(QString, chooser);
     loadLanguage(false);
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), kWorkTimeoutMs));
     SettingsDialog settings;
     QRect placed;
     QString name;
@@ -929,8 +957,8 @@ void TestWindowLook::annotationPenBar()
 {
     loadLanguage(false);
     m_main->markScreen();
-    QVERIFY(waitUntil([this] { return m_main->markOverlay->isVisible(); }, 5000));
-    QVERIFY(QTest::qWaitForWindowExposed(m_main->markOverlay));
+    QVERIFY(waitUntil([this] { return m_main->markOverlay->isVisible(); }, kWorkTimeoutMs));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main->markOverlay, kWorkTimeoutMs));
     const QImage annotation = settledScreen(QGuiApplication::primaryScreen()->geometry());
     MarkView *mark = m_main->markView;
     mark->onPenSettingsButton();
@@ -949,7 +977,7 @@ void TestWindowLook::cameraBar()
     m_main->cameraStack->setCurrentWidget(view);
     m_main->cameraStack->show();
     view->cameraScene()->mItem->onUpdateFrame(colourBars(screen.size()));
-    QVERIFY(QTest::qWaitForWindowExposed(m_main->cameraStack));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main->cameraStack, kWorkTimeoutMs));
     view->mButtons->hide();
     const QImage picture = settledScreen(screen);
     view->mButtons->show();
@@ -984,15 +1012,15 @@ void TestWindowLook::trainingControls()
     connect(player, &VLCRecordPlayer::sig_fullScreen, &page,
             [&page](bool on) { on ? page.showFullScreen() : page.showNormal(); });
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kWorkTimeoutMs));
     player->setUrl(url);
     QVERIFY(player->play());
-    QVERIFY(waitUntil([player] { return player->isEnded(); }, 15000));
+    QVERIFY(waitUntil([player] { return player->isEnded(); }, kWorkTimeoutMs));
     player->on_btn_fullscreen_clicked();
     QWidget *bar = player->fullScreenCtrl();
     QWidget *replay = player->replayWindow();
-    QVERIFY(waitUntil([&] { return bar->isVisible() && replay->isVisible(); }, 5000));
-    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QVERIFY(waitUntil([&] { return bar->isVisible() && replay->isVisible(); }, kWorkTimeoutMs));
+    QVERIFY(QTest::qWaitForWindowExposed(bar, kWorkTimeoutMs));
     // The replay button in the middle of the video, which now has the inline bar's place too.
     QWidget *video = player->videoWidget();
     const QPoint off = replay->geometry().center() - video->mapToGlobal(video->rect().center());
@@ -1034,11 +1062,11 @@ void TestWindowLook::trainingControls()
     tile.setChannel(1);
     tile.setTitle(QStringLiteral("Teacher"));
     tile.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    QVERIFY(QTest::qWaitForWindowExposed(&tile, kWorkTimeoutMs));
     tile.open(url, true);
     QVERIFY(tile.play());
-    QVERIFY(waitUntil([&] { return !tile.messageLabel()->isVisible(); }, 8000));
-    QVERIFY(waitUntil([&] { return tile.mediaPlayer()->state() == Vlc::Ended; }, 8000));
+    QVERIFY(waitUntil([&] { return !tile.messageLabel()->isVisible(); }, kWorkTimeoutMs));
+    QVERIFY(waitUntil([&] { return tile.mediaPlayer()->state() == Vlc::Ended; }, kWorkTimeoutMs));
     tile.overlay()->hide();
     const QImage tileVideo = settledScreen(screen);
     tile.overlay()->show();
@@ -1104,14 +1132,14 @@ void TestWindowLook::tapBetweenStrokes()
     };
     QAbstractButton *target = open[button]();
     QVERIFY(target && target->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(target->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(target->window(), kWorkTimeoutMs));
     const QPoint gap = betweenStrokes(target);
     QVERIFY2(gap.x() >= 0, "the icon leaves no gap between its strokes");
     QSignalSpy clicked(target, &QAbstractButton::clicked);
     const QPoint at = target->mapToGlobal(gap);
     QVERIFY(runXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                         QStringLiteral("click"), QStringLiteral("1")}));
-    QVERIFY2(waitUntil([&] { return clicked.size() == 1; }, 3000),
+    QVERIFY2(waitUntil([&] { return clicked.size() == 1; }, kWorkTimeoutMs),
              qPrintable(QStringLiteral("the tap at %1,%2 did not reach the button").arg(at.x()).arg(at.y())));
 }
 
@@ -1141,14 +1169,14 @@ void TestWindowLook::compositorKeepsTranslucency()
     QVERIFY2(seen, "the compositing manager was not seen");
     QVERIFY(composited.testAttribute(Qt::WA_TranslucentBackground));
     composited.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&composited));
+    QVERIFY(QTest::qWaitForWindowExposed(&composited, kWorkTimeoutMs));
     QVERIFY(composited.mask().isEmpty());
     // An icon-only bar: its buttons alone show; the face is for a plain X server.
     const QPoint margin(compositedIcons.width() / 2, 1);
     QVERIFY(compositedIcons.testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(!WindowLook::paintedRegion(&compositedIcons).contains(margin));
     compositedIcons.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&compositedIcons));
+    QVERIFY(QTest::qWaitForWindowExposed(&compositedIcons, kWorkTimeoutMs));
     QVERIFY(compositedIcons.mask().isEmpty());
     for (const auto &w : others)
         QVERIFY2(w->testAttribute(Qt::WA_TranslucentBackground), w->metaObject()->className());
@@ -1156,16 +1184,16 @@ void TestWindowLook::compositorKeepsTranslucency()
     QVERIFY(replay->testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(replay->mask().contains(QPoint(50, 50)) && !replay->mask().contains(QPoint(2, 2)));
 
-    QVERIFY(waitUntil([] { return !CompositingManager::isRunning(); }, 5000));
+    QVERIFY(waitUntil([] { return !CompositingManager::isRunning(); }, kWorkTimeoutMs));
     ExpandBar plain;
     QVERIFY(!plain.testAttribute(Qt::WA_TranslucentBackground));
     plain.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QVERIFY(QTest::qWaitForWindowExposed(&plain, kWorkTimeoutMs));
     QVERIFY(!plain.mask().isEmpty());
     QVERIFY(plain.mask() != QRegion(plain.rect()));
     FirstBar plainIcons;
     plainIcons.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plainIcons));
+    QVERIFY(QTest::qWaitForWindowExposed(&plainIcons, kWorkTimeoutMs));
     QVERIFY(plainIcons.mask().contains(margin));
     QVERIFY(!plainIcons.mask().contains(QPoint(0, 0)));
 }

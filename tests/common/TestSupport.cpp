@@ -14,9 +14,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 TestAppDir::TestAppDir()
 {
@@ -221,6 +220,51 @@ bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
         QTest::qSleep(5);
     }
     return true;
+}
+
+TimedStep::TimedStep(int ms, std::function<void()> step)
+    : m_ms(ms)
+    , m_step(std::move(step))
+{}
+
+void TimedStep::start()
+{
+    if (m_watched) {
+        m_watched->removeEventFilter(this);
+        m_watched = nullptr;
+    }
+    m_started = true;
+    m_timerId = startTimer(m_ms, Qt::PreciseTimer);
+}
+
+void TimedStep::startAt(QObject *watched, QEvent::Type type)
+{
+    m_watched = watched;
+    m_type = type;
+    watched->installEventFilter(this);
+}
+
+bool TimedStep::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watched && event->type() == m_type && !m_started)
+        start();
+    return false;
+}
+
+void TimedStep::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId)
+        return;
+    killTimer(m_timerId);
+    m_timerId = 0;
+    if (m_step)
+        m_step();
+    m_done = true;
+}
+
+bool TimedStep::wait(int timeoutMs)
+{
+    return waitUntil([this] { return m_done; }, timeoutMs);
 }
 
 HttpResult httpRequest(const QByteArray &method, const QString &url, const QByteArray &body,

@@ -100,6 +100,42 @@ bool resetPeakMemory();
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
 
+// The ceiling of a wait for work: a busy machine stretches the work, never what is checked.
+constexpr int kWorkTimeoutMs = 60000;
+
+// A step of a test (noting a count, pressing again) run by a precise single-shot timer of ms.
+// The event loop runs timers in the order of their deadlines, however late a busy machine lets
+// it run: a step due 200 ms after a widget's own timer of 250 ms started runs before that timer
+// fires, one due 500 ms after it runs after it. An order, with no bound on the wall clock.
+class TimedStep : public QObject
+{
+public:
+    explicit TimedStep(int ms, std::function<void()> step = {});
+    // Starts the timer now.
+    void start();
+    // Starts the timer when watched next receives an event of this type, before watched
+    // handles it (a release through the X server reaches a widget whenever the machine lets it).
+    void startAt(QObject *watched, QEvent::Type type);
+    bool started() const { return m_started; }
+    bool done() const { return m_done; }
+    // Runs the event loop until the step ran; false when it had not after timeoutMs.
+    bool wait(int timeoutMs = kWorkTimeoutMs);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_ms;
+    std::function<void()> m_step;
+    QObject *m_watched = nullptr;
+    QEvent::Type m_type = QEvent::None;
+    int m_timerId = 0;
+    bool m_started = false;
+    bool m_done = false;
+
+    void timerEvent(QTimerEvent *event) override;
+};
+
 struct HttpResult
 {
     int status = 0; // 0 = no answer

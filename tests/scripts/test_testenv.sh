@@ -100,16 +100,19 @@ for row in "${port_cases[@]}"; do
   echo "$header" >"$proc/net/tcp"
   echo "$header" >"$proc/net/tcp6"
   read -r from to <<<"$held"
+  # Each table opened once for all its lines.
+  exec 3>>"$proc/net/tcp" 4>>"$proc/net/tcp6"
   for ((port = from, n = 0; port <= to; port++, n++)); do
     [ "$port" -eq "$left" ] && continue
     if ((n % 2)); then
       printf '%4d: 0100007F:%04X 0100007F:9C40 %s 00000000:00000000 00:00000000 00000000 0 0 1 1\n' \
-        "$n" "$port" "${states[n % 4]}" >>"$proc/net/tcp"
+        "$n" "$port" "${states[n % 4]}" >&3
     else
       printf '%4d: 00000000000000000000000001000000:%04X 00000000000000000000000000000000:0000 %s 0 0 0\n' \
-        "$n" "$port" "${states[n % 4]}" >>"$proc/net/tcp6"
+        "$n" "$port" "${states[n % 4]}" >&4
     fi
   done
+  exec 3>&- 4>&-
   # shellcheck disable=SC2086 # one port a word
   out=$(BRASKO_PROC="$proc" bash -c '. "$1"; shift; brasko_free_port "$@"' pick "$ENV_SCRIPT" $given 2>&1)
   [ "$out" = "$expected" ] || fail "$name: brasko_free_port gave '$out', not '$expected'"

@@ -4,9 +4,12 @@
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
+#include <QX11Info>
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
+#include <xcb/xcb.h>
 
 // Runs fn on the modal widget as soon as one is open (the event loop of a modal box
 // keeps running the timer). If the box is still open 5 s after fn, it is closed so that
@@ -58,4 +61,17 @@ inline void fingerMove(QTouchDevice *device, QWidget *w, const QPoint &p)
 inline void fingerRelease(QTouchDevice *device, QWidget *w, const QPoint &p)
 {
     QTest::touchEvent(w->window(), device).release(0, p, w);
+}
+
+// Lets the program draw what it has to and the X server take it: the pending layouts and paints
+// run, then a round trip on the program's own connection returns once the server has handled
+// every request sent before it, the drawing among them. A picture of the screen taken then shows
+// what the program drew, however long a busy machine took.
+inline void drawnOnScreen()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    if (xcb_connection_t *c = QX11Info::connection())
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }

@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "IPAddrLineEdit.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <QLabel>
@@ -224,7 +225,7 @@ void TestIPAddrLineEdit::focusRelay()
 {
     EditorWindow w;
     w.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, kWorkTimeoutMs));
     QCOMPARE(w.window.focusWidget(), w.editor->firstLineEdit());
     QCOMPARE(w.editor->firstLineEdit(), w.fields[0]);
     QSignalSpy spy(w.editor, &IPAddrLineEdit::focusChange);
@@ -281,7 +282,7 @@ void TestIPAddrLineEdit::screenshots()
         editor->setGeometry(0, 0, 471, 50);
         window.resize(471, 50);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kWorkTimeoutMs));
         editor->setText(QStringLiteral("192.168.100.200"));
         QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("label_4"))->text(), QStringLiteral("IP："));
         QVERIFY(keepScreenshot(editor, name));

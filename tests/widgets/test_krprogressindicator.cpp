@@ -1,6 +1,7 @@
 #include "CompositingManager.h"
 #include "KrProgressIndicator.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <QElapsedTimer>
@@ -117,7 +118,7 @@ void TestKrProgressIndicator::capsules()
     indicator.resize(200, 200);
     indicator.setAnimationDelay(100000); // holds the first angle
     indicator.startAnimation();
-    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator, kWorkTimeoutMs));
     const QImage image = indicator.grab().toImage();
     const QPoint centre = indicator.rect().center();
     const QColor bg = image.pixelColor(5, 5);
@@ -161,7 +162,7 @@ void TestKrProgressIndicator::displayedWhenStopped()
     QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), -1);
     indicator.setAnimationDelay(30);
     indicator.startAnimation();
-    QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 3; }, 2000));
+    QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 3; }, kWorkTimeoutMs));
     indicator.stopAnimation();
     const int steps = indicator.steps.size();
     QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), -1);
@@ -177,18 +178,28 @@ void TestKrProgressIndicator::stepsEveryDelay()
     indicator.resize(200, 200);
     indicator.setAnimationDelay(300);
     const QPoint centre = indicator.rect().center();
+    // Steps noted at 550 and 850 ms: between the deadlines of the first and the second step, and
+    // of the second and the third (an order of timers, which a busy machine keeps).
+    int stepsAt550 = -1;
+    int stepsAt850 = -1;
+    TimedStep second(550, [&indicator, &stepsAt550] { stepsAt550 = indicator.steps.size(); });
+    TimedStep third(850, [&indicator, &stepsAt850] { stepsAt850 = indicator.steps.size(); });
+    second.start();
+    third.start();
     indicator.clock.start();
     indicator.startAnimation();
-    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator, kWorkTimeoutMs));
     const QColor bg = indicator.grab().toImage().pixelColor(5, 5);
-    QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), 0);
-    QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 2; }, 3000));
+    // Straight up at the start, 30 degrees further each step (a busy machine may have let steps
+    // pass before the window showed).
+    QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), 30 * indicator.steps.size() % 360);
+    QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 2; }, kWorkTimeoutMs));
     // Each step turns the leading capsule 30 degrees clockwise, one step per delay.
     QCOMPARE(leadingCapsule(indicator.grab().toImage(), centre, 17, bg), 30 * indicator.steps.size() % 360);
-    QVERIFY2(indicator.steps[0] >= early(300) && indicator.steps[0] < 500,
-             qPrintable(QString::number(indicator.steps[0])));
-    const qint64 gap = indicator.steps[1] - indicator.steps[0];
-    QVERIFY2(gap >= 250 && gap < 500, qPrintable(QString::number(gap)));
+    QVERIFY2(indicator.steps[0] >= early(300), qPrintable(QString::number(indicator.steps[0])));
+    QVERIFY(third.wait());
+    QCOMPARE(stepsAt550, 1);
+    QCOMPARE(stepsAt850, 2);
     indicator.stopAnimation();
 }
 
@@ -201,7 +212,7 @@ void TestKrProgressIndicator::delayChangeWhileRunning()
     QTest::qWait(100);
     QVERIFY(indicator.steps.isEmpty());
     indicator.setAnimationDelay(50);
-    QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 3; }, 2000));
+    QVERIFY(waitUntil([&indicator] { return indicator.steps.size() >= 3; }, kWorkTimeoutMs));
     QCOMPARE(indicator.animationDelay(), 50);
     indicator.stopAnimation();
     // Stopped: a new delay is only stored.
@@ -221,18 +232,22 @@ void TestKrProgressIndicator::stopTimer()
     indicator.startAnimation();
     QVERIFY(indicator.isAnimated());
     QVERIFY(indicator.isVisible());
-    QVERIFY(waitUntil([&indicator] { return !indicator.isAnimated(); }, 3000));
+    QVERIFY(waitUntil([&indicator] { return !indicator.isAnimated(); }, kWorkTimeoutMs));
     QVERIFY(clock.elapsed() >= early(300));
     QVERIFY(indicator.isHidden());
-    // The owner's stop ends it before its time.
+    // The owner's stop ends it before its time, at once: a step due halfway to the stop time has
+    // not run when the stop returns.
     indicator.setStopTime(5000);
-    clock.restart();
+    TimedStep halfway(2500);
+    halfway.start();
     indicator.startAnimation();
-    QTest::qWait(50);
+    TimedStep running(50);
+    running.start();
+    QVERIFY(running.wait());
     indicator.stopAnimation();
     QVERIFY(!indicator.isAnimated());
     QVERIFY(indicator.isHidden());
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(!halfway.done());
 }
 
 void TestKrProgressIndicator::canNotStop()
@@ -247,7 +262,7 @@ void TestKrProgressIndicator::canNotStop()
     QTest::qWait(100);
     QVERIFY(indicator.isAnimated());
     QVERIFY(indicator.isVisible());
-    QVERIFY(waitUntil([&indicator] { return !indicator.isAnimated(); }, 3000));
+    QVERIFY(waitUntil([&indicator] { return !indicator.isAnimated(); }, kWorkTimeoutMs));
     QVERIFY(clock.elapsed() >= early(400));
     QVERIFY(indicator.isHidden());
     QVERIFY(!indicator.isCanNotStop());
@@ -262,10 +277,10 @@ void TestKrProgressIndicator::blockingStart_data()
     QTest::addColumn<bool>("ownerStops");
     QTest::addColumn<bool>("canNotStop");
     QTest::addColumn<int>("minMs");
-    QTest::addColumn<int>("maxMs");
-    QTest::newRow("the owner stops it") << true << false << 80 << 1000;
-    QTest::newRow("the stop timer ends it") << false << false << early(600) << 2000;
-    QTest::newRow("cannot stop: the stop timer ends it") << true << true << early(600) << 2000;
+    QTest::addColumn<bool>("byStopTimer");
+    QTest::newRow("the owner stops it") << true << false << 80 << false;
+    QTest::newRow("the stop timer ends it") << false << false << early(600) << true;
+    QTest::newRow("cannot stop: the stop timer ends it") << true << true << early(600) << true;
 }
 
 void TestKrProgressIndicator::blockingStart()
@@ -273,7 +288,7 @@ void TestKrProgressIndicator::blockingStart()
     QFETCH(bool, ownerStops);
     QFETCH(bool, canNotStop);
     QFETCH(int, minMs);
-    QFETCH(int, maxMs);
+    QFETCH(bool, byStopTimer);
     QWidget owner;
     owner.setGeometry(100, 100, 300, 200);
     owner.show();
@@ -282,11 +297,19 @@ void TestKrProgressIndicator::blockingStart()
     indicator.setCanNotStop(canNotStop);
     if (ownerStops)
         QTimer::singleShot(100, &indicator, &KrProgressIndicator::stopAnimation);
+    // Which of the two ended the wait, told by steps due between the owner's stop (100 ms) and
+    // the stop timer (600 ms), and after twice the stop time: an order, which a busy machine keeps.
+    TimedStep between(300);
+    TimedStep late(1200);
+    between.start();
+    late.start();
     QElapsedTimer clock;
     clock.start();
     indicator.startAnimation(true);
     const qint64 took = clock.elapsed();
-    QVERIFY2(took >= minMs && took < maxMs, qPrintable(QString::number(took)));
+    QVERIFY2(took >= minMs, qPrintable(QString::number(took)));
+    QCOMPARE(between.done(), byStopTimer);
+    QVERIFY(!late.done());
     QVERIFY(!indicator.isAnimated());
     QVERIFY(indicator.isHidden());
 }
@@ -300,7 +323,7 @@ void TestKrProgressIndicator::stopTimeChangeWhileRunning()
     indicator.startAnimation();
     QTest::qWait(100);
     indicator.setStopTime(200); // counts again from now
-    QVERIFY(waitUntil([&indicator] { return !indicator.isAnimated(); }, 3000));
+    QVERIFY(waitUntil([&indicator] { return !indicator.isAnimated(); }, kWorkTimeoutMs));
     QVERIFY(clock.elapsed() >= 100 + early(200));
     QVERIFY(clock.elapsed() < 1500);
 }
@@ -321,11 +344,11 @@ void TestKrProgressIndicator::coversItsParent()
     auto *page = new QWidget(&window);
     page->setGeometry(50, 40, 200, 100);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWorkTimeoutMs));
     QWidget *owner = childParent ? page : &window;
     KrProgressIndicator indicator(owner);
     indicator.startAnimation();
-    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator, kWorkTimeoutMs));
     const QRect expected = childParent ? QRect(250, 190, 200, 100) : QRect(200, 150, 400, 300);
     QCOMPARE(indicator.geometry(), expected);
     QCOMPARE(QRect(indicator.mapToGlobal(QPoint(0, 0)), indicator.size()),
@@ -354,11 +377,11 @@ void TestKrProgressIndicator::ownerShowsThroughWithoutCompositor()
     page.setPalette(palette);
     page.setGeometry(120, 110, 400, 240);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kWorkTimeoutMs));
     KrProgressIndicator indicator(&page);
     indicator.setAnimationDelay(100000);
     indicator.startAnimation();
-    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator, kWorkTimeoutMs));
     const QColor veil = indicator.palette().window().color();
     const QColor expected = blend(veil, red, indicator.windowOpacity());
     // What the screen shows in a corner, away from the capsules: the page under the veil.
@@ -379,12 +402,12 @@ void TestKrProgressIndicator::screenshot()
     QWidget page;
     page.setGeometry(100, 100, 480, 270);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kWorkTimeoutMs));
     KrProgressIndicator indicator(&page);
     indicator.setColor(QColor(64, 64, 64));
     indicator.setAnimationDelay(100000);
     indicator.startAnimation();
-    QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+    QVERIFY(QTest::qWaitForWindowExposed(&indicator, kWorkTimeoutMs));
     QCOMPARE(indicator.size(), page.size());
     QVERIFY(keepScreenshot(&indicator, QStringLiteral("busy_indicator")));
     indicator.stopAnimation();

@@ -2,6 +2,7 @@
 #include "CompositingManager.h"
 #include "MenuWidget.h"
 #include "ScreenGeometry.h"
+#include "TestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include <QFile>
@@ -143,7 +144,7 @@ void TestMenuWidget::deletesItselfWhenClosed()
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, QPoint(-40, -40));
     else
         menu->close();
-    QTRY_VERIFY(menu.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(menu.isNull(), kWorkTimeoutMs);
     QCOMPARE(receiver.settings + receiver.quit, 0);
 }
 
@@ -162,7 +163,7 @@ void TestMenuWidget::styleSheetBorder()
     if (CompositingManager::isRunning()) {
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     } else {
-        QTRY_VERIFY(!menu->mask().isEmpty() && !menu->mask().contains(QPoint(0, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->mask().isEmpty() && !menu->mask().contains(QPoint(0, 0)), kWorkTimeoutMs);
         QVERIFY(menu->mask().contains(menu->rect().center()));
     }
     // The entries are flat on the menu's light face (the base style's button frame painted

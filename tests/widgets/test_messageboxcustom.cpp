@@ -300,15 +300,17 @@ void TestMessageBoxCustom::staysAboveOtherWindows()
     bool aboveAfterRaise = false;
     bool bypassesWindowManager = false;
     whenModal([&](QWidget *box) {
-        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY(QTest::qWaitForWindowExposed(box, kWorkTimeoutMs));
         bypassesWindowManager = box->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
         bar.move(box->geometry().center() - QPoint(200, 50));
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        aboveAfterShow = waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, 2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&bar, kWorkTimeoutMs));
+        aboveAfterShow =
+            waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, kWorkTimeoutMs);
         bar.raise();
-        QTest::qWait(50);
-        aboveAfterRaise = waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, 2000);
+        drawnOnScreen(); // the X server has taken the raise
+        aboveAfterRaise =
+            waitUntil([&] { return stackingIndex(box->winId()) > stackingIndex(bar.winId()); }, kWorkTimeoutMs);
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("btn_ok")), Qt::LeftButton);
     });
     MessageBoxCustom::showMessage(nullptr, QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Yes"), QString(),

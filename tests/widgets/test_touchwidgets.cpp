@@ -1,4 +1,5 @@
 #include "DlbClickButton.h"
+#include "TestSupport.h"
 #include "TouchButton.h"
 #include "TouchMoveWidget.h"
 #include "WidgetTestSupport.h"
@@ -226,6 +227,8 @@ void TestTouchWidgets::dlbSingleClick_data()
     QTest::newRow("held 400 ms") << 400;
 }
 
+// The click windows are the button's own timers: each check is a step due before or after
+// them (TimedStep), so a busy machine delays the checks and the timers alike.
 void TestTouchWidgets::dlbSingleClick()
 {
     QFETCH(int, holdMs);
@@ -233,17 +236,17 @@ void TestTouchWidgets::dlbSingleClick()
     QVERIFY(f.exposed);
     f.press();
     if (holdMs)
-        QTest::qWait(holdMs);
+        QTest::qWait(holdMs); // the user holds the button
+    int early = -1, late = -1;
+    TimedStep before(200, [&] { early = f.left.count(); }); // due before the 250 ms window ends
+    before.start();
     f.release();
-    QElapsedTimer sinceRelease;
-    sinceRelease.start();
-    QTest::qWait(150);
-    QCOMPARE(f.left.count(), 0);
-    QVERIFY(f.left.wait(1000));
-    const qint64 at = sinceRelease.elapsed();
-    QVERIFY2(at >= 230 && at < 700, qPrintable(QString::number(at)));
-    QTest::qWait(300);
-    QCOMPARE(f.left.count(), 1);
+    TimedStep after(700, [&] { late = f.left.count(); }); // a window after it, and a second one
+    after.start();
+    QVERIFY(after.wait(kWorkTimeoutMs));
+    QVERIFY(before.done());
+    QCOMPARE(early, 0);
+    QCOMPARE(late, 1);
     QCOMPARE(f.dlb.count(), 0);
     QCOMPARE(f.right.count(), 0);
 }
@@ -256,23 +259,28 @@ void TestTouchWidgets::dlbRightClick()
     QCOMPARE(f.right.count(), 0);
     f.release(Qt::RightButton);
     QCOMPARE(f.right.count(), 1); // at once, at the release
-    QTest::qWait(400);
+    TimedStep after(700, {});     // past the button's click windows
+    after.start();
+    QVERIFY(after.wait(kWorkTimeoutMs));
     QCOMPARE(f.right.count(), 1);
     QCOMPARE(f.left.count(), 0);
     QCOMPARE(f.dlb.count(), 0);
 }
 
+// The second press of a pair comes before the event loop runs again: inside the window
+// whatever the machine's load.
 void TestTouchWidgets::dlbDoubleClick()
 {
     DlbFixture f;
     QVERIFY(f.exposed);
     f.press();
     f.release();
-    QTest::qWait(80);
     f.secondPress();
     QCOMPARE(f.dlb.count(), 1); // at the second press
     f.release();
-    QTest::qWait(500);
+    TimedStep after(700, {});
+    after.start();
+    QVERIFY(after.wait(kWorkTimeoutMs));
     QCOMPARE(f.dlb.count(), 1);
     QCOMPARE(f.left.count(), 0);
     QCOMPARE(f.right.count(), 0);
@@ -284,15 +292,14 @@ void TestTouchWidgets::dlbTriplePress()
     QVERIFY(f.exposed);
     f.press();
     f.release();
-    QTest::qWait(60);
     f.secondPress();
     f.release();
-    QTest::qWait(60);
     f.press(); // a new first press: the double click stopped the window timer
     f.release();
     QCOMPARE(f.dlb.count(), 1);
-    QVERIFY(f.left.wait(1000));
-    QTest::qWait(300);
+    TimedStep after(700, {});
+    after.start();
+    QVERIFY(after.wait(kWorkTimeoutMs));
     QCOMPARE(f.left.count(), 1);
     QCOMPARE(f.dlb.count(), 1);
 }
@@ -300,21 +307,41 @@ void TestTouchWidgets::dlbTriplePress()
 void TestTouchWidgets::dlbTwoSlowClicks()
 {
     // Second press 300 ms after the first (outside the 250 ms window) but before the
-    // first click fired: one single click, and the double-click event Qt adds (its own
-    // interval is longer) does not make it a double click.
+    // first click fired (250 ms after the release at 100 ms): one single click, and the
+    // double-click event Qt adds (its own interval is longer) does not make it a double click.
+    // The steps are timers started before the first press, so they run in that order with the
+    // button's own; only a press that itself took long (the machine stopped the test in it)
+    // shifts the window, and that take is made again.
     QVERIFY(QGuiApplication::styleHints()->mouseDoubleClickInterval() > 300);
-    DlbFixture f;
-    QVERIFY(f.exposed);
-    f.press();
-    QTest::qWait(100);
-    f.release();
-    QTest::qWait(200);
-    f.secondPress();
-    f.release();
-    QVERIFY(f.left.wait(1000));
-    QTest::qWait(300);
-    QCOMPARE(f.left.count(), 1);
-    QCOMPARE(f.dlb.count(), 0);
+    int retakes = 0;
+    for (;;) {
+        DlbFixture f;
+        QVERIFY(f.exposed);
+        TimedStep release(100, [&f] { f.release(); });
+        TimedStep second(300, [&f] {
+            f.secondPress();
+            f.release();
+        });
+        QElapsedTimer pressing;
+        pressing.start();
+        release.start();
+        second.start();
+        f.press();
+        if (pressing.elapsed() > 30) {
+            QVERIFY2(++retakes <= 3, "the machine held up every press for more than 30 ms");
+            QVERIFY(second.wait(kWorkTimeoutMs));
+            continue;
+        }
+        QVERIFY(second.wait(kWorkTimeoutMs));
+        TimedStep after(700, {});
+        after.start();
+        QVERIFY(after.wait(kWorkTimeoutMs));
+        QCOMPARE(f.left.count(), 1);
+        QCOMPARE(f.dlb.count(), 0);
+        break;
+    }
+    if (retakes)
+        qInfo("presses taken again: %d", retakes);
 }
 
 void TestTouchWidgets::dlbPassesMouseEventsToParent()
@@ -361,6 +388,7 @@ void TestTouchWidgets::dlbLongPress()
     QVERIFY(f.exposed);
     const QPoint c = f.button->rect().center();
     const QPoint end = c + QPoint(moveBy, 0);
+    // The hold is the user's: a busy machine only makes it longer.
     if (finger) {
         fingerPress(m_touch, f.button, c);
         if (moveBy)
@@ -373,7 +401,9 @@ void TestTouchWidgets::dlbLongPress()
         QTest::mouseRelease(f.button, Qt::LeftButton, Qt::NoModifier, c);
     }
     QCOMPARE(f.right.count(), right); // a long press answers at the release
-    QTest::qWait(450);
+    TimedStep after(700, {});         // past the click window
+    after.start();
+    QVERIFY(after.wait(kWorkTimeoutMs));
     QCOMPARE(f.right.count(), right);
     QCOMPARE(f.left.count(), left);
     QCOMPARE(f.dlb.count(), 0);
@@ -393,7 +423,7 @@ void TestTouchWidgets::moveWidgetDrag()
     w.resize(120, 60);
     w.move(400, 300);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kWorkTimeoutMs));
     const QPoint local(20, 20);
     auto send = [&w, local](QEvent::Type type, const QPoint &global, Qt::MouseButton b, Qt::MouseButtons bs) {
         QMouseEvent e = mouseEvent(type, local, global, b, bs);

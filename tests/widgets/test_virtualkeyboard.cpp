@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "IPAddrLineEdit.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "VirtualKeyBoard.h"
 #include "WidgetTestSupport.h"
 
@@ -261,7 +262,7 @@ void TestVirtualKeyBoard::followsTheFocusedField()
     dialog.setGeometry(100, 100, 471, 60);
     dialog.show();
     dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, kWorkTimeoutMs));
     VirtualKeyBoard keyboard;
     keyboard.targetLineEdit = editor->firstLineEdit();
     connect(editor, &IPAddrLineEdit::focusChange, &keyboard, [&keyboard](QLineEdit *field) {
@@ -270,7 +271,7 @@ void TestVirtualKeyBoard::followsTheFocusedField()
     });
     keyboard.move(100, 300);
     keyboard.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&keyboard));
+    QVERIFY(QTest::qWaitForWindowExposed(&keyboard, kWorkTimeoutMs));
     auto key = [&keyboard](const QString &name) {
         auto *k = keyboard.findChild<QToolButton *>(QStringLiteral("toolButton_") + name);
         QTest::mouseClick(k, Qt::LeftButton);
@@ -332,7 +333,7 @@ void TestVirtualKeyBoard::realClick()
         QFAIL("needs the X display of the test script");
     KeyboardFixture f;
     f.keyboard.raise();
-    QTest::qWait(50);
+    drawnOnScreen(); // the X server has taken the raise
     for (const char *name : {"caps", "b", "caps", "num0", "space", "esc"}) {
         QToolButton *k = f.key(QLatin1String(name));
         const QPoint centre = k->mapToGlobal(k->rect().center());
@@ -349,7 +350,7 @@ void TestVirtualKeyBoard::closeHides()
 {
     QPointer<VirtualKeyBoard> keyboard = new VirtualKeyBoard;
     keyboard->show();
-    QVERIFY(QTest::qWaitForWindowExposed(keyboard));
+    QVERIFY(QTest::qWaitForWindowExposed(keyboard, kWorkTimeoutMs));
     QVERIFY(keyboard->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(keyboard);
@@ -384,7 +385,7 @@ void TestVirtualKeyBoard::screenshots()
         KeyboardFixture f;
         // No key drawn in its hover state.
         QCursor::setPos(0, 0);
-        QTest::qWait(50);
+        drawnOnScreen(); // the X server has moved the pointer
         QCOMPARE(f.keyboard.windowTitle(), title);
         // No translation changes a key label.
         for (const char *key : {"esc", "backspace", "tab", "caps", "enter", "shift", "shift2", "space", "ctrl", "alt"})

@@ -3,6 +3,7 @@
 // manager they keep their translucent background: tests/app/test_windowlook claims one.)
 #include "CompositingManager.h"
 #include "ScreenGeometry.h"
+#include "TestSupport.h"
 #include "WidgetTestSupport.h"
 #include "WindowLook.h"
 
@@ -85,7 +86,7 @@ void TestWindowShape::cutToWhatItPaints()
     // The shape is there when show() returns (it is taken before the window is mapped).
     disc.show();
     QVERIFY(!disc.mask().isEmpty());
-    QVERIFY(QTest::qWaitForWindowExposed(&disc));
+    QVERIFY(QTest::qWaitForWindowExposed(&disc, kWorkTimeoutMs));
     const QRegion shape = disc.mask();
     QVERIFY(shape.contains(QPoint(100, 50)));
     QVERIFY(shape.contains(QPoint(3, 50)));
@@ -99,10 +100,10 @@ void TestWindowShape::cutFollowsResize()
     Disc disc;
     WindowLook::setTranslucent(&disc);
     disc.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&disc));
+    QVERIFY(QTest::qWaitForWindowExposed(&disc, kWorkTimeoutMs));
     QVERIFY(!disc.mask().contains(QPoint(300, 50)));
     disc.resize(400, 100);
-    QTRY_VERIFY(disc.mask().contains(QPoint(300, 50)));
+    QTRY_VERIFY_WITH_TIMEOUT(disc.mask().contains(QPoint(300, 50)), kWorkTimeoutMs);
     QVERIFY(!disc.mask().contains(QPoint(0, 0)));
     QCOMPARE(disc.mask().boundingRect().right(), 399);
 }
@@ -114,7 +115,7 @@ void TestWindowShape::childWidgetsAreLeftAlone()
     Disc child(&window);
     WindowLook::setTranslucent(&child);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWorkTimeoutMs));
     // A child is no window of its own: it keeps its rectangle.
     QVERIFY(child.mask().isEmpty());
 }
@@ -124,7 +125,7 @@ void TestWindowShape::nothingPaintedKeepsAPixel()
     Disc empty(nullptr, false);
     WindowLook::setTranslucent(&empty);
     empty.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&empty));
+    QVERIFY(QTest::qWaitForWindowExposed(&empty, kWorkTimeoutMs));
     // An empty mask would be none at all: the whole window, opaque.
     QCOMPARE(empty.mask(), QRegion(0, 0, 1, 1));
 }
@@ -144,7 +145,7 @@ void TestWindowShape::areasStandOnTheFace()
     layout->addWidget(picture);
     WindowLook::setTranslucent(&window, {button}, 8);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kWorkTimeoutMs));
     const QRect b = button->geometry();
     const QRect p = picture->geometry();
     QRegion shape = window.mask();
@@ -160,7 +161,7 @@ void TestWindowShape::areasStandOnTheFace()
 
     // A hidden area leaves the shape with its face.
     button->hide();
-    QTRY_VERIFY(!window.mask().contains(b.center()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.mask().contains(b.center()), kWorkTimeoutMs);
     QVERIFY(!window.mask().contains(b.topLeft() + QPoint(8, 0)));
 }
 
@@ -172,7 +173,7 @@ void TestWindowShape::centredOnTheScreen()
     QCOMPARE(disc.pos(),
              QPoint(screen.left() + (screen.width() - 200) / 2, screen.top() + (screen.height() - 100) / 2));
     disc.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&disc));
+    QVERIFY(QTest::qWaitForWindowExposed(&disc, kWorkTimeoutMs));
     QCOMPARE(disc.frameGeometry().center(), screen.center());
 }
 

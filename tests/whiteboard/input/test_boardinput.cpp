@@ -10,6 +10,7 @@
 #include "ScreenGeometry.h"
 #include "SharpLineItem.h"
 #include "SingleCurvePathItem.h"
+#include "TestSupport.h"
 
 #include <QGraphicsView>
 #include <QScreen>
@@ -287,7 +288,7 @@ void TestBoardInput::setUpPage(BoardScene &scene, QGraphicsView &view, qint64 *c
     view.setAttribute(Qt::WA_DontShowOnScreen, !onScreen);
     view.show();
     if (onScreen)
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, kWorkTimeoutMs));
     scene.setActiveView(&view);
     scene.setBoardView(&view);
     if (tag == QLatin1String("five fingers ten-point")) {

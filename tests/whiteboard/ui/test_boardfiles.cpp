@@ -138,7 +138,7 @@ void TestBoardFiles::quit(BoardView *view)
 {
     view->saveCurrentBoardScene(false);
     QVERIFY(view->contentWriter()->waitForIdle(5000));
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QCoreApplication::processEvents();
     delete view;
 }
@@ -177,7 +177,7 @@ void TestBoardFiles::pagesComeBackAfterRestart()
 {
     auto *view = new BoardView;
     view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(QTest::qWaitForWindowExposed(view, kWorkTimeoutMs));
     QCOMPARE(view->scenes.size(), 1);
     BoardScene *a = view->boardScene();
     draw(view, 200);
@@ -219,7 +219,7 @@ void TestBoardFiles::pagesComeBackAfterRestart()
     }
 
     // One index entry per saved page.
-    QVERIFY(waitUntil([this] { return indexEntries().size() >= 3; }, 5000));
+    QVERIFY(waitUntil([this] { return indexEntries().size() >= 3; }, kWorkTimeoutMs));
     QTest::qWait(100);
     const QList<QJsonObject> entries = indexEntries();
     QCOMPARE(entries.size(), 3);
@@ -278,7 +278,7 @@ void TestBoardFiles::neverSavedPageIsNoMissingFile()
     QVERIFY(!QTest::currentTestFailed());
     const QString drawn = view->boardScene()->fileNameNoSuffix();
     quit(view);
-    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, kWorkTimeoutMs));
     const QString list = BaseScene::getBoardContentFilePathByDate(QDate::currentDate());
     QCOMPARE(listedNames(list), (QStringList{empty, drawn}));
     QVERIFY(!QFileInfo::exists(dayDir() + "/" + empty + ".xml"));
@@ -309,8 +309,8 @@ void TestBoardFiles::markIndexEntry()
     mark->setSceneRect(0, 0, 1920, 1080);
     mark->addRect(10, 10, 300, 200, QPen(Qt::red, 5));
     mark->saveScreenMark();
-    QVERIFY(waitUntil([&] { return mark.isNull(); }, 20000));
-    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return mark.isNull(); }, kWorkTimeoutMs));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, kWorkTimeoutMs));
     const QJsonObject e = indexEntries().first();
     QCOMPARE(e.value("type").toString(), QStringLiteral("2"));
     QVERIFY(!e.contains("xml_path"));
@@ -343,8 +343,15 @@ void TestBoardFiles::indexEntriesPerSave()
         QVERIFY(m_storage.setFault(QJsonObject{{"mode", "status"}, {"status", 500}, {"path", "/braskosave/"}}));
     page.saveBoardPage(force);
     QVERIFY(!page.isModified());
-    QVERIFY(BoardScene::waitForSaves(20000));
-    QTest::qWait(300);
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
+    // The entries come, or the upload they would follow was tried; then none more in a window.
+    if (entries > 0)
+        QVERIFY(waitUntil([&] { return indexEntries().size() >= entries; }, kWorkTimeoutMs));
+    else if (uploadFails)
+        QVERIFY(waitUntil([&] { return !puts().isEmpty(); }, kWorkTimeoutMs));
+    TimedStep later(300);
+    later.start();
+    QVERIFY(later.wait());
     QCOMPARE(indexEntries().size(), entries);
     // A failed upload leaves the local files.
     QCOMPARE(QFileInfo::exists(page.imageFilePath()), modified || force);
@@ -353,8 +360,8 @@ void TestBoardFiles::indexEntriesPerSave()
         return;
     // A second forced save posts its own entry.
     page.saveBoardPage(true);
-    QVERIFY(BoardScene::waitForSaves(20000));
-    QVERIFY(waitUntil([&] { return indexEntries().size() == entries + 1; }, 5000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
+    QVERIFY(waitUntil([&] { return indexEntries().size() == entries + 1; }, kWorkTimeoutMs));
 }
 
 void TestBoardFiles::slowSaveWhilePagesGo_data()
@@ -378,7 +385,7 @@ void TestBoardFiles::slowSaveWhilePagesGo()
 
     m_view = new BoardView;
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kWorkTimeoutMs));
     BoardScene *a = m_view->boardScene();
     draw(m_view, 200);
     const QString nameA = a->fileNameNoSuffix();
@@ -393,8 +400,8 @@ void TestBoardFiles::slowSaveWhilePagesGo()
         m_view->onSceneRemoved(a);
         QCOMPARE(m_view->scenes.size(), 1);
     }
-    QVERIFY(BoardScene::waitForSaves(20000));
-    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, kWorkTimeoutMs));
     QVERIFY(indexEntries().first().value("image").toString().endsWith(nameA + ".jpg"));
     QVERIFY(QFileInfo::exists(dayDir() + "/" + nameA + ".xml"));
     QVERIFY(QFileInfo::exists(
@@ -435,7 +442,7 @@ void TestBoardFiles::loadedPagesKeepTheirNames()
     QVERIFY(m_view->loadBoardContent(dir.filePath("20260309.pagelist")));
     QCOMPARE(m_view->scenes.size(), 1);
     BoardScene *page = m_view->boardScene();
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     QVERIFY(m_view->contentWriter()->waitForIdle(5000));
     QCOMPARE(readFile(dir.filePath(name + ".xml")), stored);
     QCOMPARE(readFile(otherDir.filePath("26031001.xml")), QByteArray("<BoardScene/>"));
@@ -483,7 +490,7 @@ void TestBoardFiles::badListsKeepTheBoard()
 
     m_view = new BoardView;
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kWorkTimeoutMs));
     draw(m_view, 200);
     m_view->onNewBoard();
     const QList<BoardScene *> open = m_view->scenes;
@@ -589,7 +596,7 @@ void TestBoardFiles::replacedPagesGo()
 
     m_view = new BoardView;
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kWorkTimeoutMs));
     m_view->onBoardDateSelected(0, QStringLiteral("20260309"));
     QCOMPARE(m_view->scenes.size(), 3);
     draw(m_view, 200);
@@ -610,8 +617,8 @@ void TestBoardFiles::replacedPagesGo()
     QCOMPARE(m_view->scenes.size(), 3);
     for (const QPointer<BoardScene> &p : first)
         QVERIFY(!m_view->scenes.contains(p.data()));
-    QVERIFY(waitUntil([&] { return gone(first); }, 5000));
-    QVERIFY(BoardScene::waitForSaves(20000));
+    QVERIFY(waitUntil([&] { return gone(first); }, kWorkTimeoutMs));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
     SceneState saved;
     QVERIFY(readSceneStateFile(dir.filePath(left + ".xml"), &saved));
     QCOMPARE(saved.pathItemGroups.size(), 2);
@@ -630,7 +637,7 @@ void TestBoardFiles::savingPageKeepsItsIdWhenDeleted()
 {
     m_view = new BoardView;
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kWorkTimeoutMs));
     BoardScene *first = m_view->boardScene();
     m_view->onNewBoard();
     BoardScene *drawn = m_view->boardScene();
@@ -651,8 +658,8 @@ void TestBoardFiles::savingPageKeepsItsIdWhenDeleted()
     m_view->saveCurrentBoardScene(false);
     cloudTransferMutex.unlock();
 
-    QVERIFY(BoardScene::waitForSaves(20000));
-    QVERIFY(waitUntil([this] { return indexEntries().size() == 2; }, 5000));
+    QVERIFY(BoardScene::waitForSaves(kWorkTimeoutMs));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 2; }, kWorkTimeoutMs));
     SceneState state;
     QVERIFY(readSceneStateFile(dayDir() + "/" + name + ".xml", &state));
     QCOMPARE(state.pathItemGroups.size(), 1);
@@ -688,7 +695,7 @@ void TestBoardFiles::largestIdLeavesRoomForNewPages()
     added->saveBoardPage(true);
     const QString addedName = added->fileNameNoSuffix();
     quit(view);
-    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, 5000));
+    QVERIFY(waitUntil([this] { return indexEntries().size() == 1; }, kWorkTimeoutMs));
     QVERIFY(QFileInfo::exists(dir.filePath(addedName + ".xml")));
 
     m_view = new BoardView;

@@ -511,35 +511,35 @@ void TestBoardView::secondBarGroup()
 void TestBoardView::fingerTapActsOnce()
 {
     BoardView *view = makeView();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(view->firstBar, kWorkTimeoutMs));
     const int pages = view->scenes.size();
     QWidget *newBoard = view->firstBar->ui->toolButtonNewBoard;
     const QPoint c = newBoard->rect().center();
     finger(m_touch, newBoard, Qt::TouchPointPressed, c);
     finger(m_touch, newBoard, Qt::TouchPointReleased, c);
-    QTRY_COMPARE(view->scenes.size(), pages + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->scenes.size(), pages + 1, kWorkTimeoutMs);
     QTest::qWait(100);
     QCOMPARE(view->scenes.size(), pages + 1);
 
     view->onPenSettings();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(view->penSettingsBar, kWorkTimeoutMs));
     QSignalSpy spy(view->penSettingsBar, &PenSettingsBar::penSettingsChanged);
     QWidget *blue = view->penSettingsBar->ui->toolButtonColorBlue;
     finger(m_touch, blue, Qt::TouchPointPressed, blue->rect().center());
     finger(m_touch, blue, Qt::TouchPointReleased, blue->rect().center());
-    QTRY_COMPARE(spy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kWorkTimeoutMs);
     QTest::qWait(100);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(view->pen.color().name(), QStringLiteral("#87ceea"));
 
     // The pen button alternates: a tap counted twice would land on the pen again.
     view->onStartLClicked();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(view->secBar, kWorkTimeoutMs));
     QWidget *penButton = view->secBar->ui->toolButtonPen;
     QCOMPARE(view->boardScene()->tool(), 0);
     finger(m_touch, penButton, Qt::TouchPointPressed, penButton->rect().center());
     finger(m_touch, penButton, Qt::TouchPointReleased, penButton->rect().center());
-    QTRY_COMPARE(view->boardScene()->tool(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(view->boardScene()->tool(), 2, kWorkTimeoutMs);
     QTest::qWait(100);
     QCOMPARE(view->boardScene()->tool(), 2);
     QCOMPARE(view->secBar->ui->toolButtonPen->text(), QStringLiteral("Erase"));

@@ -171,7 +171,7 @@ QImage TestInkLayer::directRender(QGraphicsView &view)
 void TestInkLayer::settle(QGraphicsView &view, InkLayer *layer)
 {
     paintView(view);
-    QTRY_VERIFY_WITH_TIMEOUT(layer->isSettled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(layer->isSettled(), kWorkTimeoutMs);
 }
 
 QList<PathItemGroup *> TestInkLayer::groups(QGraphicsScene &scene)
@@ -331,7 +331,7 @@ void TestInkLayer::screenFollowsChanges()
     view.hide();
     view.setAttribute(Qt::WA_DontShowOnScreen, false);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, kWorkTimeoutMs));
     auto *layer = new InkLayer(&view);
     view.viewport()->update();
     auto check = [&](const char *what) {

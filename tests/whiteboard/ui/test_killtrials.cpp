@@ -21,6 +21,7 @@ class TestKillTrials : public QObject
 {
     Q_OBJECT
 private slots:
+    void pagesSurviveKills_data();
     void pagesSurviveKills();
 
 private:
@@ -60,33 +61,42 @@ QProcess *TestKillTrials::startDriver(const QString &appDir, const QStringList &
     return p;
 }
 
-void TestKillTrials::pagesSurviveKills()
+// The trials run in rounds of 25, each in a fresh application folder (which keeps each start
+// short) and a test function of its own: a loaded machine stretches a round, not the watchdog's
+// share of the whole.
+void TestKillTrials::pagesSurviveKills_data()
 {
+    QTest::addColumn<int>("round");
     const int trials =
         qEnvironmentVariableIsSet("BRASKO_KILL_TRIALS") ? qEnvironmentVariableIntValue("BRASKO_KILL_TRIALS") : 200;
-    QRandomGenerator random(20261215);
+    for (int round = 0; round * 25 < trials; ++round)
+        QTest::addRow("trials %d-%d", round * 25, qMin(trials, round * 25 + 25) - 1) << round;
+}
+
+void TestKillTrials::pagesSurviveKills()
+{
+    QFETCH(int, round);
+    const int trials =
+        qEnvironmentVariableIsSet("BRASKO_KILL_TRIALS") ? qEnvironmentVariableIntValue("BRASKO_KILL_TRIALS") : 200;
+    QRandomGenerator random(20261215 + round);
     int pagesChecked = 0, pagesLost = 0, listsDamaged = 0, halfWritten = 0, leftovers = 0, settingsDamaged = 0;
     QStringList problems;
-    TestAppDir *app = nullptr;
+    TestAppDir app;
+    QVERIFY(writeUnreachableDeployment(app.path()));
     QSet<QString> neverSaved; // pages added whose first save had not finished
     int unsavedListed = 0;
     QHash<QString, QString> history; // page name -> its events, for the report
-    for (int trial = 0; trial < trials; ++trial) {
-        // A fresh application folder now and then keeps each start short.
-        if (trial % 25 == 0) {
-            delete app;
-            app = new TestAppDir;
-            neverSaved.clear();
-            history.clear();
-            QVERIFY(writeUnreachableDeployment(app->path()));
-        }
-        QProcess *driver = startDriver(app->path(), {QString::number(random.generate())});
-        QVERIFY(driver->waitForStarted(5000));
-        QVERIFY2(waitUntil([&] { return driver->canReadLine() || driver->state() != QProcess::Running; }, 20000),
-                 "the driver did not start");
+    for (int trial = round * 25; trial < qMin(trials, round * 25 + 25); ++trial) {
+        QProcess *driver = startDriver(app.path(), {QString::number(random.generate())});
+        QVERIFY(driver->waitForStarted(kWorkTimeoutMs));
+        QVERIFY2(
+            waitUntil([&] { return driver->canReadLine() || driver->state() != QProcess::Running; }, kWorkTimeoutMs),
+            "the driver did not start");
+        // The kill comes at a random moment of the driver's work (a busy machine moves the moment,
+        // which is as random as before).
         QTest::qWait(50 + random.bounded(900));
         ::kill(pid_t(driver->processId()), SIGKILL);
-        QVERIFY(driver->waitForFinished(5000));
+        QVERIFY(driver->waitForFinished(kWorkTimeoutMs));
         const QStringList lines = QString::fromLocal8Bit(driver->readAllStandardOutput()).split(QLatin1Char('\n'));
         delete driver;
 
@@ -118,7 +128,7 @@ void TestKillTrials::pagesSurviveKills()
             }
         }
         // Every page file of the day loads; the list reads and names only existing pages.
-        const QDir day(app->filePath(QStringLiteral("BraskoSaves/") + QDate::currentDate().toString("yyyyMMdd")));
+        const QDir day(app.filePath(QStringLiteral("BraskoSaves/") + QDate::currentDate().toString("yyyyMMdd")));
         for (const QString &name : day.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
             SceneState state;
             if (!readSceneStateFile(day.filePath(name), &state)) {
@@ -151,7 +161,7 @@ void TestKillTrials::pagesSurviveKills()
                                 .arg(missing.join(QLatin1Char(',')));
             }
         }
-        QSettings config(app->filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+        QSettings config(app.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
         const QString address = config.value(QStringLiteral("Options/TrainingIP")).toString();
         if (config.status() != QSettings::NoError ||
             (!address.isEmpty() && !addresses.contains(address) && !address.startsWith(QLatin1String("127.0.0.")))) {
@@ -160,15 +170,15 @@ void TestKillTrials::pagesSurviveKills()
         }
         // The next start finds no temporary file to trip over once it has loaded the day.
         if (trial % 5 == 4) {
-            QProcess *check = startDriver(app->path(), {QStringLiteral("0"), QStringLiteral("--check")});
-            QVERIFY(check->waitForFinished(30000));
+            QProcess *check = startDriver(app.path(), {QStringLiteral("0"), QStringLiteral("--check")});
+            QVERIFY(check->waitForFinished(kWorkTimeoutMs));
             QCOMPARE(check->exitCode(), 0);
             for (const QString &line : QString::fromLocal8Bit(check->readAllStandardOutput()).split('\n')) {
                 if (line.startsWith(QLatin1String("added ")) && !QFile::exists(day.filePath(line.mid(6) + ".xml")))
                     neverSaved.insert(line.mid(6));
             }
             delete check;
-            QDirIterator it(app->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QDirIterator it(app.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 if (isTemporaryName(QFileInfo(it.next()).fileName())) {
                     ++leftovers;
@@ -177,10 +187,11 @@ void TestKillTrials::pagesSurviveKills()
             }
         }
     }
-    delete app;
-    qInfo("kill trials: %d trials, %d pages checked, %d pages lost, %d lists damaged, %d page files half written, "
-          "%d temporary files left, %d settings files damaged (listed pages not saved yet: %d)",
-          trials, pagesChecked, pagesLost, listsDamaged, halfWritten, leftovers, settingsDamaged, unsavedListed);
+    qInfo(
+        "kill trials %d-%d: %d trials, %d pages checked, %d pages lost, %d lists damaged, %d page files half written, "
+        "%d temporary files left, %d settings files damaged (listed pages not saved yet: %d)",
+        round * 25, qMin(trials, round * 25 + 25) - 1, qMin(trials - round * 25, 25), pagesChecked, pagesLost,
+        listsDamaged, halfWritten, leftovers, settingsDamaged, unsavedListed);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join(QLatin1Char('\n'))));
     QVERIFY(pagesChecked > 0);
 }

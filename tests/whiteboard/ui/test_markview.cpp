@@ -15,12 +15,14 @@
 #include "ui_MarkViewToolBar.h"
 #include "ui_PenSettingsBar.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QGraphicsPixmapItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -105,7 +107,7 @@ void TestMarkView::initTestCase()
     m_desk->setPalette(pal);
     m_desk->setGeometry(kScreen);
     m_desk->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_desk));
+    QVERIFY(QTest::qWaitForWindowExposed(m_desk, kWorkTimeoutMs));
 }
 
 void TestMarkView::init()
@@ -145,7 +147,7 @@ void TestMarkView::openAnnotation()
     m_view->addNewScene(shot);
     m_overlay->show();
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_overlay));
+    QVERIFY(QTest::qWaitForWindowExposed(m_overlay, kWorkTimeoutMs));
     m_view->markScene()->setClock([this] { return m_clock; });
 }
 
@@ -228,6 +230,18 @@ void TestMarkView::closeSavesOneMark_data()
     QTest::newRow("side board drawn on") << true << true << true << 3840;
 }
 
+// The side board's slide is over: its zoom ticks and its moves have run to their end.
+static bool slideOver(MarkView *view)
+{
+    if (view->zoomTimer()->isActive())
+        return false;
+    for (QAbstractAnimation *a : view->findChildren<QAbstractAnimation *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (a->state() != QAbstractAnimation::Stopped)
+            return false;
+    }
+    return true;
+}
+
 void TestMarkView::closeSavesOneMark()
 {
     QFETCH(bool, drawOnShot);
@@ -259,7 +273,7 @@ void TestMarkView::closeSavesOneMark()
         side = m_view->boardView();
         sidePage = m_view->boardScene();
         QCOMPARE(sidePage->sceneRect(), QRectF(0, 0, 5760, 3240));
-        QTest::qWait(MarkView::slideMs + 200);
+        QVERIFY(waitUntil([this] { return slideOver(m_view); }, kWorkTimeoutMs));
         // The split: annotation on the left two thirds, the board reaching 100 px past the edge.
         QCOMPARE(m_view->geometry(), QRect(0, 0, 1280, 1080));
         QCOMPARE(m_view->transform(), QTransform::fromScale(2.0 / 3.0, 2.0 / 3.0));
@@ -289,8 +303,8 @@ void TestMarkView::closeSavesOneMark()
     QVERIFY(!side);
     QVERIFY(!sidePage);
 
-    QVERIFY(waitUntil([this] { return marks().size() == 1 && indexEntries().size() == 1; }, 20000));
-    QVERIFY(waitUntil([&watched] { return watched.isNull(); }, 5000));
+    QVERIFY(waitUntil([this] { return marks().size() == 1 && indexEntries().size() == 1; }, kWorkTimeoutMs));
+    QVERIFY(waitUntil([&watched] { return watched.isNull(); }, kWorkTimeoutMs));
     const QString name = marks().first();
     const QString path = BaseScene::getMarkDirByDate(QDate::currentDate()).filePath(name);
     QImage mark;
@@ -336,7 +350,7 @@ void TestMarkView::twoMarksWithinOneSecond()
         }
         QCOMPARE(closed.size(), 1);
     }
-    QVERIFY(waitUntil([this] { return marks().size() == 2 && indexEntries().size() == 2; }, 20000));
+    QVERIFY(waitUntil([this] { return marks().size() == 2 && indexEntries().size() == 2; }, kWorkTimeoutMs));
     const QStringList names = marks();
     QCOMPARE(puts().size(), 2);
     QVERIFY(puts().at(0) != puts().at(1));
@@ -360,12 +374,12 @@ void TestMarkView::boardButtonRaces()
     openAnnotation();
     openSideBoard();
     QPointer<MarkView> side = m_view->boardView();
-    QTest::qWait(300);
-    QVERIFY(m_view->geometry().width() < 1920);
+    // Some way into the slide.
+    QVERIFY(waitUntil([this] { return m_view->geometry().width() < 1920; }, kWorkTimeoutMs));
     if (second == QLatin1String("board")) {
         QTest::mouseClick(m_view->toolBar()->ui->toolButtonBoard, Qt::LeftButton);
         QVERIFY(!m_view->boardOpen());
-        QTest::qWait(MarkView::slideMs + 300);
+        QVERIFY(waitUntil([this] { return slideOver(m_view); }, kWorkTimeoutMs));
         QVERIFY(side);
         QVERIFY(side->isHidden());
         QVERIFY(!m_view->toolBar()->ui->toolButtonBoard->isChecked());
@@ -373,15 +387,19 @@ void TestMarkView::boardButtonRaces()
         openSideBoard();
         QCOMPARE(m_view->boardView(), side.data());
         QTest::mouseClick(m_view->toolBar()->ui->toolButtonBoard, Qt::LeftButton);
-        QTest::qWait(MarkView::slideMs + 300);
+        QVERIFY(waitUntil([this] { return slideOver(m_view); }, kWorkTimeoutMs));
     } else {
         QTest::mouseClick(m_view->toolBar()->ui->toolButtonClose, Qt::LeftButton);
         QVERIFY(!m_view->zoomTimer()->isActive());
     }
     QCOMPARE(m_view->geometry(), QRect(QPoint(0, 0), kScreen.size()));
     QVERIFY2(m_view->transform().isIdentity(), qPrintable(QString::number(m_view->transform().m11())));
-    // Nothing moves it afterwards.
-    QTest::qWait(300);
+    // Nothing moves it afterwards: a slide left running would have moved it within a slide's time
+    // (its ticks are due before this step).
+    TimedStep later(MarkView::slideMs + 100);
+    later.start();
+    QVERIFY(later.wait(kWorkTimeoutMs));
+    QVERIFY(slideOver(m_view));
     QCOMPARE(m_view->geometry(), QRect(QPoint(0, 0), kScreen.size()));
     QVERIFY(m_view->transform().isIdentity());
 }
@@ -390,7 +408,7 @@ void TestMarkView::penReachesBothPages()
 {
     openAnnotation();
     openSideBoard();
-    QTest::qWait(MarkView::slideMs + 200);
+    QVERIFY(waitUntil([this] { return slideOver(m_view); }, kWorkTimeoutMs));
     PenSettingsBar *bar = m_view->penSettingsBar();
     QToolButton *penButton = m_view->toolBar()->ui->toolButtonPenSettings;
     QTest::mouseClick(penButton, Qt::LeftButton);
@@ -444,12 +462,16 @@ void TestMarkView::openAndCloseFiftyTimes()
             side = m_view->boardView();
             sidePage = m_view->boardScene();
             drawWithMouse(side, 300);
-            QTest::qWait(i % 4 == 1 ? 50 : MarkView::slideMs + 100);
+            // Closed during the slide (after its first steps) or after it.
+            if (i % 4 == 1)
+                QVERIFY(waitUntil([this] { return !m_view->transform().isIdentity(); }, kWorkTimeoutMs));
+            else
+                QVERIFY(waitUntil([this] { return slideOver(m_view); }, kWorkTimeoutMs));
         }
         QTest::mouseClick(m_view->toolBar()->ui->toolButtonClose, Qt::LeftButton);
         m_overlay->hide();
         QVERIFY(BoardScene::waitForSaves(30000));
-        QVERIFY(waitUntil([&] { return page.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return page.isNull(); }, kWorkTimeoutMs));
         flushDeletes();
         QVERIFY(!side);
         QVERIFY(!sidePage);
@@ -459,9 +481,17 @@ void TestMarkView::openAndCloseFiftyTimes()
         if (i == 9)
             rssAfterWarmUp = residentKb();
     }
-    QVERIFY(waitUntil([this] { return marks().size() == 50 && indexEntries().size() == 50; }, 30000));
-    // The last index entries' replies, so that nothing is left in flight.
-    QTest::qWait(300);
+    QVERIFY(waitUntil([this] { return marks().size() == 50 && indexEntries().size() == 50; }, kWorkTimeoutMs));
+    // The last index entries' replies have ended, so that nothing is left in flight.
+    QVERIFY(waitUntil(
+        [] {
+            for (QNetworkReply *r : NetworkAccess::networkAccessManager->findChildren<QNetworkReply *>()) {
+                if (r->isRunning())
+                    return false;
+            }
+            return true;
+        },
+        kWorkTimeoutMs));
     // Forty more annotations (each a screen-sized picture, half with a side board) leave
     // the memory where it was; AddressSanitizer keeps freed memory a while, so only its
     // leak check counts there.
