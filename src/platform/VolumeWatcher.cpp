@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutex>
@@ -267,25 +266,6 @@ bool VolumeWatcher::isPresent(const QString &key)
     if (key.isEmpty())
         return false;
     return scan().contains(keyOf(key));
-}
-
-bool VolumeWatcher::syncToVolume(QFileDevice &file, bool *full)
-{
-    if (full)
-        *full = false;
-    if (!file.flush()) {
-        if (full)
-            *full = file.error() == QFileDevice::ResourceError;
-        return false;
-    }
-    const int fd = file.handle();
-    if (fd < 0)
-        return false;
-    if (::fsync(fd) == 0)
-        return true;
-    if (full)
-        *full = errno == ENOSPC || errno == EDQUOT;
-    return false;
 }
 
 void VolumeWatcher::rescan()

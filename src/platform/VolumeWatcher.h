@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-class QFileDevice;
 class QFileSystemWatcher;
 class QSocketNotifier;
 
@@ -37,10 +36,6 @@ public:
     static Volume volume(const QString &key);
     // True while key is still a mounted removable volume (or a present test volume).
     static bool isPresent(const QString &key);
-
-    // Writes what the file holds through to its volume. False when that failed; full then
-    // tells whether the volume had no room left.
-    static bool syncToVolume(QFileDevice &file, bool *full = nullptr);
 
     // Test seam: the mount table read instead of the system's (empty: the system's again).
     static void setMountTable(const QString &path);

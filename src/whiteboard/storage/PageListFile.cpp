@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "FileTrust.h"
 #include "Logger.h"
+#include "WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,8 +98,13 @@ bool PageListFile::isPageName(const QString &name)
 bool PageListFile::write(const QString &filePath, const QStringList &names, int *errorNumber)
 {
     QString error;
-    if (!AtomicFile::write(filePath, toXml(names), &error, errorNumber)) {
-        Logger::s_add(QStringLiteral("save board content file %1 error: %2").arg(filePath, error));
+    int number = 0;
+    const QByteArray xml = toXml(names);
+    if (!AtomicFile::write(filePath, xml, &error, &number)) {
+        if (errorNumber)
+            *errorNumber = number;
+        Logger::s_add(QStringLiteral("save board content file %1 error: %2 (%3)")
+                          .arg(filePath, error, WriteFailure::of(number, filePath, xml.size()).logText()));
         return false;
     }
     return true;

@@ -61,10 +61,12 @@ SaveBoardPageThread::Files SaveBoardPageThread::writeFiles(const BoardPageSnapsh
     int stateError = 0;
     f.imageSaved = writePicture(s.picture(), s.imageFilePath, "JPG", &imageBytes, &imageError);
     if (!f.imageSaved)
-        Logger::s_add(QStringLiteral("save image file %1 failed").arg(s.imageFilePath));
+        Logger::s_add(QStringLiteral("save image file %1 failed: %2")
+                          .arg(s.imageFilePath, WriteFailure::of(imageError, s.imageFilePath, imageBytes).logText()));
     f.stateSaved = writeSceneStateFile(&s.state, s.stateFilePath, &stateBytes, &stateError);
     if (!f.stateSaved)
-        Logger::s_add(QStringLiteral("save state file %1 failed").arg(s.stateFilePath));
+        Logger::s_add(QStringLiteral("save state file %1 failed: %2")
+                          .arg(s.stateFilePath, WriteFailure::of(stateError, s.stateFilePath, stateBytes).logText()));
 
     // A page without a scene rectangle has no picture to write: its state file is the page.
     if (!f.imageSaved && imageBytes > 0)

@@ -106,7 +106,8 @@ bool SaveScreenMarkThread::writeMark(const QImage &mark, const QImage &board, co
     const bool saved = reserved && SaveBoardPageThread::writePicture(picture, *path, "PNG", &bytes, &error);
     *failure = WriteFailure();
     if (!saved) {
-        Logger::s_add(QStringLiteral("save file %1 failed").arg(*path));
+        Logger::s_add(QStringLiteral("save file %1 failed: %2")
+                          .arg(*path, WriteFailure::of(error, *path, bytes).logText()));
         if (reserved && QFileInfo(*path).size() == 0)
             QFile::remove(*path); // the empty name holder
         // A mark without a picture has nothing to save, and nothing to save again.

@@ -606,10 +606,11 @@ void TestBoardSave::saveFolderMissing_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("logLine"); // %1: the file that is not written
+    // Each line names the cause of the failed write.
     QTest::newRow("page") << "page"
-                          << "save image file %1 failed";
+                          << "save image file %1 failed: folder missing";
     QTest::newRow("screen mark") << "mark"
-                                 << "save file %1 failed";
+                                 << "save file %1 failed: folder missing";
     QTest::newRow("day page list") << "list"
                                    << "save board content file %1 error: ";
 }
@@ -667,6 +668,12 @@ void TestBoardSave::saveFolderMissing()
             const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
             QCOMPARE(QDir(drive.path()).entryList(all), QStringList());
             QVERIFY2(newLog().contains(logLine.arg(file)), qPrintable(newLog()));
+            if (what == QLatin1String("list")) {
+                const QString line = logLine.arg(file);
+                const QString log = newLog();
+                const QString tail = log.mid(log.indexOf(line)).section(QLatin1Char('\n'), 0, 0);
+                QVERIFY2(tail.endsWith(QLatin1String("(folder missing)")), qPrintable(tail));
+            }
             QCOMPARE(putPaths(), QStringList());
         } else {
             QVERIFY(saved);
