@@ -29,10 +29,16 @@ BeepPlayer::BeepPlayer(const QString &sink, Buffer buffer)
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
     const QByteArray device = sink.toUtf8();
-    m_stream = pa_simple_new(nullptr, "Brasko test", PA_STREAM_PLAYBACK, device.constData(), "beeps", &spec, nullptr,
-                             &attr, nullptr);
+    const QByteArray name = streamName(sink).toUtf8();
+    m_stream = pa_simple_new(nullptr, "Brasko test", PA_STREAM_PLAYBACK, device.constData(), name.constData(), &spec,
+                             nullptr, &attr, nullptr);
     if (m_stream)
         m_thread = std::thread([this] { play(); });
+}
+
+QString BeepPlayer::streamName(const QString &sink)
+{
+    return QStringLiteral("beeps into ") + sink;
 }
 
 BeepPlayer::~BeepPlayer()

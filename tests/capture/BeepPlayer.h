@@ -22,6 +22,8 @@ public:
     ~BeepPlayer();
 
     bool isPlaying() const { return m_stream != nullptr; }
+    // The name of a player's stream into a sink ("beeps into mic"), as the sound server lists it.
+    static QString streamName(const QString &sink);
     // A beep at that wall-clock time (ms since the epoch); ask a buffer's length ahead.
     void beepAt(qint64 msecsSinceEpoch);
     QVector<qint64> onsets() const;

@@ -25,6 +25,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -88,6 +91,42 @@ QVector<qint64> cutOut(const QVector<qint64> &times, const QPair<qint64, qint64>
             out << t - (cut.second - cut.first);
     }
     return out;
+}
+
+// The sound server moves every stream that plays into the default sink to a new default sink:
+// each player is put back on its own sink (moved there by name, a stream stays there while the
+// sink is not the default). True when the players into the sinks given play there.
+bool playersOnTheirSinks(const QStringList &sinks)
+{
+    auto list = [](const char *what) {
+        return QJsonDocument::fromJson(pactl({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"),
+                                              QString::fromLatin1(what)})
+                                           .toUtf8())
+            .array();
+    };
+    QMap<QString, int> sinkIndex;
+    for (const QJsonValue &sink : list("sinks"))
+        sinkIndex[sink[QLatin1String("name")].toString()] = sink[QLatin1String("index")].toInt();
+    // Each player's stream: its index and the index of the sink it plays into.
+    auto players = [&] {
+        QMap<QString, QPair<int, int>> found;
+        for (const QJsonValue &input : list("sink-inputs"))
+            found[input[QLatin1String("properties")][QLatin1String("media.name")].toString()] = {
+                input[QLatin1String("index")].toInt(), input[QLatin1String("sink")].toInt()};
+        return found;
+    };
+    const QMap<QString, QPair<int, int>> before = players();
+    for (const QString &sink : sinks) {
+        const QPair<int, int> player = before.value(BeepPlayer::streamName(sink), {-1, -1});
+        if (player.first >= 0 && player.second != sinkIndex.value(sink, -1))
+            pactl({QStringLiteral("move-sink-input"), QString::number(player.first), sink});
+    }
+    const QMap<QString, QPair<int, int>> after = players();
+    for (const QString &sink : sinks) {
+        if (after.value(BeepPlayer::streamName(sink), {-1, -1}).second != sinkIndex.value(sink, -2))
+            return false;
+    }
+    return true;
 }
 
 // Two processors of those this process may run on (one when it has only one).
@@ -233,6 +272,7 @@ void TestCaptureSync::inStep()
     QFETCH(int, pauseMs);
     pactl({QStringLiteral("set-default-sink"), defaultSink});
     QCOMPARE(pactl({QStringLiteral("get-default-sink")}), defaultSink);
+    QVERIFY2(playersOnTheirSinks(m_beepers.keys()), "a player does not play into its own sink");
     const QString name = takeName();
     for (int attempt = 1;; ++attempt) {
         const QString path =
