@@ -772,7 +772,11 @@ void TestCaptureFake::grabsKeepTheirTimesOnABusyCore()
     {
         BusyProcessor processor(6);
         QVERIFY(video.start());
-        full = waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 10000);
+        // From its third picture on: the source's first grabs (the input's and the scaler's
+        // set-up) come before any take, which starts once the countdown has the source running.
+        full = waitUntil([&] { return video.frameCount() >= 3; }, 10000);
+        video.clearFrames();
+        full = full && waitUntil([&] { return video.frameCount() == CaptureVideo::kPoolSize; }, 10000);
         QVERIFY(video.stop());
     }
     QVERIFY(full);
@@ -780,6 +784,7 @@ void TestCaptureFake::grabsKeepTheirTimesOnABusyCore()
     QVector<qint64> times;
     QString gaps;
     const qint64 longest = takeEveryPicture(&video, &times, &gaps);
+    QCOMPARE(times.size(), CaptureVideo::kPoolSize);
     QVERIFY2(longest < 167, qPrintable(QStringLiteral("gaps between the grabs: %1 ms").arg(gaps)));
     video.releaseBuffers();
 }
