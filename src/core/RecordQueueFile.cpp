@@ -1,12 +1,12 @@
 #include "RecordQueueFile.h"
 
+#include "AsideFile.h"
 #include "AtomicFile.h"
 #include "FileTrust.h"
 #include "Logger.h"
 #include "StreamSkim.h"
 #include "WriteFailure.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -176,7 +176,7 @@ bool RecordQueueFile::repair(const Read &read, const QByteArray &data) const
         QByteArray kept;
         for (const Damage &d : read.damaged)
             kept += data.mid(int(d.offset), int(qMin(d.length, kMaxAsideBytes - kept.size())));
-        aside = freeAsideName();
+        aside = AsideFile::freeName(m_path, QStringLiteral("bad"));
         QString error;
         int errorNumber = 0;
         if (!AtomicFile::write(aside, kept, &error, &errorNumber)) {
@@ -244,15 +244,6 @@ bool RecordQueueFile::saveLocked(const QList<QByteArray> &records) const
         return true;
     Logger::s_add(QStringLiteral("%1 not written: %2").arg(m_what, writeFailureText(errorNumber, m_path, data.size())));
     return false;
-}
-
-QString RecordQueueFile::freeAsideName() const
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString aside = m_path + QStringLiteral(".bad-") + stamp;
-    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = m_path + QStringLiteral(".bad-%1-%2").arg(stamp).arg(n);
-    return aside;
 }
 
 QString RecordQueueFile::writeFailureText(int errorNumber, const QString &path, qint64 bytes) const

@@ -60,7 +60,6 @@ private:
     // Writes what a damaged read kept, its damaged bytes set aside first; false when either
     // could not be written (the file is then left as it was).
     bool repair(const Read &read, const QByteArray &data) const;
-    QString freeAsideName() const;
     QString writeFailureText(int errorNumber, const QString &path, qint64 bytes) const;
 
     QString m_path;

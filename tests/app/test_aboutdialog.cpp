@@ -341,7 +341,13 @@ void TestAboutDialog::checkUpdateDownloadsAndRestarts()
     QVERIFY(DownloadUpdaterThread::restartRequested());
     QCOMPARE(readFile(m_app->filePath(QStringLiteral("BKUpdater.exe"))), program);
     QCOMPARE(readFile(m_app->filePath(QStringLiteral("temp.zip"))), "PK package " + program);
-    QCOMPARE(m_storage.requestLog().size(), 3);
+    // The update's three downloads, after the storage proved the key (a missing
+    // object asked for with the key and with another secret, once for the process).
+    int keyChecks = 0;
+    for (const QJsonValue &request : m_storage.requestLog())
+        keyChecks += request.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("/.key-check-"));
+    QCOMPARE(m_storage.requestLog().size() - keyChecks, 3);
+    QVERIFY(keyChecks == 0 || keyChecks == 2);
 
     AboutDialog next;
     next.show();

@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -147,14 +146,19 @@ bool endsWithoutAWriter(const QString &fifo, const std::function<void()> &work)
     return false;
 }
 
-// CPU time of the whole process so far, in milliseconds.
-qint64 cpuMs()
+// Counts its passes over the queue.
+class PassCountingThread : public UploadRecordThread
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
+public:
+    std::atomic<int> passes{0};
+
+protected:
+    Pass runPass() override
+    {
+        ++passes;
+        return UploadRecordThread::runPass();
+    }
+};
 } // namespace
 
 class TestUploadQueue : public QObject
@@ -670,20 +674,20 @@ void TestUploadQueue::failedRewriteEndsThePass()
     QVERIFY(saveUploadRecords(records));
     const QByteArray queued = readFile(UploadRecordThread::queueFilePath());
 
-    UploadRecordThread thread;
+    PassCountingThread thread;
     thread.setRetryPauseMs(300);
     QSignalSpy done(&thread, &UploadRecordThread::uploadFileSuccessed);
     {
         FileSizeLimit full(200); // a queue of one record does not fit
         QVERIFY(full.isSet());
-        const qint64 cpuBefore = cpuMs();
         QElapsedTimer clock;
         clock.start();
         thread.startUpload();
         QTest::qWait(1500);
-        const qint64 busy = cpuMs() - cpuBefore;
-        QVERIFY2(busy < clock.elapsed() / 3,
-                 qPrintable(QStringLiteral("%1 ms busy of %2").arg(busy).arg(clock.elapsed())));
+        // A pass, then one after each pause: a thread that spins makes hundreds.
+        const int passes = thread.passes.load();
+        QVERIFY2(passes >= 1 && passes <= clock.elapsed() / 300 + 1,
+                 qPrintable(QStringLiteral("%1 passes in %2 ms").arg(passes).arg(clock.elapsed())));
         QCOMPARE(done.size(), 0);
         QStringList sentFirst;
         if (!goneFirst)

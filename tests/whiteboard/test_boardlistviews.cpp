@@ -17,6 +17,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleOptionFocusRect>
 #include <QToolButton>
@@ -422,7 +423,10 @@ void TestBoardListViews::titles()
     QTranslator translator;
     QVERIFY(translator.load(qm));
     QCoreApplication::installTranslator(&translator);
+    // As the program loads its language: the setting and the default locale.
     Settings().setAppLanguage(language);
+    QLocale::setDefault(QLocale(QLocale::Language(language)));
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
     BoardListCalendar calendar;
     calendar.setSelectedDate(QDate(2026, 3, 9));
     calendar.setCurrentPage(2026, 3);

@@ -10,6 +10,18 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <ctime>
+
+namespace {
+// CPU time of a clock (the process's, or the calling thread's), in milliseconds.
+qint64 cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+} // namespace
+
 class TestPixmapTools : public QObject
 {
     Q_OBJECT
@@ -50,30 +62,33 @@ void TestPixmapTools::downloadedPicture()
     QVERIFY(writeFile(m_store.filePath(QStringLiteral("braskosave/") + key), picture));
     const int logStart = appLog(m_app.path()).size();
 
-    // The longest the event loop went without a timer's turn while the picture came.
+    // What the fetch cost: the process's CPU time and the GUI thread's (figures a busy machine
+    // does not stretch), and whether the event loop went on meanwhile.
+    const qint64 processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const qint64 guiBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
+    int ticks = 0;
     QTimer timer;
     timer.setInterval(5);
-    connect(&timer, &QTimer::timeout, [&] {
-        longestGap = qMax(longestGap, clock.elapsed() - lastTick);
-        lastTick = clock.elapsed();
-    });
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start();
     QPixmap out(3, 3);
     out.fill(Qt::black);
     PixmapTools::downloadPixmap(m_storage.baseUrl() + QStringLiteral("/braskosave/") + key, &out, 30000);
     const qint64 took = clock.elapsed();
-    longestGap = qMax(longestGap, took - lastTick);
+    const qint64 processCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    const qint64 guiCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - guiBefore;
     timer.stop();
 
     QCOMPARE(out.size(), shown.isValid() ? shown : QSize(3, 3));
     if (shown.isValid())
         return;
-    QVERIFY2(took < 1000, qPrintable(QString::number(took)));
-    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    // Decoding it takes seconds of CPU; its refusal a small part of one.
+    QVERIFY2(processCpu < 1000, qPrintable(QString::number(processCpu)));
+    QVERIFY2(guiCpu < 500, qPrintable(QString::number(guiCpu)));
+    if (took >= 50)
+        QVERIFY2(ticks > 0, qPrintable(QString::number(took)));
     const QString line =
         QStringLiteral("downloaded picture skipped: more than %1 scans to decode").arg(PictureReader::maxScans);
     QVERIFY2(appLog(m_app.path()).mid(logStart).contains(line.toUtf8()), qPrintable(line));

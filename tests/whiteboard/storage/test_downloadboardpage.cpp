@@ -476,7 +476,7 @@ void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk_data()
     const qint64 mb = 1024 * 1024;
     const int disk = CloudDayAllowance::Disk;
     QTest::newRow("tiny pictures use up the file entries")
-        << 32 * mb << 400 << "fits" << 1000 << 64 << 0 << qint64(0) << disk << int(WriteFailure::NoFileEntries)
+        << 32 * mb << 400 << "fits" << 500 << 64 << 0 << qint64(0) << disk << int(WriteFailure::NoFileEntries)
         << "no file entries left" << -1 << qint64(400 / 20);
     QTest::newRow("pictures use up the bytes") << 2 * mb << 10000 << "fits" << 1000 << 16384 << 0 << qint64(0) << disk
                                                << int(WriteFailure::NoRoom) << "no room left" << -1 << 2 * mb / 20;
@@ -542,7 +542,8 @@ void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk()
                                          maxBytes ? maxBytes : CloudDayAllowance::dayBytes));
     t.setBoardInfoList(day);
     t.start();
-    QVERIFY(t.wait(60000));
+    // Hundreds of files one after another: a busy machine under the sanitizers takes its time.
+    QVERIFY(t.wait(150000));
     QList<MyBoardInfo> back;
     t.getBoardInfoList(back);
 

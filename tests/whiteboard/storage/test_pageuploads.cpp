@@ -221,9 +221,13 @@ void TestPageUploads::waitingWorkGoesUp()
                  qPrintable(newLog()));
     }
     if (restart) {
-        // The program ends: its queue thread and what it held in memory go (uploads it still
-        // waits for never end). It starts again, and its queue is read from the disk.
+        // The program ends: its queue thread goes, the uploads under way are cut off (the
+        // storage drops its held answers, and refuses while the program is away), and what it
+        // held in memory goes. It starts again, and its queue is read from the disk.
         worker.reset();
+        QVERIFY(m_storage.reset());
+        QVERIFY(m_storage.setFault(QJsonObject{{"mode", "status"}, {"status", 503}, {"path", "/braskosave/"}}));
+        QVERIFY(BoardScene::waitForSaves(30000));
         PageUploadQueue::forgetUnwritten();
         QCOMPARE(PageUploadQueue::load().size(), 6);
         worker = std::make_unique<PageUploadThread>();
