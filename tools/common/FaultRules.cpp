@@ -45,6 +45,7 @@ std::string FaultRules::take(const std::string &path, Rule *rule)
         if (it->count == 0)
             continue;
         *rule = *it;
+        rule->generation = m_generation;
         if (it->count > 0)
             --it->count;
         return rule->mode;
@@ -52,11 +53,10 @@ std::string FaultRules::take(const std::string &path, Rule *rule)
     return std::string();
 }
 
-void FaultRules::sleep(int ms)
+void FaultRules::sleep(int ms, unsigned generation)
 {
-    const unsigned gen = m_generation;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && gen == m_generation)
+    while (std::chrono::steady_clock::now() < end && generation == m_generation)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -68,12 +68,12 @@ bool FaultRules::before(const httplib::Request &req, httplib::Response &res, std
     if (mode.empty())
         return false;
     if (mode == "delay") {
-        sleep(rule.delayMs);
+        sleep(rule.delayMs, rule.generation);
         return false;
     }
     if (mode == "hang") {
         // Never answers within any client's patience; ends on reset or after the delay.
-        sleep(rule.delayMs > 0 ? rule.delayMs : 120000);
+        sleep(rule.delayMs > 0 ? rule.delayMs : 120000, rule.generation);
         res.status = 503;
         return true;
     }
@@ -88,7 +88,8 @@ bool FaultRules::before(const httplib::Request &req, httplib::Response &res, std
         return true;
     }
     // the other modes shape the handler's own answer
-    *postFault = mode + ":" + std::to_string(rule.delayMs) + ":" + std::to_string(rule.bytes);
+    *postFault = mode + ":" + std::to_string(rule.delayMs) + ":" + std::to_string(rule.bytes) + ":" +
+                 std::to_string(rule.generation);
     return false;
 }
 
@@ -100,7 +101,10 @@ void FaultRules::after(const std::string &postFault, httplib::Response &res)
     const size_t second = postFault.find(':', first + 1);
     const std::string mode = postFault.substr(0, first);
     const int delayMs = std::atoi(postFault.substr(first + 1).c_str());
+    const size_t third = postFault.find(':', second + 1);
     const long long bytes = std::atoll(postFault.substr(second + 1).c_str());
+    // Taken with the rule, not now: a clear while the handler ran ends the answer as well.
+    const unsigned generation = unsigned(std::strtoul(postFault.substr(third + 1).c_str(), nullptr, 10));
     auto body = std::make_shared<std::string>(res.body);
     std::string type = res.get_header_value("Content-Type");
     if (type.empty())
@@ -125,7 +129,6 @@ void FaultRules::after(const std::string &postFault, httplib::Response &res)
         });
     } else if (mode == "drip") {
         const int pause = delayMs > 0 ? delayMs : 500;
-        const unsigned generation = m_generation;
         auto sent = std::make_shared<long long>(0);
         res.set_chunked_content_provider("application/octet-stream",
                                          [this, pause, bytes, generation, sent](size_t, httplib::DataSink &sink) {
@@ -133,7 +136,7 @@ void FaultRules::after(const std::string &postFault, httplib::Response &res)
                                                  sink.done();
                                                  return true;
                                              }
-                                             sleep(pause);
+                                             sleep(pause, generation);
                                              if (generation != m_generation || !sink.is_writable())
                                                  return false;
                                              ++*sent;
@@ -149,7 +152,6 @@ void FaultRules::after(const std::string &postFault, httplib::Response &res)
                 return sink.write(packed->data() + offset, std::min(length, packed->size() - offset));
             });
     } else if (mode == "endless") {
-        const unsigned generation = m_generation;
         auto block = std::make_shared<std::string>(64 * 1024, ' ');
         res.status = 200;
         res.set_chunked_content_provider("application/octet-stream",

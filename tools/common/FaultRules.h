@@ -31,8 +31,8 @@ public:
     // After the handler: reshapes its answer as postFault says.
     void after(const std::string &postFault, httplib::Response &res);
 
-    // Waits ms, or less when the rules are cleared meanwhile.
-    void sleep(int ms);
+    // Waits ms, or less when the rules are cleared after the given generation.
+    void sleep(int ms, unsigned generation);
 
 private:
     struct Rule
@@ -45,6 +45,8 @@ private:
         int count = -1;
         int after = 0;
         long long bytes = -1;
+        // The rules' generation when the rule was taken: a clear after it ends what it holds.
+        unsigned generation = 0;
     };
 
     std::string take(const std::string &path, Rule *rule);
