@@ -138,7 +138,7 @@ void TestFolderOpener::failureIsLoggedAndTold()
     const QString folder = BaseScene::getMarkDirByDate(QDate::currentDate()).absolutePath();
     ModalBoxReader box;
     bar.onOpenMarkDir();
-    QVERIFY(box.wait(5000));
+    QVERIFY(box.wait(kWorkTimeoutMs));
     QCOMPARE(box.texts(), (QStringList{QStringLiteral("Information"), QStringLiteral("The folder could not be opened"),
                                        folder, QStringLiteral("Sure")}));
     const QString line =
@@ -160,7 +160,7 @@ void TestFolderOpener::failureBoxInBothLanguages()
     QVERIFY(BothLanguages::run([&](const QString &language) {
         ModalBoxReader box(QStringLiteral("folder_not_opened_") + language);
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        QVERIFY(box.wait(5000));
+        QVERIFY(box.wait(kWorkTimeoutMs));
         QCOMPARE(box.texts(), expected.value(language));
     }));
 }

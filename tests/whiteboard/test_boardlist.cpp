@@ -611,7 +611,7 @@ void TestBoardList::cloudPageBeyondItsLimits()
         kept += item->type() == 65543 ? 1 : 0;
     QCOMPARE(kept, strokes);
     QVERIFY(shown->readInPart());
-    QVERIFY(reader.wait(5000));
+    QVERIFY(reader.wait(kWorkTimeoutMs));
     QVERIFY2(reader.texts().value(2).contains(QStringLiteral("26030903")), qPrintable(reader.texts().join('|')));
     // The pictures came down beside the page.
     const QString local = list()->myBoardInfos().first().localXmlPath;
@@ -964,7 +964,7 @@ void TestBoardList::unlistedPageIsNotDeleted()
     QVERIFY(BothLanguages::run([&](const QString &language) {
         ModalBoxReader reader(QStringLiteral("boardlist_delete_refused_%1").arg(language));
         list()->myViews().first()->closeButton()->click();
-        QVERIFY(reader.wait(5000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         QCOMPARE(reader.texts(), expected.value(language));
     }));
     QTest::qWait(300);

@@ -186,7 +186,7 @@ void TestBoardListCloud::dayBeyondTheDiskIsRefusedAndTold()
         QVERIFY(m_storage.reset());
         ModalBoxReader reader(QStringLiteral("boardlist_cloud_day_refused_%1").arg(language));
         chooseMineDay(kDay1.date());
-        QVERIFY(reader.wait(60000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         QCOMPARE(reader.texts(), expected.value(language));
         // Nothing of the day is left, and nothing was asked for past the disk's room.
         QCOMPARE(filesUnder(folder), QStringList());

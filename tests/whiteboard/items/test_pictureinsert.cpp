@@ -14,6 +14,8 @@
 #include "TestSupport.h"
 
 #include <QGraphicsView>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QtTest>
 
 class TestPictureInsert : public QObject
@@ -46,6 +48,9 @@ void TestPictureInsert::cleanupTestCase()
 
 bool TestPictureInsert::click(QGraphicsView *view)
 {
+    // The teacher's pause between two taps: a second click at the same place within the
+    // double-click time is a double click, not a press of the picture tool.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     const QPoint at = view->mapToGlobal(view->rect().center());
     // From elsewhere: a synchronous move to where the pointer already is never ends.
     return runXdotool({"mousemove", "--sync", "5", "5"}) &&
@@ -82,7 +87,7 @@ void TestPictureInsert::chosenPicture()
         const int logStart = appLog(m_app->path()).size();
         ModalBoxReader reader(QStringLiteral("picture_not_inserted_%1").arg(language));
         QVERIFY(click(&view));
-        QVERIFY(reader.wait(15000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         QCOMPARE(reader.texts(), expected.value(language));
         QVERIFY(scene.items().isEmpty());
         const QString line = QStringLiteral("picture %1 skipped: more than %2 scans to decode")

@@ -133,7 +133,7 @@ void TestFullDisk::fullDiskIsToldOnce()
         {
             ModalBoxReader reader(QStringLiteral("board_disk_full_%1").arg(language));
             leavePage(view);
-            QVERIFY(reader.wait(5000));
+            QVERIFY(reader.wait(kWorkTimeoutMs));
             QStringList texts = expected.value(language);
             texts[2] = texts[2].arg(dayFolder);
             QCOMPARE(reader.texts(), texts);
@@ -208,7 +208,7 @@ void TestFullDisk::failedSavesAreKeptUntilSaved()
         ModalBoxReader reader(QStringLiteral("board_save_failed_%1").arg(fault));
         view->onNewBoard();
         settle();
-        QVERIFY(reader.wait(5000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         QCOMPARE(reader.texts().value(1), subject);
         QVERIFY2(reader.texts().value(2).contains(page2->stateFilePath().section(QLatin1Char('/'), 0, -2)),
                  qPrintable(reader.texts().value(2)));
@@ -356,7 +356,7 @@ void TestFullDisk::everyCauseIsTold()
     QVERIFY(BothLanguages::run([&](const QString &language) {
         ModalBoxReader reader;
         HeldSaves::hold(file, WriteFailure::of(error, file, 1000), [] {});
-        QVERIFY(reader.wait(5000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         const QStringList texts = language == QLatin1String("zh") ? zh : en;
         QCOMPARE(reader.texts().value(1), texts.at(0));
         const QString message =

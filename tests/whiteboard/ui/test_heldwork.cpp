@@ -163,7 +163,7 @@ void TestHeldWork::keptWorkComesBack()
     QVERIFY(BothLanguages::run([&](const QString &language) {
         ModalBoxReader reader(QStringLiteral("held_work_back_%1_%2").arg(tag.left(tag.indexOf(QLatin1Char(' '))), language));
         HeldWorkBoxes::tellBroughtBack(report);
-        QVERIFY(reader.wait(5000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         const bool zh = language == QLatin1String("zh");
         QCOMPARE(reader.texts().at(0), zh ? QString::fromUtf8("保存板书") : QStringLiteral("Save Board"));
         const bool back = report.left.isEmpty();
@@ -216,7 +216,7 @@ void TestHeldWork::quitBoxSaysWhatIsHeldAndWhy()
         ModalBoxReader reader(
             QStringLiteral("held_work_quit_%1_%2").arg(place.isEmpty() ? "nowhere" : "aside", language));
         QVERIFY(!HeldWorkBoxes::askToQuit(work, place));
-        QVERIFY(reader.wait(5000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         QCOMPARE(reader.texts(), expected.value(language));
     }));
 }

@@ -173,7 +173,7 @@ void TestPageInPart::nothingDrawnOnPagesShownInPartIsLost()
         view->resize(1920, 1080);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
-        QVERIFY(reader.wait(10000));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
         QStringList texts = expected.value(language);
         texts[2] = texts[2].arg(pageName(2), pageName(1), pageName(3));
         QCOMPARE(reader.texts(), texts);
@@ -264,7 +264,7 @@ void TestPageInPart::localDayIsBoundedAsACloudDay()
     auto *view = new BoardView;
     view->resize(1920, 1080);
     view->show();
-    QVERIFY(reader.wait(10000));
+    QVERIFY(reader.wait(kWorkTimeoutMs));
     const QList<bool> kept{pageNamed(view, pageName(1))->fileKept(), pageNamed(view, pageName(2))->fileKept(),
                            pageNamed(view, pageName(3))->fileKept()};
     QCOMPARE(kept, (QList<bool>{false, false, true}));
