@@ -326,8 +326,10 @@ void VlcMediaPlayer::handleEvent(int type, qint64 value, float fvalue)
         emit paused();
         break;
     case libvlc_MediaPlayerStopped:
-        if (m_state == Vlc::Ended && !m_stopAsked)
-            break; // libvlc stops by itself after the end: the player stays Ended
+        // libvlc stops by itself after the end or an error: the player stays Ended (or in its
+        // error, a damaged file's message kept) until a stop is asked.
+        if ((m_state == Vlc::Ended || m_state == Vlc::Error) && !m_stopAsked)
+            break;
         setState(Vlc::Stopped);
         emit stopped();
         break;
