@@ -16,7 +16,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 const double kMicTone = 440;
@@ -125,10 +129,24 @@ void TestCaptureManager::recordingHasTheFileParameters()
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 1920, 1080));
     CaptureManager engine;
     Take take;
+    // The error output of the take, kept apart: the encoder's statistics go to the daily log.
+    QTemporaryFile printed;
+    QVERIFY(printed.open());
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    QVERIFY(savedStderr >= 0 && ::dup2(printed.handle(), 2) == 2);
+    const int logStart = appLog(m_appDir.path()).size();
     const QString path = record(&engine, &take, "full.mp4", 3000);
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
     QCOMPARE(engine.sourceFlags(), 7);
+    const QByteArray printedText = printed.readAll();
+    QVERIFY2(!printedText.contains("kb/s"), printedText.left(2000).constData());
+    const QByteArray logged = appLog(m_appDir.path()).mid(logStart);
+    QVERIFY2(logged.contains("kb/s"), logged.right(2000).constData());
 
     const MediaProbe p = MediaProbe::read(path, true);
     QVERIFY(p.opened);
