@@ -61,9 +61,11 @@ void TestAsideFolder::onlyAFolderOfHisOwnOnAnotherVolume()
     } else if (first == QLatin1String("same volume")) {
         candidate = QDir(disk.path()).filePath(QStringLiteral("brasko-held"));
     } else if (first == QLatin1String("other account")) {
+        // Only root may act as another account; as root, what that needs must be here.
+        if (geteuid() != 0)
+            QSKIP("acting as another account needs root");
         QString why;
-        if (!OtherUser::available(&why))
-            QSKIP(qPrintable(why));
+        QVERIFY2(OtherUser::available(&why), qPrintable(why));
         QVERIFY(QDir().mkpath(candidate));
         QVERIFY(chmod(QFile::encodeName(candidate).constData(), 0777) == 0);
         QVERIFY(OtherUser::give(candidate));
