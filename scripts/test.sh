@@ -40,8 +40,9 @@ if [ -z "$SKIP_SANITIZE" ]; then
     web-service object-storage device-simulator
 fi
 # The browser plug-in's download engine and control (their connect, read and installer threads)
-# under ThreadSanitizer, in a build of their own holding these tests only.
-TSAN_TESTS=(test_downloadengine test_quenvaro test_quenvaro_run test_debuglog test_quenvaro_window)
+# and its X error traps under ThreadSanitizer, in a build of their own holding these tests only.
+TSAN_TESTS=(test_downloadengine test_quenvaro test_quenvaro_run test_debuglog test_quenvaro_window
+  test_x11connection)
 TSAN_BUILD=${BRASKO_TSAN_BUILD_DIR:-build/tsan}
 if [ -z "$SKIP_SANITIZE" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

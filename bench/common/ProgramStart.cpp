@@ -69,6 +69,7 @@ long treeRssKb(pid_t root)
 
 ProgramStart::ProgramStart(Display *display, const std::string &program, const std::string &config)
     : m_display(display)
+    , m_trap(display)
 {
     char dirTemplate[] = "/tmp/bench-start-XXXXXX";
     m_dir = mkdtemp(dirTemplate);

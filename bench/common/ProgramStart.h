@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X11Connection.h"
+
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <functional>
@@ -10,7 +12,8 @@
 // One start of the program for the start-up benches: a fresh application folder whose
 // deployment.ini names no reachable service (and the given config.ini), the time from exec
 // to a window of the program being mapped, and the resident memory of the program and every
-// process it started. The destructor kills the program and removes the folder.
+// process it started. The destructor kills the program and removes the folder. Windows that go
+// while they are read (the program's short-lived ones, other programs') are passed over.
 class ProgramStart
 {
 public:
@@ -34,6 +37,7 @@ private:
     long windowPid(Window w) const;
 
     Display *m_display;
+    X11Connection::ErrorTrap m_trap;
     std::string m_dir;
     pid_t m_pid = -1;
     double m_startMs = 0;

@@ -8,15 +8,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-XWindowTree::XWindowTree()
-    : m_display(XOpenDisplay(nullptr))
-{}
+XWindowTree::XWindowTree() = default;
 
-XWindowTree::~XWindowTree()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
-}
+XWindowTree::~XWindowTree() = default;
 
 QRect XWindowTree::geometry(const QWidget *w) const
 {

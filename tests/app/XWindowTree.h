@@ -1,5 +1,7 @@
 #pragma once
 
+#include "X11Connection.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -7,7 +9,8 @@
 
 // What the X server itself holds of the program's windows, read on a connection of the test's
 // own: where a window is, whether it is mapped, and the stacking order of the screen's
-// top-level windows (a window under a reparenting window manager stacks by its frame).
+// top-level windows (a window under a reparenting window manager stacks by its frame). A window
+// that goes while it is read (a frame the window manager drops) reads as not there.
 class XWindowTree
 {
 public:
@@ -30,7 +33,9 @@ public:
 private:
     unsigned long topLevelOf(unsigned long window) const;
 
-    struct _XDisplay *m_display = nullptr;
+    X11Connection m_connection;
+    Display *m_display = m_connection.display();
+    X11Connection::ErrorTrap m_trap{m_display};
 };
 
 // The screen's area as ffmpeg's x11grab takes it from the X server (the test's DISPLAY), kept as

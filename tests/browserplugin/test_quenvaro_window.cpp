@@ -1,5 +1,6 @@
 #include "QuenvaroPage.h"
 #include "TestSupport.h"
+#include "X11Connection.h"
 
 #include <QDir>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -21,15 +23,18 @@ namespace {
 const QRgb kBarFill = qRgb(0x06, 0xb0, 0x25);
 const QRgb kBarTrough = qRgb(0xe6, 0xe6, 0xe6);
 
-// The test's own connection to a display.
+// The test's own connection to a display. Other tests share the display: a window of theirs may
+// go while it is read, and that error is ignored.
 class XDisplay
 {
 public:
     explicit XDisplay(const QByteArray &name)
         : m_display(XOpenDisplay(name.constData()))
+        , m_trap(new X11Connection::ErrorTrap(m_display))
     {}
     ~XDisplay()
     {
+        m_trap.reset();
         if (m_display)
             XCloseDisplay(m_display);
     }
@@ -141,6 +146,7 @@ public:
 
 private:
     Display *m_display;
+    std::unique_ptr<X11Connection::ErrorTrap> m_trap;
 };
 
 // What a picture of the run window shows: the progress bar's inner row (filled and trough

@@ -2,11 +2,29 @@
 
 #include <X11/Xlib.h>
 
+#include <map>
+#include <mutex>
+
 namespace {
 
-int ignoreErrors(Display *, XErrorEvent *)
+// Xlib has one error handler per process, while traps live on many threads. The handler goes in
+// with the first trap and out with the last one, whatever order the traps end in: meanwhile it
+// ignores errors of the displays trapped and hands every other error to the handler it found.
+// Out again, it leaves no pointer into a plug-in that its host may unload.
+std::mutex g_trapsMutex;
+std::map<Display *, int> g_trapped;
+XErrorHandler g_previous = nullptr;
+
+int onError(Display *display, XErrorEvent *error)
 {
-    return 0;
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_trapsMutex);
+        if (g_trapped.count(display))
+            return 0;
+        previous = g_previous;
+    }
+    return previous ? previous(display, error) : 0;
 }
 
 } // namespace
@@ -33,8 +51,15 @@ void X11Connection::onBroken(Display *, void *self)
 X11Connection::ErrorTrap::ErrorTrap(Display *display)
     : m_display(display)
 {
-    if (m_display)
-        m_previous = reinterpret_cast<void (*)()>(XSetErrorHandler(ignoreErrors));
+    if (!m_display)
+        return;
+    std::lock_guard<std::mutex> lock(g_trapsMutex);
+    if (g_trapped.empty()) {
+        const XErrorHandler found = XSetErrorHandler(onError);
+        if (found != onError)
+            g_previous = found;
+    }
+    ++g_trapped[m_display];
 }
 
 X11Connection::ErrorTrap::~ErrorTrap()
@@ -42,5 +67,13 @@ X11Connection::ErrorTrap::~ErrorTrap()
     if (!m_display)
         return;
     XSync(m_display, False);
-    XSetErrorHandler(reinterpret_cast<XErrorHandler>(m_previous));
+    std::lock_guard<std::mutex> lock(g_trapsMutex);
+    if (--g_trapped[m_display] == 0)
+        g_trapped.erase(m_display);
+    if (g_trapped.empty()) {
+        // A handler put in after this one stays; this one still hands its errors on.
+        const XErrorHandler current = XSetErrorHandler(g_previous);
+        if (current != onError)
+            XSetErrorHandler(current);
+    }
 }

@@ -3,7 +3,7 @@
 // A connection to the X display DISPLAY names, for the window calls of the layer and the plug-in's
 // own window. The server going away (an I/O error) leaves the connection broken instead of ending
 // the process that hosts the plug-in; ErrorTrap ignores protocol errors (a window gone meanwhile)
-// while it lives. Xlib's headers stay out of this one: their macros clash with other code.
+// on its display while it lives, on any thread; errors on other displays go to the handler there was. Xlib's headers stay out of this one: their macros clash with other code.
 typedef struct _XDisplay Display;
 
 class X11Connection
@@ -20,7 +20,7 @@ public:
     class ErrorTrap
     {
     public:
-        // Waits for the server to handle what was sent before the previous handler comes back.
+        // Waits for the server to handle what was sent before the errors count again.
         explicit ErrorTrap(Display *display);
         ~ErrorTrap();
         ErrorTrap(const ErrorTrap &) = delete;
@@ -28,7 +28,6 @@ public:
 
     private:
         Display *m_display;
-        void (*m_previous)() = nullptr; // the previous XErrorHandler
     };
 
 private:
