@@ -28,6 +28,11 @@ public:
     // older or newer writer may wrap them in a few more; a file nested deeper is refused where
     // the bound is crossed, before the reader's stack of open elements grows any further.
     static constexpr int MaxDepth = 64;
+    // The most bytes a page file may hold before it is read: an hour of ten fingers drawing
+    // without a pause is 80 MB on disk (PageAllowance), and a page holds about 2.6 such hours. The
+    // XML reader holds a value or a text whole before the page counts it, so a larger file is
+    // refused unread.
+    static constexpr qint64 MaxFileBytes = qint64(256) << 20;
 
     // A number of a page file as QStringRef::toFloat reads it, widened to double. The plain
     // decimal forms the writer makes ("-12.5", "1.25e-05") are parsed without Qt's locale

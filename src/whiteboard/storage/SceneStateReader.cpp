@@ -267,6 +267,15 @@ bool readSceneStateFile(const QString &filePath, SceneState *state, PageAllowanc
         Logger::s_add(QStringLiteral("open file %1 error: %2").arg(filePath, why));
         return false;
     }
+    // Measured on the open file before a byte is read; the file stays as it is.
+    if (file.size() > PageFileNumbers::MaxFileBytes) {
+        state->readInPart = true;
+        Logger::s_add(QStringLiteral("page file %1 holds %2 bytes, more than %3: not read")
+                          .arg(filePath)
+                          .arg(file.size())
+                          .arg(PageFileNumbers::MaxFileBytes));
+        return false;
+    }
     QXmlStreamReader xml(&file);
     // Prefixed names are kept as they stand: a record is written back as it was found.
     xml.setNamespaceProcessing(false);

@@ -3,6 +3,7 @@
 #include "BoardFolders.h"
 #include "BoardScene.h"
 #include "PageAllowance.h"
+#include "PageFileNumbers.h"
 #include "PageFileReader.h"
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
@@ -43,6 +44,8 @@ private slots:
     void initTestCase();
     // First: its memory is measured against the process's peak so far.
     void deepNestingRefusedFast();
+    void pageFileBeyondItsBytesRefusedUnread_data();
+    void pageFileBeyondItsBytesRefusedUnread();
     void goldenXml();
     void emptyPageAttributes();
     void pointsText_data();
@@ -300,6 +303,39 @@ void TestSceneState::deepNestingRefusedFast()
     const qint64 namesStart = threadCpuMs();
     QVERIFY(BoardFolders::pictureCopyNames(path).isEmpty());
     QVERIFY2(threadCpuMs() - namesStart < kBoundedCpuMs / 10, qPrintable(QString::number(threadCpuMs() - namesStart)));
+}
+
+void TestSceneState::pageFileBeyondItsBytesRefusedUnread_data()
+{
+    QTest::addColumn<qint64>("bytes"); // the file's size: a page, then a sparse tail
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the bound") << PageFileNumbers::MaxFileBytes << true;
+    QTest::newRow("a byte beyond") << PageFileNumbers::MaxFileBytes + 1 << false;
+    QTest::newRow("four gigabytes") << (qint64(4) << 30) << false;
+}
+
+// A page file larger than a page can be is refused from its size, before the reader holds any of
+// it (a value or a text is held whole before the page counts it), and stays as it is. Within the
+// bound it is read (here up to its sparse tail, which is no XML).
+void TestSceneState::pageFileBeyondItsBytesRefusedUnread()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("21010309.xml"));
+    writeBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SceneState id=\"7\">\n");
+    QVERIFY(QFile::resize(path, bytes));
+    const int logStart = logText().size();
+    SceneState s;
+    QVERIFY(!readSceneStateFile(path, &s));
+    QCOMPARE(s.id, read ? 7 : SceneState().id);
+    QVERIFY(s.readInPart);
+    const QString line = QStringLiteral("page file %1 holds %2 bytes, more than %3: not read")
+                             .arg(path)
+                             .arg(bytes)
+                             .arg(PageFileNumbers::MaxFileBytes);
+    QCOMPARE(logText().mid(logStart).contains(line), !read);
+    QCOMPARE(QFileInfo(path).size(), bytes);
 }
 
 void TestSceneState::goldenXml()
