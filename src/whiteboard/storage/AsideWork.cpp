@@ -4,7 +4,9 @@
 #include "BoardFolders.h"
 #include "FileTrust.h"
 #include "Logger.h"
+#include "PageFileNumbers.h"
 #include "PageListFile.h"
+#include "PictureReader.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
 #include "SceneStateFile.h"
@@ -21,24 +23,26 @@ namespace {
 const QString kMarks = QStringLiteral("ScreenMarks");
 const QString kStamp = QStringLiteral("yyyyMMddhhmmss");
 
-// The bytes of a regular file (no link); false when it cannot be read.
-bool readBytes(const QString &path, QByteArray *bytes)
+void logNotRead(const QString &path, const QString &why)
 {
-    QFile file(path);
-    if (!FileTrust::openRegularFile(file))
-        return false;
-    *bytes = file.readAll();
-    return true;
+    Logger::s_add(QStringLiteral("held work: %1 not read: %2; it stays where it is").arg(path, why));
+}
+
+// The bound of a held file by its kind: a page file, a day's page list, else a picture (a page's
+// picture or a copy of one).
+qint64 boundOf(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".xml")))
+        return PageFileNumbers::MaxFileBytes;
+    return path.endsWith(QLatin1String(".pagelist")) ? PageListFile::maxFileBytes : PictureReader::pagePictureBytes;
 }
 
 // Copies from to to atomically; on failure, why in failure.
 bool copyBack(const QString &from, const QString &to, WriteFailure *failure)
 {
     QByteArray bytes;
-    if (!readBytes(from, &bytes)) {
-        Logger::s_add(QStringLiteral("held work: %1 cannot be read").arg(from));
+    if (!AsideWork::readHeld(from, boundOf(from), &bytes))
         return false;
-    }
     int error = 0;
     if (AtomicFile::write(to, bytes, nullptr, &error))
         return true;
@@ -92,6 +96,11 @@ struct BringBack
         const QString kept = aside.filePath(name + QStringLiteral(".xml"));
         const QFileInfo written(target.filePath(name + QStringLiteral(".xml")));
         QString backAs = name;
+        // Nothing of the page is written back while a file of it is beyond its bound.
+        for (const QString &file : files) {
+            if (!AsideWork::readHeld(aside.filePath(file), boundOf(file), nullptr))
+                return false;
+        }
         if (!written.exists() || written.lastModified() <= QFileInfo(kept).lastModified()) {
             for (const QString &file : files) {
                 if (!copyBack(aside.filePath(file), target.filePath(file), &report.failure))
@@ -161,12 +170,22 @@ struct BringBack
     {
         const QString markFile = stamp + QStringLiteral("_mark.png");
         const QString boardFile = stamp + QStringLiteral("_board.png");
-        const QImage mark(aside.filePath(markFile));
-        const QImage board(aside.filePath(boardFile));
+        // Each picture is decoded only when the picture reader takes it; it stays aside otherwise.
+        auto read = [&aside](const QString &file, QImage *image) {
+            QString why;
+            *image = PictureReader::readFile(aside.filePath(file), FileTrust::RefuseLinks,
+                                             PictureReader::pagePictureBytes, nullptr, &why);
+            if (image->isNull())
+                logNotRead(aside.filePath(file), why);
+            return !image->isNull();
+        };
+        QImage mark;
+        QImage board;
+        if (!read(markFile, &mark) || (QFileInfo::exists(aside.filePath(boardFile)) && !read(boardFile, &board)))
+            return false;
         QString path;
         WriteFailure failure;
-        if (mark.isNull() ||
-            !SaveScreenMarkThread::writeMark(mark, board, QDateTime::fromString(stamp, kStamp), &path, &failure)) {
+        if (!SaveScreenMarkThread::writeMark(mark, board, QDateTime::fromString(stamp, kStamp), &path, &failure)) {
             if (failure.isFailure())
                 report.failure = failure;
             return false;
@@ -254,6 +273,24 @@ bool AsideWork::keepMark(const QImage &mark, const QImage &board, const QDateTim
         return true;
     removeAll(marks, {stamp + QStringLiteral("_mark.png"), stamp + QStringLiteral("_board.png")});
     return false;
+}
+
+bool AsideWork::readHeld(const QString &path, qint64 maxBytes, QByteArray *bytes)
+{
+    QFile file(path);
+    QString why;
+    if (!FileTrust::openRegularFile(file, FileTrust::RefuseLinks, &why)) {
+        logNotRead(path, why);
+        return false;
+    }
+    if (file.size() > maxBytes) {
+        logNotRead(path, QStringLiteral("it holds %1 bytes, more than %2").arg(file.size()).arg(maxBytes));
+        return false;
+    }
+    // A file that grows meanwhile is not read beyond the bound.
+    if (bytes)
+        *bytes = file.read(qMin(file.size(), maxBytes));
+    return true;
 }
 
 AsideWork::Report AsideWork::bringBack(const QStringList &asideFolders)

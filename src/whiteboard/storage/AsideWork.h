@@ -50,8 +50,14 @@ public:
             return pages.isEmpty() && renamed.isEmpty() && lists.isEmpty() && marks == 0 && left.isEmpty();
         }
     };
+    // The bytes of the regular file (no link) at path, in *bytes when given, when it holds at most
+    // maxBytes, measured before a byte is read; false otherwise, and the log says why (the file
+    // stays as it is).
+    static bool readHeld(const QString &path, qint64 maxBytes, QByteArray *bytes);
+
     // Brings back what the aside folders hold of the board's save folder (folderIn) into it; what
     // is back leaves its folder. A page whose files were written since it was kept comes back as a
-    // new page beside them; every page brought back is in its day's list.
+    // new page beside them; every page brought back is in its day's list. A file beyond the bound
+    // of its kind (a page file, a page list, a picture by its header) is not read and stays.
     static Report bringBack(const QStringList &asideFolders);
 };

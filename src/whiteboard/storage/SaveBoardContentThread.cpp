@@ -1,8 +1,8 @@
 #include "SaveBoardContentThread.h"
 
+#include "AsideWork.h"
 #include "AtomicFile.h"
 #include "BoardFolders.h"
-#include "FileTrust.h"
 #include "Logger.h"
 
 #include <QDeadlineTimer>
@@ -98,11 +98,10 @@ bool SaveBoardContentThread::keepHeldAside(const QString &path, const QString &a
     if (m_busy || !m_heldQueue.isEmpty())
         return false;
     QFile::remove(asidePath);
-    if (QFileInfo::exists(path)) {
-        QFile list(path);
-        if (!FileTrust::openRegularFile(list) || !AtomicFile::write(asidePath, list.readAll()))
-            return false;
-    }
+    QByteArray list;
+    if (QFileInfo::exists(path) &&
+        (!AsideWork::readHeld(path, PageListFile::maxFileBytes, &list) || !AtomicFile::write(asidePath, list)))
+        return false;
     for (const ListJob &job : qAsConst(m_held)) {
         if (job.path != path)
             continue;

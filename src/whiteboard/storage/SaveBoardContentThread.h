@@ -69,7 +69,8 @@ public:
     // The lists with a held part.
     QStringList heldLists() const;
     // Writes the list at path with its held parts done at asidePath, starting from the list as it
-    // stands now; those parts are no longer held then. Once the writer is idle (at quit).
+    // stands now; those parts are no longer held then. Once the writer is idle (at quit). A list
+    // beyond PageListFile::maxFileBytes is not read: false, and its parts stay held.
     bool keepHeldAside(const QString &path, const QString &asidePath);
 
 signals:

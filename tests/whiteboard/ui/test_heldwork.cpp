@@ -4,13 +4,15 @@
 // read-only.
 #include "AppResources.h"
 #include "AsideWork.h"
-#include "BoardScene.h"
 #include "BoardFolders.h"
+#include "BoardScene.h"
 #include "BothLanguages.h"
 #include "HeldWorkBoxes.h"
 #include "ModalBoxReader.h"
+#include "PageFileNumbers.h"
 #include "PageListFile.h"
 #include "PathItemGroup.h"
+#include "SaveBoardContentThread.h"
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "Settings.h"
@@ -26,13 +28,38 @@ private slots:
     void initTestCase();
     void keptWorkComesBack_data();
     void keptWorkComesBack();
+    void keptWorkBeyondItsBoundStaysAside_data();
+    void keptWorkBeyondItsBoundStaysAside();
+    void heldListKeptAsideWithinItsBound_data();
+    void heldListKeptAsideWithinItsBound();
     void quitBoxSaysWhatIsHeldAndWhy_data();
     void quitBoxSaysWhatIsHeldAndWhy();
 
 private:
+    // The row's save folder on a small disk of its own (8 MiB, 200 files) and its folder aside.
+    bool savesOnSmallDisk(SmallDisk *disk);
+    // The row's folder aside, with the folder of kept work in it made.
+    QString asideRoot() const;
+
     QTemporaryDir m_dir;
     QScopedPointer<TestAppDir> m_app;
 };
+
+bool TestHeldWork::savesOnSmallDisk(SmallDisk *disk)
+{
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    if (!disk->mount(m_dir.filePath(tag + QStringLiteral("/saves")), 8 * 1024 * 1024, 200))
+        return false;
+    Settings().setSaveFileDirPath(disk->path());
+    return true;
+}
+
+QString TestHeldWork::asideRoot() const
+{
+    const QString aside = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/aside"));
+    QDir().mkpath(AsideWork::folderIn(aside));
+    return aside;
+}
 
 namespace {
 const QDate kDay(2026, 12, 17);
@@ -88,13 +115,11 @@ void TestHeldWork::keptWorkComesBack_data()
 void TestHeldWork::keptWorkComesBack()
 {
     QFETCH(QString, since);
-    const QString tag = QString::fromLatin1(QTest::currentDataTag());
     SmallDisk disk;
-    QVERIFY(disk.mount(m_dir.filePath(tag + QStringLiteral("/saves")), 8 * 1024 * 1024, 200));
-    Settings().setSaveFileDirPath(disk.path());
-    const QString aside = m_dir.filePath(tag + QStringLiteral("/aside"));
-    QVERIFY(QDir().mkpath(AsideWork::folderIn(aside)));
+    QVERIFY(savesOnSmallDisk(&disk));
+    const QString aside = asideRoot();
     const QDir folder(AsideWork::folderIn(aside));
+    QVERIFY(folder.exists());
 
     QScopedPointer<BoardScene> page(pageWithStrokes(3, 2));
     QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder));
@@ -161,6 +186,7 @@ void TestHeldWork::keptWorkComesBack()
     }
     // The teacher is told, in both languages.
     QVERIFY(BothLanguages::run([&](const QString &language) {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
         ModalBoxReader reader(QStringLiteral("held_work_back_%1_%2").arg(tag.left(tag.indexOf(QLatin1Char(' '))), language));
         HeldWorkBoxes::tellBroughtBack(report);
         QVERIFY(reader.wait(kWorkTimeoutMs));
@@ -171,6 +197,145 @@ void TestHeldWork::keptWorkComesBack()
                                           : QString::fromLatin1(back ? "Your work is back" : "Your work is kept"));
         QVERIFY2(reader.texts().at(2).contains(message.value(language)), qPrintable(reader.texts().at(2)));
     }));
+    Settings().setSaveFileDirPath(QString());
+}
+
+void TestHeldWork::keptWorkBeyondItsBoundStaysAside_data()
+{
+    QTest::addColumn<QString>("file"); // in the day's folder aside, made larger than its bound
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("bytes"); // with a sparse tail up to this size (0: none)
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QStringList>("left"); // what stays in the day's folder aside
+    QTest::addColumn<QStringList>("pagesBack");
+    QTest::addColumn<int>("marksBack");
+    const qint64 page = PageFileNumbers::MaxFileBytes;
+    const qint64 list = PageListFile::maxFileBytes;
+    const QString beyond = QStringLiteral("it holds %1 bytes, more than %2");
+    const QString mark = QStringLiteral("ScreenMarks/20261217101112_mark.png");
+    QTest::newRow("a page file") << pageName(5) + ".xml"
+                                 << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n") << page + 1
+                                 << beyond.arg(page + 1).arg(page)
+                                 << QStringList{pageName(5) + ".jpg", pageName(5) + ".xml"} << QStringList{pageName(3)}
+                                 << 1;
+    QTest::newRow("a page list") << "20261217.pagelist" << PageListFile::toXml({pageName(5)}) << list + 1
+                                 << beyond.arg(list + 1).arg(list) << QStringList{"20261217.pagelist"}
+                                 << QStringList{pageName(3), pageName(5)} << 1;
+    QTest::newRow("a screen mark") << mark << pngHeaderOnly(20000, 20000) << qint64(0)
+                                   << "20000 x 20000 takes 1525.9 MB decoded, more than 512.0 MB" << QStringList{mark}
+                                   << QStringList{pageName(3), pageName(5)} << 0;
+}
+
+// Kept work beyond the bound of its kind (a page file, a day's list, a picture by its header) is
+// not read: it stays aside as it is, and the log names it; the rest comes back in the same start,
+// and nothing of a page that stays aside is written into the save folder.
+void TestHeldWork::keptWorkBeyondItsBoundStaysAside()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, why);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, pagesBack);
+    QFETCH(int, marksBack);
+    SmallDisk disk;
+    QVERIFY(savesOnSmallDisk(&disk));
+    const QString aside = asideRoot();
+    const QDir folder(AsideWork::folderIn(aside));
+    QVERIFY(folder.exists());
+    const QDir day = BoardFolders::getContentDirByDate(kDay);
+    const QString list = BoardFolders::getBoardContentFilePathByDate(kDay);
+    QVERIFY(writeFile(list, PageListFile::toXml({pageName(1)})));
+
+    for (int id : {3, 5}) {
+        QScopedPointer<BoardScene> page(pageWithStrokes(id, 2));
+        QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder));
+    }
+    QImage mark(320, 180, QImage::Format_ARGB32);
+    mark.fill(Qt::red);
+    QVERIFY(AsideWork::keepMark(mark, QImage(), QDateTime(kDay, QTime(10, 11, 12)), folder));
+    const QDir dayAside(folder.filePath(QStringLiteral("20261217")));
+    const QString path = dayAside.filePath(file);
+    QVERIFY(writeFile(path, content));
+    if (bytes > 0)
+        QVERIFY(QFile::resize(path, bytes));
+    const qint64 size = QFileInfo(path).size();
+
+    const AsideWork::Report report = AsideWork::bringBack({aside});
+    QCOMPARE(report.pages, pagesBack);
+    QCOMPARE(report.marks, marksBack);
+    QCOMPARE(report.left, QStringList{folder.path()});
+    QVERIFY(!report.failure.isFailure());
+    const QString line = QStringLiteral("held work: %1 not read: %2; it stays where it is").arg(path, why);
+    QVERIFY2(appLog(m_app->path()).contains(line.toUtf8()), qPrintable(line));
+    QStringList kept;
+    QDirIterator it(dayAside.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        kept << dayAside.relativeFilePath(it.next());
+    kept.sort();
+    QCOMPARE(kept, left);
+    QCOMPARE(QFileInfo(path).size(), size);
+    QFile head(path);
+    QVERIFY(head.open(QIODevice::ReadOnly));
+    QCOMPARE(head.read(content.size()), content);
+    for (const QString &stays : left)
+        QVERIFY2(stays.endsWith(QLatin1String(".pagelist")) || !QFileInfo::exists(day.filePath(stays)),
+                 qPrintable(stays));
+    QStringList listed;
+    QVERIFY(PageListFile::readPageListFile(list, &listed));
+    QCOMPARE(listed, QStringList{pageName(1)} + pagesBack);
+    for (const QString &name : pagesBack)
+        QCOMPARE(strokesIn(day.filePath(name + QStringLiteral(".xml"))), 2);
+    QCOMPARE(QDir(day.filePath(QStringLiteral("ScreenMarks"))).entryList(QDir::Files).size(), marksBack);
+    Settings().setSaveFileDirPath(QString());
+}
+
+void TestHeldWork::heldListKeptAsideWithinItsBound_data()
+{
+    QTest::addColumn<qint64>("bytes"); // the day's list grown to this size once its change is held (0: as it is)
+    QTest::newRow("a list within its bound") << qint64(0);
+    QTest::newRow("a list beyond its bound") << PageListFile::maxFileBytes + 1;
+}
+
+// At a quit, a day's list whose change is held is kept aside with the change done, starting from
+// the list as it stands; a list grown beyond its bound is not read: nothing is kept aside, the
+// change stays held, and the log says why.
+void TestHeldWork::heldListKeptAsideWithinItsBound()
+{
+    QFETCH(qint64, bytes);
+    SmallDisk disk;
+    QVERIFY(savesOnSmallDisk(&disk));
+    const QString list = BoardFolders::getBoardContentFilePathByDate(kDay);
+    QVERIFY(writeFile(list, PageListFile::toXml({pageName(1)})));
+    QVERIFY(disk.setReadOnly(true));
+    SaveBoardContentThread writer;
+    writer.addJob(SaveBoardContentThread::Merge, {{kDay, pageName(3)}});
+    QVERIFY(writer.waitForIdle(kWorkTimeoutMs));
+    QCOMPARE(writer.heldLists(), QStringList{list});
+    QVERIFY(disk.setReadOnly(false));
+    if (bytes > 0)
+        QVERIFY(QFile::resize(list, bytes));
+
+    const QString aside =
+        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/aside/20261217.pagelist"));
+    QVERIFY(QDir().mkpath(QFileInfo(aside).path()));
+    const bool kept = writer.keepHeldAside(list, aside);
+    QCOMPARE(kept, bytes == 0);
+    QCOMPARE(QFileInfo::exists(aside), kept);
+    QCOMPARE(writer.heldLists(), kept ? QStringList() : QStringList{list});
+    if (kept) {
+        QStringList listed;
+        QVERIFY(PageListFile::readPageListFile(aside, &listed));
+        QCOMPARE(listed, (QStringList{pageName(1), pageName(3)}));
+    } else {
+        const QString line =
+            QStringLiteral("held work: %1 not read: it holds %2 bytes, more than %3; it stays where it is")
+                .arg(list)
+                .arg(bytes)
+                .arg(PageListFile::maxFileBytes);
+        QVERIFY2(appLog(m_app->path()).contains(line.toUtf8()), qPrintable(line));
+        QCOMPARE(QFileInfo(list).size(), bytes);
+    }
     Settings().setSaveFileDirPath(QString());
 }
 
