@@ -347,15 +347,17 @@ void CaptureManager::run()
     }
     const bool noRoom = m_encoder.noRoom();
     const bool cutShort = !kept;
-    Logger::s_add(QStringLiteral("CaptureManager::run %1 frames, %2 lost (the picture before repeated), "
-                                 "%3 pictures dropped; sound moved to its capture time: %4 times (microphone), "
-                                 "%5 times (speakers); at most %6 frames lost in a row")
-                      .arg(m_pictures.output()->nextPts)
-                      .arg(m_pictures.lostFrames())
-                      .arg(droppedPictures())
-                      .arg(m_sound.microphoneMoves())
-                      .arg(m_sound.speakerMoves())
-                      .arg(m_pictures.longestLostRun()));
+    // The take's own statistics, one line a take: the daily log alone, as the encoders'.
+    Logger::s_addToFileOnly(
+        QStringLiteral("CaptureManager::run %1 frames, %2 lost (the picture before repeated), "
+                       "%3 pictures dropped; sound moved to its capture time: %4 times (microphone), "
+                       "%5 times (speakers); at most %6 frames lost in a row")
+            .arg(m_pictures.output()->nextPts)
+            .arg(m_pictures.lostFrames())
+            .arg(droppedPictures())
+            .arg(m_sound.microphoneMoves())
+            .arg(m_sound.speakerMoves())
+            .arg(m_pictures.longestLostRun()));
     if (cutShort)
         kept = keepCutShortTake();
     closeStreams();

@@ -125,26 +125,30 @@ void TestLanguageTexts::calendarDayNames_data()
     QTest::addColumn<QString>("calendar");
     for (const char *language : {"en", "zh"}) {
         for (const char *calendar : {"select date, made before the switch", "select date, made after the switch",
-                                     "files page"})
+                                     "files page", "files page, made before the switch"})
             QTest::addRow("%s, %s", language, calendar) << language << calendar;
     }
 }
 
-// Made in the other language, a calendar takes the new one at the switch; made after it, it
-// has it from the start.
+// Made in the other language, a calendar (the board list's or the Files page's) takes the new
+// one at the switch; made after it, it has it from the start.
 void TestLanguageTexts::calendarDayNames()
 {
     QFETCH(QString, language);
     QFETCH(QString, calendar);
     switchTo(language == QLatin1String("zh") ? QStringLiteral("en") : QStringLiteral("zh"));
     std::unique_ptr<BoardListCalendar> before(new BoardListCalendar);
+    std::unique_ptr<CustomCalendarWidget> filesBefore(new CustomCalendarWidget);
     switchTo(language);
     before->retranslateUI();
+    filesBefore->retranslateUI();
     std::unique_ptr<QCalendarWidget> shown;
     if (calendar.startsWith(QLatin1String("select date, made before")))
         shown = std::move(before);
     else if (calendar.startsWith(QLatin1String("select date")))
         shown.reset(new BoardListCalendar);
+    else if (calendar.endsWith(QLatin1String("made before the switch")))
+        shown = std::move(filesBefore);
     else
         shown.reset(new CustomCalendarWidget);
     shown->show();
