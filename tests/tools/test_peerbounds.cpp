@@ -5,6 +5,7 @@
 // trickled request is cut 10 s after its first byte, however steadily its bytes come. Each
 // route refuses a body over its own maximum from the head alone, and the storage refuses an
 // unsigned upload without a byte of it reaching the disk, and keeps nothing of an upload cut short.
+// The device stand-in is flooded on both its HTTP ports: its command port and its file port.
 #include "OtherUser.h"
 #include "TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -136,6 +138,30 @@ int socketsHeld(qint64 pid)
 // teacher's last connection, the one it looks the caller up with, the one it is refusing.
 const int kSocketsInPassing = 3;
 
+// The TCP ports (IPv4) a process listens on.
+QList<int> listeningPorts(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        const int at = target.indexOf(QLatin1String("socket:["));
+        if (at >= 0)
+            inodes.insert(target.mid(at + 8).chopped(1).toLatin1());
+    }
+    QList<int> ports;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ports;
+    for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 9 && f[3] == "0A" && inodes.contains(f[9]))
+            ports << f[1].mid(f[1].indexOf(':') + 1).toInt(nullptr, 16);
+    }
+    return ports;
+}
+
 // Bytes of every file below dir.
 qint64 bytesBelow(const QString &dir)
 {
@@ -183,10 +209,13 @@ private slots:
     void uploadCutShortIsNotStored();
 
 private:
-    // Starts program over root as the tests do.
+    // Starts program over root as the tests do; "device-files": the device stand-in, whose file
+    // port is aimed at.
     static bool startService(const QString &program, const QString &root, LocalServerProcess *server);
+    // The port of program's that is flooded: the server's own, or the device's file port.
+    static int floodedPort(const QString &program, const LocalServerProcess &server);
     // One request of the teacher's on a connection of its own: its status (0: none within 2 s).
-    static int teacherRequest(const QString &program, const LocalServerProcess &server);
+    static int teacherRequest(const QString &program, const LocalServerProcess &server, int port = 0);
 };
 
 void TestPeerBounds::initTestCase()
@@ -204,14 +233,34 @@ bool TestPeerBounds::startService(const QString &program, const QString &root, L
         return server->startObjectStorage(root, QLatin1String(kKeyId), QLatin1String(kSecret));
     }
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), root};
+    if (program == QLatin1String("device-files")) {
+        // A file of the device's for the teacher to read.
+        writeFile(root + QStringLiteral("/notes.txt"), "fractions");
+        return startService(QStringLiteral("device-simulator"), root, server);
+    }
     if (program == QLatin1String("device-simulator"))
         args << QStringLiteral("--file-port") << QStringLiteral("0") << QStringLiteral("--rtsp-port")
              << QStringLiteral("0");
     return server->start(program, args);
 }
 
-int TestPeerBounds::teacherRequest(const QString &program, const LocalServerProcess &server)
+int TestPeerBounds::floodedPort(const QString &program, const LocalServerProcess &server)
 {
+    if (program != QLatin1String("device-files"))
+        return server.port();
+    // The port the device listens on besides its control port (its streams are left out).
+    QList<int> ports = listeningPorts(serverPid(server));
+    ports.removeAll(server.port());
+    return ports.size() == 1 ? ports.first() : 0;
+}
+
+int TestPeerBounds::teacherRequest(const QString &program, const LocalServerProcess &server, int port)
+{
+    if (program == QLatin1String("device-files")) {
+        const HttpResult r = httpRequest("GET", QStringLiteral("http://%1:%2/notes.txt").arg(server.host()).arg(port),
+                                         QByteArray(), QByteArray(), 2000);
+        return r.body == "fractions" ? r.status : -r.status;
+    }
     if (program == QLatin1String("web-service"))
         return httpRequest("POST", server.baseUrl() + QStringLiteral("/brasko/version/getnewversion"), "a=1",
                            "application/x-www-form-urlencoded", 2000)
@@ -246,6 +295,8 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed_data()
     QTest::newRow("device, trickled heads") << "device-simulator" << trickle << 408;
     QTest::newRow("device, silent connections") << "device-simulator" << connect << 0;
     QTest::newRow("device, endless bodies") << "device-simulator" << body + device << 413;
+    QTest::newRow("device files, trickled heads") << "device-files" << trickle << 408;
+    QTest::newRow("device files, silent connections") << "device-files" << connect << 0;
 }
 
 void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
@@ -257,12 +308,14 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
     LocalServerProcess server;
     QVERIFY2(startService(program, root.path(), &server), qPrintable(server.output()));
     const qint64 pid = serverPid(server);
-    QCOMPARE(teacherRequest(program, server), 200);
+    const int port = floodedPort(program, server);
+    QVERIFY2(port > 0, qPrintable(server.output()));
+    QCOMPARE(teacherRequest(program, server, port), 200);
     const qint64 idleKiB = residentKiB(pid);
     const int idleSockets = socketsHeld(pid);
 
     Flood stranger;
-    QVERIFY2(stranger.start(server.port(), flood), qPrintable(stranger.errors()));
+    QVERIFY2(stranger.start(port, flood), qPrintable(stranger.errors()));
     const QString mode = flood.first();
     // The flood's own work tells when it has been at it long enough.
     const char *awaited = mode == QLatin1String("trickle")   ? "a trickled request cut (408)"
@@ -286,7 +339,7 @@ void TestPeerBounds::strangersFloodLeavesTheTeacherServed()
     while (!enough() && peakKiB - idleKiB < boundKiB && flooding.elapsed() < 3 * kRequestMs) {
         QElapsedTimer t;
         t.start();
-        const int status = teacherRequest(program, server);
+        const int status = teacherRequest(program, server, port);
         slowest = std::max(slowest, t.elapsed());
         ++asked;
         QVERIFY2(status == 200 && t.elapsed() < 2000,

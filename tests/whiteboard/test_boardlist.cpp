@@ -11,11 +11,13 @@
 #include "BothLanguages.h"
 #include "CloudPageFixture.h"
 #include "LoginUser.h"
-#include "MyBoardCloud.h"
 #include "ModalBoxReader.h"
+#include "MyBoardCloud.h"
 #include "NetworkAccess.h"
 #include "NetworkManager.h"
+#include "PictureReader.h"
 #include "SaveBoardContentThread.h"
+#include "ScanBomb.h"
 #include "SceneStateCollector.h"
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -562,32 +565,46 @@ void TestBoardList::namesThatClimbOutAreRefused()
 
 void TestBoardList::cloudPageBeyondItsLimits_data()
 {
-    QTest::addColumn<QVector<QSize>>("pictures"); // the page's pictures, ahead of its three strokes
+    QTest::addColumn<QVector<QByteArray>>("pictures"); // the page's picture files, ahead of its three strokes
     QTest::addColumn<int>("strokes");
+    // What stays of what the page cannot show: its whole file as it came, or (false) the records
+    // it refused, written back when it is saved.
+    QTest::addColumn<bool>("fileKept");
     QTest::addColumn<QString>("logLine");
     QTest::newRow("ten photos (414 MiB decoded each), then three strokes")
-        << QVector<QSize>(10, QSize(12032, 9024)) << 0
+        << QVector<QByteArray>(10, pngHeaderOnly(12032, 9024)) << 0 << true
         << "page file %1: beyond the page's limits (4096 MB held): items from item 10 on skipped";
     QTest::newRow("a picture of 20000 x 20000, then three strokes")
-        << QVector<QSize>{QSize(20000, 20000)} << 3
+        << QVector<QByteArray>{pngHeaderOnly(20000, 20000)} << 3 << false
         << "page file %1: item 1 (type 65538) skipped: picture 26030903_picture_1.png: 20000 x 20000 takes 1525.9 "
            "MB decoded, more than 512.0 MB";
+    // 10,000 scans of 4000 x 4000 in 400 kB: seconds of a decoder's time.
+    QTest::newRow("a JPEG of its smallest scan repeated 10,000 times, then three strokes")
+        << QVector<QByteArray>{scanbomb::withScans(scanbomb::progressiveJpeg(QSize(4000, 4000)), 10000)} << 3 << false
+        << "page file %1: item 1 (type 65538) skipped: picture 26030903_picture_1.jpg: more than " +
+               QString::number(PictureReader::maxScans) + " scans to decode";
 }
 
-// A cloud page whose pictures (PNG headers of a few hundred bytes) hold more than a page may, or
-// a picture larger than a page takes: it opens with what fits, no picture beyond the bound is
-// decoded, the log says what was left out, and the teacher is told the page is shown in part.
+// A cloud page whose pictures (PNG headers of a few hundred bytes, or a JPEG of endless scans)
+// hold more than a page may, or a picture larger than a page takes or too slow to decode: it
+// opens with what fits, the event loop never stopping for a second, no picture beyond the bound
+// is decoded, the log says what was left out, the teacher is told the page is shown in part,
+// and what it could not show stays in its file.
 void TestBoardList::cloudPageBeyondItsLimits()
 {
-    QFETCH(QVector<QSize>, pictures);
+    QFETCH(QVector<QByteArray>, pictures);
     QFETCH(int, strokes);
+    QFETCH(bool, fileKept);
     QFETCH(QString, logLine);
     const QString key = QStringLiteral("BraskoSaves/20260309/P-OTHER/26030903/26030903");
     QByteArray items;
+    QList<QByteArray> names;
     for (int n = 1; n <= pictures.size(); ++n) {
-        const QByteArray name = "26030903_picture_" + QByteArray::number(n) + ".png";
-        QVERIFY(writeFile(m_store.filePath("braskosave/" + key.left(key.lastIndexOf('/') + 1) + name),
-                          pngHeaderOnly(pictures[n - 1].width(), pictures[n - 1].height())));
+        const QByteArray name =
+            "26030903_picture_" + QByteArray::number(n) + (pictures[n - 1].startsWith("\xff\xd8") ? ".jpg" : ".png");
+        names << name;
+        QVERIFY(
+            writeFile(m_store.filePath("braskosave/" + key.left(key.lastIndexOf('/') + 1) + name), pictures[n - 1]));
         items += "  <Item itemtype=\"65538\" filepath=\"" + name +
                  "\" rectL=\"0\" rectR=\"640\" rectT=\"0\" rectB=\"480\" pointX=\"100\" pointY=\"100\"/>\n";
     }
@@ -604,7 +621,19 @@ void TestBoardList::cloudPageBeyondItsLimits()
     const int logStart = appLog(m_app->path()).size();
     ModalBoxReader reader;
     chooseMineDay(kDay1.date());
+    // The event loop's longest pause while the day comes down and its page is read and put up.
+    qint64 longestPause = 0;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start();
     QVERIFY(waitForDay(kDay1.date(), 1));
+    tick.stop();
+    longestPause = std::max(longestPause, sinceTick.elapsed());
+    qInfo("the event loop's longest pause: %lld ms", longestPause);
+    QVERIFY2(longestPause < 1000, qPrintable(QString::number(longestPause)));
     BoardScene *shown = list()->myScenes().first();
     int kept = 0;
     for (QGraphicsItem *item : shown->items())
@@ -615,9 +644,24 @@ void TestBoardList::cloudPageBeyondItsLimits()
     QVERIFY2(reader.texts().value(2).contains(QStringLiteral("26030903")), qPrintable(reader.texts().join('|')));
     // The pictures came down beside the page.
     const QString local = list()->myBoardInfos().first().localXmlPath;
-    QVERIFY(QFileInfo(QFileInfo(local).dir().filePath(QStringLiteral("26030903_picture_1.png"))).isFile());
+    QVERIFY(QFileInfo(QFileInfo(local).dir().filePath(QString::fromLatin1(names.first()))).isFile());
     const QString line = logLine.arg(local);
     QVERIFY2(appLog(m_app->path()).mid(logStart).contains(line.toUtf8()), qPrintable(line));
+
+    // Saved, what the page could not show stays: a page read in part keeps its file as it came;
+    // a page that refused a picture writes the picture's record back as it was found.
+    QCOMPARE(shown->fileKept(), fileKept);
+    shown->saveBoardPage(true);
+    QVERIFY(BoardScene::waitForSaves(10000));
+    if (fileKept) {
+        QCOMPARE(readFile(local), page);
+    } else {
+        const QByteArray saved =
+            readFile(BaseScene::getContentDirByDate(kDay1.date()).filePath(shown->fileNameNoSuffix() + ".xml"));
+        QCOMPARE(saved.count(names.first()), 1);
+        QVERIFY(saved.contains("rectR=\"640\" rectT=\"0\" rectB=\"480\" pointX=\"100\" pointY=\"100\""));
+        QCOMPARE(saved.count("itemtype=\"65543\""), 3);
+    }
 }
 
 void TestBoardList::newerQueryWins_data()
