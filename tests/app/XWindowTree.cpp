@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -103,8 +105,9 @@ QImage x11grab(const QRect &area, const QString &name)
     ffmpeg.start(
         QStringLiteral("ffmpeg"),
         {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
-         QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), QStringLiteral("-i"),
+         QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-draw_mouse"), QStringLiteral("0"),
+         QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
+         QStringLiteral("-i"),
          QStringLiteral("%1+%2,%3").arg(QString::fromLocal8Bit(qgetenv("DISPLAY"))).arg(area.x()).arg(area.y()),
          QStringLiteral("-frames:v"), QStringLiteral("1"), file});
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
@@ -112,4 +115,24 @@ QImage x11grab(const QRect &area, const QString &name)
         return QImage();
     }
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage x11grabPainted(const std::function<QRect()> &area, const QString &name, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QRect place = area();
+        if (!place.isEmpty()) {
+            const QImage shot = x11grab(place, name);
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (shot.pixel(x, y) != shot.pixel(0, 0))
+                        return shot;
+                }
+            }
+        }
+        QTest::qWait(200);
+    } while (clock.elapsed() < timeoutMs);
+    return QImage();
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // What the X server itself holds of the program's windows, read on a connection of the test's
 // own: where a window is, whether it is mapped, and the stacking order of the screen's
 // top-level windows (a window under a reparenting window manager stacks by its frame). A window
@@ -39,5 +41,9 @@ private:
 };
 
 // The screen's area as ffmpeg's x11grab takes it from the X server (the test's DISPLAY), kept as
-// <bin>/screenshots/<name>.png; a null image when the grab failed.
+// <bin>/screenshots/<name>.png, without the pointer; a null image when the grab failed.
 QImage x11grab(const QRect &area, const QString &name);
+// The same, taken again until something is painted there (more than one colour): a window of
+// another program is found before it is painted, and a click it has not painted for may miss it.
+// area is read again at each try; a null image when nothing was painted within timeoutMs.
+QImage x11grabPainted(const std::function<QRect()> &area, const QString &name, int timeoutMs);

@@ -35,6 +35,7 @@ private slots:
     void cleanup() { m_brasko.killAll(); }
     void pagesSurviveAFullDisk_data();
     void pagesSurviveAFullDisk();
+    void quitFromTheDeskMenuAsks_data();
     void quitFromTheDeskMenuAsks();
     void signalKeepsThePageAsideForTheNextStart();
 
@@ -42,6 +43,10 @@ private:
     // A page drawn and saved, the disk filled, a page of two strokes drawn and left (its box
     // answered, or left open): the program on a full disk with a page held unsaved.
     QProcess *holdAPage(SmallDisk *disk, const QString &home, bool answerTheBox = true);
+    // The page of two strokes kept aside in home (one page, only his, the day's list beside it)
+    // and not on the disk; the program on app started again with room: the box says it is back,
+    // and it is.
+    void keptAsideAndBroughtBack(SmallDisk *disk, const QString &home);
     // Opens the desk (a double click on the board's start button) and its menu (a right click on
     // the start bar's), and chooses Quit.
     bool quitFromTheDeskMenu(qint64 pid);
@@ -236,8 +241,8 @@ void TestHeldPages::pagesSurviveAFullDisk()
             return !box.isEmpty();
         },
         10000));
-    QTest::qWait(300);
-    QVERIFY(!x11grab(box, QStringLiteral("heldpages_box_%1").arg(fault)).isNull());
+    QVERIFY(
+        !x11grabPainted([&] { return box; }, QStringLiteral("heldpages_box_%1").arg(fault), kWorkTimeoutMs).isNull());
     // Its one button lies in its middle.
     QVERIFY(click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)));
     QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
@@ -374,14 +379,23 @@ bool TestHeldPages::quitFromTheDeskMenu(qint64 pid)
     return click(menu.topLeft() + m_quitItem);
 }
 
-// Quit from the desk menu with a page that cannot be written: the box says what and why, and
-// lets the teacher go back; room freed, the next Quit saves the page where it belongs.
+void TestHeldPages::quitFromTheDeskMenuAsks_data()
+{
+    QTest::addColumn<bool>("goBack"); // the teacher's answer: go back, else quit
+    QTest::newRow("go back, free room, quit: saved where it belongs") << true;
+    QTest::newRow("quit: kept aside, back at the next start") << false;
+}
+
+// Quit from the desk menu with a page that cannot be written: the box says what and why. The
+// teacher goes back, frees room, and the next Quit saves the page where it belongs; or he quits,
+// and the page is kept in the folder aside the box names, and comes back at the next start.
 void TestHeldPages::quitFromTheDeskMenuAsks()
 {
+    QFETCH(bool, goBack);
     SmallDisk disk;
     // The program goes before its disk.
     const auto stop = qScopeGuard([this] { m_brasko.killAll(); });
-    const QString home = m_dir.filePath(QStringLiteral("menu-home"));
+    const QString home = m_dir.filePath(QStringLiteral("menu-home-%1").arg(goBack));
     QProcess *brasko = holdAPage(&disk, home);
     QVERIFY(brasko);
     const qint64 pid = brasko->processId();
@@ -393,7 +407,18 @@ void TestHeldPages::quitFromTheDeskMenuAsks()
     // Its title: the box's own, then the program's name.
     const QString title = windowName(pid, box);
     QVERIFY2(title.startsWith(QStringLiteral("Quit ")) || title.startsWith(QString::fromUtf8("退出 ")), qPrintable(title));
-    QVERIFY(!x11grab(box, QStringLiteral("heldpages_quit_box")).isNull());
+    QVERIFY(!x11grabPainted([&] { return box; }, QStringLiteral("heldpages_quit_box_%1").arg(goBack ? "back" : "quit"),
+                            kWorkTimeoutMs)
+                 .isNull());
+    if (!goBack) {
+        QVERIFY(click(box.topLeft() + m_quitButton));
+        QVERIFY(brasko->waitForFinished(30000));
+        QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(brasko->exitCode(), 0);
+        QVERIFY(logWhole(app));
+        keptAsideAndBroughtBack(&disk, home);
+        return;
+    }
     QVERIFY(click(box.topLeft() + m_goBackButton));
     QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
     // Back: the program runs on, on the desk, with the page held.
@@ -415,6 +440,52 @@ void TestHeldPages::quitFromTheDeskMenuAsks()
     QVERIFY(!QFileInfo::exists(asideIn(home)) || QDir(asideIn(home)).isEmpty());
 }
 
+void TestHeldPages::keptAsideAndBroughtBack(SmallDisk *disk, const QString &home)
+{
+    const QString app = disk->path();
+    QCOMPARE(pagesOnDisk(app), QList<int>{1});
+    QVERIFY2(!appLog(app).contains("it is lost"), appLog(app).constData());
+    // Only this user may enter the folder aside.
+    QCOMPARE(QFile::permissions(asideIn(home)) & (QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QStringList kept;
+    QDirIterator it(asideIn(home), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        kept << it.next();
+    QCOMPARE(kept.size(), 1);
+    // The day's list that could not take the page is kept beside it.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QStringList listed;
+    QVERIFY(PageListFile::readPageListFile(QFileInfo(kept.first()).dir().filePath(day + QStringLiteral(".pagelist")),
+                                           &listed));
+    QVERIFY(listed.contains(QFileInfo(kept.first()).completeBaseName()));
+
+    QVERIFY(disk->empty());
+    QProcess *brasko = m_brasko.start(app);
+    const qint64 pid = brasko->processId();
+    const QRect box = waitForBox(pid);
+    QVERIFY(!box.isEmpty());
+    const QString title = windowName(pid, box);
+    QVERIFY2(title.startsWith(QStringLiteral("Save Board ")) || title.startsWith(QString::fromUtf8("保存板书 ")),
+             qPrintable(title));
+    // One picture of the box for each way the work was kept.
+    QVERIFY(!x11grabPainted([&] { return box; },
+                            QStringLiteral("heldpages_back_box_%1").arg(QTest::currentTestFunction()), kWorkTimeoutMs)
+                 .isNull());
+    QVERIFY(click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)));
+    QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
+    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
+    QVERIFY(!QFileInfo::exists(kept.first()));
+    const QByteArray log = appLog(app);
+    QVERIFY2(log.contains(QStringLiteral("brought back from %1").arg(QFileInfo(kept.first()).path()).toUtf8()),
+             log.constData());
+    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+    QVERIFY(brasko->waitForFinished(30000));
+    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
+    QVERIFY(logWhole(app));
+}
+
 // A signal on a full disk, with the box that told of it still open (the teacher has gone):
 // nobody is asked; the page goes to a folder of the user's own on another volume (the home), and
 // the next start, with room again, brings it back and says so.
@@ -431,44 +502,8 @@ void TestHeldPages::signalKeepsThePageAsideForTheNextStart()
     QVERIFY(brasko->waitForFinished(30000));
     QCOMPARE(brasko->exitStatus(), QProcess::NormalExit);
     QCOMPARE(brasko->exitCode(), 0);
-    QCOMPARE(pagesOnDisk(app), QList<int>{1});
-    // Only this user may enter the folder aside.
-    QCOMPARE(QFile::permissions(asideIn(home)) & (QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                  QFileDevice::ReadOther | QFileDevice::ExeOther),
-             QFileDevice::Permissions());
-    QStringList kept;
-    QDirIterator it(asideIn(home), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        kept << it.next();
-    QCOMPARE(kept.size(), 1);
-    // The day's list that could not take the page is kept beside it.
-    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    QStringList listed;
-    QVERIFY(PageListFile::readPageListFile(QFileInfo(kept.first()).dir().filePath(day + QStringLiteral(".pagelist")),
-                                           &listed));
-    QVERIFY(listed.contains(QFileInfo(kept.first()).completeBaseName()));
     QVERIFY(logWhole(app));
-
-    QVERIFY(disk.empty());
-    brasko = m_brasko.start(app);
-    const qint64 pid = brasko->processId();
-    const QRect box = waitForBox(pid);
-    QVERIFY(!box.isEmpty());
-    const QString title = windowName(pid, box);
-    QVERIFY2(title.startsWith(QStringLiteral("Save Board ")) || title.startsWith(QString::fromUtf8("保存板书 ")),
-             qPrintable(title));
-    QVERIFY(!x11grab(box, QStringLiteral("heldpages_back_box")).isNull());
-    QVERIFY(click(box.topLeft() + QPoint(box.width() / 2, m_okButtonY)));
-    QVERIFY(waitUntil([&] { return windowOfSize(pid, m_boxSize).isEmpty(); }, 5000));
-    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
-    QVERIFY(!QFileInfo::exists(kept.first()));
-    const QByteArray log = appLog(app);
-    QVERIFY2(log.contains(QStringLiteral("brought back from %1").arg(QFileInfo(kept.first()).path()).toUtf8()),
-             log.constData());
-    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
-    QVERIFY(brasko->waitForFinished(30000));
-    QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));
-    QVERIFY(logWhole(app));
+    keptAsideAndBroughtBack(&disk, home);
 }
 
 int main(int argc, char **argv)

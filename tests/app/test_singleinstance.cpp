@@ -192,7 +192,7 @@ void TestSingleInstance::oneInstanceWhateverTheEnvironment()
     };
 
     QProcess *one = start(dir.path(), fill(first));
-    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, kWorkTimeoutMs), appLog(dir.path()).constData());
     QProcess *two = start(dir.path(), fill(second));
     QVERIFY2(two->waitForFinished(60000), "a second instance runs on the same folder");
     QCOMPARE(two->exitStatus(), QProcess::NormalExit);
@@ -231,7 +231,7 @@ void TestSingleInstance::anotherUserCannotStopTheStart()
     QVERIFY(tryChannel(QStringLiteral("listen")).startsWith("cannot hold"));
 
     QProcess *one = start(dir.path(), {});
-    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, kWorkTimeoutMs), appLog(dir.path()).constData());
     QVERIFY(!appLog(dir.path()).contains("Single-instance channel"));
     QVERIFY(tryChannel(QStringLiteral("listen")).startsWith("cannot hold"));
     QCOMPARE(tryChannel(QStringLiteral("probe")),
@@ -268,7 +268,7 @@ void TestSingleInstance::anotherUserTakesTheApplicationFoldersPlace()
 
     const QString homeVariable = QStringLiteral("HOME=") + home.path();
     QProcess *one = start(dir.path(), {homeVariable});
-    QVERIFY2(waitUntil([&] { return isUp(*one); }, 15000), appLog(dir.path()).constData());
+    QVERIFY2(waitUntil([&] { return isUp(*one); }, kWorkTimeoutMs), appLog(dir.path()).constData());
     QVERIFY2(appLog(dir.path()).contains(QStringLiteral("Single-instance channel place skipped: folder %1 does not "
                                                         "belong to this user\n")
                                              .arg(taken)
@@ -360,13 +360,15 @@ void TestSingleInstance::undecidedStartTellsAndEndsAtSignal()
     if (signalWhileShown) {
         const QByteArray refused = "Single-instance channel Brasko_LocalServer not available: held, but no answer "
                                    "within 5000 ms; this start ends\n";
-        QVERIFY2(waitUntil([&] { return appLog(dir.path()).contains(refused); }, 15000),
+        QVERIFY2(waitUntil([&] { return appLog(dir.path()).contains(refused); }, kWorkTimeoutMs),
                  appLog(dir.path()).constData());
         if (BraskoProcesses::visibleWindows(pid) >= 0) {
-            QVERIFY(waitUntil([&] { return windowsOf(pid).size() == 1; }, 10000));
+            QVERIFY(waitUntil([&] { return windowsOf(pid).size() == 1; }, kWorkTimeoutMs));
             const auto box = windowsOf(pid).first();
             QVERIFY2(box.first.startsWith(title), qPrintable(box.first));
-            x11grab(box.second, QStringLiteral("start_refused_") + language.left(2));
+            QVERIFY(!x11grabPainted([&] { return box.second; }, QStringLiteral("start_refused_") + language.left(2),
+                                    kWorkTimeoutMs)
+                         .isNull());
         }
         QTest::qWait(500);
         QCOMPARE(p->state(), QProcess::Running);
@@ -430,7 +432,7 @@ void TestSingleInstance::leftoverOfAnotherUserLetsNoSecondStart()
     };
     QProcess first;
     QVERIFY(start(first));
-    QVERIFY2(waitUntil([&] { return isUp(first); }, 15000), appLog(appDir).constData());
+    QVERIFY2(waitUntil([&] { return isUp(first); }, kWorkTimeoutMs), appLog(appDir).constData());
     QProcess second;
     QVERIFY(start(second));
     QVERIFY2(second.waitForFinished(60000), appLog(appDir).constData());
@@ -487,7 +489,7 @@ void TestSingleInstance::stoppedFirstInstanceIsTold()
     const QStringList session{QStringLiteral("LANG=") + language};
     const QStringList removed{QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES"), QStringLiteral("LANGUAGE")};
     QProcess *first = start(dir.path(), session, removed);
-    QVERIFY2(waitUntil([&] { return isUp(*first); }, 30000), appLog(dir.path()).constData());
+    QVERIFY2(waitUntil([&] { return isUp(*first); }, kWorkTimeoutMs), appLog(dir.path()).constData());
     const QStringList folders = SingleInstanceApplication::channelFolders();
     const QString name = SingleInstanceApplication::channelName();
     QVERIFY(waitUntil([&] { return InstanceChannel::probe(folders, name, 5000) == InstanceChannel::HeldByThisUser; },
@@ -510,8 +512,16 @@ void TestSingleInstance::stoppedFirstInstanceIsTold()
     QVERIFY2(box.first.startsWith(title), qPrintable(box.first));
     QVERIFY(appLog(dir.path()).contains("Single-instance channel Brasko_LocalServer not available: held, but no answer "
                                         "within 5000 ms; this start ends\n"));
-    QTest::qWait(300);
-    QVERIFY(!x11grab(box.second, QStringLiteral("start_stopped_first_") + language.left(2)).isNull());
+    // Clicked once painted: a box found before it is painted may miss the click.
+    QVERIFY(!x11grabPainted(
+                 [&] {
+                     const auto windows = windowsOf(pid);
+                     if (windows.size() == 1)
+                         box = windows.first();
+                     return box.second;
+                 },
+                 QStringLiteral("start_stopped_first_") + language.left(2), kWorkTimeoutMs)
+                 .isNull());
     QCOMPARE(second->state(), QProcess::Running);
     QVERIFY(runXdotool({QStringLiteral("mousemove"), QString::number(box.second.center().x()),
                         QString::number(box.second.top() + okY), QStringLiteral("click"), QStringLiteral("1")}));

@@ -643,7 +643,7 @@ void TestCaptureFake::clockStartsWithAPictureOfTheStart()
     CaptureManager engine;
     engine.setFileName(dir.filePath("held.mp4"));
     QVERIFY(engine.prepare());
-    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, 10000));
+    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, kWorkTimeoutMs));
     const QString pid = QString::number(xvfb.pid());
     QProcess resume;
     resume.start(QStringLiteral("sh"),
@@ -669,7 +669,7 @@ void TestCaptureFake::clockStartsWhenAskedHoweverLongTheSetUp()
     CaptureManager engine;
     engine.setFileName(dir.filePath("slow.mp4"));
     QVERIFY(engine.prepare());
-    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, 10000));
+    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, kWorkTimeoutMs));
     const qint64 asked = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(engine.start());
     const qint64 returned = QDateTime::currentMSecsSinceEpoch();

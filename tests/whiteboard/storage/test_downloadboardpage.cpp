@@ -542,8 +542,22 @@ void TestDownloadBoardPage::dayBoundedByAllowanceAndDisk()
                                          maxBytes ? maxBytes : CloudDayAllowance::dayBytes));
     t.setBoardInfoList(day);
     t.start();
-    // Hundreds of files one after another: a busy machine under the sanitizers takes its time.
-    QVERIFY(t.wait(150000));
+    // Hundreds of files one after another: waited for as long as the storage is asked for
+    // more of them (a busy machine under the sanitizers takes its time), stopped if it is not.
+    const auto stopThread = qScopeGuard([&] {
+        t.stop();
+        t.wait();
+    });
+    int asked = -1;
+    QElapsedTimer still;
+    while (!t.wait(2000)) {
+        if (getCount() != asked) {
+            asked = getCount();
+            still.restart();
+        }
+        QVERIFY2(still.elapsed() < 30000,
+                 qPrintable(QStringLiteral("nothing asked for in 30 s after %1 files").arg(asked)));
+    }
     QList<MyBoardInfo> back;
     t.getBoardInfoList(back);
 
