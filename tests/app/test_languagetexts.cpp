@@ -13,6 +13,7 @@
 #include "SingleInstanceApplication.h"
 #include "StartBar.h"
 #include "TestSupport.h"
+#include "VideoFileViewForm.h"
 #include "WidgetTestSupport.h"
 #include "XWindowTree.h"
 
@@ -138,31 +139,40 @@ void TestLanguageTexts::calendarDayNames()
     QFETCH(QString, calendar);
     switchTo(language == QLatin1String("zh") ? QStringLiteral("en") : QStringLiteral("zh"));
     std::unique_ptr<BoardListCalendar> before(new BoardListCalendar);
-    std::unique_ptr<CustomCalendarWidget> filesBefore(new CustomCalendarWidget);
+    // The Files page's calendar as the page holds and sizes it.
+    std::unique_ptr<VideoFileViewForm> filesBefore(new VideoFileViewForm);
     switchTo(language);
     before->retranslateUI();
-    filesBefore->retranslateUI();
-    std::unique_ptr<QCalendarWidget> shown;
-    if (calendar.startsWith(QLatin1String("select date, made before")))
-        shown = std::move(before);
-    else if (calendar.startsWith(QLatin1String("select date")))
-        shown.reset(new BoardListCalendar);
-    else if (calendar.endsWith(QLatin1String("made before the switch")))
-        shown = std::move(filesBefore);
-    else
-        shown.reset(new CustomCalendarWidget);
-    shown->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
-    const QStringList names = dayNames(shown.get());
-    QVERIFY2(names == expectedDayNames(language, shown.get()),
+    filesBefore->calendar()->retranslateUI();
+    std::unique_ptr<QWidget> window;
+    QCalendarWidget *shown = nullptr;
+    if (calendar.startsWith(QLatin1String("select date, made before"))) {
+        shown = before.get();
+        window = std::move(before);
+    } else if (calendar.startsWith(QLatin1String("select date"))) {
+        shown = new BoardListCalendar;
+        window.reset(shown);
+    } else if (calendar.endsWith(QLatin1String("made before the switch"))) {
+        shown = filesBefore->calendar();
+        window = std::move(filesBefore);
+    } else {
+        auto *page = new VideoFileViewForm;
+        shown = page->calendar();
+        window.reset(page);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QStringList names = dayNames(shown);
+    QVERIFY2(names == expectedDayNames(language, shown),
              qPrintable(names.join(QLatin1Char(' ')) + QStringLiteral(" for ") +
-                        expectedDayNames(language, shown.get()).join(QLatin1Char(' '))));
+                        expectedDayNames(language, shown).join(QLatin1Char(' '))));
     for (const QString &name : names)
         QCOMPARE(isChinese(name), language == QLatin1String("zh"));
     QTest::qWait(100);
-    QVERIFY(!x11grab(shown->frameGeometry(),
-                     QStringLiteral("calendar_%1_%2").arg(language, calendar.section(QLatin1Char(','), 0, 0).replace(
-                                                                        QLatin1Char(' '), QLatin1Char('_'))))
+    QVERIFY(!x11grab(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()),
+                     QStringLiteral("calendar_%1_%2")
+                         .arg(language,
+                              calendar.section(QLatin1Char(','), 0, 0).replace(QLatin1Char(' '), QLatin1Char('_'))))
                  .isNull());
 }
 
