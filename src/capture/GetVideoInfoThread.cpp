@@ -5,7 +5,6 @@
 #include "FileTrust.h"
 #include "Logger.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -38,8 +37,7 @@ QString GetVideoInfoThread::thumbnailPath(const QString &videoPath)
 void GetVideoInfoThread::run()
 {
     if (m_info.videoPath.isEmpty()) {
-        qDebug() << "GetVideoInfoThread::run"
-                 << "m_strVideoPath is empty.";
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run no video path"));
         return;
     }
     m_info.fileSize = QFileInfo(m_info.videoPath).size();
@@ -54,11 +52,12 @@ void GetVideoInfoThread::run()
     const QByteArray path = m_info.videoPath.toLocal8Bit();
     int ret = avformat_open_input(avInOut(input), path.constData(), nullptr, nullptr);
     if (ret < 0) {
-        qDebug() << "avformat_open_input video fail." << avErrorText(ret);
+        Logger::s_add(
+            QStringLiteral("GetVideoInfoThread::run %1 not opened: %2").arg(m_info.videoPath, avErrorText(ret)));
         return;
     }
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        qDebug() << "avformat_find_stream_info video fail.";
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run %1: no stream information").arg(m_info.videoPath));
         return;
     }
     AVStream *stream = nullptr;
@@ -67,21 +66,24 @@ void GetVideoInfoThread::run()
             stream = input->streams[i];
     }
     if (!stream) {
-        qDebug() << "GetVideoInfoThread::run"
-                 << "no video stream.";
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run %1: no video stream").arg(m_info.videoPath));
         return;
     }
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     AvCodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        qDebug() << "GetVideoInfoThread::run"
-                 << "avcodec_open2 video fail.";
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run %1: no video decoder").arg(m_info.videoPath));
         return;
     }
     const int width = decoder->width;
     const int height = decoder->height;
-    qDebug() << "GetVideoInfoThread::run" << width << height << decoder->pix_fmt << av_q2d(stream->avg_frame_rate);
+    // The take's picture, one line a take: the daily log alone, as the take's statistics.
+    Logger::s_addToFileOnly(QStringLiteral("GetVideoInfoThread::run %1 %2 %3 %4")
+                                .arg(width)
+                                .arg(height)
+                                .arg(int(decoder->pix_fmt))
+                                .arg(av_q2d(stream->avg_frame_rate)));
     if (width <= 0 || height <= 0)
         return;
 
@@ -95,8 +97,7 @@ void GetVideoInfoThread::run()
     // Made from the decoded frames: the stream's header may not name the pixel format.
     SwsContextPtr scaler;
     if (!frame || !packet || bufferSize <= 0) {
-        qDebug() << "GetVideoInfoThread::run"
-                 << "allocation fail.";
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run allocation fail"));
         return;
     }
 
@@ -107,6 +108,9 @@ void GetVideoInfoThread::run()
     avcodec_flush_buffers(decoder.get());
 
     const QString imagePath = thumbnailPath(m_info.videoPath);
+    // Frames the scaler or the decoder refused: counted, told in one line at the end.
+    int unscaled = 0;
+    int unsent = 0;
     // Converts every frame the decoder has ready; true once a key frame was saved.
     auto takeFrames = [&]() {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
@@ -121,7 +125,7 @@ void GetVideoInfoThread::run()
                 scaler ? sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, bgraData, bgraLinesize) : -1;
             av_frame_unref(frame.get());
             if (lines < 0) {
-                qDebug() << "sws_scale video fail ";
+                ++unscaled;
                 continue;
             }
             if (!key)
@@ -152,16 +156,20 @@ void GetVideoInfoThread::run()
         }
         if (packet->stream_index == stream->index) {
             if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
-                qDebug() << "avcodec_send_packet video fail.";
+                ++unsent;
             else
                 saved = takeFrames();
         }
         av_packet_unref(packet.get());
     }
+    if (unscaled > 0 || unsent > 0)
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run %1: %2 pictures not converted, %3 packets not decoded")
+                          .arg(m_info.videoPath)
+                          .arg(unscaled)
+                          .arg(unsent));
     if (!saved) {
         // The recording is still handed over (and uploaded) without a thumbnail.
-        qDebug() << "GetVideoInfoThread::run"
-                 << "no key frame saved.";
+        Logger::s_add(QStringLiteral("GetVideoInfoThread::run %1: no key frame saved").arg(m_info.videoPath));
     }
     // A stream without its own length takes the container's.
     const double seconds = stream->duration != AV_NOPTS_VALUE  ? av_q2d(stream->time_base) * double(duration)

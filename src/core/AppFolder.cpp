@@ -2,9 +2,9 @@
 
 #include "AsideFile.h"
 #include "FileTrust.h"
+#include "IniFileCheck.h"
 #include "Logger.h"
 #include "PrivateFiles.h"
-#include "Settings.h"
 #include "WriteLeftovers.h"
 
 #include <QCoreApplication>
@@ -151,7 +151,7 @@ QString AppFolder::readOrCreateDeviceId()
     const QString recordPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/vnor/vnor_brsk.conf");
     // Nor one larger than a record is: it is moved aside, and a new id is kept in a new one.
-    const QString refused = Settings::refusal(recordPath);
+    const QString refused = IniFileCheck::refusal(recordPath);
     if (!refused.isEmpty()) {
         const QString aside = FileTrust::isRegularFile(recordPath, FileTrust::FollowLinks)
                                   ? AsideFile::move(recordPath, QStringLiteral("refused"))

@@ -189,14 +189,6 @@ void NetworkManager::getLatestVersion(QJsonObject param)
 {
     doRequest(GetLatestVersion, param);
 }
-void NetworkManager::addBlackBoard(QVariantMap param)
-{
-    doRequest(AddBlackBoard, param);
-}
-void NetworkManager::addBlackBoard(QJsonObject param)
-{
-    doRequest(AddBlackBoard, param);
-}
 void NetworkManager::getUserInfo(QVariantMap param)
 {
     doRequest(GetUserInfo, param);

@@ -43,8 +43,6 @@ public slots:
 
     void getLatestVersion(QVariantMap param);
     void getLatestVersion(QJsonObject param);
-    void addBlackBoard(QVariantMap param);
-    void addBlackBoard(QJsonObject param);
     void getUserInfo(QVariantMap param);
     void getUserInfo(QJsonObject param);
     void getMyBlackBoardOffCalendar(QVariantMap param);

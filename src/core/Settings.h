@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IniFileCheck.h"
+
 #include <QSettings>
 #include <QVariant>
 
@@ -13,13 +15,8 @@ public:
 
     static void initDefaults();
     static QString filePath();
-    // The most an INI file of the program (the settings, the deployment, the device's record)
-    // may hold before it is read: they hold a few hundred bytes.
-    static constexpr qint64 maxFileBytes = qint64(1) << 20;
-    // Why the INI file at path is not read, as said after its name ("is not a regular file
-    // (a FIFO)", "holds ... bytes, more than ..."): something else than a regular file stands
-    // there, or it holds more than maxFileBytes (told from the open file, nothing read). Empty
-    // when it may be read (a missing file may).
+    // The bound of an INI file of the program, and why one is not read (IniFileCheck).
+    static constexpr qint64 maxFileBytes = IniFileCheck::maxFileBytes;
     static QString refusal(const QString &path);
     // Why an INI file cannot be used (unreadable, malformed, or damaged: not empty but
     // without a single key of its group), or empty when it can. An absent file is fine:

@@ -65,8 +65,8 @@ void logError(const QString &line)
         ++g_minuteLines;
     }
     if (!leftOut.isEmpty())
-        Logger::s_add(leftOut);
-    Logger::s_add(line);
+        Logger::s_addToFileOnly(leftOut);
+    Logger::s_addToFileOnly(line);
 }
 
 // An address keeps no query or fragment in the log.

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
@@ -52,6 +53,16 @@ QList<EndRecordLoading *> overlays()
             out << o;
     }
     return out;
+}
+
+// The Qt messages of a stretch of the test: a copy of a log line on the error output goes
+// through them (the test's own handler would print them on its output instead).
+QMutex g_messagesMutex;
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker lock(&g_messagesMutex);
+    g_messages.append(text);
 }
 
 // Clicks a widget's centre through the X server.
@@ -292,8 +303,26 @@ void TestRecordBar::loggedOutTakeStaysOnDiskOnly()
     ScreenRecordWidget bar;
     BoxWatcher boxes;
     boxes.onOpen = [](const Box &, QDialog *box) { keepScreenshot(box, QStringLiteral("record_done_zh")); };
-    QVERIFY(runTake(&bar, &boxes, 1500));
+    const int logStart = appLog(m_app->path()).size();
+    // The take's Qt messages, debug ones shown as in the program.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    g_messages.clear();
+    const QtMessageHandler testHandler = qInstallMessageHandler(keepMessage);
+    const bool took = runTake(&bar, &boxes, 1500);
+    qInstallMessageHandler(testHandler);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QVERIFY(took);
     const QString video = bar.captureManager()->fileName();
+    // The take's lines (its file probed, not uploaded without a user) are in the daily log alone.
+    const QByteArray logged = appLog(m_app->path()).mid(logStart);
+    for (const QString &line :
+         {QStringLiteral("ScreenRecordWidget::getVideoInfo %1").arg(video), QStringLiteral("GetVideoInfoThread::run "),
+          QStringLiteral("ScreenRecordWidget::uploadFile nobody is logged in: %1").arg(video)})
+        QVERIFY2(logged.contains(line.toUtf8()), logged.right(2000).constData());
+    for (const QString &message : qAsConst(g_messages))
+        QVERIFY2(!message.contains(QLatin1String("ScreenRecordWidget::")) &&
+                     !message.contains(QLatin1String("GetVideoInfoThread::")),
+                 qPrintable(message));
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.first().title, QStringLiteral("录制"));
     QCOMPARE(boxes.boxes.first().subject, QStringLiteral("录制教学完成"));

@@ -2,14 +2,21 @@
 // before the middle, on clips made here with the recordings' parameters (1/15 s, GOP 12).
 #include "GetVideoInfoThread.h"
 #include "MediaProbe.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -95,6 +102,16 @@ QString writeClip(const QString &path, int frames, bool indexFirst = false)
     return QString();
 }
 
+// The Qt messages of a probe: a copy of a log line on the error output goes through them (the
+// test's own handler would print them on its output instead).
+QMutex g_messagesMutex;
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker lock(&g_messagesMutex);
+    g_messages.append(text);
+}
+
 // Runs a probe on the path; the records it handed back.
 QList<UploadRecordInfo> probe(const QString &path)
 {
@@ -125,15 +142,19 @@ private slots:
     void unreadableFilesGiveNoRecord_data();
     void unreadableFilesGiveNoRecord();
     void fileWithoutPicturesIsHandedBackWithoutThumbnail();
+    void pictureLineGoesToTheLogAlone();
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestAppDir> m_app; // the daily log's folder
 };
 
 void TestVideoInfo::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QVERIFY(m_dir.isValid());
+    m_app.reset(new TestAppDir);
+    QVERIFY(m_app->isValid());
 }
 
 void TestVideoInfo::thumbnailPathReplacesTheSuffix()
@@ -243,6 +264,42 @@ void TestVideoInfo::unreadableFilesGiveNoRecord()
     QCOMPARE(probe(path).size(), 0);
     if (!path.isEmpty())
         QVERIFY(!QFile::exists(GetVideoInfoThread::thumbnailPath(path)));
+}
+
+// The probe's line about a take's picture (size, pixel format, rate) reaches the daily log alone:
+// neither the error output nor a Qt message (which a copy on the error output is) carries it.
+void TestVideoInfo::pictureLineGoesToTheLogAlone()
+{
+    const QString video = m_dir.filePath(QStringLiteral("logged.mp4"));
+    QCOMPARE(writeClip(video, 30), QString());
+    QTemporaryFile printed;
+    QVERIFY(printed.open());
+    const int logStart = appLog(m_app->path()).size();
+    // Debug messages shown, as in the program.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    QVERIFY(savedStderr >= 0 && ::dup2(printed.handle(), 2) == 2);
+    g_messages.clear();
+    const QtMessageHandler testHandler = qInstallMessageHandler(keepMessage);
+    const QList<UploadRecordInfo> records = probe(video);
+    qInstallMessageHandler(testHandler);
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QCOMPARE(records.size(), 1);
+    const QByteArray logged = appLog(m_app->path()).mid(logStart);
+    QVERIFY2(logged.contains(QStringLiteral("GetVideoInfoThread::run %1 %2 ").arg(kWidth).arg(kHeight).toUtf8()),
+             logged.constData());
+    // Read from the start through a handle of its own: the writes on the error output moved the
+    // offset that printed shares with it to the end.
+    QFile printedAgain(printed.fileName());
+    QVERIFY(printedAgain.open(QIODevice::ReadOnly));
+    const QByteArray printedText = printedAgain.readAll();
+    QVERIFY2(!printedText.contains("GetVideoInfoThread"), printedText.left(2000).constData());
+    for (const QString &message : qAsConst(g_messages))
+        QVERIFY2(!message.contains(QLatin1String("GetVideoInfoThread")), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestVideoInfo)

@@ -13,6 +13,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+// Not a slot: the request type of the board index entry, sent through doRequest.
+const char *const kIndexEntry = "doRequest(AddBlackBoard)";
+} // namespace
+
 // The web service client against the local web service: the exact bytes of
 // every request type and the outcome of each kind of answer.
 class TestNetworkManager : public QObject
@@ -44,6 +49,8 @@ private:
         QString msg;
         QVariant data;
     };
+    // slot: a slot of the manager taking param, or kIndexEntry: the board index entry, which only
+    // the ordered queue sends (doRequest with AddBlackBoard).
     Outcome send(const char *slot, const QVariant &param);
     QString newLogText() const;
 
@@ -87,9 +94,13 @@ TestNetworkManager::Outcome TestNetworkManager::send(const char *slot, const QVa
 {
     NetworkManager manager;
     QSignalSpy spy(&manager, &NetworkManager::requestFinished);
-    const bool invoked = param.userType() == QMetaType::QJsonObject
-                             ? QMetaObject::invokeMethod(&manager, slot, Q_ARG(QJsonObject, param.toJsonObject()))
-                             : QMetaObject::invokeMethod(&manager, slot, Q_ARG(QVariantMap, param.toMap()));
+    bool invoked = true;
+    if (qstrcmp(slot, kIndexEntry) == 0)
+        manager.doRequest(NetworkManager::AddBlackBoard, param.toJsonObject());
+    else
+        invoked = param.userType() == QMetaType::QJsonObject
+                      ? QMetaObject::invokeMethod(&manager, slot, Q_ARG(QJsonObject, param.toJsonObject()))
+                      : QMetaObject::invokeMethod(&manager, slot, Q_ARG(QVariantMap, param.toMap()));
     Outcome o;
     if (!invoked)
         return o;
@@ -140,7 +151,7 @@ void TestNetworkManager::requestBodies_data()
 
     QJsonObject page{{"device_id", "P-1"}, {"image", "http://h/k.jpg"}, {"file_memory", 123}, {"type", "1"}};
     QTest::newRow("5 index entry, indented JSON")
-        << QByteArray("addBlackBoard") << QVariant(page) << "/brasko/blackboard/addsingleblackboard"
+        << QByteArray(kIndexEntry) << QVariant(page) << "/brasko/blackboard/addsingleblackboard"
         << QByteArray("application/json")
         << QByteArray("{\n    \"device_id\": \"P-1\",\n    \"file_memory\": 123,\n    \"image\": \"http://h/k.jpg\",\n"
                       "    \"type\": \"1\"\n}\n")
@@ -221,8 +232,8 @@ void TestNetworkManager::answers_data()
     QTest::newRow("9 array") << QByteArray("getMyBlackBoardOffCalendar") << calendar
                              << body(R"({"code":0,"msg":"","data":["2026-12-01"]})") << 0 << ""
                              << QVariant(QJsonArray{"2026-12-01"}) << QStringList();
-    QTest::newRow("5 any value") << QByteArray("addBlackBoard") << add << body(R"({"code":0,"msg":"","data":"done"})")
-                                 << 0 << "" << QVariant(QStringLiteral("done")) << QStringList();
+    QTest::newRow("5 any value") << QByteArray(kIndexEntry) << add << body(R"({"code":0,"msg":"","data":"done"})") << 0
+                                 << "" << QVariant(QStringLiteral("done")) << QStringList();
     QTest::newRow("HTTP 500") << QByteArray("getLatestVersion") << version
                               << body(R"({"code":0,"msg":"ok","data":{}})", 500) << -1 << "" << QVariant()
                               << QStringList{"Internal Server Error"};
@@ -252,7 +263,7 @@ void TestNetworkManager::answers()
         reply.insert("path", path);
         QVERIFY(m_server.control(QStringLiteral("reply"), reply));
     }
-    const QVariant param = slot == "addBlackBoard" ? QVariant(QJsonObject{{"a", 1}}) : QVariant(QVariantMap());
+    const QVariant param = slot == kIndexEntry ? QVariant(QJsonObject{{"a", 1}}) : QVariant(QVariantMap());
     const Outcome o = send(slot.constData(), param);
     QCOMPARE(o.emitted, 1);
     QCOMPARE(o.code, code);

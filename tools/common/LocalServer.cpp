@@ -1,6 +1,7 @@
 #include "LocalServer.h"
 
 #include "SocketOwner.h"
+#include "TextForms.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <iostream>
 #include <memory>
 #include <netdb.h>
-#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -258,55 +258,20 @@ std::string LocalServer::bindFailure(const std::string &host, int port)
 
 std::string LocalServer::base64(const std::string &data)
 {
-    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(&out[0]),
-                            reinterpret_cast<const unsigned char *>(data.data()), int(data.size()));
-    out.resize(size_t(n));
-    return out;
+    return TextForms::base64(data);
 }
 
 Json::Value LocalServer::parseJson(const std::string &text, bool *ok)
 {
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    Json::Value v;
-    std::string errs;
-    bool good = r->parse(text.data(), text.data() + text.size(), &v, &errs);
-    if (ok)
-        *ok = good;
-    return v;
+    return TextForms::parseJson(text, ok);
 }
 
 std::string LocalServer::toJson(const Json::Value &v)
 {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
+    return TextForms::toJson(v);
 }
 
 std::string LocalServer::escapeMarkup(const std::string &text)
 {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return TextForms::escapeMarkup(text);
 }

@@ -109,6 +109,7 @@ public:
     // never one that another socket listens on (no SO_REUSEPORT).
     static void exclusiveListenSocket(int sock);
 
+    // The text forms of TextForms, kept here for the servers built on this class.
     static std::string base64(const std::string &data);
     // Text for an XML or HTML element or attribute: & < > " ' escaped.
     static std::string escapeMarkup(const std::string &text);

@@ -1,6 +1,6 @@
 #include "RequestLog.h"
 
-#include "LocalServer.h"
+#include "TextForms.h"
 
 #include <fstream>
 
@@ -22,7 +22,7 @@ void RequestLog::add(const httplib::Request &req, long long bodySize)
     e["size"] = Json::UInt64(size);
     // Large bodies are logged by size only.
     if (size <= (1u << 20) && req.body.size() == size)
-        e["body64"] = LocalServer::base64(req.body);
+        e["body64"] = TextForms::base64(req.body);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.append(e);
     if (!m_file.empty()) {
@@ -34,7 +34,7 @@ void RequestLog::add(const httplib::Request &req, long long bodySize)
 std::string RequestLog::json() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return LocalServer::toJson(m_entries);
+    return TextForms::toJson(m_entries);
 }
 
 void RequestLog::clear()

@@ -5,6 +5,7 @@
 #include "Deployment.h"
 #include "EndRecordLoading.h"
 #include "GetVideoInfoThread.h"
+#include "Logger.h"
 #include "LoginUser.h"
 #include "MessageBoxCustom.h"
 #include "OrderedRequests.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -160,8 +160,7 @@ void ScreenRecordWidget::startRecorder()
     const QString path = makeRecordFilePath();
     mCaptureManager->setFileName(path);
     if (!mCaptureManager->start()) {
-        qDebug() << "ScreenRecordWidget::startRecorder"
-                 << "mCaptureManager->start() return false.";
+        Logger::s_add(QStringLiteral("ScreenRecordWidget::startRecorder the take of %1 did not start").arg(path));
         mKeyPrefixes.remove(path);
         return;
     }
@@ -251,7 +250,8 @@ void ScreenRecordWidget::finishBeforeQuit()
 
 void ScreenRecordWidget::getVideoInfo(QString videoName)
 {
-    qDebug() << "ScreenRecordWidget::getVideoInfo" << videoName;
+    // One line a take: the daily log alone, as the take's statistics.
+    Logger::s_addToFileOnly(QStringLiteral("ScreenRecordWidget::getVideoInfo %1").arg(videoName));
     UploadRecordInfo info;
     info.videoPath = videoName;
     auto *probe = new GetVideoInfoThread(this);
@@ -297,8 +297,8 @@ void ScreenRecordWidget::uploadFile(UploadRecordInfo info)
     if (unionId.isEmpty()) {
         if (!info.imagePath.isEmpty())
             QFile::remove(info.imagePath);
-        qDebug() << "ScreenRecordWidget::uploadFile"
-                 << "Globals::getUserLoginWXId().isEmpty() return empty";
+        Logger::s_addToFileOnly(
+            QStringLiteral("ScreenRecordWidget::uploadFile nobody is logged in: %1 is not uploaded").arg(path));
     }
 }
 

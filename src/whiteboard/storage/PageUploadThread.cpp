@@ -5,7 +5,6 @@
 #include "Logger.h"
 #include "PageIndexEntry.h"
 #include "PageUploadQueue.h"
-#include "SaveBoardPageThread.h"
 #include "SharedMutexes.h"
 #include "UploadSlot.h"
 #include "UploadSource.h"
@@ -116,7 +115,7 @@ PageUploadThread::Sent PageUploadThread::uploadFromSave(const PageUploadRecord &
 
 PageUploadThread::Sent PageUploadThread::sendFiles(const PageUploadRecord &r, const QStringList &copyNames)
 {
-    const QString bucket = SaveBoardPageThread::bucketName();
+    const QString bucket = bucketName();
     ApiOssCppServer oss;
     if (!oss.UpLoadFileToOSS(r.imagePath, r.imageKey, bucket)) {
         Logger::s_add(QStringLiteral("upload image file %1 to %2 failed").arg(r.imagePath, r.imageKey));

@@ -26,6 +26,9 @@ public:
     // Makes the process's thread (when there is one) look at the queue.
     static void kick();
 
+    // The bucket every page, picture copy, state file and screen mark goes up to.
+    static QString bucketName() { return QStringLiteral("braskosave"); }
+
     // How far the files of a record went up.
     enum class Sent {
         All,

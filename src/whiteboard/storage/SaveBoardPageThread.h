@@ -33,7 +33,6 @@ public:
     void setSnapshot(const BoardPageSnapshot &snapshot) { m_snapshot = snapshot; }
     const BoardPageSnapshot &snapshot() const { return m_snapshot; }
 
-    static QString bucketName() { return QStringLiteral("braskosave"); }
     // Encodes the picture in memory, then writes the file atomically; false for a null picture.
     // bytes: the encoded size, when encoding succeeded; errorNumber: the system's error of a
     // write that failed (0 when none is known).

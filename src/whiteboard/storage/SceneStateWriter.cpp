@@ -4,7 +4,7 @@
 #include "FileTrust.h"
 #include "Logger.h"
 #include "PictureReader.h"
-#include "SceneStateFile.h"
+#include "SceneStateText.h"
 #include "WriteFailure.h"
 
 #include <QDir>

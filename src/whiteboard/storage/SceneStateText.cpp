@@ -1,4 +1,4 @@
-#include "SceneStateFile.h"
+#include "SceneStateText.h"
 
 #include "PageFileNumbers.h"
 
