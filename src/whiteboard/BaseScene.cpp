@@ -98,8 +98,7 @@ QString BaseScene::filePathNoSuffix(bool b)
 
 QString BaseScene::imageFileRelativePath()
 {
-    const QString name = fileNameNoSuffix();
-    return QStringLiteral("BraskoSaves/%1/%2/%3/%3.jpg").arg(createDateString(), AppFolder::deviceId(), name);
+    return BoardFolders::pageImageKey(m_createTime.date(), fileNameNoSuffix());
 }
 
 QString BaseScene::stateFilePath()
