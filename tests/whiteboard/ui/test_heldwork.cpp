@@ -16,6 +16,7 @@
 #include "PageListFile.h"
 #include "PageUploadQueue.h"
 #include "PathItemGroup.h"
+#include "ReadInPartBox.h"
 #include "SaveBoardContentThread.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
@@ -44,6 +45,7 @@ private slots:
     void lastTryAtQuitQueuesTheUpload();
     void failedKeepAsideSaysWhy_data();
     void failedKeepAsideSaysWhy();
+    void cloudPageShownInPartSaysWhereChangesGo();
 
 private:
     // The row's save folder on a small disk of its own (8 MiB, 200 files) and its folder aside.
@@ -583,6 +585,32 @@ void TestHeldWork::failedKeepAsideSaysWhy()
     }
     QVERIFY(disk.setReadOnly(false));
     Settings().setSaveFileDirPath(QString());
+}
+
+// A cloud page shown in part stays in the cloud as it is: the box says where what the teacher
+// changes on it goes, in both languages.
+void TestHeldWork::cloudPageShownInPartSaysWhereChangesGo()
+{
+    const QMap<QString, QStringList> expected{
+        {"zh",
+         {QString::fromUtf8("打开板书"), QString::fromUtf8("仅显示部分内容"),
+          QString::fromUtf8("以下板书仅显示了部分内容:%1、%2。其中有此版本无法显示的内容,因此云端的这些板书保持原样:"
+                            "您对它们的修改会另存为同一天的新板书,保存在本机和云端。")
+              .arg(pageName(5), pageName(6)),
+          QString::fromUtf8("知道了")}},
+        {"en",
+         {"Open board", "Shown in part",
+          QStringLiteral("Pages shown in part: %1, %2. They hold something this version cannot show, so they stay in "
+                         "the cloud as they are: what you change on them is saved as a new page of the same day, on "
+                         "this computer and in the cloud.")
+              .arg(pageName(5), pageName(6)),
+          "Got it"}}};
+    QVERIFY(BothLanguages::run([&](const QString &language) {
+        ModalBoxReader reader(QStringLiteral("read_in_part_cloud_%1").arg(language));
+        ReadInPartBox::tellCloud({pageName(5), pageName(6)});
+        QVERIFY(reader.wait(kWorkTimeoutMs));
+        QCOMPARE(reader.texts(), expected.value(language));
+    }));
 }
 
 int main(int argc, char **argv)
