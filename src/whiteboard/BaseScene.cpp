@@ -1,6 +1,5 @@
 #include "BaseScene.h"
 
-#include "AppFolder.h"
 #include "PixmapTools.h"
 #include "ViewInk.h"
 
