@@ -293,6 +293,10 @@
         <translation>以下板书的内容超出白板一次能打开的范围:%1。其文件保持原样,您在上面画的内容会另存为紧随其后的新板书:%2。</translation>
     </message>
     <message>
+        <source>Pages shown in part: %1. They hold something this version cannot show, so they stay in the cloud as they are: what you change on them is saved as a new page of the same day, on this computer and in the cloud.</source>
+        <translation>以下板书仅显示了部分内容:%1。其中有此版本无法显示的内容,因此云端的这些板书保持原样:您对它们的修改会另存为同一天的新板书,保存在本机和云端。</translation>
+    </message>
+    <message>
         <source>, </source>
         <comment>Between the names of pages.</comment>
         <translation>、</translation>

@@ -293,6 +293,10 @@
         <translation>Pages %1 hold more than the board can open at once: their files stay as they are, and what you draw on them is saved as a page of its own after each: %2.</translation>
     </message>
     <message>
+        <source>Pages shown in part: %1. They hold something this version cannot show, so they stay in the cloud as they are: what you change on them is saved as a new page of the same day, on this computer and in the cloud.</source>
+        <translation>Pages shown in part: %1. They hold something this version cannot show, so they stay in the cloud as they are: what you change on them is saved as a new page of the same day, on this computer and in the cloud.</translation>
+    </message>
+    <message>
         <source>, </source>
         <comment>Between the names of pages.</comment>
         <translation>, </translation>

@@ -156,9 +156,13 @@ void Globals::setAutoStart(bool on)
 {
     Settings().setAppSelfStarting(on);
     const QString name = QCoreApplication::applicationName();
-    if (on)
-        AutoStartEntry::write(name, autoStartCommand());
-    else
+    WriteFailure failure;
+    if (on && !AutoStartEntry::write(name, autoStartCommand(), &failure))
+        Logger::s_add(QStringLiteral("autostart entry %1 not written: %2")
+                          .arg(AutoStartEntry::path(name), failure.isFailure()
+                                                               ? failure.logText()
+                                                               : QStringLiteral("its command cannot be written")));
+    else if (!on)
         AutoStartEntry::remove(name);
 }
 

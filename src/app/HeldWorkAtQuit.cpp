@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QWidget>
 
+#include <cerrno>
+
 HeldWorkAtQuit::HeldWorkAtQuit(SaveBoardContentThread *lists, QObject *parent)
     : QObject(parent)
     , m_lists(lists)
@@ -92,13 +94,20 @@ QString HeldWorkAtQuit::keepAside()
             break;
         candidates = candidates.mid(candidates.indexOf(place) + 1);
         const QString folder = AsideWork::folderIn(place);
-        const QStringList left = QDir().mkpath(folder) ? HeldSaves::keepAside(folder) : QStringList{folder};
+        WriteFailure failure;
+        errno = 0;
+        const bool made = QDir().mkpath(folder);
+        if (!made)
+            failure = WriteFailure::of(errno, folder, 0);
+        const QStringList left = made ? HeldSaves::keepAside(folder, &failure) : QStringList{folder};
         if (left.isEmpty()) {
             Logger::s_add(QStringLiteral("quit: the work held unsaved is kept in %1, on another volume than %2")
                               .arg(folder, saves));
             return folder;
         }
-        refused << QStringLiteral("%1 did not take all of it").arg(place);
+        refused << (failure.isFailure() ? QStringLiteral("%1 did not take all of it: %2 in %3")
+                                              .arg(place, failure.logText(), failure.folder())
+                                        : QStringLiteral("%1 did not take all of it").arg(place));
     }
     Logger::s_add(QStringLiteral("quit: no folder aside takes the work held unsaved: %1")
                       .arg(refused.join(QStringLiteral("; "))));

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 bool isControl(QChar c)
@@ -76,7 +77,7 @@ QString AutoStartEntry::quoteExec(const QStringList &command)
     return escapeValue(line);
 }
 
-bool AutoStartEntry::write(const QString &name, const QStringList &command)
+bool AutoStartEntry::write(const QString &name, const QStringList &command, WriteFailure *failure)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || std::any_of(name.cbegin(), name.cend(), isControl))
         return false;
@@ -84,14 +85,24 @@ bool AutoStartEntry::write(const QString &name, const QStringList &command)
     if (command.isEmpty() || command.first().isEmpty() || exec.isEmpty())
         return false;
     const QString file = path(name);
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    // The system's error of the failed call, taken at once.
+    auto failed = [failure, &file](qint64 bytes) {
+        const int error = errno;
+        if (failure)
+            *failure = WriteFailure::of(error, file, bytes);
+        return false;
+    };
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return failed(0);
     // What an earlier write cut short left beside the entry.
     WriteLeftovers::remove(file);
     QSaveFile out(file);
     // A desktop entry as the session's tools write them (the program's own files are private).
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        return false;
+        return failed(0);
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
@@ -100,11 +111,14 @@ bool AutoStartEntry::write(const QString &name, const QStringList &command)
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     const QByteArray data = text.toUtf8();
     // Flushed before commit(), which misses an error of its own last flush (a full disk).
+    errno = 0;
     if (out.write(data) != data.size() || !out.flush()) {
+        failed(data.size());
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    errno = 0;
+    return out.commit() || failed(data.size());
 }
 
 bool AutoStartEntry::remove(const QString &name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WriteFailure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,13 @@ class AutoStartEntry
 public:
     static QString path(const QString &name);
     // False, leaving any earlier entry as it is, when the name is not a plain file name, the
-    // program path cannot be written in an entry (control characters) or the write fails.
-    static bool write(const QString &name, const QString &programPath) { return write(name, QStringList{programPath}); }
-    static bool write(const QString &name, const QStringList &command);
+    // program path cannot be written in an entry (control characters) or the write fails (why
+    // in *failure when given; it stays empty for a refused name or command).
+    static bool write(const QString &name, const QString &programPath, WriteFailure *failure = nullptr)
+    {
+        return write(name, QStringList{programPath}, failure);
+    }
+    static bool write(const QString &name, const QStringList &command, WriteFailure *failure = nullptr);
     static bool remove(const QString &name);
     static bool exists(const QString &name);
     // The Exec value, as written in the file, running programPath with no arguments;

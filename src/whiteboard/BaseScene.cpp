@@ -1,6 +1,5 @@
 #include "BaseScene.h"
 
-#include "AppFolder.h"
 #include "PixmapTools.h"
 #include "ViewInk.h"
 
@@ -98,8 +97,7 @@ QString BaseScene::filePathNoSuffix(bool b)
 
 QString BaseScene::imageFileRelativePath()
 {
-    const QString name = fileNameNoSuffix();
-    return QStringLiteral("BraskoSaves/%1/%2/%3/%3.jpg").arg(createDateString(), AppFolder::deviceId(), name);
+    return BoardFolders::pageImageKey(m_createTime.date(), fileNameNoSuffix());
 }
 
 QString BaseScene::stateFilePath()

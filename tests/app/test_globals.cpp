@@ -293,6 +293,17 @@ void TestGlobals::autoStart()
     Globals::syncAutoStart(); // stored false stays false
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!Globals::getAppSelfStarting());
+
+    // An entry that cannot be written (a file where its folder goes) is logged with its cause.
+    const QString folder = QFileInfo(entry).path();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(writeFile(folder, "not a folder"));
+    Globals::setAutoStart(true);
+    QVERIFY(!QFile::exists(entry));
+    const QString line = QStringLiteral("autostart entry %1 not written: write failed: ").arg(entry);
+    QVERIFY2(appLog(dir.path()).contains(line.toUtf8()), qPrintable(line));
+    QVERIFY(QFile::remove(folder));
+    Globals::setAutoStart(false);
 }
 
 void TestGlobals::trustedStarter_data()

@@ -480,6 +480,10 @@ void TestHeldPages::keptAsideAndBroughtBack(SmallDisk *disk, const QString &home
     const QByteArray log = appLog(app);
     QVERIFY2(log.contains(QStringLiteral("brought back from %1").arg(QFileInfo(kept.first()).path()).toUtf8()),
              log.constData());
+    // Its upload waits its turn as a save's does (the services here are out of reach).
+    const QString queued = QStringLiteral("held work: upload of page %1.jpg waits in the page upload queue")
+                               .arg(QFileInfo(kept.first()).completeBaseName());
+    QVERIFY2(log.contains(queued.toUtf8()), qPrintable(queued));
     QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
     QVERIFY(brasko->waitForFinished(30000));
     QCOMPARE(pagesOnDisk(app), (QList<int>{1, 2}));

@@ -4,8 +4,11 @@
 #include "BoardFolders.h"
 #include "FileTrust.h"
 #include "Logger.h"
+#include "LoginUser.h"
 #include "PageFileNumbers.h"
 #include "PageListFile.h"
+#include "PageUploadQueue.h"
+#include "PageUploadRecord.h"
 #include "PictureReader.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
@@ -16,12 +19,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <limits>
 
 namespace {
 
 const QString kMarks = QStringLiteral("ScreenMarks");
 const QString kStamp = QStringLiteral("yyyyMMddhhmmss");
+// The upload record kept beside a page ("<page>.upload") and a mark ("<time>_mark.upload").
+const QString kRecord = QStringLiteral(".upload");
+const QString kMarkRecord = QStringLiteral("_mark.upload");
 
 void logNotRead(const QString &path, const QString &why)
 {
@@ -34,6 +41,8 @@ qint64 boundOf(const QString &path)
 {
     if (path.endsWith(QLatin1String(".xml")))
         return PageFileNumbers::MaxFileBytes;
+    if (path.endsWith(kRecord))
+        return AsideWork::maxRecordBytes;
     return path.endsWith(QLatin1String(".pagelist")) ? PageListFile::maxFileBytes : PictureReader::pagePictureBytes;
 }
 
@@ -72,6 +81,50 @@ void removeAll(const QDir &folder, const QStringList &files)
         QFile::remove(folder.filePath(file));
 }
 
+// Writes the upload record r kept at path; on failure, why in failure.
+bool keepRecord(const PageUploadRecord &r, const QString &path, WriteFailure *failure)
+{
+    const QByteArray bytes = r.toBytes();
+    int error = 0;
+    if (AtomicFile::write(path, bytes, nullptr, &error))
+        return true;
+    if (failure)
+        *failure = WriteFailure::of(error, path, bytes.size());
+    return false;
+}
+
+// Who saved the work whose upload record was kept at path, and when (*time is left as it is
+// when the record does not say); kept without a record, the user logged in now (none when
+// nobody is, as a save made then). False when a record is there that is not read (beyond its
+// bound, a link): the work then stays aside, as with its other files.
+bool savedBy(const QString &path, QString *unionId, QDateTime *time)
+{
+    *unionId = LoginUser::getUserLoginWXId();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    QByteArray bytes;
+    if (!AsideWork::readHeld(path, AsideWork::maxRecordBytes, &bytes))
+        return false;
+    if (PageUploadRecord::measure(bytes.constData(), bytes.size(), false) != bytes.size()) {
+        Logger::s_add(
+            QStringLiteral("held work: %1 holds no upload record, its work is uploaded as saved now").arg(path));
+        return true;
+    }
+    const PageUploadRecord r = PageUploadRecord::fromBytes(bytes);
+    *unionId = r.unionId;
+    const QDateTime created = QDateTime::fromString(r.createTime, kStamp);
+    if (created.isValid())
+        *time = created;
+    return true;
+}
+
+// The upload of work brought back waits in the queue, as a save leaves what cannot go now.
+void queueUpload(const PageUploadRecord &r)
+{
+    PageUploadQueue::put(r);
+    Logger::s_add(QStringLiteral("held work: upload of %1 waits in the page upload queue").arg(r.workName()));
+}
+
 // A page name of day that no file in target and no name in listed has, after name's own number.
 QString freeName(const QString &name, const QDir &target, const QStringList &listed)
 {
@@ -89,10 +142,11 @@ struct BringBack
 {
     AsideWork::Report report;
 
-    // The page name kept in aside, into target (its day folder) and the day's list.
-    bool page(const QDir &aside, const QString &name, const QDir &target, const QString &listPath)
+    // The page name kept in aside, into target (the folder of date) and the day's list.
+    bool page(const QDir &aside, const QString &name, const QDate &date, const QDir &target, const QString &listPath)
     {
         const QStringList files = pageFiles(aside, name);
+        const QString record = name + kRecord;
         const QString kept = aside.filePath(name + QStringLiteral(".xml"));
         const QFileInfo written(target.filePath(name + QStringLiteral(".xml")));
         QString backAs = name;
@@ -101,6 +155,10 @@ struct BringBack
             if (!AsideWork::readHeld(aside.filePath(file), boundOf(file), nullptr))
                 return false;
         }
+        QString unionId;
+        QDateTime created;
+        if (!savedBy(aside.filePath(record), &unionId, &created))
+            return false;
         if (!written.exists() || written.lastModified() <= QFileInfo(kept).lastModified()) {
             for (const QString &file : files) {
                 if (!copyBack(aside.filePath(file), target.filePath(file), &report.failure))
@@ -132,7 +190,22 @@ struct BringBack
             report.failure = WriteFailure::of(error, listPath, 0);
             return false;
         }
-        removeAll(aside, files);
+        // Its upload goes as the save's would have, under the name it has now.
+        BoardPageSnapshot back;
+        back.imageFilePath = target.filePath(backAs + QStringLiteral(".jpg"));
+        back.stateFilePath = target.filePath(backAs + QStringLiteral(".xml"));
+        back.imageKey = BoardFolders::pageImageKey(date, backAs);
+        back.stateKey = BoardFolders::stateKeyFor(back.imageKey);
+        back.createTime = created;
+        SceneState state;
+        if (!back.createTime.isValid() && readSceneStateFile(back.stateFilePath, &state))
+            back.createTime = state.createTime;
+        if (!back.createTime.isValid())
+            back.createTime = QDateTime(date, QTime(0, 0));
+        // A page without a picture has nothing to upload, as when it is saved.
+        if (QFileInfo::exists(back.imageFilePath))
+            queueUpload(PageUploadRecord::page(back, unionId));
+        removeAll(aside, files + QStringList{record});
         if (backAs == name)
             report.pages << name;
         else
@@ -170,6 +243,7 @@ struct BringBack
     {
         const QString markFile = stamp + QStringLiteral("_mark.png");
         const QString boardFile = stamp + QStringLiteral("_board.png");
+        const QString record = stamp + kMarkRecord;
         // Each picture is decoded only when the picture reader takes it; it stays aside otherwise.
         auto read = [&aside](const QString &file, QImage *image) {
             QString why;
@@ -183,14 +257,21 @@ struct BringBack
         QImage board;
         if (!read(markFile, &mark) || (QFileInfo::exists(aside.filePath(boardFile)) && !read(boardFile, &board)))
             return false;
+        QString unionId;
+        QDateTime created;
+        if (!savedBy(aside.filePath(record), &unionId, &created))
+            return false;
         QString path;
         WriteFailure failure;
-        if (!SaveScreenMarkThread::writeMark(mark, board, QDateTime::fromString(stamp, kStamp), &path, &failure)) {
+        const QDateTime time = QDateTime::fromString(stamp, kStamp);
+        if (!SaveScreenMarkThread::writeMark(mark, board, time, &path, &failure)) {
             if (failure.isFailure())
                 report.failure = failure;
             return false;
         }
-        removeAll(aside, {markFile, boardFile});
+        queueUpload(PageUploadRecord::mark(
+            path, SaveScreenMarkThread::markObjectKey(time.date(), QFileInfo(path).fileName()), time, unionId));
+        removeAll(aside, {markFile, boardFile, record});
         ++report.marks;
         Logger::s_add(QStringLiteral("held work: screen mark %1 brought back from %2 to %3").arg(stamp, aside.path(), path));
         return true;
@@ -208,7 +289,7 @@ struct BringBack
         for (const QString &file : aside.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::NoSymLinks, QDir::Name)) {
             const QString name = QFileInfo(file).completeBaseName();
             if (PageListFile::isPageName(name) && name.left(6) == date.toString(QStringLiteral("yyMMdd")))
-                all = page(aside, name, target, listPath) && all;
+                all = page(aside, name, date, target, listPath) && all;
         }
         const QDir marks(aside.filePath(kMarks));
         static const QRegularExpression markName(QStringLiteral("^(\\d{14})_mark\\.png$"));
@@ -242,36 +323,67 @@ QString AsideWork::relativePath(const QString &path)
     return relative;
 }
 
-bool AsideWork::keepPage(const BoardPageSnapshot &s, const QDir &root)
+bool AsideWork::keepPage(const BoardPageSnapshot &s, const QDir &root, const QString &unionId, WriteFailure *failure)
 {
     const QString image = relativePath(s.imageFilePath);
     const QString state = relativePath(s.stateFilePath);
-    if (image.isEmpty() || state.isEmpty() || !root.mkpath(QFileInfo(root.filePath(state)).path()))
+    if (image.isEmpty() || state.isEmpty())
         return false;
+    const QString folderPath = QFileInfo(root.filePath(state)).path();
+    errno = 0;
+    if (!root.mkpath(folderPath)) {
+        if (failure)
+            *failure = WriteFailure::of(errno, folderPath, 0);
+        return false;
+    }
     BoardPageSnapshot aside = s;
     aside.imageFilePath = root.filePath(image);
     aside.stateFilePath = root.filePath(state);
     aside.saveMutex = BoardPageSnapshot::saveMutexFor(aside.imageFilePath);
     aside.seq = 0;
-    if (SaveBoardPageThread::writeFiles(aside).saved)
-        return true;
     const QDir folder = QFileInfo(aside.stateFilePath).dir();
+    const QString record = folder.filePath(s.pageName + kRecord);
+    const SaveBoardPageThread::Files files = SaveBoardPageThread::writeFiles(aside);
+    if (files.saved && keepRecord(PageUploadRecord::page(s, unionId), record, failure))
+        return true;
+    if (failure && files.failure.isFailure())
+        *failure = files.failure;
     removeAll(folder, pageFiles(folder, s.pageName));
+    QFile::remove(record);
     return false;
 }
 
-bool AsideWork::keepMark(const QImage &mark, const QImage &board, const QDateTime &time, const QDir &root)
+bool AsideWork::keepMark(const QImage &mark, const QImage &board, const QDateTime &time, const QDir &root,
+                         const QString &unionId, WriteFailure *failure)
 {
     const QString folder = time.date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('/') + kMarks;
-    if (mark.isNull() || !root.mkpath(folder))
+    if (mark.isNull())
         return false;
+    errno = 0;
+    if (!root.mkpath(folder)) {
+        if (failure)
+            *failure = WriteFailure::of(errno, root.filePath(folder), 0);
+        return false;
+    }
     const QDir marks(root.filePath(folder));
     const QString stamp = time.toString(kStamp);
-    if (SaveBoardPageThread::writePicture(mark, marks.filePath(stamp + QStringLiteral("_mark.png")), "PNG") &&
-        (board.isNull() ||
-         SaveBoardPageThread::writePicture(board, marks.filePath(stamp + QStringLiteral("_board.png")), "PNG")))
+    const QStringList files{stamp + QStringLiteral("_mark.png"), stamp + QStringLiteral("_board.png"),
+                            stamp + kMarkRecord};
+    // Each picture written, with why when it is not.
+    auto write = [&marks, failure](const QImage &picture, const QString &file) {
+        qint64 bytes = 0;
+        int error = 0;
+        if (SaveBoardPageThread::writePicture(picture, marks.filePath(file), "PNG", &bytes, &error))
+            return true;
+        if (failure)
+            *failure = WriteFailure::of(error, marks.filePath(file), bytes);
+        return false;
+    };
+    if (write(mark, files.at(0)) && (board.isNull() || write(board, files.at(1))) &&
+        keepRecord(PageUploadRecord::mark(marks.filePath(files.at(0)), QString(), time, unionId),
+                   marks.filePath(files.at(2)), failure))
         return true;
-    removeAll(marks, {stamp + QStringLiteral("_mark.png"), stamp + QStringLiteral("_board.png")});
+    removeAll(marks, files);
     return false;
 }
 

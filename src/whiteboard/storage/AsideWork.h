@@ -25,11 +25,17 @@ public:
     static QString folderIn(const QString &asideFolder);
     // path below the board's save folder, empty when it lies elsewhere.
     static QString relativePath(const QString &path);
-    // Writes the page of snapshot s below root; true when its files are all there (otherwise
-    // none of them is).
-    static bool keepPage(const BoardPageSnapshot &s, const QDir &root);
-    // Writes the pictures of a screen mark taken at time below root.
-    static bool keepMark(const QImage &mark, const QImage &board, const QDateTime &time, const QDir &root);
+    // Writes the page of snapshot s below root, with its upload record beside it
+    // ("<page>.upload": unionId, the user logged in when it was saved, and when); true when its
+    // files are all there (otherwise none of them is, and *failure says why when given).
+    static bool keepPage(const BoardPageSnapshot &s, const QDir &root, const QString &unionId,
+                         WriteFailure *failure = nullptr);
+    // Writes the pictures of a screen mark taken at time below root, with its upload record
+    // ("<time>_mark.upload").
+    static bool keepMark(const QImage &mark, const QImage &board, const QDateTime &time, const QDir &root,
+                         const QString &unionId, WriteFailure *failure = nullptr);
+    // The bound of a kept upload record.
+    static constexpr qint64 maxRecordBytes = 64 * 1024;
 
     // What a start brought back from the folders aside, and what is still there.
     struct Report
@@ -58,6 +64,9 @@ public:
     // Brings back what the aside folders hold of the board's save folder (folderIn) into it; what
     // is back leaves its folder. A page whose files were written since it was kept comes back as a
     // new page beside them; every page brought back is in its day's list. A file beyond the bound
-    // of its kind (a page file, a page list, a picture by its header) is not read and stays.
+    // of its kind (a page file, a page list, a picture by its header, an upload record) is not
+    // read and stays. Every page and mark brought back waits in the page upload queue, under the
+    // name it has now, as a save leaves it there: for the user its kept record names, or (kept
+    // without one) the user logged in now, if any.
     static Report bringBack(const QStringList &asideFolders);
 };

@@ -105,6 +105,12 @@ QStringList BoardFolders::getBoardContentNameList()
     return days;
 }
 
+QString BoardFolders::pageImageKey(const QDate &day, const QString &name)
+{
+    return QStringLiteral("BraskoSaves/%1/%2/%3/%3.jpg")
+        .arg(day.toString(QStringLiteral("yyyyMMdd")), AppFolder::deviceId(), name);
+}
+
 QString BoardFolders::stateKeyFor(const QString &imageKey)
 {
     if (!imageKey.endsWith(QLatin1String(".jpg")))

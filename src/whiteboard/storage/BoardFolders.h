@@ -30,6 +30,9 @@ public:
     // The key of a page's state file from its image key: the final ".jpg" becomes ".xml".
     // Empty for a key that does not end with ".jpg". Works on public URLs as well.
     static QString stateKeyFor(const QString &imageKey);
+    // The object key of the picture of page name of day:
+    // "BraskoSaves/<yyyyMMdd>/<this device>/<name>/<name>.jpg".
+    static QString pageImageKey(const QDate &day, const QString &name);
     // The key (or URL) of fileName in the folder of key: the picture copies lie in the
     // cloud beside the state file, as they do on disk.
     static QString keyBeside(const QString &key, const QString &fileName);

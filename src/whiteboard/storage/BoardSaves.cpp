@@ -5,11 +5,14 @@
 #include "HeldSaves.h"
 #include "Logger.h"
 #include "PageIndexEntry.h"
+#include "PageUploadQueue.h"
+#include "PageUploadRecord.h"
 #include "SaveBoardPageThread.h"
 #include "SaveScreenMarkThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -77,6 +80,14 @@ void remakeFolder(const BoardPageSnapshot &s)
     BoardFolders::getContentDirByDate(s.createTime.date());
 }
 
+// Work written at the last try of a quit goes up at the next start: it waits in the page upload
+// queue, as a save leaves what cannot go now.
+void queueAtQuit(const PageUploadRecord &r)
+{
+    PageUploadQueue::put(r);
+    Logger::s_add(QStringLiteral("quit: the upload of %1 waits in the page upload queue").arg(r.workName()));
+}
+
 } // namespace
 
 BoardSaves::WrittenFlag BoardSaves::track(QThread *t)
@@ -102,8 +113,9 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
     // A held save of these files is not started again while this one runs.
     HeldSaves::begin(s.imageFilePath);
+    const QString unionId = t->unionId();
     // Delivered through the thread object: the page may be gone by then.
-    QObject::connect(t, &SaveBoardPageThread::filesDone, t, [s](bool saved, const WriteFailure &failure) {
+    QObject::connect(t, &SaveBoardPageThread::filesDone, t, [s, unionId](bool saved, const WriteFailure &failure) {
         pageDone(s, saved);
         if (!saved && heldPages().value(s.imageFilePath).seq == s.seq)
             HeldSaves::hold(
@@ -112,17 +124,24 @@ SaveBoardPageThread *BoardSaves::preparePage(const BoardPageSnapshot &s)
                     remakeFolder(s);
                     preparePage(s)->start();
                 },
-                [s] {
+                [s, unionId] {
                     remakeFolder(s);
-                    const bool written = SaveBoardPageThread::writeFiles(s).saved;
-                    if (written)
+                    const SaveBoardPageThread::Files files = SaveBoardPageThread::writeFiles(s);
+                    if (files.saved)
                         heldPages().remove(s.imageFilePath);
-                    return written;
+                    // Written now, it goes up as its save would have (a newer save uploads its own).
+                    if (files.saved && !files.superseded && files.imageSaved) {
+                        PageUploadRecord record = PageUploadRecord::page(s, unionId);
+                        if (s.stateKey.isEmpty())
+                            record.statePath.clear();
+                        queueAtQuit(record);
+                    }
+                    return files.saved;
                 },
-                [s](const QDir &root) {
+                [s, unionId](const QDir &root, WriteFailure *why) {
                     // The newest snapshot held of the page, which may be a later one than s.
                     const BoardPageSnapshot newest = heldPages().value(s.imageFilePath, s);
-                    const bool kept = AsideWork::keepPage(newest, root);
+                    const bool kept = AsideWork::keepPage(newest, root, unionId, why);
                     if (kept)
                         heldPages().remove(s.imageFilePath);
                     return kept;
@@ -177,6 +196,7 @@ void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const 
     const QImage mark = t->markPicture();
     const QImage board = t->boardPicture();
     const QDateTime time = t->time();
+    const QString unionId = t->unionId();
     QObject::connect(t, &SaveScreenMarkThread::saveFailed, t, [=](const WriteFailure &failure) {
         HeldSaves::hold(
             key, failure,
@@ -190,10 +210,16 @@ void BoardSaves::connectMark(SaveScreenMarkThread *t, const QString &key, const 
             [=] {
                 QString path;
                 WriteFailure ignored;
-                return SaveScreenMarkThread::writeMark(mark, board, time, &path, &ignored);
+                if (!SaveScreenMarkThread::writeMark(mark, board, time, &path, &ignored))
+                    return false;
+                queueAtQuit(PageUploadRecord::mark(
+                    path, SaveScreenMarkThread::markObjectKey(time.date(), QFileInfo(path).fileName()), time, unionId));
+                return true;
             },
-            [=](const QDir &root) { return AsideWork::keepMark(mark, board, time, root); }, HeldSaves::ScreenMark,
-            time.toString(QStringLiteral("yyyyMMddhhmmss")));
+            [=](const QDir &root, WriteFailure *why) {
+                return AsideWork::keepMark(mark, board, time, root, unionId, why);
+            },
+            HeldSaves::ScreenMark, time.toString(QStringLiteral("yyyyMMddhhmmss")));
     });
     QObject::connect(t, &SaveScreenMarkThread::screenMarkSaved, t, [key](QString, bool saved) {
         if (saved)

@@ -184,7 +184,7 @@ QList<HeldSaves::Work> HeldSaves::work()
     return out;
 }
 
-QStringList HeldSaves::keepAside(const QString &folder)
+QStringList HeldSaves::keepAside(const QString &folder, WriteFailure *failure)
 {
     Registry &r = registry();
     const QStringList keys = r.order;
@@ -194,13 +194,19 @@ QStringList HeldSaves::keepAside(const QString &folder)
         if (it == r.held.constEnd())
             continue;
         const KeepAside keep = it->keepAside;
-        const WriteFailure failure = it->failure;
-        if (keep && keep(QDir(folder))) {
+        const WriteFailure held = it->failure;
+        WriteFailure why;
+        if (keep && keep(QDir(folder), &why)) {
             Logger::s_add(QStringLiteral("quit: %1 could not be saved (%2), it is kept in %3 until the next start")
-                              .arg(key, failure.logText(), folder));
+                              .arg(key, held.logText(), folder));
             forget(key);
             continue;
         }
+        if (why.isFailure())
+            Logger::s_add(
+                QStringLiteral("quit: %1 not kept in %2: %3 in %4").arg(key, folder, why.logText(), why.folder()));
+        if (failure && !failure->isFailure())
+            *failure = why;
         left.append(key);
     }
     return left;

@@ -20,8 +20,8 @@ public:
     using Retry = std::function<void()>;
     using SaveNow = std::function<bool()>;
     // Writes the work below root as its files lie below the board's save folder; true when all
-    // of it is there.
-    using KeepAside = std::function<bool(const QDir &root)>;
+    // of it is there, else why in *failure when the write failed.
+    using KeepAside = std::function<bool(const QDir &root, WriteFailure *failure)>;
     enum Kind { Other, Page, PageList, ScreenMark };
     // What the teacher is told of held work: its kind and its name (a page's name, a list's day).
     struct Work
@@ -55,8 +55,9 @@ public:
     // What is held, oldest first.
     static QList<Work> work();
     // At quit, when what is held cannot be written where it belongs: keeps it below folder (its
-    // keepAside); what is kept is no longer held. Returns the keys still held.
-    static QStringList keepAside(const QString &folder);
+    // keepAside); what is kept is no longer held. Returns the keys still held; *failure (when
+    // given) is why the first of them could not be written there, when that is known.
+    static QStringList keepAside(const QString &folder, WriteFailure *failure = nullptr);
 
     // How the user is told of a failure; without a teller nothing is shown.
     static void setTeller(std::function<void(const WriteFailure &)> tell);

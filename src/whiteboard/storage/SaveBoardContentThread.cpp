@@ -92,16 +92,28 @@ QStringList SaveBoardContentThread::heldLists() const
     return out;
 }
 
-bool SaveBoardContentThread::keepHeldAside(const QString &path, const QString &asidePath)
+bool SaveBoardContentThread::keepHeldAside(const QString &path, const QString &asidePath, WriteFailure *failure)
 {
     QMutexLocker lock(&m_mutex);
     if (m_busy || !m_heldQueue.isEmpty())
         return false;
+    auto failed = [&path, &asidePath, failure](int error, qint64 bytes) {
+        const WriteFailure why = WriteFailure::of(error, asidePath, bytes);
+        Logger::s_add(QStringLiteral("page list %1 not kept in %2: %3").arg(path, asidePath, why.logText()));
+        if (failure)
+            *failure = why;
+    };
     QFile::remove(asidePath);
     QByteArray list;
-    if (QFileInfo::exists(path) &&
-        (!AsideWork::readHeld(path, PageListFile::maxFileBytes, &list) || !AtomicFile::write(asidePath, list)))
-        return false;
+    if (QFileInfo::exists(path)) {
+        if (!AsideWork::readHeld(path, PageListFile::maxFileBytes, &list))
+            return false;
+        int error = 0;
+        if (!AtomicFile::write(asidePath, list, nullptr, &error)) {
+            failed(error, list.size());
+            return false;
+        }
+    }
     for (const ListJob &job : qAsConst(m_held)) {
         if (job.path != path)
             continue;
@@ -109,6 +121,7 @@ bool SaveBoardContentThread::keepHeldAside(const QString &path, const QString &a
         const bool ok = job.mode == Merge ? PageListFile::mergePageListFile(asidePath, job.open, &error)
                                           : PageListFile::rewritePageListFile(asidePath, job.open, job.removed, &error);
         if (!ok && error != -1) {
+            failed(error, 0);
             QFile::remove(asidePath);
             return false;
         }

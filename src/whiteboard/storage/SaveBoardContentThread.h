@@ -70,8 +70,9 @@ public:
     QStringList heldLists() const;
     // Writes the list at path with its held parts done at asidePath, starting from the list as it
     // stands now; those parts are no longer held then. Once the writer is idle (at quit). A list
-    // beyond PageListFile::maxFileBytes is not read: false, and its parts stay held.
-    bool keepHeldAside(const QString &path, const QString &asidePath);
+    // beyond PageListFile::maxFileBytes is not read: false, and its parts stay held. A failed
+    // write is logged with its cause, also in *failure when given.
+    bool keepHeldAside(const QString &path, const QString &asidePath, WriteFailure *failure = nullptr);
 
 signals:
     void boardContentSaved(QString filePath, bool succeed);

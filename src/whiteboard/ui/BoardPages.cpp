@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -47,11 +48,17 @@ BoardPages::BoardPages(BoardView *view)
                                      writer->retryHeld();
                              },
                              {},
-                             [writer, path](const QDir &root) {
+                             [writer, path](const QDir &root, WriteFailure *why) {
                                  const QString relative = AsideWork::relativePath(path);
-                                 return writer && !relative.isEmpty() &&
-                                        root.mkpath(QFileInfo(root.filePath(relative)).path()) &&
-                                        writer->keepHeldAside(path, root.filePath(relative));
+                                 if (!writer || relative.isEmpty())
+                                     return false;
+                                 const QString folder = QFileInfo(root.filePath(relative)).path();
+                                 errno = 0;
+                                 if (!root.mkpath(folder)) {
+                                     *why = WriteFailure::of(errno, folder, 0);
+                                     return false;
+                                 }
+                                 return writer->keepHeldAside(path, root.filePath(relative), why);
                              },
                              HeldSaves::PageList, QFileInfo(path).completeBaseName());
                      });

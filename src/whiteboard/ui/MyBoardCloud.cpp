@@ -215,7 +215,7 @@ void MyBoardCloud::takeDownload(DownloadBoardPageThread *thread)
             partial.append(s->fileNameNoSuffix());
     }
     if (!partial.isEmpty())
-        QTimer::singleShot(0, this, [partial] { ReadInPartBox::tell(partial); });
+        QTimer::singleShot(0, this, [partial] { ReadInPartBox::tellCloud(partial); });
     // Open pages that joined Mine after this query was sent stay unless it lists them: its
     // answer did not know them yet.
     QList<BoardScene *> kept;

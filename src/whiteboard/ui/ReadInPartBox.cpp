@@ -23,15 +23,21 @@ void ReadInPartBox::tell(const Pages &pages)
                                     "are, and what you draw on them is saved as a page of its own after each: %2.")
                           .arg(pagesKept.join(separator), pagesBeside.join(separator));
     }
+    if (!pages.cloud.isEmpty()) {
+        paragraphs << BoardView::tr("Pages shown in part: %1. They hold something this version cannot show, so they "
+                                    "stay in the cloud as they are: what you change on them is saved as a new page of "
+                                    "the same day, on this computer and in the cloud.")
+                          .arg(pages.cloud.join(separator));
+    }
     MessageBoxCustom::showSubjectMessage(nullptr, BoardView::tr("Open board"), BoardView::tr("Shown in part"),
                                          Qt::AlignCenter, paragraphs.join(QLatin1Char('\n')),
                                          Qt::AlignHCenter | Qt::AlignTop, BoardView::tr("Got it"), QString(),
                                          MessageBoxCustom::PrimaryOk);
 }
 
-void ReadInPartBox::tell(const QStringList &pages)
+void ReadInPartBox::tellCloud(const QStringList &pages)
 {
     Pages shown;
-    shown.kept = pages;
+    shown.cloud = pages;
     tell(shown);
 }

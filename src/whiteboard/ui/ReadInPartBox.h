@@ -14,8 +14,11 @@ public:
         QStringList kept;
         // Pages whose files stay as they are, each with the page that takes what is drawn on it.
         QList<QPair<QString, QString>> beside;
+        // Cloud pages (a day of Mine): they stay as they are, what is changed on them is saved
+        // as a new page of their day.
+        QStringList cloud;
     };
     static void tell(const Pages &pages);
-    // Pages shown in part that keep what they cannot show.
-    static void tell(const QStringList &pages);
+    // Cloud pages shown in part.
+    static void tellCloud(const QStringList &pages);
 };

@@ -5,14 +5,21 @@
 #include "AppResources.h"
 #include "AsideWork.h"
 #include "BoardFolders.h"
+#include "BoardSaves.h"
 #include "BoardScene.h"
 #include "BothLanguages.h"
+#include "HeldSaves.h"
 #include "HeldWorkBoxes.h"
+#include "LoginUser.h"
 #include "ModalBoxReader.h"
 #include "PageFileNumbers.h"
 #include "PageListFile.h"
+#include "PageUploadQueue.h"
 #include "PathItemGroup.h"
+#include "ReadInPartBox.h"
 #include "SaveBoardContentThread.h"
+#include "SaveBoardPageThread.h"
+#include "SaveScreenMarkThread.h"
 #include "SceneStateFile.h"
 #include "ScreenGeometry.h"
 #include "Settings.h"
@@ -34,6 +41,11 @@ private slots:
     void heldListKeptAsideWithinItsBound();
     void quitBoxSaysWhatIsHeldAndWhy_data();
     void quitBoxSaysWhatIsHeldAndWhy();
+    void lastTryAtQuitQueuesTheUpload_data();
+    void lastTryAtQuitQueuesTheUpload();
+    void failedKeepAsideSaysWhy_data();
+    void failedKeepAsideSaysWhy();
+    void cloudPageShownInPartSaysWhereChangesGo();
 
 private:
     // The row's save folder on a small disk of its own (8 MiB, 200 files) and its folder aside.
@@ -104,28 +116,52 @@ void TestHeldWork::initTestCase()
 void TestHeldWork::keptWorkComesBack_data()
 {
     QTest::addColumn<QString>("since");
-    QTest::newRow("nothing written since") << "";
-    QTest::newRow("the page written since") << "written";
-    QTest::newRow("no room yet") << "read-only";
+    QTest::addColumn<bool>("record");     // kept with its upload record (a folder of an older quit has none)
+    QTest::addColumn<QString>("atStart"); // the user logged in at the start that brings it back
+    QTest::addColumn<QString>("user");    // the user its upload names
+    QTest::newRow("nothing written since") << "" << true << ""
+                                           << "oTeacher";
+    QTest::newRow("the page written since") << "written" << true << "oSomeoneElse"
+                                            << "oTeacher";
+    QTest::newRow("no room yet") << "read-only" << true << ""
+                                 << "";
+    QTest::newRow("older folder, a user logged in at the start") << "" << false << "oLater"
+                                                                 << "oLater";
+    QTest::newRow("oldest folder, nobody logged in at the start") << "" << false << ""
+                                                                  << "";
 }
 
-// Page 03 (two strokes) and a screen mark are kept aside; a start brings them back into the
-// save folder: in place, beside a page 03 written since, or not at all while the disk takes
-// nothing (then they stay aside, and the box says so).
+// Page 03 (two strokes) and a screen mark, saved by oTeacher, are kept aside; a start brings them
+// back into the save folder: in place, beside a page 03 written since, or not at all while the
+// disk takes nothing (then they stay aside, and the box says so). What is back waits in the page
+// upload queue under the name it has now, for the user who saved it (kept without a record: the
+// user logged in at the start, if any).
 void TestHeldWork::keptWorkComesBack()
 {
     QFETCH(QString, since);
+    QFETCH(bool, record);
+    QFETCH(QString, atStart);
+    QFETCH(QString, user);
     SmallDisk disk;
     QVERIFY(savesOnSmallDisk(&disk));
+    QFile::remove(PageUploadQueue::filePath());
+    PageUploadQueue::forgetUnwritten();
     const QString aside = asideRoot();
     const QDir folder(AsideWork::folderIn(aside));
     QVERIFY(folder.exists());
 
     QScopedPointer<BoardScene> page(pageWithStrokes(3, 2));
-    QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder));
+    QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder, QStringLiteral("oTeacher")));
     QImage mark(320, 180, QImage::Format_ARGB32);
     mark.fill(Qt::red);
-    QVERIFY(AsideWork::keepMark(mark, QImage(), QDateTime(kDay, QTime(10, 11, 12)), folder));
+    QVERIFY(
+        AsideWork::keepMark(mark, QImage(), QDateTime(kDay, QTime(10, 11, 12)), folder, QStringLiteral("oTeacher")));
+    if (!record) {
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("20261217/") + pageName(3) + QStringLiteral(".upload"))));
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("20261217/ScreenMarks/20261217101112_mark.upload"))));
+    }
+    LoginUser::setUserLoginWXId(atStart);
+    const auto logout = qScopeGuard([] { LoginUser::setUserLoginWXId(QString()); });
 
     const QDir day = BoardFolders::getContentDirByDate(kDay);
     const QString list = BoardFolders::getBoardContentFilePathByDate(kDay);
@@ -143,6 +179,33 @@ void TestHeldWork::keptWorkComesBack()
     QStringList listed;
     PageListFile::readPageListFile(list, &listed);
     const QStringList marks = QDir(day.filePath(QStringLiteral("ScreenMarks"))).entryList(QDir::Files);
+    // Their uploads wait in the queue as a save leaves them, for the page under its name now.
+    const QList<PageUploadRecord> queued = PageUploadQueue::load();
+    if (since == QLatin1String("read-only")) {
+        QCOMPARE(queued.size(), 0);
+    } else {
+        QCOMPARE(queued.size(), 2);
+        const PageUploadRecord pageRecord = queued.at(queued.at(0).isPage() ? 0 : 1);
+        const PageUploadRecord markRecord = queued.at(queued.at(0).isPage() ? 1 : 0);
+        const QString back = since.isEmpty() ? pageName(3) : pageName(4);
+        QCOMPARE(pageRecord.type, PageUploadRecord::kPage);
+        QCOMPARE(pageRecord.imagePath, day.filePath(back + QStringLiteral(".jpg")));
+        QCOMPARE(pageRecord.statePath, day.filePath(back + QStringLiteral(".xml")));
+        QCOMPARE(pageRecord.imageKey, BoardFolders::pageImageKey(kDay, back));
+        QCOMPARE(pageRecord.stateKey, BoardFolders::stateKeyFor(pageRecord.imageKey));
+        QCOMPARE(pageRecord.createTime, QStringLiteral("20261217090000"));
+        QCOMPARE(pageRecord.unionId, user);
+        QCOMPARE(markRecord.type, PageUploadRecord::kMark);
+        QCOMPARE(markRecord.imagePath, day.filePath(QStringLiteral("ScreenMarks/20261217101112.png")));
+        QCOMPARE(markRecord.imageKey, SaveScreenMarkThread::markObjectKey(kDay, QStringLiteral("20261217101112.png")));
+        QCOMPARE(markRecord.createTime, QStringLiteral("20261217101112"));
+        QCOMPARE(markRecord.unionId, user);
+        // The queue's thread sends them as they are: each names its own files.
+        for (const PageUploadRecord &r : queued) {
+            QString why;
+            QVERIFY2(r.namesItsOwnFiles(&why), qPrintable(why));
+        }
+    }
     // What the box says of it, in each language.
     QMap<QString, QString> message;
     if (since.isEmpty()) {
@@ -216,19 +279,26 @@ void TestHeldWork::keptWorkBeyondItsBoundStaysAside_data()
     QTest::newRow("a page file") << pageName(5) + ".xml"
                                  << QByteArray("<?xml version=\"1.0\"?>\n<SceneState id=\"5\">\n") << page + 1
                                  << beyond.arg(page + 1).arg(page)
-                                 << QStringList{pageName(5) + ".jpg", pageName(5) + ".xml"} << QStringList{pageName(3)}
-                                 << 1;
+                                 << QStringList{pageName(5) + ".jpg", pageName(5) + ".upload", pageName(5) + ".xml"}
+                                 << QStringList{pageName(3)} << 1;
+    const qint64 record = AsideWork::maxRecordBytes;
+    QTest::newRow("an upload record") << pageName(5) + ".upload" << QByteArray("not a record") << record + 1
+                                      << beyond.arg(record + 1).arg(record)
+                                      << QStringList{pageName(5) + ".jpg", pageName(5) + ".upload",
+                                                     pageName(5) + ".xml"}
+                                      << QStringList{pageName(3)} << 1;
     QTest::newRow("a page list") << "20261217.pagelist" << PageListFile::toXml({pageName(5)}) << list + 1
                                  << beyond.arg(list + 1).arg(list) << QStringList{"20261217.pagelist"}
                                  << QStringList{pageName(3), pageName(5)} << 1;
     QTest::newRow("a screen mark") << mark << pngHeaderOnly(20000, 20000) << qint64(0)
-                                   << "20000 x 20000 takes 1525.9 MB decoded, more than 512.0 MB" << QStringList{mark}
+                                   << "20000 x 20000 takes 1525.9 MB decoded, more than 512.0 MB"
+                                   << QStringList{mark, QStringLiteral("ScreenMarks/20261217101112_mark.upload")}
                                    << QStringList{pageName(3), pageName(5)} << 0;
 }
 
-// Kept work beyond the bound of its kind (a page file, a day's list, a picture by its header) is
-// not read: it stays aside as it is, and the log names it; the rest comes back in the same start,
-// and nothing of a page that stays aside is written into the save folder.
+// Kept work beyond the bound of its kind (a page file, a day's list, a picture by its header, an
+// upload record) is not read: it stays aside as it is, and the log names it; the rest comes back
+// in the same start, and nothing of a page that stays aside is written into the save folder.
 void TestHeldWork::keptWorkBeyondItsBoundStaysAside()
 {
     QFETCH(QString, file);
@@ -249,11 +319,11 @@ void TestHeldWork::keptWorkBeyondItsBoundStaysAside()
 
     for (int id : {3, 5}) {
         QScopedPointer<BoardScene> page(pageWithStrokes(id, 2));
-        QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder));
+        QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder, QString()));
     }
     QImage mark(320, 180, QImage::Format_ARGB32);
     mark.fill(Qt::red);
-    QVERIFY(AsideWork::keepMark(mark, QImage(), QDateTime(kDay, QTime(10, 11, 12)), folder));
+    QVERIFY(AsideWork::keepMark(mark, QImage(), QDateTime(kDay, QTime(10, 11, 12)), folder, QString()));
     const QDir dayAside(folder.filePath(QStringLiteral("20261217")));
     const QString path = dayAside.filePath(file);
     QVERIFY(writeFile(path, content));
@@ -381,6 +451,163 @@ void TestHeldWork::quitBoxSaysWhatIsHeldAndWhy()
         ModalBoxReader reader(
             QStringLiteral("held_work_quit_%1_%2").arg(place.isEmpty() ? "nowhere" : "aside", language));
         QVERIFY(!HeldWorkBoxes::askToQuit(work, place));
+        QVERIFY(reader.wait(kWorkTimeoutMs));
+        QCOMPARE(reader.texts(), expected.value(language));
+    }));
+}
+
+void TestHeldWork::lastTryAtQuitQueuesTheUpload_data()
+{
+    QTest::addColumn<bool>("page"); // a page, else a screen mark
+    QTest::newRow("a page") << true;
+    QTest::newRow("a screen mark") << false;
+}
+
+// Work whose save failed (the disk read-only) and that the last try of a quit writes goes up at
+// the next start: it waits in the page upload queue for the user who saved it, whoever is logged
+// in at the quit.
+void TestHeldWork::lastTryAtQuitQueuesTheUpload()
+{
+    QFETCH(bool, page);
+    SmallDisk disk;
+    QVERIFY(savesOnSmallDisk(&disk));
+    QFile::remove(PageUploadQueue::filePath());
+    PageUploadQueue::forgetUnwritten();
+    const QDir day = BoardFolders::getContentDirByDate(kDay);
+    QVERIFY(QDir(day).mkpath(QStringLiteral("ScreenMarks")));
+    const auto forget = qScopeGuard([] {
+        HeldSaves::clear();
+        LoginUser::setUserLoginWXId(QString());
+    });
+    LoginUser::setUserLoginWXId(QStringLiteral("oTeacher"));
+    QVERIFY(disk.setReadOnly(true));
+    QScopedPointer<BoardScene> scene(pageWithStrokes(3, 2));
+    QString key;
+    if (page) {
+        const BoardPageSnapshot s = BoardPageSnapshot::take(scene.data());
+        key = s.imageFilePath;
+        BoardSaves::preparePage(s)->start();
+    } else {
+        auto *t = new SaveScreenMarkThread;
+        QImage mark(320, 180, QImage::Format_ARGB32);
+        mark.fill(Qt::red);
+        t->setPictures(mark, QImage());
+        t->setTime(QDateTime(kDay, QTime(10, 11, 12)));
+        BoardSaves::prepareMark(t, QDateTime(kDay, QTime(10, 11, 12)));
+        t->start();
+    }
+    QVERIFY(BoardSaves::waitForSaves(kWorkTimeoutMs));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCOMPARE(HeldSaves::keys().size(), 1);
+    QVERIFY(PageUploadQueue::load().isEmpty());
+
+    QVERIFY(disk.setReadOnly(false));
+    LoginUser::setUserLoginWXId(QStringLiteral("oSomeoneElse"));
+    QCOMPARE(HeldSaves::saveAllNow(), QStringList());
+    const QList<PageUploadRecord> queued = PageUploadQueue::load();
+    QCOMPARE(queued.size(), 1);
+    const PageUploadRecord r = queued.first();
+    QCOMPARE(r.isPage(), page);
+    QCOMPARE(r.unionId, QStringLiteral("oTeacher"));
+    QCOMPARE(r.imagePath, page ? key : day.filePath(QStringLiteral("ScreenMarks/20261217101112.png")));
+    QCOMPARE(r.imageKey, page ? BoardFolders::pageImageKey(kDay, pageName(3))
+                              : SaveScreenMarkThread::markObjectKey(kDay, QStringLiteral("20261217101112.png")));
+    QVERIFY(QFileInfo::exists(r.imagePath));
+    QString why;
+    QVERIFY2(r.namesItsOwnFiles(&why), qPrintable(why));
+    Settings().setSaveFileDirPath(QString());
+}
+
+// At a quit, work that the folder aside does not take either (its disk read-only) stays held, and
+// the log says why for each, as the save's own lines do: a page, a screen mark, a day's list.
+void TestHeldWork::failedKeepAsideSaysWhy_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a page") << int(HeldSaves::Page);
+    QTest::newRow("a screen mark") << int(HeldSaves::ScreenMark);
+    QTest::newRow("a day's page list") << int(HeldSaves::PageList);
+}
+
+void TestHeldWork::failedKeepAsideSaysWhy()
+{
+    QFETCH(int, kind);
+    SmallDisk disk;
+    QVERIFY(savesOnSmallDisk(&disk));
+    const QString list = BoardFolders::getBoardContentFilePathByDate(kDay);
+    QVERIFY(writeFile(list, PageListFile::toXml({pageName(1)})));
+    const QDir folder(AsideWork::folderIn(disk.path() + QStringLiteral("/aside")));
+    QVERIFY(folder.mkpath(QStringLiteral("20261217/ScreenMarks")));
+    QScopedPointer<BoardScene> page(pageWithStrokes(3, 2));
+    const BoardPageSnapshot snapshot = BoardPageSnapshot::take(page.data());
+    QImage mark(320, 180, QImage::Format_ARGB32);
+    mark.fill(Qt::red);
+    SaveBoardContentThread writer;
+    const WriteFailure full = WriteFailure::of(ENOSPC, disk.path(), 1);
+    QString key;
+    HeldSaves::KeepAside keep;
+    if (kind == HeldSaves::Page) {
+        key = snapshot.imageFilePath;
+        keep = [&snapshot](const QDir &root, WriteFailure *why) {
+            return AsideWork::keepPage(snapshot, root, QStringLiteral("oTeacher"), why);
+        };
+    } else if (kind == HeldSaves::ScreenMark) {
+        key = QStringLiteral("screen mark 20261217101112 #1");
+        keep = [&mark](const QDir &root, WriteFailure *why) {
+            return AsideWork::keepMark(mark, QImage(), QDateTime(kDay, QTime(10, 11, 12)), root,
+                                       QStringLiteral("oTeacher"), why);
+        };
+    } else {
+        QVERIFY(disk.setReadOnly(true));
+        writer.addJob(SaveBoardContentThread::Merge, {{kDay, pageName(3)}});
+        QVERIFY(writer.waitForIdle(kWorkTimeoutMs));
+        QCOMPARE(writer.heldLists(), QStringList{list});
+        QVERIFY(disk.setReadOnly(false));
+        key = list;
+        keep = [&writer, &list](const QDir &root, WriteFailure *why) {
+            return writer.keepHeldAside(list, root.filePath(AsideWork::relativePath(list)), why);
+        };
+    }
+    HeldSaves::hold(
+        key, full, [] {}, {}, keep, HeldSaves::Kind(kind), QStringLiteral("held"));
+    const auto forget = qScopeGuard([] { HeldSaves::clear(); });
+    QVERIFY(disk.setReadOnly(true));
+
+    WriteFailure why;
+    QCOMPARE(HeldSaves::keepAside(folder.path(), &why), QStringList{key});
+    QCOMPARE(why.cause(), WriteFailure::ReadOnly);
+    const QByteArray log = appLog(m_app->path());
+    const QString line = QStringLiteral("quit: %1 not kept in %2: not writable in ").arg(key, folder.path());
+    QVERIFY2(log.contains(line.toUtf8()), qPrintable(line));
+    if (kind == HeldSaves::PageList) {
+        const QString listLine = QStringLiteral("page list %1 not kept in %2: not writable")
+                                     .arg(list, folder.filePath(AsideWork::relativePath(list)));
+        QVERIFY2(log.contains(listLine.toUtf8()), qPrintable(listLine));
+    }
+    QVERIFY(disk.setReadOnly(false));
+    Settings().setSaveFileDirPath(QString());
+}
+
+// A cloud page shown in part stays in the cloud as it is: the box says where what the teacher
+// changes on it goes, in both languages.
+void TestHeldWork::cloudPageShownInPartSaysWhereChangesGo()
+{
+    const QMap<QString, QStringList> expected{
+        {"zh",
+         {QString::fromUtf8("打开板书"), QString::fromUtf8("仅显示部分内容"),
+          QString::fromUtf8("以下板书仅显示了部分内容:%1、%2。其中有此版本无法显示的内容,因此云端的这些板书保持原样:"
+                            "您对它们的修改会另存为同一天的新板书,保存在本机和云端。")
+              .arg(pageName(5), pageName(6)),
+          QString::fromUtf8("知道了")}},
+        {"en",
+         {"Open board", "Shown in part",
+          QStringLiteral("Pages shown in part: %1, %2. They hold something this version cannot show, so they stay in "
+                         "the cloud as they are: what you change on them is saved as a new page of the same day, on "
+                         "this computer and in the cloud.")
+              .arg(pageName(5), pageName(6)),
+          "Got it"}}};
+    QVERIFY(BothLanguages::run([&](const QString &language) {
+        ModalBoxReader reader(QStringLiteral("read_in_part_cloud_%1").arg(language));
+        ReadInPartBox::tellCloud({pageName(5), pageName(6)});
         QVERIFY(reader.wait(kWorkTimeoutMs));
         QCOMPARE(reader.texts(), expected.value(language));
     }));
