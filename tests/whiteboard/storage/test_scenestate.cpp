@@ -8,6 +8,7 @@
 #include "PathItemGroup.h"
 #include "PathLineItem.h"
 #include "PictureReader.h"
+#include "PngPicture.h"
 #include "PointItem.h"
 #include "ResizeableEllipseItem.h"
 #include "ResizeableLineItem.h"
@@ -129,17 +130,6 @@ static void writeBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-static QByteArray pngBytes(const QColor &colour, const QSize &size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 static QPen makePen(const QColor &c, double width, Qt::PenStyle style = Qt::SolidLine)
@@ -342,7 +332,7 @@ void TestSceneState::goldenXml()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.png"));
-    writeBytes(source, pngBytes(Qt::blue, QSize(4, 3)));
+    writeBytes(source, pngOf(Qt::blue, QSize(4, 3)));
     QDir().mkpath(dir.filePath(QStringLiteral("day")));
     const QString path = dir.filePath(QStringLiteral("day/21010303.xml"));
     const SceneState state = goldenState(source);
@@ -564,7 +554,7 @@ void TestSceneState::roundTrip()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("photo.png"));
-    writeBytes(source, pngBytes(Qt::red, QSize(16, 9)));
+    writeBytes(source, pngOf(Qt::red, QSize(16, 9)));
     BoardScene original;
     fillPage(&original, source);
     QGraphicsView view(&original);
@@ -1570,7 +1560,7 @@ void TestSceneState::recordsReadPastAreSavedAsFound()
                               itemXml(65538, "filepath=21010307_picture_2.png;pointX=900")));
     const QByteArray brokenCopy = pngHeaderOnly(64, 48);
     writeBytes(day.filePath(QStringLiteral("21010307_picture_1.png")), brokenCopy);
-    writeBytes(day.filePath(QStringLiteral("21010307_picture_2.png")), pngBytes(Qt::green, QSize(64, 48)));
+    writeBytes(day.filePath(QStringLiteral("21010307_picture_2.png")), pngOf(Qt::green, QSize(64, 48)));
 
     SceneState read;
     QVERIFY(readSceneStateFile(path, &read));

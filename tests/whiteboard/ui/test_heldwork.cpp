@@ -5,6 +5,7 @@
 #include "AppResources.h"
 #include "AsideWork.h"
 #include "BoardFolders.h"
+#include "BoardItemType.h"
 #include "BoardSaves.h"
 #include "BoardScene.h"
 #include "BothLanguages.h"
@@ -16,6 +17,7 @@
 #include "PageListFile.h"
 #include "PageUploadQueue.h"
 #include "PathItemGroup.h"
+#include "PngPicture.h"
 #include "ReadInPartBox.h"
 #include "SaveBoardContentThread.h"
 #include "SaveBoardPageThread.h"
@@ -26,6 +28,7 @@
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 class TestHeldWork : public QObject
@@ -97,6 +100,28 @@ BoardScene *pageWithStrokes(int id, int strokes)
     return page;
 }
 
+// Puts on page the picture held in file, as the teacher inserts it.
+void insertPicture(BoardScene *page, const QString &file)
+{
+    PixmapItemState picture;
+    picture.type = ResizeablePixmapItemType;
+    picture.filePath = file;
+    picture.rect = QRectF(0, 0, 64, 48);
+    picture.pos = QPointF(700, 100);
+    page->addResizeablePixmapItem(&picture);
+}
+
+// The day's files that are picture copies of page name.
+QStringList copiesOf(const QDir &day, const QString &name)
+{
+    QStringList copies;
+    for (const QString &file : day.entryList(QDir::Files, QDir::Name)) {
+        if (BoardFolders::isPictureCopyName(name, file))
+            copies << file;
+    }
+    return copies;
+}
+
 int strokesIn(const QString &stateFile)
 {
     SceneState state;
@@ -131,9 +156,10 @@ void TestHeldWork::keptWorkComesBack_data()
                                                                   << "";
 }
 
-// Page 03 (two strokes) and a screen mark, saved by oTeacher, are kept aside; a start brings them
-// back into the save folder: in place, beside a page 03 written since, or not at all while the
-// disk takes nothing (then they stay aside, and the box says so). What is back waits in the page
+// Page 03 (two strokes and a picture) and a screen mark, saved by oTeacher, are kept aside; a start
+// brings them back into the save folder: in place, beside a page 03 written since (with a picture
+// of its own), or not at all while the disk takes nothing (then they stay aside, and the box says
+// so). What is back waits in the page
 // upload queue under the name it has now, for the user who saved it (kept without a record: the
 // user logged in at the start, if any).
 void TestHeldWork::keptWorkComesBack()
@@ -150,7 +176,14 @@ void TestHeldWork::keptWorkComesBack()
     const QDir folder(AsideWork::folderIn(aside));
     QVERIFY(folder.exists());
 
+    // The kept page holds a picture the teacher inserted; the page written since one of its own.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QByteArray keptPicture = pngOf(Qt::red, QSize(64, 48));
+    const QByteArray laterPicture = pngOf(Qt::blue, QSize(64, 48));
+    QVERIFY(writeFile(m_dir.filePath(tag + QStringLiteral("/kept.png")), keptPicture));
+    QVERIFY(writeFile(m_dir.filePath(tag + QStringLiteral("/later.png")), laterPicture));
     QScopedPointer<BoardScene> page(pageWithStrokes(3, 2));
+    insertPicture(page.data(), m_dir.filePath(tag + QStringLiteral("/kept.png")));
     QVERIFY(AsideWork::keepPage(BoardPageSnapshot::take(page.data()), folder, QStringLiteral("oTeacher")));
     QImage mark(320, 180, QImage::Format_ARGB32);
     mark.fill(Qt::red);
@@ -169,6 +202,7 @@ void TestHeldWork::keptWorkComesBack()
     if (since == QLatin1String("written")) {
         QTest::qWait(20);
         QScopedPointer<BoardScene> later(pageWithStrokes(3, 1));
+        insertPicture(later.data(), m_dir.filePath(tag + QStringLiteral("/later.png")));
         const BoardPageSnapshot written = BoardPageSnapshot::take(later.data());
         QVERIFY(writeSceneStateFile(&written.state, day.filePath(pageName(3) + QStringLiteral(".xml"))));
     }
@@ -205,6 +239,19 @@ void TestHeldWork::keptWorkComesBack()
             QString why;
             QVERIFY2(r.namesItsOwnFiles(&why), qPrintable(why));
         }
+        // The page's picture is back as a copy of its own name, the one its state file names
+        // and its upload sends; nothing of it is left under another name.
+        const QStringList copies{back + QStringLiteral("_picture_1.png")};
+        QCOMPARE(BoardFolders::pictureCopyNames(pageRecord.statePath), copies);
+        QCOMPARE(copiesOf(day, back), copies);
+        QCOMPARE(readFile(day.filePath(copies.at(0))), keptPicture);
+        // The page written since keeps its own picture as it was, and only it.
+        if (!since.isEmpty()) {
+            const QStringList own{pageName(3) + QStringLiteral("_picture_1.png")};
+            QCOMPARE(BoardFolders::pictureCopyNames(day.filePath(pageName(3) + QStringLiteral(".xml"))), own);
+            QCOMPARE(copiesOf(day, pageName(3)), own);
+            QCOMPARE(readFile(day.filePath(own.at(0))), laterPicture);
+        }
     }
     // What the box says of it, in each language.
     QMap<QString, QString> message;
@@ -239,6 +286,10 @@ void TestHeldWork::keptWorkComesBack()
                                  .arg(day.filePath(QStringLiteral("ScreenMarks")));
         QVERIFY2(appLog(m_app->path()).contains(line.toUtf8()), qPrintable(line));
         QCOMPARE(strokesIn(folder.filePath(QStringLiteral("20261217/") + pageName(3) + QStringLiteral(".xml"))), 2);
+        QCOMPARE(
+            readFile(folder.filePath(QStringLiteral("20261217/") + pageName(3) + QStringLiteral("_picture_1.png"))),
+            keptPicture);
+        QVERIFY(copiesOf(day, pageName(3)).isEmpty());
         QVERIFY(marks.isEmpty());
         message["en"] = QStringLiteral("Some of it still cannot be written (The folder cannot be written): it stays "
                                        "in %1 and is brought back at the next start.")
@@ -249,7 +300,6 @@ void TestHeldWork::keptWorkComesBack()
     }
     // The teacher is told, in both languages.
     QVERIFY(BothLanguages::run([&](const QString &language) {
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
         ModalBoxReader reader(QStringLiteral("held_work_back_%1_%2").arg(tag.left(tag.indexOf(QLatin1Char(' '))), language));
         HeldWorkBoxes::tellBroughtBack(report);
         QVERIFY(reader.wait(kWorkTimeoutMs));
