@@ -84,9 +84,10 @@ void TestPixmapTools::downloadedPicture()
     QCOMPARE(out.size(), shown.isValid() ? shown : QSize(3, 3));
     if (shown.isValid())
         return;
-    // Decoding it takes seconds of CPU; its refusal a small part of one.
+    // Decoding it takes seconds of CPU; its refusal a small part of one, and the GUI thread only
+    // takes the answer (its network set-up now and then half a second under the sanitizers).
     QVERIFY2(processCpu < 1000, qPrintable(QString::number(processCpu)));
-    QVERIFY2(guiCpu < 500, qPrintable(QString::number(guiCpu)));
+    QVERIFY2(guiCpu < 1000, qPrintable(QString::number(guiCpu)));
     if (took >= 50)
         QVERIFY2(ticks > 0, qPrintable(QString::number(took)));
     const QString line =
