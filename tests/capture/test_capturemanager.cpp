@@ -5,6 +5,7 @@
 #include "CaptureVideo.h"
 #include "MediaProbe.h"
 #include "MonitorListener.h"
+#include "PrintedOutput.h"
 #include "PulseProcess.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
@@ -28,15 +29,6 @@ const double kMicTone = 440;
 const double kSpeakerTone = 1000;
 const double kPauseTone = 3000;
 
-// The Qt messages of a take: outside the test, Qt's default handler prints them on the error
-// output (the test's own handler prints them on its output instead).
-QMutex g_messagesMutex;
-QStringList g_messages;
-void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    QMutexLocker lock(&g_messagesMutex);
-    g_messages.append(text);
-}
 } // namespace
 
 class TestCaptureManager : public QObject
@@ -141,32 +133,17 @@ void TestCaptureManager::recordingHasTheFileParameters()
     CaptureManager engine;
     Take take;
     // The error output of the take, kept apart: the encoder's statistics go to the daily log.
-    QTemporaryFile printed;
-    QVERIFY(printed.open());
-    std::fflush(stderr);
-    const int savedStderr = ::dup(2);
-    QVERIFY(savedStderr >= 0 && ::dup2(printed.handle(), 2) == 2);
     const int logStart = appLog(m_appDir.path()).size();
-    g_messages.clear();
-    const QtMessageHandler testHandler = qInstallMessageHandler(keepMessage);
+    PrintedOutput printed;
+    QVERIFY(printed.begin());
     const QString path = record(&engine, &take, "full.mp4", 3000);
-    qInstallMessageHandler(testHandler);
-    std::fflush(stderr);
-    ::dup2(savedStderr, 2);
-    ::close(savedStderr);
+    printed.end();
     QCOMPARE(take.errors, QStringList());
     QCOMPARE(take.finished, QStringList{path});
     QCOMPARE(engine.sourceFlags(), 7);
-    // Read from the start through a handle of its own: the writes on the error output moved the
-    // offset that printed shares with it to the end.
-    QFile printedAgain(printed.fileName());
-    QVERIFY(printedAgain.open(QIODevice::ReadOnly));
-    const QByteArray printedText = printedAgain.readAll();
-    QVERIFY2(!printedText.contains("kb/s"), printedText.left(2000).constData());
-    // Neither the encoders' statistics nor the take's own count of its frames among them.
-    for (const QString &message : qAsConst(g_messages))
-        QVERIFY2(!message.contains(QLatin1String("kb/s")) && !message.contains(QLatin1String("frames, ")),
-                 qPrintable(message));
+    // Neither the encoders' statistics nor the take's own count of its frames is printed.
+    const QString shown = printed.holding({QStringLiteral("kb/s"), QStringLiteral("frames, ")});
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
     const QByteArray logged = appLog(m_appDir.path()).mid(logStart);
     QVERIFY2(logged.contains("kb/s"), logged.right(2000).constData());
     QVERIFY2(logged.contains("frames, "), logged.right(2000).constData());

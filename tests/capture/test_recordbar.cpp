@@ -10,6 +10,7 @@
 #include "LoginUser.h"
 #include "MediaProbe.h"
 #include "NetworkAccess.h"
+#include "PrintedOutput.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "ScreenRecordWidget.h"
@@ -53,16 +54,6 @@ QList<EndRecordLoading *> overlays()
             out << o;
     }
     return out;
-}
-
-// The Qt messages of a stretch of the test: a copy of a log line on the error output goes
-// through them (the test's own handler would print them on its output instead).
-QMutex g_messagesMutex;
-QStringList g_messages;
-void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    QMutexLocker lock(&g_messagesMutex);
-    g_messages.append(text);
 }
 
 // Clicks a widget's centre through the X server.
@@ -306,10 +297,10 @@ void TestRecordBar::loggedOutTakeStaysOnDiskOnly()
     const int logStart = appLog(m_app->path()).size();
     // The take's Qt messages, debug ones shown as in the program.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
-    g_messages.clear();
-    const QtMessageHandler testHandler = qInstallMessageHandler(keepMessage);
+    PrintedOutput printed;
+    QVERIFY(printed.begin());
     const bool took = runTake(&bar, &boxes, 1500);
-    qInstallMessageHandler(testHandler);
+    printed.end();
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QVERIFY(took);
     const QString video = bar.captureManager()->fileName();
@@ -319,10 +310,9 @@ void TestRecordBar::loggedOutTakeStaysOnDiskOnly()
          {QStringLiteral("ScreenRecordWidget::getVideoInfo %1").arg(video), QStringLiteral("GetVideoInfoThread::run "),
           QStringLiteral("ScreenRecordWidget::uploadFile nobody is logged in: %1").arg(video)})
         QVERIFY2(logged.contains(line.toUtf8()), logged.right(2000).constData());
-    for (const QString &message : qAsConst(g_messages))
-        QVERIFY2(!message.contains(QLatin1String("ScreenRecordWidget::")) &&
-                     !message.contains(QLatin1String("GetVideoInfoThread::")),
-                 qPrintable(message));
+    const QString printedLine =
+        printed.holding({QStringLiteral("ScreenRecordWidget::"), QStringLiteral("GetVideoInfoThread::")});
+    QVERIFY2(printedLine.isEmpty(), qPrintable(printedLine));
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.first().title, QStringLiteral("录制"));
     QCOMPARE(boxes.boxes.first().subject, QStringLiteral("录制教学完成"));

@@ -2,6 +2,7 @@
 // before the middle, on clips made here with the recordings' parameters (1/15 s, GOP 12).
 #include "GetVideoInfoThread.h"
 #include "MediaProbe.h"
+#include "PrintedOutput.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -100,16 +101,6 @@ QString writeClip(const QString &path, int frames, bool indexFirst = false)
     avcodec_free_context(&c);
     avformat_free_context(out);
     return QString();
-}
-
-// The Qt messages of a probe: a copy of a log line on the error output goes through them (the
-// test's own handler would print them on its output instead).
-QMutex g_messagesMutex;
-QStringList g_messages;
-void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    QMutexLocker lock(&g_messagesMutex);
-    g_messages.append(text);
 }
 
 // Runs a probe on the path; the records it handed back.
@@ -272,34 +263,20 @@ void TestVideoInfo::pictureLineGoesToTheLogAlone()
 {
     const QString video = m_dir.filePath(QStringLiteral("logged.mp4"));
     QCOMPARE(writeClip(video, 30), QString());
-    QTemporaryFile printed;
-    QVERIFY(printed.open());
     const int logStart = appLog(m_app->path()).size();
     // Debug messages shown, as in the program.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
-    std::fflush(stderr);
-    const int savedStderr = ::dup(2);
-    QVERIFY(savedStderr >= 0 && ::dup2(printed.handle(), 2) == 2);
-    g_messages.clear();
-    const QtMessageHandler testHandler = qInstallMessageHandler(keepMessage);
+    PrintedOutput printed;
+    QVERIFY(printed.begin());
     const QList<UploadRecordInfo> records = probe(video);
-    qInstallMessageHandler(testHandler);
-    std::fflush(stderr);
-    ::dup2(savedStderr, 2);
-    ::close(savedStderr);
+    printed.end();
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QCOMPARE(records.size(), 1);
     const QByteArray logged = appLog(m_app->path()).mid(logStart);
     QVERIFY2(logged.contains(QStringLiteral("GetVideoInfoThread::run %1 %2 ").arg(kWidth).arg(kHeight).toUtf8()),
              logged.constData());
-    // Read from the start through a handle of its own: the writes on the error output moved the
-    // offset that printed shares with it to the end.
-    QFile printedAgain(printed.fileName());
-    QVERIFY(printedAgain.open(QIODevice::ReadOnly));
-    const QByteArray printedText = printedAgain.readAll();
-    QVERIFY2(!printedText.contains("GetVideoInfoThread"), printedText.left(2000).constData());
-    for (const QString &message : qAsConst(g_messages))
-        QVERIFY2(!message.contains(QLatin1String("GetVideoInfoThread")), qPrintable(message));
+    const QString shown = printed.holding({QStringLiteral("GetVideoInfoThread")});
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(TestVideoInfo)

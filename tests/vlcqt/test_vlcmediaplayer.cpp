@@ -1,6 +1,7 @@
 #include "DeviceSimulator.h"
 #include "FfmpegStream.h"
 #include "MediaFixture.h"
+#include "PrintedOutput.h"
 #include "TestSupport.h"
 #include "VlcAudio.h"
 #include "VlcCommon.h"
@@ -25,17 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-// The Qt messages of a stretch of the test: a copy of a log line on the error output goes
-// through them (the test's own handler would print them on its output instead).
-QMutex g_messagesMutex;
-QStringList g_messages;
-void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    QMutexLocker lock(&g_messagesMutex);
-    g_messages.append(text);
-}
-} // namespace
+namespace {} // namespace
 
 // The player against the device stand-in: live streams through the FFmpeg back end,
 // recorded files over HTTP through libvlc.
@@ -352,34 +343,19 @@ void TestVlcMediaPlayer::fileTimeFollowsPlayback()
 // query, and never the process's error output.
 void TestVlcMediaPlayer::libvlcErrorsGoToTheLogAlone()
 {
-    QTemporaryFile printed;
-    QVERIFY(printed.open());
     const int logStart = appLog(m_dir->path()).size();
-    std::fflush(stderr);
-    const int savedStderr = ::dup(2);
-    QVERIFY(savedStderr >= 0 && ::dup2(printed.handle(), 2) == 2);
-    g_messages.clear();
-    const QtMessageHandler testHandler = qInstallMessageHandler(keepMessage);
+    PrintedOutput printed;
+    QVERIFY(printed.begin());
     Rig r = makeRig(QStringLiteral("http://%1:9090/rec/absent.mp4?key=q5Secret").arg(m_device->address()));
     r.player->open(r.media.get());
     const bool logged = waitUntil([&] { return appLog(m_dir->path()).mid(logStart).contains("libvlc "); }, 10000);
     r.player->stop();
-    qInstallMessageHandler(testHandler);
-    std::fflush(stderr);
-    ::dup2(savedStderr, 2);
-    ::close(savedStderr);
+    printed.end();
     const QByteArray log = appLog(m_dir->path()).mid(logStart);
     QVERIFY2(logged, log.right(2000).constData());
     QVERIFY2(!log.contains("q5Secret"), log.right(2000).constData());
-    // Read from the start through a handle of its own: the writes on the error output moved the
-    // offset that printed shares with it to the end.
-    QFile printedAgain(printed.fileName());
-    QVERIFY(printedAgain.open(QIODevice::ReadOnly));
-    const QByteArray printedText = printedAgain.readAll();
-    QVERIFY2(!printedText.contains("libvlc "), printedText.left(2000).constData());
-    QMutexLocker lock(&g_messagesMutex);
-    for (const QString &message : qAsConst(g_messages))
-        QVERIFY2(!message.contains(QLatin1String("libvlc ")), qPrintable(message));
+    const QString shown = printed.holding({QStringLiteral("libvlc ")});
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
 }
 
 // The device goes away while its stream plays: the player reports Error within a bounded time.
