@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -378,6 +379,11 @@ void TestCopyJob::cancelMidCopy()
 {
     const QList<VideoFileItemInfo> files =
         records(QStringLiteral("teacher"), QStringLiteral("teacher_full"), QStringLiteral("sf"));
+    // In one language, as the program always shows it (the forms' own texts are Chinese).
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
+    QCoreApplication::installTranslator(&english);
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
     DownLoadFileProcessView view;
     view.setStyleSheet(programStyleSheet());
     // The worker waits after the first chunk of the big file until the cancel is through.

@@ -272,11 +272,16 @@ void DownLoadFileProcessView::onDownloadProcess(qlonglong bytesReceived, qlonglo
         mLastSampleMs = elapsed;
     }
     const qint64 fileLeft = bytesTotal > 0 ? bytesTotal - bytesReceived : 0;
-    mLabelSignalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mJob->uDiskName()) + tr("For the rest of") +
-                              QStringLiteral(" %1 ").arg(mFileTimeLeft) + tr("The remaining items") +
+    // The time left, once the speed is known: before, no "For the rest of" without a time.
+    const auto timeLeft = [](const QString &time) {
+        return time.isEmpty() ? QStringLiteral(" ")
+                              : QStringLiteral(" ") + tr("For the rest of") + QStringLiteral(" %1 ").arg(time);
+    };
+    mLabelSignalInfo->setText(tr("Copying to") + QStringLiteral(" %1").arg(mJob->uDiskName()) +
+                              timeLeft(mFileTimeLeft) + tr("The remaining items") +
                               QStringLiteral(" %1G ").arg(gib(fileLeft)));
-    mLabelTotalInfo->setText(tr("Copying to") + QStringLiteral(" %1 ").arg(mJob->uDiskName()) + tr("For the rest of") +
-                             QStringLiteral(" %1 ").arg(mTotalTimeLeft) + tr("The remaining items") +
+    mLabelTotalInfo->setText(tr("Copying to") + QStringLiteral(" %1").arg(mJob->uDiskName()) +
+                             timeLeft(mTotalTimeLeft) + tr("The remaining items") +
                              QStringLiteral(" %1G (%2G) ").arg(gib(jobLeft), gib(totalBytes)) +
                              QStringLiteral(" ( %1 / %2 )").arg(mJob->copiedCount()).arg(mJob->fileCount()));
 }
