@@ -1131,6 +1131,9 @@ void TestBoardList::screenshotWithCalendar()
     QTranslator translator;
     QVERIFY(translator.load(qm));
     QCoreApplication::installTranslator(&translator);
+    // Day names and dates in the language, as the program's switch sets them.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::Language(language)));
     Settings().setAppLanguage(language);
     m_view->retranslateUI();
     const QDateTime today(QDate::currentDate(), QTime(8, 0));
@@ -1161,6 +1164,7 @@ void TestBoardList::screenshotWithCalendar()
     QDir().mkpath(dir);
     QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("boardlist_mine_%1.png").arg(QTest::currentDataTag()))));
     QCoreApplication::removeTranslator(&translator);
+    QLocale::setDefault(locale);
     m_view->retranslateUI();
 }
 
