@@ -263,6 +263,11 @@ void TestBoardList::firstOpening()
 {
     QFETCH(QString, user);
     const bool loggedIn = !user.isEmpty();
+    // In one language, as the program always shows it (the forms' own texts are Chinese).
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/resources/languages/bk_EN.qm")));
+    QCoreApplication::installTranslator(&english);
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
     delete m_view;
     LoginUser::setUserLoginWXId(user);
     m_view = new BoardView;
