@@ -1,17 +1,19 @@
 // execwatch OUT: writes the command line of every program started on the machine from now on
 // to OUT, one line each ("<pid> <session id> <arguments separated by spaces>"), read from /proc/<pid>/cmdline
-// as any local account reads it, the moment the kernel reports the start. Prints "READY" once it
-// listens; runs until it is stopped. Needs root (the kernel's process events).
-#include <linux/cn_proc.h>
-#include <linux/connector.h>
-#include <linux/netlink.h>
-
+// as any local account reads it, the moment the kernel reports the start. A process read in the
+// middle of its next start is read again once that start is done; one that has ended before it
+// was read is written by its name alone, "[name]". Prints "READY" once it listens; runs until it
+// is stopped. Needs root (the kernel's process events).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/cn_proc.h>
+#include <linux/connector.h>
+#include <linux/netlink.h>
 #include <string>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -34,23 +36,54 @@ std::string commandLine(int pid)
     return text;
 }
 
-// The session the process belongs to (field 6 of /proc/<pid>/stat), -1 when it has ended.
-long session(int pid)
+struct Status
 {
+    std::string name; // between the parentheses of /proc/<pid>/stat
+    char state = 0;
+    long session = -1; // -1 when the process is gone
+};
+
+Status status(int pid)
+{
+    Status status;
     FILE *stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
     if (!stat)
-        return -1;
+        return status;
     char text[1024] = {};
     const size_t n = std::fread(text, 1, sizeof text - 1, stat);
     std::fclose(stat);
     text[n] = '\0';
     // The name in parentheses may hold spaces: the fields follow its last ')'.
+    const char *begin = std::strchr(text, '(');
     const char *end = std::strrchr(text, ')');
-    char state = 0;
     long ppid = 0, pgrp = 0, sid = -1;
-    if (!end || std::sscanf(end + 1, " %c %ld %ld %ld", &state, &ppid, &pgrp, &sid) != 4)
-        return -1;
-    return sid;
+    if (!begin || !end || end < begin ||
+        std::sscanf(end + 1, " %c %ld %ld %ld", &status.state, &ppid, &pgrp, &sid) != 4)
+        return status;
+    status.name.assign(begin + 1, end);
+    status.session = sid;
+    return status;
+}
+
+// What the process runs: its arguments, read again while it is between two programs (the
+// kernel shows no arguments then), or its name alone once it has ended.
+std::string startedProgram(int pid, const Status &now)
+{
+    Status current = now;
+    std::string name = now.name;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const std::string arguments = commandLine(pid);
+        if (!arguments.empty())
+            return arguments;
+        if (current.session < 0 || current.state == 'Z' || current.state == 'X')
+            break;
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+        current = status(pid);
+        if (!current.name.empty())
+            name = current.name;
+    }
+    return name.empty() ? std::string() : "[" + name + "]";
 }
 
 bool listen(int sock)
@@ -118,8 +151,9 @@ int main(int argc, char **argv)
             if (event->what != proc_event::PROC_EVENT_EXEC)
                 continue;
             const int pid = event->event_data.exec.process_tgid;
-            const std::string arguments = commandLine(pid);
-            std::fprintf(out, "%d %ld %s\n", pid, session(pid), arguments.c_str());
+            const Status now = status(pid);
+            const std::string program = startedProgram(pid, now);
+            std::fprintf(out, "%d %ld %s\n", pid, now.session, program.c_str());
             std::fflush(out);
         }
     }

@@ -376,7 +376,8 @@ wait_for 90 brasko_of "$T/first" >/dev/null || fail "run.sh did not start Brasko
 kill -TERM "$WATCH_PID"
 awk -v sid="$AGAIN_RUN" '$2 == sid && $3 != "env" && $3 != "setsid" && !/scripts\/(run|brasko-start)\.sh/' "$T/execs" |
   sed '/\/bin\/Brasko/,$d' >"$T/again.execs"
-grep -vE "^[0-9]+ [0-9]+ (find \. |$U/bin/(web-service|object-storage|device-simulator) )" "$T/again.execs" &&
+# A look that ended before the watch read it is named alone ("[find]").
+grep -vE "^[0-9]+ [0-9]+ (find \. |\[find\]$|$U/bin/(web-service|object-storage|device-simulator) )" "$T/again.execs" &&
   fail "a start with nothing new ran more than a look for changes and the services (above)"
 printf '%s\n' "$SECRET" >"$T/secret"
 [ -n "$SECRET" ] && grep -F -f "$T/secret" "$T/execs" && fail "a command line held the storage's secret (above)"
