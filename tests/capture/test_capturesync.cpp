@@ -58,6 +58,9 @@ const int kMaxLostRun = 1;
 // sound server did not play: not held against the engine, up to these many a take.
 const int kMaxExcused = 6;
 const int kMaxUnpaired = 2;
+// With a pause, the sound after it sits where it sat before it against the reference, within
+// this many seconds (the medians of both sides; the reference dates a beep within a few ms).
+const double kPauseShift = 0.012;
 const char *const kMicrophoneRow = "microphone through a sink that is not the default, a second reader";
 // A take during which the machine held the test up (all its threads, or its countdown that
 // starts the take) longer than this, whose beeps the sound server did not play at more than
@@ -512,6 +515,27 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                  qPrintable(QStringLiteral("flash %1: in the file %2 ms early").arg(k).arg(ms(-r.pictureLate[k]))));
         QVERIFY2(r.pictureLate[k] <= kTolerance + qMin(lostAtFlash[k], kMaxLostRun) * kFrame,
                  qPrintable(QStringLiteral("flash %1: in the file %2 ms late").arg(k).arg(ms(r.pictureLate[k]))));
+    }
+    // A pause cuts the sound where it cuts the picture: the beeps after it are as late against
+    // the reference as those before it.
+    if (pauseMs > 0) {
+        const double cutAt = double(cut.first - start) / 1000;
+        QVector<double> beforeCut, afterCut;
+        for (int j = 0; j < r.soundLate.size() && j < r.referenceBeeps.size(); ++j)
+            (r.referenceBeeps[j] < cutAt ? beforeCut : afterCut) << r.soundLate[j];
+        const double shift = Spread::of(afterCut).median - Spread::of(beforeCut).median;
+        qDebug().noquote() << QStringLiteral("sound against the reference: median %1 ms before the pause (%2 beeps), "
+                                             "%3 ms after it (%4 beeps)")
+                                  .arg(ms(Spread::of(beforeCut).median))
+                                  .arg(beforeCut.size())
+                                  .arg(ms(Spread::of(afterCut).median))
+                                  .arg(afterCut.size());
+        QVERIFY2(beforeCut.size() >= 3 && afterCut.size() >= 3 && std::fabs(shift) <= kPauseShift,
+                 qPrintable(QStringLiteral("the sound after the pause sits %1 ms off where it sat before it against "
+                                           "the reference (%2 and %3 beeps on either side)")
+                                .arg(ms(shift))
+                                .arg(beforeCut.size())
+                                .arg(afterCut.size())));
     }
     // Each picture sits at its grab time: never before the time the window painted on it
     // (a grab goes to its nearest frame, up to half a frame before the grab).
