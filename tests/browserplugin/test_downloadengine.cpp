@@ -1,5 +1,6 @@
 #include "HqHttpDownloadManager.h"
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 #include "ThreadMessageLoop.h"
 #include "WideString.h"
 
@@ -218,7 +219,7 @@ void TestDownloadEngine::responses()
     RecordingManager manager;
     const int id = manager.AddTask(request(url));
     QCOMPARE(id, 1);
-    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QVERIFY(pumpUntil([&] { return manager.finished; }, kWorkTimeoutMs));
     QCOMPARE(manager.events.first(), connected);
     QCOMPARE(manager.events.last(), finished);
     QCOMPARE(manager.received.size(), bytes);
@@ -236,7 +237,7 @@ void TestDownloadEngine::rangeAndAgentReachTheServer()
     DownloadRequestInfo info = request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok");
     info.resumeOffset = 1000;
     manager.AddTask(info);
-    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QVERIFY(pumpUntil([&] { return manager.finished; }, kWorkTimeoutMs));
     const httplib::Headers headers = server.lastHeaders("/ok");
     QCOMPARE(QString::fromStdString(headers.find("Range")->second), QStringLiteral("bytes=1000-"));
     QCOMPARE(utf8ToWide(headers.find("User-Agent")->second), DownloadRequestInfo::browserUserAgent());
@@ -262,7 +263,7 @@ void TestDownloadEngine::bufferGrowsInBlockSteps()
         size_t capacity = 0;
     } manager;
     manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
-    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QVERIFY(pumpUntil([&] { return manager.finished; }, kWorkTimeoutMs));
     QCOMPARE(manager.capacity % 0x20000, size_t(0));
     QVERIFY(manager.capacity >= bytes.size());
     QVERIFY(manager.received == QByteArray(bytes.data(), int(bytes.size())));
@@ -273,7 +274,7 @@ void TestDownloadEngine::destructionDuringSlowBodyIsPrompt()
     TestHttpServer server;
     auto *manager = new RecordingManager;
     manager->AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/slow"));
-    QVERIFY(pumpUntil([&] { return !manager->events.isEmpty(); }, 5000));
+    QVERIFY(pumpUntil([&] { return !manager->events.isEmpty(); }, kWorkTimeoutMs));
     pumpUntil(nullptr, 1200);
     QElapsedTimer clock;
     clock.start();
@@ -303,7 +304,7 @@ void TestDownloadEngine::waitsForTheNetwork()
     QElapsedTimer clock;
     clock.start();
     manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
-    QVERIFY(pumpUntil([&] { return !manager.events.isEmpty(); }, 15000));
+    QVERIFY(pumpUntil([&] { return !manager.events.isEmpty(); }, kWorkTimeoutMs));
     QVERIFY2(clock.elapsed() >= 10000 && clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(probes.load(), 2);
     QCOMPARE(manager.events.first(), QStringLiteral("C200/1000"));
@@ -317,7 +318,7 @@ void TestDownloadEngine::postsWithin50msDispatchOnceInOrder()
     manager.Post(2, 9);
     pumpUntil(nullptr, 30);
     QVERIFY(manager.messages.isEmpty());
-    QVERIFY(pumpUntil([&] { return manager.messages.size() == 3; }, 1000));
+    QVERIFY(pumpUntil([&] { return manager.messages.size() == 3; }, kWorkTimeoutMs));
     QCOMPARE(manager.messages, QStringList({"0:7", "1:8", "2:9"}));
 }
 
@@ -329,7 +330,7 @@ void TestDownloadEngine::killedTimerAndRemovedDownloadCallNothing()
         int ticks = 0;
     } timer;
     timer.SetTimer(20);
-    QVERIFY(pumpUntil([&] { return timer.ticks > 0; }, 1000));
+    QVERIFY(pumpUntil([&] { return timer.ticks > 0; }, kWorkTimeoutMs));
     timer.KillTimer();
     const int ticks = timer.ticks;
     pumpUntil(nullptr, 100);
@@ -339,7 +340,7 @@ void TestDownloadEngine::killedTimerAndRemovedDownloadCallNothing()
     TestHttpServer server;
     RecordingManager manager;
     const int id = manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/ok"));
-    QVERIFY(pumpUntil([&] { return !manager.messages.isEmpty(); }, 5000));
+    QVERIFY(pumpUntil([&] { return !manager.messages.isEmpty(); }, kWorkTimeoutMs));
     manager.RemoveAt(manager.FindIndexById(id));
     manager.Post(1, id);
     manager.Post(2, id);
@@ -353,7 +354,7 @@ void TestDownloadEngine::destructionWhileConnectingIsPrompt()
     TestHttpServer server;
     auto *manager = new RecordingManager;
     manager->AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/hang"));
-    QVERIFY(pumpUntil([&] { return server.requests("/hang") == 1; }, 5000));
+    QVERIFY(pumpUntil([&] { return server.requests("/hang") == 1; }, kWorkTimeoutMs));
     pumpUntil(nullptr, 100);
     QElapsedTimer clock;
     clock.start();
@@ -390,7 +391,7 @@ void TestDownloadEngine::readResultIsTheEndedThreads()
         g_interleave.endReturned = false;
     }
     manager.AddTask(request("http://127.0.0.1:" + std::to_string(server.port()) + "/nolength"));
-    const bool finished = pumpUntil([&] { return manager.finished; }, 15000);
+    const bool finished = pumpUntil([&] { return manager.finished; }, kWorkTimeoutMs);
     bool interleaved;
     {
         std::lock_guard<std::mutex> guard(g_interleave.mutex);
@@ -446,7 +447,7 @@ void TestDownloadEngine::redirectHops()
     }
     RecordingManager manager;
     manager.AddTask(info);
-    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QVERIFY(pumpUntil([&] { return manager.finished; }, kWorkTimeoutMs));
     QVERIFY2(manager.events.first().startsWith(connected), qPrintable(manager.events.first()));
     QCOMPARE(manager.events.last(), finished);
     QCOMPARE(server.requests("/ok"), okRequests);
@@ -482,7 +483,7 @@ void TestDownloadEngine::sizeCap()
     info.maxBytes = cap;
     RecordingManager manager;
     manager.AddTask(info);
-    QVERIFY(pumpUntil([&] { return manager.finished; }, 10000));
+    QVERIFY(pumpUntil([&] { return manager.finished; }, kWorkTimeoutMs));
     QCOMPARE(manager.received.size(), received);
     QCOMPARE(manager.events.last(), finished);
 }

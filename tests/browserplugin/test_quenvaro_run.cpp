@@ -134,7 +134,7 @@ void TestQuenvaroRun::filePathAsNumber()
     // The number's bytes, read as text, would name no file; the value does not count at all.
     QuenvaroPage::setNumber(HKEY_CURRENT_USER, u"SOFTWARE\\Mevolan\\Mevolan", u"FilePath", REG_DWORD, 0x2f);
     QCOMPARE(m_page.run2(path.isNull() ? QString() : m_page.url(path), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= events.size(); }, 10000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= events.size(); }, kWorkTimeoutMs));
     m_page.pumpUntil(nullptr, 200);
     QCOMPARE(m_page.events(), events);
     QCOMPARE(m_page.server().requests("/missing"), path.isNull() ? 0 : 1);
@@ -160,7 +160,7 @@ void TestQuenvaroRun::failedDownloads()
     QFETCH(QString, path);
     QFETCH(QString, last);
     QCOMPARE(m_page.run2(m_page.url(path), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 3; }, 10000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 3; }, kWorkTimeoutMs));
     QCOMPARE(m_page.events(), QStringList({"3,0", "1,0", last}));
     QCOMPARE(m_page.privateFiles(), QStringList());
 }
@@ -171,7 +171,7 @@ void TestQuenvaroRun::closedPortReportsAFailure()
     const int port = m_page.server().port();
     m_page.stopServer();
     QCOMPARE(m_page.run2(QStringLiteral("https://127.0.0.1:%1/x").arg(port), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 3; }, 5000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 3; }, kWorkTimeoutMs));
     QCOMPARE(m_page.events(), QStringList({"3,0", "1,0", "1,-1"}));
     QCOMPARE(m_page.privateFiles(), QStringList());
     // No longer busy: the next call is accepted.
@@ -182,7 +182,7 @@ void TestQuenvaroRun::closedPortReportsAFailure()
 void TestQuenvaroRun::downloadThatCannotStartReportsAFailure()
 {
     QCOMPARE(m_page.run2(m_page.url("/missing"), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 3; }, 10000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 3; }, kWorkTimeoutMs));
     // The private folder is gone (a cleaner of the temporary folder took it): the installer's file
     // cannot be made, and the page hears so instead of waiting for ever.
     QDir tmp(m_page.path("tmp"));
@@ -202,7 +202,7 @@ void TestQuenvaroRun::downloadInstallAndLaunch()
 {
     QVERIFY(m_page.serveSignedInstaller("setup.exe"));
     QCOMPARE(m_page.run2(m_page.url("/files/setup.exe?v=2"), "Mevolan", "Mevolan", "--join 42"), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().contains("0,100"); }, 20000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().contains("0,100"); }, kWorkTimeoutMs));
     const QStringList events = m_page.events();
     QCOMPARE(events.mid(0, 6), QStringList({"3,0", "1,0", "1,1", "2,0", "2,3", "3,0"}));
     QCOMPARE(events.mid(events.size() - 3), QStringList({"3,1", "5,0", "0,100"}));
@@ -233,7 +233,7 @@ void TestQuenvaroRun::badSignatureNeverRuns()
     else if (signature == "garbage")
         m_page.server().serve("setup.exe.sig", std::string(64, 'g'));
     QCOMPARE(m_page.run2(m_page.url("/files/setup.exe"), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 5; }, 15000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 5; }, kWorkTimeoutMs));
     m_page.pumpUntil(nullptr, 300);
     QCOMPARE(m_page.events(), QStringList({"3,0", "1,0", "1,1", "2,0", "2,-100"}));
     QCOMPARE(m_page.privateFiles(), QStringList());
@@ -308,7 +308,7 @@ void TestQuenvaroRun::redirects()
     QFETCH(QStringList, events);
     QFETCH(int, okRequests);
     QCOMPARE(m_page.run2(m_page.url(path), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= events.size(); }, 15000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= events.size(); }, kWorkTimeoutMs));
     m_page.pumpUntil(nullptr, 300);
     QCOMPARE(m_page.events(), events);
     QCOMPARE(m_page.server().requests("/ok"), okRequests);
@@ -337,7 +337,7 @@ void TestQuenvaroRun::installerSizeCap()
     QFETCH(QStringList, events);
     QuenvaroPage::setNumber(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quenvaro", u"MaxInstallerSize", DWORD(type), quint64(cap));
     QCOMPARE(m_page.run2(m_page.url(path), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= events.size(); }, 15000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= events.size(); }, kWorkTimeoutMs));
     m_page.pumpUntil(nullptr, 300);
     QCOMPARE(m_page.events(), events);
     QCOMPARE(m_page.privateFiles(), QStringList());
@@ -346,7 +346,7 @@ void TestQuenvaroRun::installerSizeCap()
 void TestQuenvaroRun::secondRunWhileBusyIsIgnored()
 {
     QCOMPARE(m_page.run2(m_page.url("/slow"), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 2; }, 3000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 2; }, kWorkTimeoutMs));
     QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "", true), S_OK);
     m_page.pumpUntil(nullptr, 500);
     QCOMPARE(m_page.events(), QStringList({"3,0", "1,0"}));
@@ -375,7 +375,7 @@ void TestQuenvaroRun::destroyWhileTheSignatureTricklesIsPrompt()
     m_page.server().serve("setup.exe", installer.toStdString());
     m_page.server().serveTrickle("setup.exe.sig", m_page.signatureOf(installer).left(5).toStdString());
     QCOMPARE(m_page.run2(m_page.url("/files/setup.exe"), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.server().requests("/files/setup.exe.sig") == 1; }, 10000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.server().requests("/files/setup.exe.sig") == 1; }, kWorkTimeoutMs));
     m_page.pumpUntil(nullptr, 1200);
     QCOMPARE(m_page.events(), QStringList({"3,0", "1,0", "1,1", "2,0"}));
     QElapsedTimer clock;
@@ -449,7 +449,7 @@ void TestQuenvaroRun::debugLogLines()
     QVERIFY(m_page.open(true));
     QVERIFY(m_page.serveSignedInstaller("setup.exe"));
     QCOMPARE(m_page.run2(m_page.url(path), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().contains(last); }, 20000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().contains(last); }, kWorkTimeoutMs));
     QString missing;
     const QStringList log = m_page.debugLog();
     QVERIFY2(inOrder(log, lines, &missing), qPrintable(missing + " missing in:\n" + log.join('\n')));

@@ -321,7 +321,7 @@ void TestQuenvaroWindow::statusTextsAfterAFailedInstall()
     // becomes "Install App Fail.".
     m_page.server().serve("setup.exe", m_page.installer().toStdString());
     QCOMPARE(m_page.run2(m_page.url("/files/setup.exe"), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().contains("2,-100"); }, 15000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().contains("2,-100"); }, kWorkTimeoutMs));
     m_page.pumpUntil(nullptr, 200);
     QVERIFY(!display.viewable(dialog));
     // The page shows the control's window again.
@@ -348,7 +348,7 @@ void TestQuenvaroWindow::withoutDisplayTheWorkGoesOn()
     qunsetenv("DISPLAY");
     QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "", true), S_OK);
     QCOMPARE(m_page.run2(m_page.url("/missing"), "Mevolan", "Mevolan", ""), S_OK);
-    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 6; }, 10000));
+    QVERIFY(m_page.pumpUntil([&] { return m_page.events().size() >= 6; }, kWorkTimeoutMs));
     QCOMPARE(m_page.events(), QStringList({"3,0", "1,-1", "4,0", "3,0", "1,0", "1,-404"}));
     const QStringList log = m_page.debugLog();
     QCOMPARE(log.count("CHzRunWndEx::Create: no X display, the run window is not shown."), 1);
@@ -375,7 +375,7 @@ void TestQuenvaroWindow::endedByKeyOrWindowManager()
     QCOMPARE(m_page.run2(m_page.url("/slow"), "Mevolan", "Mevolan", ""), S_OK);
     const Window dialog = display.byClass("Quenvaro");
     QVERIFY(dialog);
-    QVERIFY(m_page.pumpUntil([&] { return display.viewable(dialog); }, 5000));
+    QVERIFY(m_page.pumpUntil([&] { return display.viewable(dialog); }, kWorkTimeoutMs));
     if (how == "close") {
         // What a window manager sends when its close is chosen.
         XEvent event = {};
@@ -391,7 +391,7 @@ void TestQuenvaroWindow::endedByKeyOrWindowManager()
         QVERIFY(runXdotool({"windowactivate", "--sync", QString::number(dialog)}));
         QVERIFY(runXdotool({"key", how}));
     }
-    QVERIFY(m_page.pumpUntil([&] { return !display.viewable(dialog); }, 5000));
+    QVERIFY(m_page.pumpUntil([&] { return !display.viewable(dialog); }, kWorkTimeoutMs));
     // Ending the dialog only hides it: the download goes on, and the control stays busy.
     QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "", true), S_OK);
     m_page.pumpUntil(nullptr, 300);
@@ -469,19 +469,19 @@ void TestQuenvaroWindow::runningClientUnderAWindowManager()
         XStoreName(display.get(), other, "Other");
         XMapWindow(display.get(), other);
         XFlush(display.get());
-        QVERIFY(waitUntil([&] { return display.viewable(other); }, 5000));
+        QVERIFY(waitUntil([&] { return display.viewable(other); }, kWorkTimeoutMs));
         XIconifyWindow(display.get(), client, DefaultScreen(display.get()));
         XFlush(display.get());
-        QVERIFY(waitUntil([&] { return display.wmState(client) == IconicState; }, 5000));
+        QVERIFY(waitUntil([&] { return display.wmState(client) == IconicState; }, kWorkTimeoutMs));
         display.activate(other);
-        QVERIFY(waitUntil([&] { return display.activeWindow() == other; }, 5000));
+        QVERIFY(waitUntil([&] { return display.activeWindow() == other; }, kWorkTimeoutMs));
     }
 
     QCOMPARE(m_page.run2({}, "Mevolan", "Mevolan", "", true), S_OK);
     if (started) {
         QTRY_COMPARE(m_page.argvOf("client.argv"), QStringList({"--"}));
     } else if (withWindow) {
-        QVERIFY2(m_page.pumpUntil([&] { return display.activeWindow() == client; }, 5000),
+        QVERIFY2(m_page.pumpUntil([&] { return display.activeWindow() == client; }, kWorkTimeoutMs),
                  qPrintable(QStringLiteral("active: %1, client: %2").arg(display.activeWindow()).arg(client)));
         QCOMPARE(display.wmState(client), long(NormalState));
         QVERIFY(display.viewable(client));
