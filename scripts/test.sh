@@ -22,7 +22,7 @@ SANITIZE_TESTS=(
   fuzz_scenestate fuzz_pagelist fuzz_webanswer fuzz_devicelisting fuzz_storageanswer fuzz_uploadqueue
   fuzz_cloudboards test_clouddayanswer
   test_logger test_networkmanager test_atomicfile test_ossclient test_objectstorage test_peerbounds
-  test_autostartentry test_localservicecheck test_comregistry test_volumewatcher
+  test_autostartentry test_localservicecheck test_comregistry test_volumewatcher test_logbudget test_ffmpeglog
   test_scenestate test_heldwork test_pagelist test_boardsave test_downloadboardpage test_boarditems
   test_resizeableitems test_boardinput test_basescene test_boardfiles test_boardlist test_boardlistcloud
   test_multipen test_picturereader test_pagepictures test_pixmaptools test_ossxmlanswer test_inifiles

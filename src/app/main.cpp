@@ -3,6 +3,7 @@
 #include "AsideWork.h"
 #include "DownloadUpdaterThread.h"
 #include "ExitWatch.h"
+#include "FfmpegLog.h"
 #include "Globals.h"
 #include "HeldWorkBoxes.h"
 #include "InstanceChannel.h"
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     SingleInstanceApplication app(argc, argv);
     Globals::watchProgramEnd();
+    // FFmpeg, whoever uses it, writes to the daily log only.
+    FfmpegLog::install();
 
     // Shutdown, logout or a closed terminal: the page on screen is saved as at a quit. Caught
     // from here on, so that a signal during start-up is not the default end: a box of the start

@@ -4,6 +4,7 @@
 #include "CaptureErrorText.h"
 #include "CaptureLog.h"
 #include "CaptureVideo.h"
+#include "FfmpegLog.h"
 #include "GrabSchedule.h"
 #include "Logger.h"
 #include "ScreenGeometry.h"
@@ -43,7 +44,7 @@ CaptureManager::CaptureManager(QObject *parent)
     connect(m_mic, &CaptureAudio::sig_error, this, &CaptureManager::sig_error);
     connect(m_speaker, &CaptureAudio::sig_error, this, &CaptureManager::sig_error);
     connect(m_video, &CaptureVideo::sig_error, this, &CaptureManager::sig_error);
-    CaptureLog::installForFfmpeg();
+    FfmpegLog::install();
     avdevice_register_all();
     // Quitting while recording finishes the file first.
     if (QCoreApplication *app = QCoreApplication::instance())

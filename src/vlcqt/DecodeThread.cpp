@@ -1,5 +1,6 @@
 #include "DecodeThread.h"
 
+#include "FfmpegLog.h"
 #include "FileTrust.h"
 #include "LocalServiceCheck.h"
 #include "Logger.h"
@@ -85,6 +86,8 @@ bool DecodeThread::sleepUnlessStopped(int ms)
 
 bool DecodeThread::open()
 {
+    // FFmpeg's messages go to the daily log, never to the error output.
+    FfmpegLog::install();
     static std::once_flag networkReady;
     std::call_once(networkReady, [] { avformat_network_init(); });
     AVFormatContext *fmt = avformat_alloc_context();

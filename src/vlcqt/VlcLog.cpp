@@ -1,9 +1,8 @@
 #include "VlcLog.h"
 
+#include "LogBudget.h"
 #include "Logger.h"
 
-#include <QDateTime>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QString>
 
@@ -39,34 +38,12 @@ bool takeOwed(std::atomic<int> &owed)
     return false;
 }
 
-// The daily log's share of libVLC's errors: a minute's lines, and how many were left out.
-QMutex g_budgetMutex;
-qint64 g_minuteStart = 0;
-int g_minuteLines = 0;
-int g_leftOut = 0;
-
+// The daily log's share of libVLC's errors.
 void logError(const QString &line)
 {
-    QString leftOut;
-    {
-        QMutexLocker lock(&g_budgetMutex);
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (now - g_minuteStart >= 60000) {
-            if (g_leftOut > 0)
-                leftOut = QStringLiteral("libvlc: %1 more errors in the minute before were not logged").arg(g_leftOut);
-            g_minuteStart = now;
-            g_minuteLines = 0;
-            g_leftOut = 0;
-        }
-        if (g_minuteLines >= VlcLog::kLinesPerMinute) {
-            ++g_leftOut;
-            return;
-        }
-        ++g_minuteLines;
-    }
-    if (!leftOut.isEmpty())
-        Logger::s_addToFileOnly(leftOut);
-    Logger::s_addToFileOnly(line);
+    static LogBudget budget(QStringLiteral("libvlc: %1 more errors in the minute before were not logged"),
+                            VlcLog::kLinesPerMinute);
+    budget.add(line);
 }
 
 // An address keeps no query or fragment in the log.

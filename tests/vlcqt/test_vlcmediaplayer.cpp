@@ -51,6 +51,8 @@ private slots:
     void networkCachingDelaysLivePictures_data();
     void networkCachingDelaysLivePictures();
     void libvlcErrorsGoToTheLogAlone();
+    void ffmpegLinesGoToTheLogAlone_data();
+    void ffmpegLinesGoToTheLogAlone();
     // Last: the device stand-in goes away.
     void stoppedStreamGivesError();
 
@@ -355,6 +357,35 @@ void TestVlcMediaPlayer::libvlcErrorsGoToTheLogAlone()
     QVERIFY2(logged, log.right(2000).constData());
     QVERIFY2(!log.contains("q5Secret"), log.right(2000).constData());
     const QString shown = printed.holding({QStringLiteral("libvlc ")});
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+}
+
+// FFmpeg's complaints about what the stream player is given reach the daily log as "ffmpeg "
+// lines and never the process's error output, though no recording engine was made: the stream
+// player sends them there itself.
+void TestVlcMediaPlayer::ffmpegLinesGoToTheLogAlone_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("unknown mount") << "rtsp://%1:554/nothing";
+    QTest::newRow("file cut short") << "http://%1:9090/rec/cut20.mp4";
+}
+
+void TestVlcMediaPlayer::ffmpegLinesGoToTheLogAlone()
+{
+    QFETCH(QString, url);
+    const int logStart = appLog(m_dir->path()).size();
+    PrintedOutput printed;
+    QVERIFY(printed.begin());
+    FfmpegStream stream;
+    stream.start(url.arg(m_device->address()));
+    const bool logged =
+        waitUntil([&] { return appLog(m_dir->path()).mid(logStart).contains("ffmpeg "); }, kWorkTimeoutMs);
+    stream.stop();
+    QVERIFY(waitUntil([] { return FfmpegStream::runningThreads() == 0; }, kWorkTimeoutMs));
+    printed.end();
+    const QByteArray log = appLog(m_dir->path()).mid(logStart);
+    QVERIFY2(logged, log.right(2000).constData());
+    const QString shown = printed.holding({QStringLiteral("@ 0x"), QStringLiteral("ffmpeg ")});
     QVERIFY2(shown.isEmpty(), qPrintable(shown));
 }
 
