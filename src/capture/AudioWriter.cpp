@@ -90,11 +90,12 @@ AvFramePtr AudioWriter::takeFrame(OutputStream *path, CaptureAudio *source)
             if (*m_stopRequested) {
                 // The source has ended: the resampler's tail joins the last frame. Pictures
                 // that went on while the sound was still on its way (a late device) are not
-                // left without sound: silence fills up to their end.
+                // left without sound: silence fills up to their end, however short the gap
+                // (the sound ends with the last picture, not up to a frame before it).
                 SampleConverter::appendConverted(path, nullptr, 0);
                 const qint64 have = path->nextPts + av_audio_fifo_size(path->fifo.get());
                 const qint64 missing = m_pictures->reachedSamples() - have;
-                if (missing > TakeClock::kSamplesPerFrame)
+                if (missing > 0)
                     SampleConverter::appendSilence(path, qMin(missing, kMaxEndSilence));
                 path->inputEnded = true;
                 break;
