@@ -28,6 +28,8 @@ namespace {
 const double kMicTone = 440;
 const double kSpeakerTone = 1000;
 const double kPauseTone = 3000;
+// The beep played during a take (its length in seconds).
+const double kPauseSeconds = 1.2;
 
 } // namespace
 
@@ -81,7 +83,7 @@ void TestCaptureManager::initTestCase()
         QFAIL(qPrintable(missing));
     QVERIFY(writeToneWav(m_dir.filePath("mic.wav"), kMicTone, 300));
     QVERIFY(writeToneWav(m_dir.filePath("spk.wav"), kSpeakerTone, 300));
-    QVERIFY(writeToneWav(m_dir.filePath("pause.wav"), kPauseTone, 1.2));
+    QVERIFY(writeToneWav(m_dir.filePath("pause.wav"), kPauseTone, kPauseSeconds));
     // The microphone and the speakers play their tones for the whole run.
     m_players << play(QStringLiteral("mic"), m_dir.filePath("mic.wav"));
     m_players << play(QStringLiteral("spk"), m_dir.filePath("spk.wav"));
@@ -268,8 +270,13 @@ void TestCaptureManager::soundFromTheFirstFrame()
     const qint64 played = (beepAt - start) * 441 / 10;
     QVERIFY2(p.toneAmplitude(kPauseTone, 0, played) < 0.01,
              qPrintable(QString::number(p.toneAmplitude(kPauseTone, 0, played))));
-    QVERIFY2(p.toneAmplitude(kPauseTone, played, -1) > 0.05,
-             qPrintable(QString::number(p.toneAmplitude(kPauseTone, played, -1))));
+    // Heard after it was played: the loudest stretch of its length (a player slow to start
+    // leaves silence before it, which an average over the rest of the take would count).
+    const qint64 beepLength = qint64(kPauseSeconds * 44100);
+    double heard = 0;
+    for (qint64 from = played; from + beepLength <= p.mono.size(); from += 4410)
+        heard = qMax(heard, p.toneAmplitude(kPauseTone, from, from + beepLength));
+    QVERIFY2(heard > 0.05, qPrintable(QString::number(heard)));
 }
 
 // Sources started for a countdown that is cancelled stop again; the next take starts as usual.
