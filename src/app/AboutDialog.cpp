@@ -140,7 +140,7 @@ void AboutDialog::onStartUpdate()
     }
     auto *thread = new DownloadUpdaterThread(nullptr);
     thread->restartAfterDownload = true;
-    thread->start(QThread::InheritPriority);
+    thread->begin();
     isDownloading = true;
     showDownloading();
 }

@@ -2,6 +2,7 @@
 
 #include "ApiOssCppServer.h"
 #include "Deployment.h"
+#include "DetachedThreads.h"
 #include "Globals.h"
 #include "Logger.h"
 #include "Settings.h"
@@ -41,6 +42,12 @@ DownloadUpdaterThread::DownloadUpdaterThread(QObject *parent)
     : QThread(parent)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void DownloadUpdaterThread::begin()
+{
+    start(QThread::InheritPriority);
+    DetachedThreads::adopt(this);
 }
 
 bool DownloadUpdaterThread::restartRequested()

@@ -17,6 +17,9 @@ public:
 
     bool restartAfterDownload = false;
 
+    // Starts the download; the program's end waits for it.
+    void begin();
+
     // A restart asked for by a finished download: the program starts again once
     // its event loop has ended (called after exec() returns).
     static bool restartRequested();

@@ -5,12 +5,14 @@
 #include "AutoStartEntry.h"
 #include "CaptureDeviceList.h"
 #include "CrashDumpHandler.h"
+#include "DetachedThreads.h"
 #include "ExitWatch.h"
 #include "FileTrust.h"
 #include "ItemGeometry.h"
 #include "Logger.h"
 #include "LoginUser.h"
 #include "NetworkAccess.h"
+#include "OssClient.h"
 #include "PageUploadThread.h"
 #include "PenIcons.h"
 #include "PixmapTools.h"
@@ -34,6 +36,11 @@ PageUploadThread *Globals::pageUploadThread = nullptr;
 QString &Globals::userLoginWXId = LoginUser::userLoginWXId;
 
 QString latestVersionRemark;
+
+namespace {
+// How long the program's end waits for the downloads left to end on their own.
+const int kBackgroundEndMs = 10000;
+} // namespace
 
 void Globals::initResources()
 {
@@ -69,6 +76,31 @@ void Globals::initGlobals()
     makeTranslators();
     uploadRecordThread = new UploadRecordThread();
     pageUploadThread = new PageUploadThread();
+}
+
+bool Globals::endBackgroundWork()
+{
+    OssClient::setTransfersStopped(true);
+    int running = 0;
+    for (QueueThread *t : std::initializer_list<QueueThread *>{pageUploadThread, uploadRecordThread}) {
+        if (!t)
+            continue;
+        running += t->isRunning();
+        t->stop();
+    }
+    delete pageUploadThread;
+    pageUploadThread = nullptr;
+    delete uploadRecordThread;
+    uploadRecordThread = nullptr;
+    if (running)
+        Logger::s_add(QStringLiteral("quit: the uploads ended, what waits in their queues goes up at the next start"));
+    // Their transfers ended as well: only their files' last steps are left.
+    if (DetachedThreads::waitAll(kBackgroundEndMs))
+        return true;
+    Logger::s_add(QStringLiteral("quit: %1 downloads still running after %2 s, the program ends without them")
+                      .arg(DetachedThreads::running())
+                      .arg(kBackgroundEndMs / 1000));
+    return false;
 }
 
 QDir Globals::appDir()

@@ -23,7 +23,8 @@ class Globals
 public:
     Globals() = delete;
 
-    // Process-wide objects, made by initGlobals and never deleted.
+    // Process-wide objects, made by initGlobals and never deleted (the upload threads end
+    // with endBackgroundWork).
     static QNetworkAccessManager *&networkAccessManager;
     static QTranslator *appTranslator;
     static QTranslator *qtTranslator;
@@ -37,6 +38,11 @@ public:
     // Registers the embedded resources and the font names they use (also for tests).
     static void initResources();
     static void initGlobals();
+    // At the program's end, before it returns from main: the transfers under way end, and the
+    // upload threads and the downloads left to end on their own with them (nothing runs beside
+    // the process's own end); what the uploads held waits in its queue for the next start.
+    // False when a download still runs after the wait.
+    static bool endBackgroundWork();
 
     // The crash-dump filter, called by the crash handler with the fatal signal:
     // writes "<appDir>/dump/Brasko_yyyyMMdd_hhmmss.dmp" and returns 1 (end the process).

@@ -145,7 +145,7 @@ void SingleInstanceApplication::onGetLatestVersion(int code, QString msg, QVaria
     Logger::s_add(
         QStringLiteral("New version found.localver:%1, latestver:%2").arg(QStringLiteral(APP_VERSION), version));
     auto *thread = new DownloadUpdaterThread(nullptr);
-    thread->start(QThread::InheritPriority);
+    thread->begin();
 }
 
 void SingleInstanceApplication::showUpdaterTooltip(QString remark)

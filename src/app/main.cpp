@@ -122,10 +122,14 @@ int main(int argc, char *argv[])
     // Pages and marks whose upload an earlier run left waiting go up now.
     Globals::pageUploadThread->startRun();
     const int code = QApplication::exec();
+    const bool alone = Globals::endBackgroundWork();
     // A restart after an updater download starts the new process only now, with
     // the channel closed, so that it does not find this one still running.
     channel.close();
     DownloadUpdaterThread::startRequestedRestart();
     ExitWatch::markOrderlyEnd();
+    // A thread still running would meet the process taking itself apart: it ends here.
+    if (!alone)
+        std::_Exit(code);
     return code;
 }

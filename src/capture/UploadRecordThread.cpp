@@ -356,6 +356,12 @@ QueueThread::Pass UploadRecordThread::runPass()
             left.image = files.image;
             return Pass::Failed;
         }
+        if (isStopped()) {
+            Logger::s_add(QStringLiteral("upload of %1 stopped at the program's end, it waits in the queue for the "
+                                         "next start")
+                              .arg(fileNameOf(info.videoPath)));
+            return Pass::Failed;
+        }
         ++attempt.failures;
         Logger::s_add(
             QStringLiteral("upload failed (attempt %1): %2").arg(attempt.failures).arg(fileNameOf(info.videoPath)));

@@ -12,11 +12,20 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cstdio>
 #include <curl/curl.h>
 #include <mutex>
 
 namespace {
+
+std::atomic<bool> s_transfersStopped{false};
+
+// libcurl asks at least once a second, also while nothing moves.
+int stopWhenAsked(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return s_transfersStopped.load() ? 1 : 0;
+}
 
 QByteArray xmlEscape(const QByteArray &s)
 {
@@ -165,6 +174,18 @@ OssClient::~OssClient()
         curl_easy_cleanup(m_curl);
 }
 
+const char OssClient::kStoppedMessage[] = "stopped: the program is ending";
+
+void OssClient::setTransfersStopped(bool stopped)
+{
+    s_transfersStopped.store(stopped);
+}
+
+bool OssClient::transfersStopped()
+{
+    return s_transfersStopped.load();
+}
+
 void OssClient::globalInit()
 {
     static std::once_flag once;
@@ -193,6 +214,8 @@ OssOutcome OssClient::perform(Request &r)
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the transfer library did not start"));
     if (!m_endpoint.isValid())
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("the storage endpoint is not valid"));
+    if (transfersStopped())
+        return OssOutcome::failure(QStringLiteral("ClientError"), QString::fromLatin1(kStoppedMessage));
     QString why;
     if (!r.keyProof && !proveKey(r.bucket, &why))
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("not sent: ") + why);
@@ -239,6 +262,8 @@ OssOutcome OssClient::perform(Request &r)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &LocalServiceCheck::beforeSending);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &r.refusal);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     const bool hasBody = r.fileBody || !r.memoryBody.isEmpty();
     if (!r.fileBody)
@@ -269,6 +294,8 @@ OssOutcome OssClient::perform(Request &r)
         o.code = QStringLiteral("ClientError:%1").arg(int(rc));
         if (!r.refusal.isEmpty())
             o.message = QStringLiteral("not sent: ") + r.refusal;
+        else if (rc == CURLE_ABORTED_BY_CALLBACK)
+            o.message = QString::fromLatin1(kStoppedMessage);
         else if (r.sinkFailed)
             o.message = QStringLiteral("the local file could not be written");
         else if (r.tooLarge && r.sink && r.success)

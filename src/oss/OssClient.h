@@ -55,6 +55,12 @@ public:
     // Process-wide libcurl set-up, done once and kept for the life of the process.
     static void globalInit();
 
+    // At the program's end: every transfer under way ends within a second and none starts,
+    // each failing with kStoppedMessage; false lets them run again.
+    static void setTransfersStopped(bool stopped);
+    static bool transfersStopped();
+    static const char kStoppedMessage[];
+
     // Downloads into a temporary file beside localPath and renames it over
     // localPath only after the whole object arrived; a failure leaves localPath as it was.
     OssOutcome getObjectToFile(const QString &bucket, const QString &key, const QString &localPath);

@@ -435,6 +435,8 @@ void TestHeldPages::quitFromTheDeskMenuAsks()
     const QByteArray log = appLog(app);
     QVERIFY2(log.contains("quit: the teacher went back to free room"), log.constData());
     QVERIFY2(!log.contains("it is lost"), log.constData());
+    // The uploads that wait (the storage is out of reach) ended before the program did.
+    QVERIFY2(log.contains("quit: the uploads ended"), log.constData());
     QVERIFY(logWhole(app));
     // Nothing was kept aside: the page was saved where it belongs.
     QVERIFY(!QFileInfo::exists(asideIn(home)) || QDir(asideIn(home)).isEmpty());

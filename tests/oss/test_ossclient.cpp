@@ -55,6 +55,8 @@ private slots:
     void tricklingAnswerEndsAfterTheStallTime();
     void uploadsReadOnlyFilesOfTheirOwn_data();
     void uploadsReadOnlyFilesOfTheirOwn();
+    void transfersEndAtTheProgramsEnd_data();
+    void transfersEndAtTheProgramsEnd();
 
 private:
     void writeDeployment(const QString &keyId, const QString &secret);
@@ -690,6 +692,66 @@ void TestOssClient::uploadsReadOnlyFilesOfTheirOwn()
     QVERIFY2(log.count(logged) == 2, qPrintable(log));
     QVERIFY(QFile::exists(secret));
     QFile::remove(named);
+}
+
+void TestOssClient::transfersEndAtTheProgramsEnd_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::newRow("an upload the storage holds unanswered")
+        << QByteArray("PUT") << QJsonObject{{"mode", "hang"}, {"path", "/brasko/held/"}};
+    QTest::newRow("a download the storage answers a byte at a time")
+        << QByteArray("GET") << QJsonObject{{"mode", "drip"}, {"delayMs", 500}, {"path", "/brasko/held/"}};
+}
+
+// At the program's end a transfer the storage holds ends at once, well before its stall time,
+// and no other starts (nothing of it reaches the storage); allowed again, they work as before.
+void TestOssClient::transfersEndAtTheProgramsEnd()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QJsonObject, fault);
+    const auto allowAgain = qScopeGuard([] { OssClient::setTransfersStopped(false); });
+    const QString source = makeFile(QStringLiteral("held.jpg"), 20000, 31);
+    const QString key = QStringLiteral("held/1.jpg");
+    const QString bucket = ApiOssCppServer::ossBucketName();
+    const QString target = m_app->filePath(QStringLiteral("held.back"));
+    QFile::remove(target);
+    ApiOssCppServer oss;
+    if (method == "GET")
+        QVERIFY(oss.UpLoadFileToOSS(source, key, bucket));
+    QVERIFY(m_server.setFault(fault));
+    auto transfer = [&] {
+        return method == "PUT" ? oss.UpLoadFileToOSS(source, key, bucket) : oss.GetObjectToFile(target, key);
+    };
+    std::atomic<bool> ended{false};
+    bool done = true;
+    std::thread held([&] {
+        done = transfer();
+        ended = true;
+    });
+    const auto join = qScopeGuard([&] {
+        OssClient::setTransfersStopped(true);
+        held.join();
+    });
+    QVERIFY(waitUntil([&] { return !requests(method).isEmpty(); }, kWorkTimeoutMs));
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    OssClient::setTransfersStopped(true);
+    // Its stall time is a minute.
+    QVERIFY(waitUntil([&] { return ended.load(); }, 20000));
+    QVERIFY2(sinceStop.elapsed() < 20000, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY(!done);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY2(newLogText().contains(QString::fromLatin1(OssClient::kStoppedMessage)), qPrintable(newLogText()));
+
+    QVERIFY(m_server.reset());
+    QVERIFY(!transfer());
+    QVERIFY(m_server.requestLog().isEmpty());
+    OssClient::setTransfersStopped(false);
+    QVERIFY(transfer());
+    if (method == "PUT")
+        QVERIFY(oss.GetObjectToFile(target, key));
+    QCOMPARE(read(target), read(source));
 }
 
 QTEST_GUILESS_MAIN(TestOssClient)

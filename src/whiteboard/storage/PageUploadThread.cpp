@@ -215,6 +215,12 @@ QueueThread::Pass PageUploadThread::runPass()
             m_sent.insert(r.id);
             return finish(r) ? Pass::Progressed : Pass::Failed;
         }
+        if (isStopped()) {
+            Logger::s_add(QStringLiteral("upload of %1 stopped at the program's end, it waits in the queue for the "
+                                         "next start")
+                              .arg(r.workName()));
+            return Pass::Failed;
+        }
         const int failures = ++m_failures[r.id];
         Logger::s_add(
             QStringLiteral("upload of %1 failed (attempt %2), it waits in the queue").arg(r.workName()).arg(failures));

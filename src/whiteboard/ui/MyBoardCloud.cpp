@@ -5,6 +5,7 @@
 #include "CloudDayAnswer.h"
 #include "CloudDayBox.h"
 #include "Deployment.h"
+#include "DetachedThreads.h"
 #include "DownloadBoardPageThread.h"
 #include "Logger.h"
 #include "LoginUser.h"
@@ -34,6 +35,7 @@ MyBoardCloud::~MyBoardCloud()
         disconnect(m_download, nullptr, this, nullptr);
         m_download->stop();
         m_download->setParent(nullptr);
+        DetachedThreads::adopt(m_download);
         connect(m_download, &QThread::finished, m_download, &QObject::deleteLater);
         // It may have ended before the line above.
         if (m_download->isFinished())

@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "LoginUser.h"
 #include "NetworkAccess.h"
+#include "OssClient.h"
 #include "PageUploadQueue.h"
 #include "PageUploadThread.h"
 #include "PostedJson.h"
@@ -221,15 +222,19 @@ void TestPageUploads::waitingWorkGoesUp()
                  qPrintable(newLog()));
     }
     if (restart) {
-        // The program ends: its queue thread goes, the uploads under way are cut off (the
-        // storage drops its held answers, and refuses while the program is away), and what it
-        // held in memory goes. It starts again, and its queue is read from the disk.
+        // The program ends as it does: the uploads under way end while the storage still holds
+        // them (its stall time is a minute), the queue thread with them, and what it held in
+        // memory goes; the storage refuses while the program is away. It starts again, and its
+        // queue is read from the disk.
+        OssClient::setTransfersStopped(true);
+        const auto allowAgain = qScopeGuard([] { OssClient::setTransfersStopped(false); });
         worker.reset();
+        QVERIFY(BoardScene::waitForSaves(30000));
         QVERIFY(m_storage.reset());
         QVERIFY(m_storage.setFault(QJsonObject{{"mode", "status"}, {"status", 503}, {"path", "/braskosave/"}}));
-        QVERIFY(BoardScene::waitForSaves(30000));
         PageUploadQueue::forgetUnwritten();
         QCOMPARE(PageUploadQueue::load().size(), 6);
+        OssClient::setTransfersStopped(false);
         worker = std::make_unique<PageUploadThread>();
         worker->startRun();
     }
