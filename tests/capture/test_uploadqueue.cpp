@@ -2,6 +2,7 @@
 // concurrent writers, and the upload thread against the local object storage.
 #include "AppFolder.h"
 #include "FileSizeLimit.h"
+#include "OssClient.h"
 #include "TestSupport.h"
 #include "UploadRecordThread.h"
 
@@ -185,6 +186,7 @@ private slots:
     void emptyQueueEndsTheThread();
     void recordWithGoneFilesIsDropped();
     void failedUploadIsRetriedAfterThePause();
+    void uploadUnderWayEndsWithTheProgram();
     void failedRewriteEndsThePass_data();
     void failedRewriteEndsThePass();
     void appendRacingTheEndIsUploaded();
@@ -646,6 +648,37 @@ void TestUploadQueue::failedUploadIsRetriedAfterThePause()
     QCOMPARE(putPaths(), (QStringList{"/braskosave/" + a.imageKey, "/braskosave/" + a.videoKey,
                                       "/braskosave/" + a.imageKey, "/braskosave/" + a.videoKey}));
     QCOMPARE(newLog().count(QLatin1String("________upload video file size________: 1")), 2);
+    QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
+}
+
+// At the program's end the storage holds the video's upload (its stall time is a minute): the
+// upload ends at once, the thread with it, and the record waits, counted as no failure; the
+// next run sends it.
+void TestUploadQueue::uploadUnderWayEndsWithTheProgram()
+{
+    const UploadRecordInfo a = makeUploadable(QStringLiteral("20260309113000"));
+    appendUploadRecord(a);
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "hang"}, {"path", "/braskosave/" + a.videoKey}}));
+    const auto allowAgain = qScopeGuard([] { OssClient::setTransfersStopped(false); });
+    {
+        UploadRecordThread thread;
+        thread.startUpload();
+        QVERIFY(waitUntil([&] { return putPaths().contains("/braskosave/" + a.videoKey); }, kWorkTimeoutMs));
+        OssClient::setTransfersStopped(true);
+        thread.stop();
+        QVERIFY(thread.wait(20000));
+    }
+    const QString log = newLog();
+    QVERIFY2(log.contains(QLatin1String("upload of 20260309113000.mp4 stopped at the program's end")), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("upload failed")), qPrintable(log));
+    QCOMPARE(loadUploadRecords().size(), 1);
+
+    OssClient::setTransfersStopped(false);
+    QVERIFY(m_server.reset());
+    UploadRecordThread next;
+    next.startUpload();
+    QVERIFY(waitUntil([&] { return next.isFinished(); }, kWorkTimeoutMs));
+    QCOMPARE(readFile(stored(a.videoKey)), readFile(a.videoPath));
     QVERIFY(!QFile::exists(UploadRecordThread::queueFilePath()));
 }
 
