@@ -9,6 +9,7 @@
 #include "BoardView.h"
 #include "BothLanguages.h"
 #include "CloudPageFixture.h"
+#include "DetachedThreads.h"
 #include "DownloadBoardPageThread.h"
 #include "LoginUser.h"
 #include "ModalBoxReader.h"
@@ -41,6 +42,7 @@ private slots:
 
     void dayBeyondTheDiskIsRefusedAndTold();
     void anotherDayStopsTheDownload();
+    void boardGoneWhileADayDownloads();
 
 private:
     // Page id of day stored by another device, naming `pictures` stored pictures of
@@ -231,6 +233,32 @@ void TestBoardListCloud::anotherDayStopsTheDownload()
     QCOMPARE(filesUnder(firstFolder), written);
     QCOMPARE(gets(slowKey), asked);
     QCOMPARE(m_view->boardScene(), list()->myScenes().first());
+}
+
+// The board goes while a day downloads: the download stops and is left to end on its own,
+// counted until it has (the program's end waits for it), and writes nothing after.
+void TestBoardListCloud::boardGoneWhileADayDownloads()
+{
+    const QString slowKey = putIndexedPage(7, kDay1, 200, 1024);
+    QVERIFY(m_storage.setFault({{"mode", "delay"}, {"path", "/braskosave/" + slowKey + "260309"}, {"delayMs", 50}}));
+    const QString folder = BaseScene::getMyBlackBoardDirByDate(kDay1.date()).path();
+    chooseMineDay(kDay1.date());
+    QVERIFY(waitUntil([&] { return filesUnder(folder).size() >= 8; }, 20000));
+    QPointer<DownloadBoardPageThread> download = list()->cloud()->download();
+    QVERIFY(download && download->isRunning());
+
+    delete m_view;
+    m_view = nullptr;
+    QVERIFY(download);
+    QCOMPARE(DetachedThreads::running(), 1);
+    QVERIFY(DetachedThreads::waitAll(kWorkTimeoutMs));
+    const QStringList written = filesUnder(folder);
+    const int asked = gets(slowKey);
+    QVERIFY2(asked < 202, qPrintable(QString::number(asked)));
+    // It frees itself once the event loop runs.
+    QVERIFY(waitUntil([&] { return !download; }, kWorkTimeoutMs));
+    QCOMPARE(filesUnder(folder), written);
+    QCOMPARE(gets(slowKey), asked);
 }
 
 int main(int argc, char **argv)
