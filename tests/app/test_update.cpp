@@ -1,6 +1,7 @@
 #include "AppResources.h"
 #include "BoardScene.h"
 #include "BoardView.h"
+#include "DetachedThreads.h"
 #include "DownloadUpdaterThread.h"
 #include "Globals.h"
 #include "MainWidget.h"
@@ -248,10 +249,15 @@ void TestUpdate::answer()
 void TestUpdate::checkAtStartDownloadsSignedUpdater()
 {
     publishUpdate("#!/bin/sh\necho updater 1\n", true);
+    // The package is slow to come: the download runs a while, and the program's end would wait for it.
+    QVERIFY(m_storage.setFault(
+        QJsonObject{{"mode", "delay"}, {"delayMs", 1500}, {"path", "/brasko/upgradePackage/upgradePatch.zip"}}));
     auto *app = static_cast<SingleInstanceApplication *>(QCoreApplication::instance());
     app->checkForUpdate();
+    QVERIFY(waitUntil([] { return DetachedThreads::running() == 1; }, kWorkTimeoutMs));
     QVERIFY(
         waitUntil([&] { return newLogText().contains(QStringLiteral("download updater success.")); }, kWorkTimeoutMs));
+    QVERIFY(DetachedThreads::waitAll(kWorkTimeoutMs));
     const QJsonArray log = m_web.requestLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).toObject().value("path").toString(), QStringLiteral("/brasko/version/getnewversion"));
