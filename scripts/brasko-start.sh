@@ -67,7 +67,7 @@ pause() { read -rt "$1" -u "$PAUSE_FD" || true; }
 # in its place. Addresses are matched in both byte orders: a stray match only makes the
 # answer stricter.
 listener_state() {
-  local host=$1 a b c d le be port ports=" " table local_address state owner mine=false
+  local host=$1 a b c d le be port ports=" " table rows row local_address state owner mine=false
   shift
   IFS=. read -r a b c d <<<"$host"
   printf -v le '%02X%02X%02X%02X' "$d" "$c" "$b" "$a"
@@ -77,8 +77,13 @@ listener_state() {
   local mapped_le=0000000000000000FFFF0000$le mapped_be=00000000000000000000FFFF$be
   for table in /proc/net/tcp /proc/net/tcp6; do
     [ -r "$table" ] || continue
-    while read -r _ local_address _ state _ _ _ owner _; do
-      # 0A: listening
+    # Read in one go: read a line at a time, the table is listed again by the kernel up to
+    # each line, which takes minutes once the machine has some thousands of connections.
+    mapfile -t rows <"$table" || continue
+    for row in "${rows[@]:1}"; do
+      # 0A: listening (the few such rows are picked out before they are split)
+      [[ $row == *" 0A "* ]] || continue
+      read -r _ local_address _ state _ _ _ owner _ <<<"$row"
       [ "$state" = 0A ] || continue
       [[ $ports == *" ${local_address##*:} "* ]] || continue
       case ${local_address%:*} in
@@ -90,7 +95,7 @@ listener_state() {
         return 0
       fi
       mine=true
-    done <"$table"
+    done
   done
   if $mine; then LISTENER=mine; else LISTENER=free; fi
 }

@@ -10,21 +10,23 @@
 #   (which named the taken one), and sends the strangers nothing, the device's account
 #   included. When its own device cannot start, Brasko is not started.
 # - A second run.sh (another application folder) uses the first one's services, which prove
-#   the key, and they run on for it after the first Brasko ended; no command line started on
-#   the machine meanwhile holds the storage's secret, as another account reads them in /proc;
-#   what the services keep is this user's alone.
+#   the key, in good time also when the machine has thousands of connections (the kernel's
+#   table it reads for each service), and they run on for it after the first Brasko ended;
+#   no command line started on the machine meanwhile holds the storage's secret, as another
+#   account reads them in /proc; what the services keep is this user's alone.
 # - A start with nothing new (no source or package changed, no service running) runs one look
 #   for changed sources and the services before Brasko, and no other program. run.sh runs
 #   from a source tree of the test's own (links to the scripts), so that only the test's
 #   changes count as changes.
 # - The services run as long as Brasko, also through its quit sequence, and end with it
 #   however run.sh ends: its terminal closed (SIGHUP) or run.sh killed (SIGKILL).
-# usage: test_runsh_services.sh SOURCE_DIR BUILD_DIR EXECWATCH
+# usage: test_runsh_services.sh SOURCE_DIR BUILD_DIR EXECWATCH HOLDCONNECTIONS
 set -u
 . "${BASH_SOURCE[0]%/*}/common.sh"
 SOURCE_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$2" && pwd)
 EXECWATCH=$3
+HOLDCONNECTIONS=$4
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: acting as another account needs root"
   exit 77
@@ -349,8 +351,14 @@ for path in local-services local-services/object-storage local-services/object-s
   *) fail "$path is open to other accounts: $(stat -c %A "$T/first/$path")" ;;
   esac
 done
+# 6000 connections of the test's own: 12000 rows more in the kernel's socket table.
+"$HOLDCONNECTIONS" 6000 >"$T/connections.out" 2>&1 &
+CONNECTIONS=$!
+KILL+=("$CONNECTIONS")
+wait_for 60 grep -q READY "$T/connections.out" || fail "the connections were not made: $(cat "$T/connections.out")"
 run_sh "$T/second" "$WEB_PORT" "$OSS_PORT" "$DEVICE_HOST"
 wait_for 90 brasko_of "$T/second" >/dev/null || fail "the second run.sh did not start Brasko: $(cat "$T/second/run.out")"
+kill -TERM "$CONNECTIONS"
 SECOND=$(brasko_of "$T/second")
 for service in web-service object-storage; do
   grep -q "$service: already running on 127.0.0.1:" "$T/second/run.out" ||
