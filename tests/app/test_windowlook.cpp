@@ -134,6 +134,19 @@ QImage settledScreen(const QRect &r, int maxMs = 3000)
     return last;
 }
 
+// Every pixel of image alike (a page not painted yet, say).
+bool oneColour(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (rgb.pixel(x, y) != rgb.pixel(0, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool isBlack(QRgb p)
 {
     return qRed(p) <= 8 && qGreen(p) <= 8 && qBlue(p) <= 8;
@@ -731,6 +744,10 @@ void TestWindowLook::dialogs()
         // The page has loaded as far as its script (what it shows stands before it); the look
         // is judged on a settled screen.
         QVERIFY(waitUntil([&] { return scripts() > scriptsBefore; }, kWorkTimeoutMs));
+        // The engine paints the page after that: it is judged once it shows more than its
+        // background (below the window's own buttons).
+        const QRect page = screenArea(&cloudDisk).adjusted(0, 60, 0, 0);
+        QVERIFY2(waitUntil([&] { return !oneColour(grabScreen(page)); }, kWorkTimeoutMs), "the page was never painted");
         const QString problems = lookProblems({&cloudDisk}, QStringLiteral("clouddisk_") + lang);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
