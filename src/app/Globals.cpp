@@ -94,7 +94,9 @@ bool Globals::endBackgroundWork()
     uploadRecordThread = nullptr;
     if (running)
         Logger::s_add(QStringLiteral("quit: the uploads ended, what waits in their queues goes up at the next start"));
-    // Their transfers ended as well: only their files' last steps are left.
+    // The transfers of the device's files end as the storage's did; then only files' last
+    // steps are left.
+    DetachedThreads::setEnding(true);
     if (DetachedThreads::waitAll(kBackgroundEndMs))
         return true;
     Logger::s_add(QStringLiteral("quit: %1 downloads still running after %2 s, the program ends without them")

@@ -7,12 +7,16 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 namespace {
 struct Adopted
 {
     QMutex lock;
     QWaitCondition ended;
     QSet<QThread *> threads;
+    int others = 0; // work counted by began() and ended()
+    std::atomic<bool> ending{false};
 };
 
 // Never destroyed: a thread may still finish while the process ends.
@@ -51,9 +55,9 @@ bool DetachedThreads::waitAll(int msecs)
     Adopted &a = adopted();
     QDeadlineTimer deadline(msecs);
     QMutexLocker locker(&a.lock);
-    while (!a.threads.isEmpty()) {
+    while (!a.threads.isEmpty() || a.others > 0) {
         if (!a.ended.wait(&a.lock, deadline))
-            return a.threads.isEmpty();
+            return a.threads.isEmpty() && a.others == 0;
     }
     return true;
 }
@@ -62,5 +66,30 @@ int DetachedThreads::running()
 {
     Adopted &a = adopted();
     QMutexLocker locker(&a.lock);
-    return a.threads.size();
+    return a.threads.size() + a.others;
+}
+
+void DetachedThreads::began()
+{
+    Adopted &a = adopted();
+    QMutexLocker locker(&a.lock);
+    ++a.others;
+}
+
+void DetachedThreads::ended()
+{
+    Adopted &a = adopted();
+    QMutexLocker locker(&a.lock);
+    --a.others;
+    a.ended.wakeAll();
+}
+
+void DetachedThreads::setEnding(bool ending)
+{
+    adopted().ending.store(ending);
+}
+
+bool DetachedThreads::ending()
+{
+    return adopted().ending.load();
 }

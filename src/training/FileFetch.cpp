@@ -1,14 +1,15 @@
 #include "FileFetch.h"
 
+#include "DetachedThreads.h"
 #include "LocalServiceCheck.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <cerrno>
 #include <chrono>
+#include <curl/curl.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -107,6 +108,8 @@ void FileFetch::start()
     if (m_started)
         return;
     m_started = true;
+    // Counted until its last step: the program's end waits for it.
+    DetachedThreads::began();
     std::thread(&FileFetch::run, m_shared).detach();
 }
 
@@ -146,6 +149,7 @@ bool writeAll(int fd, const char *data, size_t size)
 
 void FileFetch::run(std::shared_ptr<Shared> shared)
 {
+    const auto counted = qScopeGuard([] { DetachedThreads::ended(); });
     Shared &s = *shared;
     s.curl = curl_easy_init();
     s.lastData = std::chrono::steady_clock::now();
@@ -183,7 +187,7 @@ void FileFetch::run(std::shared_ptr<Shared> shared)
         };
         auto onProgress = +[](void *p, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) -> int {
             auto &s = *static_cast<Shared *>(p);
-            if (s.cancelled)
+            if (s.cancelled || DetachedThreads::ending())
                 return 1;
             const auto clock = std::chrono::steady_clock::now();
             if (now != s.lastNow) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 // Threads left to end on their own, as the program's end waits for them.
 class TestDetachedThreads : public QObject
@@ -15,6 +16,7 @@ class TestDetachedThreads : public QObject
 private slots:
     void endWaitsForEveryAdoptedThread();
     void endedOrUnstartedThreadsAreNotWaitedFor();
+    void workOnThreadsOfItsOwnIsWaitedFor();
 };
 
 // Two threads that free themselves when done, one held until the test lets it go: the wait
@@ -54,6 +56,24 @@ void TestDetachedThreads::endedOrUnstartedThreadsAreNotWaitedFor()
     DetachedThreads::adopt(unstarted.get());
     QCOMPARE(DetachedThreads::running(), 0);
     QVERIFY(DetachedThreads::waitAll(0));
+}
+
+// A std::thread counted from before it starts to its last step holds the wait; the end asks
+// it to end, and it sees that.
+void TestDetachedThreads::workOnThreadsOfItsOwnIsWaitedFor()
+{
+    const auto allowAgain = qScopeGuard([] { DetachedThreads::setEnding(false); });
+    DetachedThreads::began();
+    std::thread([] {
+        while (!DetachedThreads::ending())
+            QThread::msleep(5);
+        DetachedThreads::ended();
+    }).detach();
+    QCOMPARE(DetachedThreads::running(), 1);
+    QVERIFY(!DetachedThreads::waitAll(300));
+    DetachedThreads::setEnding(true);
+    QVERIFY(DetachedThreads::waitAll(30000));
+    QCOMPARE(DetachedThreads::running(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDetachedThreads)

@@ -1,4 +1,5 @@
 #include "AppFolder.h"
+#include "DetachedThreads.h"
 #include "DeviceSimulator.h"
 #include "HttpDownloadManager.h"
 #include "NetworkAccess.h"
@@ -36,6 +37,7 @@ private slots:
     void longerThanExpected();
     void stopMidFile();
     void stopWhenAFileFinished();
+    void fetchEndsWithTheProgram();
     void refusedPaths_data();
     void refusedPaths();
     void temporariesOutsideDayFolder();
@@ -404,6 +406,29 @@ void TestHttpDownload::stopWhenAFileFinished()
              (QStringList{QStringLiteral("name ") + kNames.at(0), QStringLiteral("finished 200 123457")}));
     QCOMPARE(m_device->fileLog().size(), 1);
     QVERIFY(!QFile::exists(paths.at(1)));
+}
+
+// At the program's end a file the device holds unanswered (its stall time is a minute) ends at
+// once: the fetch's thread is counted until it has ended, and nothing of the file is kept.
+void TestHttpDownload::fetchEndsWithTheProgram()
+{
+    QVERIFY(m_device->setFileFault(QJsonObject{{"mode", "hang"}}));
+    HttpDownloadManager m;
+    m.setStallTimeout(60000);
+    Run run;
+    record(m, run);
+    const auto allowAgain = qScopeGuard([] { DetachedThreads::setEnding(false); });
+    QList<QString> urls{url(kNames.at(0))}, paths{local(kNames.at(0))};
+    m.startHttpFile(urls, paths);
+    QVERIFY(waitUntil([&] { return !m_device->fileLog().isEmpty(); }, kWorkTimeoutMs));
+    QCOMPARE(DetachedThreads::running(), 1);
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    DetachedThreads::setEnding(true);
+    QVERIFY(DetachedThreads::waitAll(20000));
+    QVERIFY2(sinceEnd.elapsed() < 20000, qPrintable(QString::number(sinceEnd.elapsed())));
+    QVERIFY(waitUntil([&] { return run.events.contains(QStringLiteral("error")); }, kWorkTimeoutMs));
+    QVERIFY(!QFile::exists(paths.at(0)));
 }
 
 void TestHttpDownload::refusedPaths_data()
