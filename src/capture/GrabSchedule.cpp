@@ -19,7 +19,7 @@ qint64 GrabSchedule::begin(qint64 nowNs)
 
 qint64 GrabSchedule::placed(qint64 backNs)
 {
-    const qint64 at = nearest(m_dueNs, backNs);
+    const qint64 at = backNs <= m_dueNs ? m_dueNs : m_dueNs + (backNs - m_dueNs) / kIntervalNs * kIntervalNs;
     m_nextNs = qMax(m_nextNs, at + kIntervalNs);
     return at;
 }

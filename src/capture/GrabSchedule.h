@@ -4,10 +4,12 @@
 
 // The screen source's steady schedule of grabs, 15 a second from the first one on, in
 // nanoseconds of its own clock. A grab that comes late is not made up for by a burst: the
-// next one keeps its time. A picture shows the screen as it was at some moment before its
-// grab came back, so it stands for the time of the schedule nearest to its return, never
-// one before the time it was due: a grab the machine held up goes to a later time, and the
-// times it passed get no picture.
+// next one keeps its time. A picture shows the screen as it was at some moment while its grab
+// waited, so it stands for the last time of the schedule at or before its return, never one
+// before the time it was due: it is placed less than a frame before what it shows, and the
+// next grab is due within a frame of the return (a grab placed a time later would leave the
+// screen unread for up to two frames). A grab the machine held up past a frame goes to a
+// later time, and the times it passed get no picture.
 class GrabSchedule
 {
 public:
@@ -21,6 +23,7 @@ public:
     // missed before get no grab).
     qint64 begin(qint64 nowNs);
     // The grab begun last came back now: the time of the schedule its picture stands for.
+    // The next grab is due a frame after it.
     qint64 placed(qint64 backNs);
 
 private:

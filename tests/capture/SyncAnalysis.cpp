@@ -97,8 +97,8 @@ int SyncAnalysis::longestStaleRun(const QVector<qint64> &paints, qint64 base, qi
         qint64 frameAt = clockStart + qint64(probe.frameTimes[i] * 1000);
         if (cut.first >= 0 && frameAt >= cut.first)
             frameAt += cut.second - cut.first;
-        // A frame's grab may come up to half a frame after its time.
-        if (frameAt + 34 > stopAsked)
+        // A frame's grab may come up to a frame after its time.
+        if (frameAt + 67 > stopAsked)
             break;
         bool stale = false;
         if (shown[i] >= 0) {

@@ -197,13 +197,14 @@ void TestCaptureStop::soundInPlaceAfterAStop()
                                 .arg(heardAt[k], 0, 'f', 3)
                                 .arg(a.beeps[k], 0, 'f', 3)));
     }
-    // Each flash is at its time: the frame after it showed, and one more where that frame
+    // Each flash is at its time: from less than a frame before it showed (its grab goes to the
+    // last frame before it came back) to the frame after it, and one more where that frame
     // lost its picture (never two in a row).
     QCOMPARE(a.flashes.size(), kFlashes);
     for (int k = 0; k < kFlashes; ++k) {
         const double late = a.flashes[k] - flashedAt[k];
         const int lost = a.repeatedBetween(flashedAt[k], a.flashes[k]);
-        QVERIFY2(late >= -kFrame / 2 - 0.002 && late <= kTolerance + qMin(lost, 1) * kFrame,
+        QVERIFY2(late >= -kFrame - 0.002 && late <= kTolerance + qMin(lost, 1) * kFrame,
                  qPrintable(QStringLiteral("the flash at %1 s is in the file at %2 s (%3 frames lost before it)")
                                 .arg(flashedAt[k], 0, 'f', 3)
                                 .arg(a.flashes[k], 0, 'f', 3)

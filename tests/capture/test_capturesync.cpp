@@ -504,14 +504,14 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                                 .arg(lostAtFlash[k])
                                 .arg(ms(r.apart[p]))));
     }
-    // Each beep is where it was heard; each flash, paired or not, is not in the file before it
-    // showed (it was grabbed after it, and placed at the frame nearest to the grab) nor later
-    // than the next frame's grab (and the frame lost at it).
+    // Each beep is where it was heard; each flash, paired or not, is in the file less than a
+    // frame before it showed (it was grabbed after it, and placed at the last frame before the
+    // grab came back) and no later than the next frame's grab (and the frame lost at it).
     for (int j = 0; j < r.soundLate.size(); ++j)
         QVERIFY2(std::fabs(r.soundLate[j]) <= kTolerance,
                  qPrintable(QStringLiteral("beep %1: %2 ms off").arg(j).arg(ms(r.soundLate[j]))));
     for (int k = 0; k < flashes; ++k) {
-        QVERIFY2(r.pictureLate[k] >= -kFrame / 2 - 0.002,
+        QVERIFY2(r.pictureLate[k] >= -kFrame - 0.002,
                  qPrintable(QStringLiteral("flash %1: in the file %2 ms early").arg(k).arg(ms(-r.pictureLate[k]))));
         QVERIFY2(r.pictureLate[k] <= kTolerance + qMin(lostAtFlash[k], kMaxLostRun) * kFrame,
                  qPrintable(QStringLiteral("flash %1: in the file %2 ms late").arg(k).arg(ms(r.pictureLate[k]))));
@@ -537,8 +537,8 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                                 .arg(beforeCut.size())
                                 .arg(afterCut.size())));
     }
-    // Each picture sits at its grab time: never before the time the window painted on it
-    // (a grab goes to its nearest frame, up to half a frame before the grab).
+    // Each picture sits at its grab time: less than a frame before the time the window painted
+    // on it (a grab goes to the last frame before it came back).
     for (int i = 0; i < a.shown.size(); ++i) {
         if (a.shown[i] < 0)
             continue;
@@ -548,7 +548,7 @@ void TestCaptureSync::takeAndCheck(const QStringList &sinks, bool secondReader, 
                                  .arg(i)
                                  .arg(a.probe.frameTimes[i])));
         const double paintedAt = double(painted.first() - start) / 1000;
-        QVERIFY2(a.probe.frameTimes[i] >= paintedAt - kFrame / 2 - 0.002,
+        QVERIFY2(a.probe.frameTimes[i] >= paintedAt - kFrame - 0.002,
                  qPrintable(QStringLiteral("picture %1 at %2 s shows the window at %3 s")
                                 .arg(i)
                                 .arg(a.probe.frameTimes[i])

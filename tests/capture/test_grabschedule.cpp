@@ -29,11 +29,15 @@ void TestGrabSchedule::oneGrab_data()
     QTest::addColumn<qint64>("nextNs");
     QTest::newRow("on time") << qint64(0) << qint64(8) << qint64(0) << kFrame;
     QTest::newRow("begun late, back within half a frame") << qint64(25) << qint64(33) << qint64(0) << kFrame;
-    // The window may have painted after the grab began: the picture is not put before that.
-    QTest::newRow("back past half a frame") << qint64(30) << qint64(36) << kFrame << 2 * kFrame;
+    // Back within the frame it was due for: it stands for that frame (the window may have
+    // painted while the grab waited, less than a frame after the picture's time), and the
+    // next grab keeps the next frame.
+    QTest::newRow("back past half a frame") << qint64(30) << qint64(36) << qint64(0) << kFrame;
+    QTest::newRow("back just before the next frame") << qint64(2) << qint64(66) << qint64(0) << kFrame;
     QTest::newRow("begun past half a frame") << qint64(40) << qint64(45) << kFrame << 2 * kFrame;
-    QTest::newRow("held up for three frames") << qint64(5) << qint64(210) << 3 * kFrame << 4 * kFrame;
     QTest::newRow("held up past a whole frame") << qint64(5) << qint64(90) << kFrame << 2 * kFrame;
+    QTest::newRow("held up to just before the third frame") << qint64(5) << qint64(199) << 2 * kFrame << 3 * kFrame;
+    QTest::newRow("held up for three frames") << qint64(5) << qint64(210) << 3 * kFrame << 4 * kFrame;
 }
 
 void TestGrabSchedule::oneGrab()
@@ -51,8 +55,9 @@ void TestGrabSchedule::oneGrab()
 }
 
 // Grabs that begin on time but come back at every delay up to two frames: pictures stand for
-// times one after another, within half a frame of their grab's return,
-// and no two for the same time.
+// times one after another, none after its grab's return nor a frame or more before it, and
+// the next grab is due within a frame of the return (no time of the schedule passes unread
+// while the X server answers).
 void TestGrabSchedule::steadyUnderLateGrabs()
 {
     GrabSchedule schedule;
@@ -65,8 +70,10 @@ void TestGrabSchedule::steadyUnderLateGrabs()
         schedule.begin(now);
         now += (i * 7 % 140) * kMs;
         const qint64 at = schedule.placed(now);
-        QVERIFY2(at > last, qPrintable(QString::number(i)));
-        QVERIFY2(at >= now - kFrame / 2 && at <= now + kFrame / 2, qPrintable(QString::number(i)));
+        const QString step = QStringLiteral("grab %1: back at %2 ns, placed at %3 ns").arg(i).arg(now).arg(at);
+        QVERIFY2(at > last, qPrintable(step));
+        QVERIFY2(at <= now && at > now - kFrame, qPrintable(step));
+        QVERIFY2(schedule.waitNs(now) > 0 && schedule.waitNs(now) <= kFrame, qPrintable(step));
         QCOMPARE((at - origin) % kFrame, qint64(0));
         last = at;
     }
