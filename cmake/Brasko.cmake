@@ -76,7 +76,9 @@ endfunction()
 # brasko_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
 # A QtTest executable registered with CTest, linked with the libraries it tests (LIBS)
 # and the shared test support only. Tests find the tool servers through BRASKO_BIN_DIR
-# and run against the X display and sound server the test script starts.
+# and run against the X display and sound server the test script starts. A test whose functions
+# wait near midnight for the new day (waitAwayFromMidnight) has that wait, once a run, in its
+# TIMEOUT.
 function(brasko_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -65,6 +65,7 @@ void TestFolderOpener::initTestCase()
 
 void TestFolderOpener::init()
 {
+    waitAwayFromMidnight();
     m_dir = std::make_unique<TestAppDir>();
     QVERIFY(writeUnreachableDeployment(m_dir->path()));
     qputenv("PATH", m_dir->filePath(QStringLiteral("bin")).toLocal8Bit() + ':' + m_path);

@@ -32,6 +32,7 @@ class TestHeldPages : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(120); }
     void cleanup() { m_brasko.killAll(); }
     void pagesSurviveAFullDisk_data();
     void pagesSurviveAFullDisk();

@@ -70,6 +70,7 @@ void TestMarkMultiPen::initTestCase()
 
 void TestMarkMultiPen::init()
 {
+    waitAwayFromMidnight();
     m_dir = new TestAppDir;
     QVERIFY(writeUnreachableDeployment(m_dir->path()));
     m_main = new MainWidget;

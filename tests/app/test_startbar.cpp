@@ -75,6 +75,7 @@ class TestStartBar : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanupTestCase();
     void construction();
     void showPlacement_data();

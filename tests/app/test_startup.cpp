@@ -29,6 +29,7 @@ class TestStartup : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanup() { m_brasko.killAll(); }
     void secondStartBringsFirstForward();
     void startDuringStartUpIsNotLost();
@@ -360,9 +361,11 @@ void TestStartup::notRegularFilesAreSkipped_data()
 {
     QTest::addColumn<QStringList>("fifos"); // under the application folder
     QTest::addColumn<QStringList>("logLines");
-    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    // The day is named once the test function has begun: "{day}" the day's folder and list,
+    // "{page}" the start of its page names.
+    const QString day = QStringLiteral("{day}");
     const QString folder = QStringLiteral("BraskoSaves/") + day + QLatin1Char('/');
-    const QString page = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    const QString page = QStringLiteral("{page}");
     QTest::newRow("today's page list") << QStringList{folder + day + ".pagelist"}
                                        << QStringList{"open board content file %1/" + folder + day +
                                                       ".pagelist error: a FIFO"};
@@ -386,6 +389,10 @@ void TestStartup::notRegularFilesAreSkipped()
     const QDir app(dir.path());
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const QString page = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    for (QStringList *names : {&fifos, &logLines}) {
+        names->replaceInStrings(QStringLiteral("{day}"), day);
+        names->replaceInStrings(QStringLiteral("{page}"), page);
+    }
     const QString folder = app.filePath(QStringLiteral("BraskoSaves/") + day);
     QVERIFY(QDir().mkpath(folder));
     // Today's two pages: the second with a picture and a stroke.

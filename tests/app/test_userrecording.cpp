@@ -28,6 +28,7 @@ class TestUserRecording : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { waitAwayFromMidnight(120); }
     void recordsForHimself_data();
     void recordsForHimself();
 };

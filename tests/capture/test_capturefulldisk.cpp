@@ -68,6 +68,7 @@ void TestCaptureFullDisk::initTestCase()
 
 void TestCaptureFullDisk::init()
 {
+    waitAwayFromMidnight(120);
     // The recordings' folder is the small disk; the application's own files (the upload
     // queue, the log) stay beside it.
     QVERIFY(m_disk.mount(m_app.path() + QStringLiteral("/BraskoSaves"), kDiskBytes, kDiskFiles));

@@ -136,6 +136,7 @@ void TestRecordBar::cleanupTestCase()
 
 void TestRecordBar::init()
 {
+    waitAwayFromMidnight();
     QVERIFY(m_storage.reset());
     QVERIFY(m_web.reset());
     ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 640, 360));

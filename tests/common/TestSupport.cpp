@@ -222,6 +222,23 @@ bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
     return true;
 }
 
+qint64 midnightWaitMs(const QDateTime &now, int marginSecs)
+{
+    // Past midnight by this much, the program has surely turned to the new day.
+    constexpr qint64 kPastMidnightMs = 3000;
+    const qint64 left = now.msecsTo(now.date().addDays(1).startOfDay(now.timeSpec(), now.offsetFromUtc()));
+    return left < qint64(marginSecs) * 1000 ? left + kPastMidnightMs : 0;
+}
+
+void waitAwayFromMidnight(int marginSecs)
+{
+    const qint64 ms = midnightWaitMs(QDateTime::currentDateTime(), marginSecs);
+    if (ms > 0) {
+        qInfo("the test waits %lld s for the new day", ms / 1000);
+        QTest::qWait(int(ms));
+    }
+}
+
 TimedStep::TimedStep(int ms, std::function<void()> step)
     : m_ms(ms)
     , m_step(std::move(step))

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -99,6 +100,14 @@ bool resetPeakMemory();
 
 // Runs the event loop until cond() holds or timeoutMs passes; returns cond().
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs);
+
+// How long a test function that names today's date waits at now before it starts: nothing while
+// marginSecs or more are left of the day, else until a few seconds into the next day.
+qint64 midnightWaitMs(const QDateTime &now, int marginSecs);
+// Called from init() before anything names the day: near midnight the test function waits, the
+// event loop running, until the new day has begun, so that its fixture and the program see one
+// day. marginSecs is the longest the function takes.
+void waitAwayFromMidnight(int marginSecs = 60);
 
 // The ceiling of a wait for work: a busy machine stretches the work, never what is checked.
 constexpr int kWorkTimeoutMs = 60000;

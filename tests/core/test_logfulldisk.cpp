@@ -15,6 +15,7 @@ class TestLogFullDisk : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init() { waitAwayFromMidnight(); }
     void linesStayWholeAndComeLater_data();
     void linesStayWholeAndComeLater();
 

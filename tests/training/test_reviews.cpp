@@ -51,6 +51,9 @@ private slots:
     void screenshots();
 
 private:
+    // The device's recordings, written for the day a test function runs on: again once the day
+    // has turned.
+    void writeRecordings();
     static QStringList names(const VideoFileListWidget *list);
     QString m_today;
     QTemporaryDir m_files;
@@ -64,7 +67,15 @@ void TestReviews::initTestCase()
     m_app.reset(new TestAppDir);
     if (!NetworkAccess::networkAccessManager)
         NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+}
+
+void TestReviews::writeRecordings()
+{
     m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir(m_files.filePath(QStringLiteral("record"))).removeRecursively());
     const QString d1 = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
     const QString d2 = QStringLiteral("record/") + m_today + QStringLiteral("101500/");
     for (const QString &f : {d1 + m_today + "_09_30_00_teacher.mp4", d1 + m_today + "_09_30_00_teacher_full.mp4",
@@ -72,13 +83,13 @@ void TestReviews::initTestCase()
                              d1 + m_today + "_09_30_00_student2.mp4", d1 + "20200101_09_30_00_teacher.mp4",
                              d2 + m_today + "_10_15_00_teacher.mp4", d2 + m_today + "_10_15_00_student2_x.mp4"})
         QVERIFY(writeFile(m_files.filePath(f), "data"));
-    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
-    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
-    QVERIFY(Settings().storeTrainingIP(m_device->address()));
 }
 
 void TestReviews::init()
 {
+    waitAwayFromMidnight();
+    if (m_today != QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+        writeRecordings();
     QVERIFY(m_device->reset());
     m_device->state(QJsonObject{{QStringLiteral("clock"), QString()}});
 }

@@ -102,6 +102,9 @@ private slots:
     void windowManagerCloseQuits();
 
 private:
+    // The device's recordings, written for the day a test function runs on: again once the day
+    // has turned.
+    void writeRecordings();
     // Opens a page from the training bar by a tap.
     void openPage(int index);
     ViewRecordBtnWidget *pageToolBar(int index) const;
@@ -131,11 +134,6 @@ void TestTrainingWindows::initTestCase()
     QVERIFY(writeUnreachableDeployment(m_app->path()));
     if (!NetworkAccess::networkAccessManager)
         NetworkAccess::networkAccessManager = new QNetworkAccessManager();
-    m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const QString d = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
-    // Files that do not play: the players say so and stay still.
-    for (const QString &f : {d + m_today + "_09_30_00_teacher.mp4", d + m_today + "_09_30_00_student1.mp4"})
-        QVERIFY(writeFile(m_files.filePath(f), "data"));
     m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
     QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
     QVERIFY(Settings().storeTrainingIP(m_device->address()));
@@ -144,8 +142,21 @@ void TestTrainingWindows::initTestCase()
     m_bar->move(200, 300);
 }
 
+void TestTrainingWindows::writeRecordings()
+{
+    m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir(m_files.filePath(QStringLiteral("record"))).removeRecursively());
+    const QString d = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
+    // Files that do not play: the players say so and stay still.
+    for (const QString &f : {d + m_today + "_09_30_00_teacher.mp4", d + m_today + "_09_30_00_student1.mp4"})
+        QVERIFY(writeFile(m_files.filePath(f), "data"));
+}
+
 void TestTrainingWindows::init()
 {
+    waitAwayFromMidnight(120);
+    if (m_today != QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+        writeRecordings();
     QVERIFY(m_device->reset());
     QCursor::setPos(0, 0);
 }

@@ -61,6 +61,9 @@ private slots:
     void screenshots();
 
 private:
+    // The device's recordings, written for the day a test function runs on: again once the day
+    // has turned.
+    void writeRecordings();
     QStringList tileTexts(const VideoFileView &page) const;
     static QToolButton *hint(const VideoFileView &page);
     static QStringList filesUnder(const QString &folder);
@@ -118,7 +121,16 @@ void TestVideoFiles::initTestCase()
     VolumeWatcher::setMountTable(m_table);
     if (!NetworkAccess::networkAccessManager)
         NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+    Settings().setAppStudents(true);
+}
+
+void TestVideoFiles::writeRecordings()
+{
     m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir(m_files.filePath(QStringLiteral("record"))).removeRecursively());
     const QString d1 = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
     const QString d2 = QStringLiteral("record/") + m_today + QStringLiteral("101500/");
     const QStringList files{d1 + m_today + "_09_30_00_teacher.mp4", d1 + m_today + "_09_30_00_teacher_full.mp4",
@@ -131,14 +143,13 @@ void TestVideoFiles::initTestCase()
                             "record/20200315080000/20200315_08_00_00_teacher.mp4"};
     for (int i = 0; i < files.size(); ++i)
         QVERIFY(writeFile(m_files.filePath(files.at(i)), QByteArray(1000 * (i + 1), char('a' + i))));
-    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
-    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
-    QVERIFY(Settings().storeTrainingIP(m_device->address()));
-    Settings().setAppStudents(true);
 }
 
 void TestVideoFiles::init()
 {
+    waitAwayFromMidnight();
+    if (m_today != QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+        writeRecordings();
     QVERIFY(m_device->reset());
 }
 

@@ -38,6 +38,7 @@ class TestVideoFilesInput : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void tapFolderAndTile();
     void dragAndTapList();
     void calendarSelectedDay_data();
@@ -48,6 +49,9 @@ private slots:
     void damagedVideoIsTold();
 
 private:
+    // The device's recordings, written for the day a test function runs on: again once the day
+    // has turned.
+    void writeRecordings();
     static bool tap(QWidget *w, const QPoint &at);
     // The video files page over the whole screen, as the training window shows it, in the
     // language of catalogue, opened on today.
@@ -64,7 +68,15 @@ void TestVideoFilesInput::initTestCase()
     m_app.reset(new TestAppDir);
     if (!NetworkAccess::networkAccessManager)
         NetworkAccess::networkAccessManager = new QNetworkAccessManager();
+    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
+    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
+    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+}
+
+void TestVideoFilesInput::writeRecordings()
+{
     m_today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir(m_files.filePath(QStringLiteral("record"))).removeRecursively());
     const QString d = QStringLiteral("record/") + m_today + QStringLiteral("093000/");
     QVERIFY(writeFile(m_files.filePath(d + m_today + "_09_30_00_teacher.mp4"), "data"));
     QVERIFY(writeFile(m_files.filePath(d + m_today + "_09_45_00_teacher.mp4"), "data"));
@@ -78,9 +90,13 @@ void TestVideoFilesInput::initTestCase()
     QVERIFY(writeFile(m_files.filePath(group + "_10_00_00_student1.mp4"), bytes.left(bytes.size() / 3)));
     const QString whole = m_files.filePath(group + "_10_30_00_student1.mp4");
     QVERIFY2(MediaFixture::writeTestFile(whole, 3, &out, false), qPrintable(out));
-    m_device.reset(new DeviceSimulator(QStringLiteral(DEVICE_ADDRESS)));
-    QVERIFY2(m_device->start(m_files.path()), qPrintable(m_device->output()));
-    QVERIFY(Settings().storeTrainingIP(m_device->address()));
+}
+
+void TestVideoFilesInput::init()
+{
+    waitAwayFromMidnight(120);
+    if (m_today != QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+        writeRecordings();
 }
 
 bool TestVideoFilesInput::tap(QWidget *w, const QPoint &at)

@@ -135,6 +135,7 @@ void TestBoardList::initTestCase()
 
 void TestBoardList::init()
 {
+    waitAwayFromMidnight();
     QVERIFY(m_storage.reset());
     QVERIFY(m_web.reset());
     QDir(BaseScene::getRootDir()).removeRecursively();

@@ -101,6 +101,7 @@ class TestBoardListDevices : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanupTestCase();
     void pagesOfOneDeviceOpenOnAnother();
 

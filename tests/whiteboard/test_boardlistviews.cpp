@@ -84,6 +84,7 @@ void TestBoardListViews::cleanupTestCase()
 
 void TestBoardListViews::init()
 {
+    waitAwayFromMidnight();
     LoginUser::setUserLoginWXId(QString());
 }
 

@@ -23,6 +23,7 @@ class TestPagePictures : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanupTestCase();
     void pagePictures_data();
     void pagePictures();

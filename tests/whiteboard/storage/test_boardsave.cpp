@@ -130,6 +130,7 @@ void TestBoardSave::cleanupTestCase()
 
 void TestBoardSave::init()
 {
+    waitAwayFromMidnight();
     QVERIFY(BoardScene::waitForSaves(20000));
     QCoreApplication::sendPostedEvents();
     HeldSaves::clear();

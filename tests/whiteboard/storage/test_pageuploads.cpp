@@ -109,6 +109,7 @@ void TestPageUploads::cleanupTestCase()
 
 void TestPageUploads::init()
 {
+    waitAwayFromMidnight();
     QVERIFY(BoardScene::waitForSaves(30000));
     QCoreApplication::sendPostedEvents();
     QVERIFY(m_storage.reset());

@@ -88,6 +88,7 @@ void TestBoardFiles::initTestCase()
 
 void TestBoardFiles::init()
 {
+    waitAwayFromMidnight();
     QVERIFY(m_storage.reset());
     QVERIFY(m_web.reset());
     QDir(BaseScene::getRootDir()).removeRecursively();

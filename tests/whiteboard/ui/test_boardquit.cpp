@@ -19,6 +19,7 @@ class TestBoardQuit : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanupTestCase();
     void pagesSurviveAQuitAgainstASilentStorage();
 

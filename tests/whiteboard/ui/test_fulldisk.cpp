@@ -32,6 +32,7 @@ class TestFullDisk : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanup();
     void fullDiskIsToldOnce();
     void failedSavesAreKeptUntilSaved_data();

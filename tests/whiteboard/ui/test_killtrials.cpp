@@ -21,6 +21,7 @@ class TestKillTrials : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { waitAwayFromMidnight(180); }
     void pagesSurviveKills_data();
     void pagesSurviveKills();
 

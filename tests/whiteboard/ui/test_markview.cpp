@@ -112,6 +112,7 @@ void TestMarkView::initTestCase()
 
 void TestMarkView::init()
 {
+    waitAwayFromMidnight(120);
     QVERIFY(m_storage.reset());
     QVERIFY(m_web.reset());
     QDir(BaseScene::getRootDir()).removeRecursively();

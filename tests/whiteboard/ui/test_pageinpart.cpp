@@ -24,6 +24,7 @@ class TestPageInPart : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { waitAwayFromMidnight(); }
     void cleanupTestCase();
     void nothingDrawnOnPagesShownInPartIsLost();
     void localDayIsBoundedAsACloudDay();
