@@ -745,9 +745,21 @@ void TestWindowLook::dialogs()
         // is judged on a settled screen.
         QVERIFY(waitUntil([&] { return scripts() > scriptsBefore; }, kWorkTimeoutMs));
         // The engine paints the page after that: it is judged once it shows more than its
-        // background (below the window's own buttons).
+        // background (below the window's own buttons) and has stood still a while (a frame
+        // caught while the window settles is no page).
         const QRect page = screenArea(&cloudDisk).adjusted(0, 60, 0, 0);
-        QVERIFY2(waitUntil([&] { return !oneColour(grabScreen(page)); }, kWorkTimeoutMs), "the page was never painted");
+        QImage last;
+        QElapsedTimer since;
+        const auto paintedAndStill = [&] {
+            if (since.isValid() && since.elapsed() < 250)
+                return false;
+            const QImage now = grabScreen(page);
+            const bool still = !oneColour(now) && now == last;
+            last = now;
+            since.restart();
+            return still;
+        };
+        QVERIFY2(waitUntil(paintedAndStill, kWorkTimeoutMs), "the page was never painted");
         const QString problems = lookProblems({&cloudDisk}, QStringLiteral("clouddisk_") + lang);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
