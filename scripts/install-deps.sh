@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libtinyxml2-dev libjsoncpp-dev curl
   libpulse-dev pulseaudio pulseaudio-utils
   libx11-dev libxext-dev libxfixes-dev libxft-dev libxcomposite-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev
   libcpp-httplib-dev
   libgstreamer1.0-dev libgstrtspserver-1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools

@@ -7,6 +7,7 @@
 #include "Logger.h"
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
+#include "ScreenPictures.h"
 #include "ThreadEndWait.h"
 
 #include <QDateTime>
@@ -16,18 +17,13 @@
 #include <limits>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 CaptureVideo::CaptureVideo(QObject *parent)
     : QThread(parent)
-{
-    avdevice_register_all();
-}
+{}
 
 CaptureVideo::~CaptureVideo()
 {
@@ -108,11 +104,6 @@ bool CaptureVideo::outsidePause(qint64 grabbedAt) const
     return grabbedAt < m_pauseFrom || grabbedAt >= m_pauseTo;
 }
 
-int CaptureVideo::interruptCallback(void *opaque)
-{
-    return static_cast<CaptureVideo *>(opaque)->m_stopRequested ? 1 : 0;
-}
-
 void CaptureVideo::buildPool(int bytes)
 {
     QMutexLocker locker(&m_lock);
@@ -180,81 +171,19 @@ void CaptureVideo::queueFrame(int index, qint64 grabbedAt)
     m_queue.append(f);
 }
 
-// Opens the screen input and its decoder; false with the failure logged.
-bool CaptureVideo::openInput(AvInputContextPtr *input, AvCodecContextPtr *decoder, int *streamIndex)
-{
-    AvDictionaryPtr options;
-    av_dict_set(avInOut(options), "video_size",
-                QStringLiteral("%1x%2").arg(m_width).arg(m_height).toLatin1().constData(), 0);
-    // The grab's own schedule is left out (the capture thread keeps one): it grabs at once.
-    av_dict_set(avInOut(options), "framerate", "1000", 0);
-    // The grab describes itself: one picture is enough to read the stream information, and
-    // pictures read for it would reach the queue late, all at once.
-    av_dict_set(avInOut(options), "probesize", "32", 0);
-    av_dict_set(avInOut(options), "fpsprobesize", "0", 0);
-
-    input->reset(avformat_alloc_context());
-    (*input)->interrupt_callback.callback = &CaptureVideo::interruptCallback;
-    (*input)->interrupt_callback.opaque = this;
-    const AVInputFormat *format = av_find_input_format(ScreenGrabInput::formatName().toLatin1().constData());
-    const QByteArray url = ScreenGrabInput::url(ScreenGeometry::primaryScreenGeometry().topLeft()).toLocal8Bit();
-    // A failed open frees the context and leaves null behind.
-    int ret = avformat_open_input(avInOut(*input), url.constData(), format, avInOut(options));
-    options.reset();
-    if (ret < 0) {
-        Logger::s_add(QStringLiteral("avformat_open_input video fail.") + avErrorText(ret));
-        return false;
-    }
-    ret = avformat_find_stream_info(input->get(), nullptr);
-    if (ret < 0) {
-        Logger::s_add(QStringLiteral("avformat_find_stream_info video fail.") + avErrorText(ret));
-        input->reset();
-        return false;
-    }
-    *streamIndex = -1;
-    for (unsigned i = 0; i < (*input)->nb_streams; ++i) {
-        if ((*input)->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            *streamIndex = int(i);
-    }
-    decoder->reset();
-    if (*streamIndex >= 0) {
-        AVStream *stream = (*input)->streams[*streamIndex];
-        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        if (codec)
-            decoder->reset(avcodec_alloc_context3(codec));
-        if (*decoder && (avcodec_parameters_to_context(decoder->get(), stream->codecpar) < 0 ||
-                         avcodec_open2(decoder->get(), codec, nullptr) < 0))
-            decoder->reset();
-        if (*decoder)
-            CaptureLog::add(QStringLiteral("CaptureVideo: the screen %1x%2 %3")
-                                .arg((*decoder)->width)
-                                .arg((*decoder)->height)
-                                .arg(QString::fromLatin1(av_get_pix_fmt_name((*decoder)->pix_fmt))));
-    }
-    if (!*decoder) {
-        Logger::s_add(QStringLiteral("avcodec_open2 video fail."));
-        input->reset();
-        return false;
-    }
-    return true;
-}
-
 void CaptureVideo::run()
 {
     // A grab held up by the encoder or anything else on a busy machine leaves its frames
     // without a picture.
     const bool ahead = ScreenGrabInput::runAheadOfOtherWork();
     CaptureLog::add(QStringLiteral("CaptureVideo: the grab runs ahead of other work: %1").arg(ahead));
-    AvInputContextPtr input;
-    AvCodecContextPtr decoder;
-    int streamIndex = -1;
-    if (!openInput(&input, &decoder, &streamIndex)) {
+    ScreenPictures pictures;
+    if (!pictures.open(QRect(ScreenGeometry::primaryScreenGeometry().topLeft(), QSize(m_width, m_height)),
+                       &m_stopRequested)) {
         emit sig_error(tr("Error starting recording"));
         return;
     }
 
-    AvFramePtr decoded(av_frame_alloc());
-    AvPacketPtr packet(av_packet_alloc());
     SwsContextPtr scaler;
     m_pixelFormat = AV_PIX_FMT_YUV420P;
     buildPool(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, m_width, m_height, 1));
@@ -286,73 +215,56 @@ void CaptureVideo::run()
         }
         const qint64 beganNs = clock.nsecsElapsed();
         schedule.begin(beganNs);
-        int ret = av_read_frame(input.get(), packet.get());
+        ScreenPictures::Picture picture;
+        const ScreenPictures::Result read = pictures.read(&picture);
         const qint64 backNs = clock.nsecsElapsed();
         const qint64 backMs = QDateTime::currentMSecsSinceEpoch();
         if (backNs - beganNs > GrabSchedule::kIntervalNs / 2) {
             QMutexLocker locker(&m_lock);
             m_slowGrabs.append({backMs - (backNs - beganNs) / 1000000, backMs});
         }
-        if (ret == AVERROR(EAGAIN)) {
+        if (read == ScreenPictures::NoneYet) {
             msleep(10);
             continue;
         }
-        if (ret < 0) {
+        if (read == ScreenPictures::Failed) {
             // A screen that can no longer be read ends the recording, reported.
-            if (!m_stopRequested) {
-                Logger::s_add(QStringLiteral("av_read_frame video fail.") + avErrorText(ret));
+            if (!m_stopRequested)
                 emit sig_error(captureAbortText());
-            }
             break;
         }
-        if (packet->stream_index != streamIndex) {
-            av_packet_unref(packet.get());
+        // A picture is stamped with the time of the schedule it stands for, from when the screen
+        // was read: a read a little late (the machine is busy) still stands for its own frame, one
+        // held up for a later one; an answer held up after the read moves nothing.
+        const qint64 readNs = qBound(beganNs, backNs - picture.readBeforeBackNs, backNs);
+        const qint64 grabbedAt = backMs - (backNs - schedule.placed(readNs)) / 1000000;
+        uchar *buffer = nullptr;
+        const int index = outsidePause(grabbedAt) ? takeFreeBuffer(&buffer) : -1;
+        if (index < 0)
             continue;
+        // The picture in the encoder's format, at the asked size (a screen of another size is
+        // scaled to it).
+        scaler.reset(sws_getCachedContext(scaler.release(), picture.width, picture.height,
+                                          AVPixelFormat(picture.pixelFormat), m_width, m_height, AV_PIX_FMT_YUV420P,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+        uint8_t *planes[4] = {nullptr};
+        int lines[4] = {0};
+        int h = av_image_fill_arrays(planes, lines, buffer, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
+        if (h >= 0)
+            h = scaler ? sws_scale(scaler.get(), picture.planes, picture.lines, 0, picture.height, planes, lines) : -1;
+        if (h <= 0) {
+            CaptureLog::add(QStringLiteral("CaptureVideo: sws_scale failed: ") + avErrorText(h));
+            QMutexLocker locker(&m_lock);
+            m_pool[index].inUse = false;
+        } else {
+            queueFrame(index, grabbedAt);
         }
-        // A picture is stamped with the time of the schedule it stands for: a grab a little late
-        // (the machine is busy) still stands for its own frame, one held up for a later one.
-        const qint64 grabbedAt = backMs - (backNs - schedule.placed(backNs)) / 1000000;
-        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
-            CaptureLog::add(QStringLiteral("CaptureVideo: avcodec_send_packet failed"));
-        while (avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
-            uchar *buffer = nullptr;
-            const int index = outsidePause(grabbedAt) ? takeFreeBuffer(&buffer) : -1;
-            if (index < 0) {
-                av_frame_unref(decoded.get());
-                continue;
-            }
-            // The picture in the encoder's format, at the asked size (a screen of another size
-            // is scaled to it).
-            scaler.reset(sws_getCachedContext(scaler.release(), decoded->width, decoded->height,
-                                              AVPixelFormat(decoded->format), m_width, m_height, AV_PIX_FMT_YUV420P,
-                                              SWS_BICUBIC, nullptr, nullptr, nullptr));
-            uint8_t *planes[4] = {nullptr};
-            int lines[4] = {0};
-            int h = av_image_fill_arrays(planes, lines, buffer, AV_PIX_FMT_YUV420P, m_width, m_height, 1);
-            if (h >= 0)
-                h = scaler
-                        ? sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, planes, lines)
-                        : -1;
-            if (h <= 0) {
-                CaptureLog::add(QStringLiteral("CaptureVideo: sws_scale failed: ") + avErrorText(h));
-                QMutexLocker locker(&m_lock);
-                m_pool[index].inUse = false;
-            } else {
-                queueFrame(index, grabbedAt);
-            }
-            av_frame_unref(decoded.get());
-        }
-        av_packet_unref(packet.get());
     }
 
     scaler.reset();
-    decoded.reset();
-    packet.reset();
-    decoder.reset();
-    input.reset();
+    pictures.close();
     m_running = false;
 }
-
 CapturedFrame CaptureVideo::takeFrame(qint64 grabbedBefore, int *superseded)
 {
     QMutexLocker locker(&m_lock);

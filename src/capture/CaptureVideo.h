@@ -92,8 +92,6 @@ protected:
     void run() override;
 
 private:
-    static int interruptCallback(void *opaque);
-    bool openInput(AvInputContextPtr *input, AvCodecContextPtr *decoder, int *streamIndex);
     void buildPool(int bytes);
     int takeFreeBuffer(uchar **data);
     void queueFrame(int index, qint64 grabbedAt);

@@ -17,9 +17,9 @@ qint64 GrabSchedule::begin(qint64 nowNs)
     return m_dueNs;
 }
 
-qint64 GrabSchedule::placed(qint64 backNs)
+qint64 GrabSchedule::placed(qint64 readNs)
 {
-    const qint64 at = backNs <= m_dueNs ? m_dueNs : m_dueNs + (backNs - m_dueNs) / kIntervalNs * kIntervalNs;
+    const qint64 at = readNs <= m_dueNs ? m_dueNs : m_dueNs + (readNs - m_dueNs) / kIntervalNs * kIntervalNs;
     m_nextNs = qMax(m_nextNs, at + kIntervalNs);
     return at;
 }

@@ -4,12 +4,12 @@
 
 // The screen source's steady schedule of grabs, 15 a second from the first one on, in
 // nanoseconds of its own clock. A grab that comes late is not made up for by a burst: the
-// next one keeps its time. A picture shows the screen as it was at some moment while its grab
-// waited, so it stands for the last time of the schedule at or before its return, never one
+// next one keeps its time. A picture shows the screen as it was when the X server read it, so
+// it stands for the last time of the schedule at or before the end of that read, never one
 // before the time it was due: it is placed less than a frame before what it shows, and the
-// next grab is due within a frame of the return (a grab placed a time later would leave the
-// screen unread for up to two frames). A grab the machine held up past a frame goes to a
-// later time, and the times it passed get no picture.
+// next grab is due within a frame of the read (a grab placed a time later would leave the
+// screen unread for up to two frames). A read the machine held up past a frame goes to a later
+// time, and the times it passed get no picture; an answer held up after the read moves nothing.
 class GrabSchedule
 {
 public:
@@ -22,9 +22,9 @@ public:
     // A grab begins now: it is due at the time of the schedule nearest to now (the times
     // missed before get no grab).
     qint64 begin(qint64 nowNs);
-    // The grab begun last came back now: the time of the schedule its picture stands for.
-    // The next grab is due a frame after it.
-    qint64 placed(qint64 backNs);
+    // The grab begun last read the screen until then (its return, where that is not known):
+    // the time of the schedule its picture stands for. The next grab is due a frame after it.
+    qint64 placed(qint64 readNs);
 
 private:
     qint64 m_nextNs = 0;

@@ -3,8 +3,8 @@
 #include <QPoint>
 #include <QString>
 
-// What FFmpeg opens to read the screen: the X11 grab input of the display the program
-// runs on, starting at the given origin of the screen.
+// What the screen source reads: the display the program runs on ("x11grab", read by the
+// program's own grab), from the given origin of the screen, or another FFmpeg input.
 class ScreenGrabInput
 {
 public:
