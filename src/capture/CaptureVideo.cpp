@@ -219,10 +219,6 @@ void CaptureVideo::run()
         const ScreenPictures::Result read = pictures.read(&picture);
         const qint64 backNs = clock.nsecsElapsed();
         const qint64 backMs = QDateTime::currentMSecsSinceEpoch();
-        if (backNs - beganNs > GrabSchedule::kIntervalNs / 2) {
-            QMutexLocker locker(&m_lock);
-            m_slowGrabs.append({backMs - (backNs - beganNs) / 1000000, backMs});
-        }
         if (read == ScreenPictures::NoneYet) {
             msleep(10);
             continue;
@@ -237,6 +233,10 @@ void CaptureVideo::run()
         // was read: a read a little late (the machine is busy) still stands for its own frame, one
         // held up for a later one; an answer held up after the read moves nothing.
         const qint64 readNs = qBound(beganNs, backNs - picture.readBeforeBackNs, backNs);
+        if (readNs - beganNs > GrabSchedule::kIntervalNs / 2) {
+            QMutexLocker locker(&m_lock);
+            m_slowGrabs.append({backMs - (backNs - beganNs) / 1000000, backMs - (backNs - readNs) / 1000000});
+        }
         const qint64 grabbedAt = backMs - (backNs - schedule.placed(readNs)) / 1000000;
         uchar *buffer = nullptr;
         const int index = outsidePause(grabbedAt) ? takeFreeBuffer(&buffer) : -1;

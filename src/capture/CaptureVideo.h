@@ -80,9 +80,9 @@ public:
     // Pictures dropped during a take because every pool buffer was busy (queued pictures
     // given up for newer ones), since the capture started.
     int droppedFrames() const { return m_dropped; }
-    // The grabs the X server answered more than half a frame after they began, since the
-    // capture started (wall-clock ms: begun, answered): the frames they stood for went to
-    // later ones.
+    // The grabs whose read of the screen the X server held more than half a frame after they
+    // began, since the capture started (wall-clock ms: begun, read): the frames they stood for
+    // went to later ones.
     QVector<QPair<qint64, qint64>> slowGrabs() const;
 
 signals:
