@@ -36,15 +36,16 @@ bool XvfbProcess::ownsLock(int display) const
     return m_pid > 0 && lock.readAll().trimmed().toLongLong() == m_pid;
 }
 
-bool XvfbProcess::start(const QString &screen)
+bool XvfbProcess::start(const QString &screen, const QStringList &more)
 {
     end();
     for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
         if (QFile::exists(lockFile(n)) || QFile::exists(socketFile(n)))
             continue;
-        m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        m_process.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                                                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
+                                                            QStringLiteral("tcp"), QStringLiteral("-noreset")} +
+                                                    more);
         if (!m_process.waitForStarted(3000))
             return false;
         m_pid = m_process.processId();

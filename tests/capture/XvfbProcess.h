@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // An X server of a test's own (Xvfb on a free display from :150). end() stops it cleanly:
 // SIGTERM and a wait, SIGKILL only when that fails, and then its lock file and socket,
@@ -12,8 +13,9 @@ public:
     XvfbProcess() = default;
     ~XvfbProcess();
 
-    // Starts a server of the given size ("640x360x24"); false when none started.
-    bool start(const QString &screen);
+    // Starts a server of the given size ("640x360x24"), with more arguments of the server's
+    // ("-extension", "MIT-SHM"); false when none started.
+    bool start(const QString &screen, const QStringList &more = {});
     // Starts one and makes it this process's display (DISPLAY), before the application
     // connects to one; false, with a line on the standard error, when none started.
     bool startAsDisplay(const QString &screen);

@@ -73,6 +73,8 @@ private slots:
     void readTimesAreWhenTheServerRead();
     void openingIsRefused_data();
     void openingIsRefused();
+    void otherServers_data();
+    void otherServers();
     void aServerGoneEndsTheGrab();
 
 private:
@@ -241,6 +243,48 @@ void TestX11ScreenGrab::openingIsRefused()
     QVERIFY2(error.contains(reason), qPrintable(error));
     X11ScreenGrab::Picture picture;
     QVERIFY(!grab.grab(&picture));
+}
+
+void TestX11ScreenGrab::otherServers_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("sharesMemory");
+    // The pixels come in the answers where the server offers no shared memory.
+    QTest::newRow("no shared memory") << QStringLiteral("160x120x24")
+                                      << QStringList{QStringLiteral("-extension"), QStringLiteral("MIT-SHM")} << true
+                                      << false;
+    QTest::newRow("32-bit pixels with shared memory") << QStringLiteral("160x120x24") << QStringList() << true << true;
+    QTest::newRow("16-bit pixels") << QStringLiteral("160x120x16") << QStringList() << false << false;
+}
+
+void TestX11ScreenGrab::otherServers()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, opens);
+    QFETCH(bool, sharesMemory);
+    XvfbProcess xvfb;
+    QVERIFY(xvfb.start(screen, arguments));
+    Scene scene(xvfb.displayName());
+    QVERIFY(scene.isOpen());
+    scene.window(QRect(0, 0, 160, 120), qRgb(0, 0, 0));
+    scene.window(QRect(10, 10, 50, 40), qRgb(20, 220, 90));
+    scene.pointerTo(QPoint(150, 110));
+    X11ScreenGrab grab;
+    QString error;
+    QCOMPARE(grab.open(xvfb.displayName(), QRect(0, 0, 160, 120), &error), opens);
+    if (!opens) {
+        QVERIFY2(error.contains(QStringLiteral("not 32-bit")), qPrintable(error));
+        return;
+    }
+    QCOMPARE(grab.sharesMemory(), sharesMemory);
+    X11ScreenGrab::Picture picture;
+    QVERIFY(grab.grab(&picture));
+    QCOMPARE(pixelAt(picture, 30, 30), qRgb(20, 220, 90));
+    QCOMPARE(pixelAt(picture, 100, 30), qRgb(0, 0, 0));
+    QVERIFY(picture.askedNs <= picture.readToNs && picture.readToNs <= picture.backNs);
 }
 
 void TestX11ScreenGrab::aServerGoneEndsTheGrab()
