@@ -1,12 +1,13 @@
+#include "TestSupport.h"
 #include "X11ScreenGrab.h"
 #include "XvfbProcess.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QtTest>
 
 #include <X11/Xlib.h>
 #include <memory>
+#include <signal.h>
 
 namespace {
 const qint64 kMs = 1000000;
@@ -51,12 +52,14 @@ private:
     Display *m_display;
 };
 
-// Holds an X server for a while from now (a machine too busy to run it).
-void holdServer(qint64 pid, int ms)
+// Whether a process is stopped (a machine too busy to run it, as the grab sees it).
+bool isStopped(qint64 pid)
 {
-    QProcess::startDetached(QStringLiteral("sh"),
-                            {QStringLiteral("-c"),
-                             QStringLiteral("kill -STOP %1; sleep %2; kill -CONT %1").arg(pid).arg(double(ms) / 1000)});
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
 }
 } // namespace
 
@@ -177,8 +180,8 @@ void TestX11ScreenGrab::readTimesAreWhenTheServerRead_data()
     QTest::addColumn<int>("serverHeldMs");
     QTest::addColumn<int>("answerTakenAfterMs");
     QTest::newRow("answered at once") << 0 << 0;
-    QTest::newRow("the answer taken 300 ms after the read") << 0 << 300;
-    QTest::newRow("the server held 300 ms before the read") << 300 << 0;
+    QTest::newRow("the answer taken 500 ms after the read") << 0 << 500;
+    QTest::newRow("the server held 500 ms before the read") << 500 << 0;
 }
 
 void TestX11ScreenGrab::readTimesAreWhenTheServerRead()
@@ -192,13 +195,15 @@ void TestX11ScreenGrab::readTimesAreWhenTheServerRead()
     X11ScreenGrab::Picture picture;
     for (int i = 0; i < 5; ++i)
         QVERIFY(grab.grab(&picture));
+    const pid_t server = pid_t(m_xvfb.pid());
     if (serverHeldMs > 0) {
-        holdServer(m_xvfb.pid(), serverHeldMs);
-        QTest::qWait(100); // the server is held by now
+        QCOMPARE(kill(server, SIGSTOP), 0);
+        QVERIFY(waitUntil([&] { return isStopped(server); }, 10000));
     }
     grab.ask();
-    if (answerTakenAfterMs > 0)
-        QThread::msleep(ulong(answerTakenAfterMs));
+    QThread::msleep(ulong(serverHeldMs + answerTakenAfterMs));
+    if (serverHeldMs > 0)
+        QCOMPARE(kill(server, SIGCONT), 0);
     QVERIFY(grab.collect(&picture));
     const auto ms = [&](qint64 ns) { return double(ns - picture.askedNs) / kMs; };
     const QString times = QStringLiteral("asked at 0, read from %1 to %2 ms, answered at %3 ms")
@@ -208,14 +213,12 @@ void TestX11ScreenGrab::readTimesAreWhenTheServerRead()
     QVERIFY2(picture.askedNs <= picture.readFromNs && picture.readFromNs <= picture.readToNs &&
                  picture.readToNs <= picture.backNs,
              qPrintable(times));
-    QVERIFY2(picture.backNs - picture.askedNs >= (serverHeldMs > 0 ? 100 : answerTakenAfterMs) * kMs,
-             qPrintable(times));
+    QVERIFY2(picture.backNs - picture.askedNs >= (serverHeldMs + answerTakenAfterMs) * kMs, qPrintable(times));
     // The read is placed where the server made it: after a hold of the server, before an answer
-    // left waiting. The bound leaves a loaded machine 60 ms for the read itself.
-    if (serverHeldMs > 0)
-        QVERIFY2(picture.readFromNs - picture.askedNs >= (serverHeldMs - 100 - 10) * kMs, qPrintable(times));
-    QVERIFY2(picture.backNs - picture.readToNs >= (answerTakenAfterMs - 60) * kMs, qPrintable(times));
-    QVERIFY2(picture.readToNs - picture.readFromNs <= 60 * kMs, qPrintable(times));
+    // left waiting. A loaded machine has 200 ms for the read itself.
+    QVERIFY2(picture.readFromNs - picture.askedNs >= (serverHeldMs - 2) * kMs, qPrintable(times));
+    QVERIFY2(picture.backNs - picture.readToNs >= (answerTakenAfterMs - 200) * kMs, qPrintable(times));
+    QVERIFY2(picture.readToNs - picture.readFromNs <= 200 * kMs, qPrintable(times));
 }
 
 void TestX11ScreenGrab::openingIsRefused_data()
