@@ -129,6 +129,8 @@ struct Row
     Spread heardAfterSeen; // the reference's beeps less its flashes
     int paired = 0;
     int beyond = 0;  // the engine's flashes more than a frame off against the reference
+    // Each of those: its offset and how far apart the reference's reads around it were.
+    QString beyondDetail;
     int missing = 0; // flashes seen on the screen and not in the file
     int lostRun = -1;
     QString mismatch;
@@ -257,6 +259,15 @@ Row runEngine(const QString &path, int seconds, SyncSignals *sync)
     row.pictureLate = Spread::of(r.pictureLate);
     row.paired = r.apart.size();
     row.beyond = int(std::count_if(r.apart.begin(), r.apart.end(), [](double v) { return std::fabs(v) > 0.067; }));
+    const QVector<qint64> gaps = reference.flashGaps(from, to);
+    for (int i = 0; i < r.apart.size(); ++i) {
+        const int k = r.pairedFlash[i];
+        if (std::fabs(r.apart[i]) > 0.067 && k < gaps.size())
+            row.beyondDetail += QStringLiteral(" %1 ms at %2 s (reads %3 ms apart);")
+                                    .arg(r.apart[i] * 1000, 0, 'f', 1)
+                                    .arg(r.referenceFlashes[k], 0, 'f', 1)
+                                    .arg(gaps[k]);
+    }
     row.missing = qMax(0, int(seen.size() - a.flashes.size()));
     return row;
 }
@@ -558,6 +569,9 @@ int main(int argc, char **argv)
         printf("  %s against the reference: flash - beep in the file less in the reference: median %.1f ms, worst "
                "%.1f ms, %d flashes with their beep, %d of them beyond 67 ms\n",
                qPrintable(r.name), r.apart.median * 1000, r.apart.worst * 1000, r.paired, r.beyond);
+        if (!r.beyondDetail.isEmpty())
+            printf("  %s: beyond 67 ms, and the reference's own reads around each flash:%s\n", qPrintable(r.name),
+                   qPrintable(r.beyondDetail));
         printf("  %s: flashes in the file less in the reference: median %.1f ms, worst %.1f ms\n", qPrintable(r.name),
                r.pictureLate.median * 1000, r.pictureLate.worst * 1000);
         worstApart << QString::number(r.apart.worst * 1000, 'f', 1);

@@ -44,6 +44,12 @@ QVector<qint64> FlashWatch::onsets() const
     return m_onsets;
 }
 
+QVector<qint64> FlashWatch::onsetGaps() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_onsetGaps;
+}
+
 QVector<QPair<qint64, qint64>> FlashWatch::stalls() const
 {
     QMutexLocker locker(&m_lock);
@@ -80,6 +86,7 @@ void FlashWatch::watch(Display *display)
             if (lastDark >= 0) {
                 QMutexLocker locker(&m_lock);
                 m_onsets << (lastDark + now) / 2;
+                m_onsetGaps << now - lastDark;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -23,6 +23,9 @@ public:
 
     bool isWatching() const { return m_running; }
     QVector<qint64> onsets() const;
+    // For each onset, the time between the dark read and the white one around it (ms): the
+    // onset is known within half of it.
+    QVector<qint64> onsetGaps() const;
     // The longest time between two reads (how finely the onsets are known).
     qint64 longestGapMs() const { return m_longestGapMs; }
     // The times (from, to) during which no read was answered for longer than a screen grab
@@ -39,5 +42,6 @@ private:
     std::atomic<qint64> m_longestGapMs{0};
     mutable QMutex m_lock;
     QVector<qint64> m_onsets;
+    QVector<qint64> m_onsetGaps;
     QVector<QPair<qint64, qint64>> m_stalls;
 };

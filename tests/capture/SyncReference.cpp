@@ -40,6 +40,19 @@ QVector<qint64> SyncReference::flashes(qint64 from, qint64 to) const
     return within(m_flash->onsets(), from, to);
 }
 
+QVector<qint64> SyncReference::flashGaps(qint64 from, qint64 to) const
+{
+    // The onsets and their gaps are appended together; the gaps may hold one more.
+    const QVector<qint64> onsets = m_flash->onsets();
+    const QVector<qint64> gaps = m_flash->onsetGaps();
+    QVector<qint64> out;
+    for (int k = 0; k < onsets.size() && k < gaps.size(); ++k) {
+        if (onsets[k] >= from && onsets[k] <= to)
+            out << gaps[k];
+    }
+    return out;
+}
+
 QVector<qint64> SyncReference::beeps(qint64 from, qint64 to) const
 {
     QVector<qint64> all;

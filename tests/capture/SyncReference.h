@@ -25,6 +25,8 @@ public:
     // screen and the beeps heard on any of the monitors.
     QVector<qint64> flashes(qint64 from, qint64 to) const;
     QVector<qint64> beeps(qint64 from, qint64 to) const;
+    // For each of flashes(from, to): how far apart the reads around it were (ms).
+    QVector<qint64> flashGaps(qint64 from, qint64 to) const;
     // The longest time between two reads of the screen (how finely a flash is known), and
     // the times the X server answered no read for longer than a grab may take.
     qint64 longestGrabGapMs() const;
