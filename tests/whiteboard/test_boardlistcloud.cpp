@@ -247,10 +247,20 @@ void TestBoardListCloud::boardGoneWhileADayDownloads()
     QPointer<DownloadBoardPageThread> download = list()->cloud()->download();
     QVERIFY(download && download->isRunning());
 
+    // Read as the cloud part of the board goes, just after it let the download go: the count
+    // first, then whether the thread runs. A download that has ended (it may, at once) is let
+    // go; one that still runs is counted.
+    int counted = -1;
+    bool runs = false;
+    connect(list()->cloud(), &QObject::destroyed, this, [&] {
+        counted = DetachedThreads::running();
+        runs = download && download->isRunning();
+    });
     delete m_view;
     m_view = nullptr;
     QVERIFY(download);
-    QCOMPARE(DetachedThreads::running(), 1);
+    QVERIFY2(counted == 1 || (counted == 0 && !runs),
+             qPrintable(QStringLiteral("%1 counted, the download %2").arg(counted).arg(runs ? "runs" : "ended")));
     QVERIFY(DetachedThreads::waitAll(kWorkTimeoutMs));
     const QStringList written = filesUnder(folder);
     const int asked = gets(slowKey);
