@@ -220,6 +220,69 @@ OssOutcome OssClient::perform(Request &r)
     if (!r.keyProof && !proveKey(r.bucket, &why))
         return OssOutcome::failure(QStringLiteral("ClientError"), QStringLiteral("not sent: ") + why);
 
+    // A file body is read from where the file stands now (and from there again on a second try).
+    const qint64 bodyStart = r.fileBody ? r.fileBody->pos() : 0;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    CURLcode rc = CURLcode(transfer(r, false, errorText));
+    CURL *c = m_curl;
+    // The service closes a connection kept idle for a while, and a request can cross the close:
+    // sent on a kept connection, it ends before a byte of an answer came (libcurl sends one
+    // without a body once more itself, but cannot send a body again: SEND_FAIL_REWIND). It goes
+    // once more, on a new connection.
+    long connects = -1;
+    long headerBytes = -1;
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(c, CURLINFO_HEADER_SIZE, &headerBytes);
+    const bool keptConnectionDied = rc == CURLE_SEND_FAIL_REWIND || (rc == CURLE_SEND_ERROR && connects == 0);
+    const bool unanswered = headerBytes == 0 && r.received == 0;
+    if (keptConnectionDied && unanswered && !transfersStopped() && (!r.fileBody || r.fileBody->seek(bodyStart))) {
+        r.bodySent = 0;
+        r.outcome = OssOutcome();
+        r.statusKnown = false;
+        r.success = false;
+        errorText[0] = 0;
+        rc = CURLcode(transfer(r, true, errorText));
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+
+    OssOutcome &o = r.outcome;
+    o.httpStatus = status;
+    if (rc != CURLE_OK) {
+        o.success = false;
+        o.code = QStringLiteral("ClientError:%1").arg(int(rc));
+        if (!r.refusal.isEmpty())
+            o.message = QStringLiteral("not sent: ") + r.refusal;
+        else if (rc == CURLE_ABORTED_BY_CALLBACK)
+            o.message = QString::fromLatin1(kStoppedMessage);
+        else if (r.sinkFailed)
+            o.message = QStringLiteral("the local file could not be written");
+        else if (r.tooLarge && r.sink && r.success)
+            o.message =
+                QStringLiteral("the object is larger than %1 bytes, the most a download takes").arg(r.maxSinkBytes);
+        else if (r.tooLarge)
+            o.message = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes);
+        else
+            o.message = QString::fromUtf8(curl_easy_strerror(rc)) +
+                        (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
+        return o;
+    }
+    if (status >= 200 && status < 300) {
+        o.success = true;
+        o.contentLength = r.sink ? r.received : r.bodyLength;
+        return o;
+    }
+    o.success = false;
+    OssXmlAnswer::readError(o.body, &o);
+    if (o.code.isEmpty())
+        o.code = QStringLiteral("ServerError:%1").arg(status);
+    if (o.message.isEmpty())
+        o.message = QStringLiteral("HTTP status %1").arg(status);
+    return o;
+}
+
+int OssClient::transfer(Request &r, bool fresh, char *errorText)
+{
     CURL *c = m_curl;
     curl_easy_reset(c);
     r.curl = c;
@@ -258,7 +321,6 @@ OssOutcome OssClient::perform(Request &r)
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &r);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &r);
-    char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &LocalServiceCheck::beforeSending);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &r.refusal);
@@ -282,44 +344,12 @@ OssOutcome OssClient::perform(Request &r)
         curl_easy_setopt(c, CURLOPT_READDATA, &r);
     }
 
+    if (fresh)
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(list);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-
-    OssOutcome &o = r.outcome;
-    o.httpStatus = status;
-    if (rc != CURLE_OK) {
-        o.success = false;
-        o.code = QStringLiteral("ClientError:%1").arg(int(rc));
-        if (!r.refusal.isEmpty())
-            o.message = QStringLiteral("not sent: ") + r.refusal;
-        else if (rc == CURLE_ABORTED_BY_CALLBACK)
-            o.message = QString::fromLatin1(kStoppedMessage);
-        else if (r.sinkFailed)
-            o.message = QStringLiteral("the local file could not be written");
-        else if (r.tooLarge && r.sink && r.success)
-            o.message =
-                QStringLiteral("the object is larger than %1 bytes, the most a download takes").arg(r.maxSinkBytes);
-        else if (r.tooLarge)
-            o.message = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes);
-        else
-            o.message = QString::fromUtf8(curl_easy_strerror(rc)) +
-                        (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
-        return o;
-    }
-    if (status >= 200 && status < 300) {
-        o.success = true;
-        o.contentLength = r.sink ? r.received : r.bodyLength;
-        return o;
-    }
-    o.success = false;
-    OssXmlAnswer::readError(o.body, &o);
-    if (o.code.isEmpty())
-        o.code = QStringLiteral("ServerError:%1").arg(status);
-    if (o.message.isEmpty())
-        o.message = QStringLiteral("HTTP status %1").arg(status);
-    return o;
+    return rc;
 }
 
 bool OssClient::proveKey(const QString &bucket, QString *why)

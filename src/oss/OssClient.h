@@ -38,7 +38,9 @@ struct OssTransferOptions
 // at between connecting and sending) and it proves the key: it accepts a request signed with
 // it and refuses one signed with another (proven once per listening socket and key). An answer kept in
 // memory (XML) ends the transfer once it passes kMaxAnswerBytes; a download once it passes
-// the options' maxObjectBytes. Uploads read only what UploadSource allows.
+// the options' maxObjectBytes. Uploads read only what UploadSource allows. A request that a kept
+// connection loses before any answer came (the service closed the connection just then) goes
+// once more, on a new connection.
 class OssClient
 {
 public:
@@ -85,6 +87,8 @@ public:
 
 private:
     OssOutcome perform(Request &r);
+    // One attempt at r (on a new connection when fresh); errorText takes libcurl's words.
+    int transfer(Request &r, bool fresh, char *errorText);
     // The storage proves the key, when it is on this machine; false with *why otherwise.
     bool proveKey(const QString &bucket, QString *why);
 

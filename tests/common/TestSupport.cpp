@@ -375,7 +375,9 @@ bool LocalServerProcess::waitForExit(int timeoutMs)
 
 QJsonArray LocalServerProcess::requestLog() const
 {
-    const HttpResult r = httpRequest("GET", baseUrl() + QStringLiteral("/__control/log"));
+    // It holds the bodies (their first MiB): a log of large uploads takes a while under load.
+    const HttpResult r =
+        httpRequest("GET", baseUrl() + QStringLiteral("/__control/log"), QByteArray(), QByteArray(), 60000);
     return QJsonDocument::fromJson(r.body).array();
 }
 

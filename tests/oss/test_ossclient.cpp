@@ -1,5 +1,6 @@
 #include "ApiOssCppServer.h"
 #include "OssClient.h"
+#include "OssEndpoint.h"
 #include "OssSigner.h"
 #include "TestSupport.h"
 
@@ -27,6 +28,7 @@ class TestOssClient : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void signatureOfPublishedExample();
@@ -49,6 +51,8 @@ private slots:
     void resumableUploadSurvivesDamagedCheckpoint();
     void resumableUploadSendsAtMostThreeParts();
     void resumableUploadKeepsPartsAboveServiceMinimum();
+    void requestOnAClosedKeptConnectionGoesAgain_data();
+    void requestOnAClosedKeptConnectionGoesAgain();
     void twoThreadsTransferAtOnce();
     void answersBoundedByWhatIsHeld_data();
     void answersBoundedByWhatIsHeld();
@@ -101,6 +105,13 @@ void TestOssClient::init()
     ApiOssCppServer::setStallTimeoutSec(60);
     ApiOssCppServer::setMaxDownloadBytes(0);
     m_logStart = logText().size();
+}
+
+void TestOssClient::cleanup()
+{
+    // The checkpoint of an upload that failed: the next test starts without it.
+    for (const QString &name : checkpoints())
+        QFile::remove(m_app->filePath(name));
 }
 
 void TestOssClient::writeDeployment(const QString &keyId, const QString &secret)
@@ -542,15 +553,22 @@ void TestOssClient::resumableUploadSurvivesDamagedCheckpoint()
 
 void TestOssClient::resumableUploadSendsAtMostThreeParts()
 {
-    const QString source = makeFile(QStringLiteral("long.mp4"), 8 << 20, 9);
-    // Slow parts overlap, so the service sees every part the client has in flight.
-    QVERIFY(m_server.setFault(QJsonObject{{"mode", "delay"}, {"delayMs", 300}, {"path", "/braskosave/long"}}));
+    const QString source = makeFile(QStringLiteral("long.mp4"), 9 << 20, 9);
+    // The nine parts (not the requests that start and complete the upload) wait at the service
+    // until three wait: it sees every part the client has in flight at once.
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "gather"},
+                                          {"together", 3},
+                                          {"delayMs", 10000},
+                                          {"after", 1},
+                                          {"count", 9},
+                                          {"path", "/braskosave/long"}}));
     ApiOssCppServer oss;
-    QVERIFY(oss.ResumableUploadObject(source, QStringLiteral("long.mp4"), QStringLiteral("braskosave")));
+    QVERIFY2(oss.ResumableUploadObject(source, QStringLiteral("long.mp4"), QStringLiteral("braskosave")),
+             qPrintable(newLogText()));
     const HttpResult stats =
         httpRequest("POST", m_server.baseUrl() + QStringLiteral("/__control/oss-stats"), "{}", "application/json");
     QCOMPARE(QJsonDocument::fromJson(stats.body).object().value("maxPartsInFlight").toInt(), 3);
-    QCOMPARE(requests("PUT", "partNumber=").size(), 8);
+    QCOMPARE(requests("PUT", "partNumber=").size(), 9);
 }
 
 void TestOssClient::resumableUploadKeepsPartsAboveServiceMinimum()
@@ -565,6 +583,61 @@ void TestOssClient::resumableUploadKeepsPartsAboveServiceMinimum()
     QVERIFY(checkpoints().isEmpty());
     const QString target = m_app->filePath(QStringLiteral("small parts.back"));
     QVERIFY(oss.GetObjectToFile(target, QStringLiteral("small parts.mp4")));
+    QCOMPARE(read(target), read(source));
+}
+
+// The service closes a connection kept idle for a while, and a request sent on it just then
+// gets no answer: it goes once more on a new connection (a part with its bytes read again from
+// its offset). One dropped on the new connection as well fails.
+void TestOssClient::requestOnAClosedKeptConnectionGoesAgain_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("drops");
+    QTest::newRow("a part") << "part" << 1;
+    QTest::newRow("completing the upload") << "complete" << 1;
+    QTest::newRow("dropped on the new connection too") << "complete" << 2;
+}
+
+void TestOssClient::requestOnAClosedKeptConnectionGoesAgain()
+{
+    QFETCH(QString, request);
+    QFETCH(int, drops);
+    const QString bucket = QStringLiteral("brasko");
+    const QString key = QStringLiteral("kept.bin");
+    const qint64 size = 150000, partSize = 102400;
+    const QString source = makeFile(key, size, 17);
+    const OssEndpoint endpoint = OssEndpoint::parse(m_server.baseUrl());
+    // The dropped request is the next one on the connection client keeps; other sends the rest.
+    OssClient client(endpoint, QLatin1String(kKeyId), QLatin1String(kSecret));
+    OssClient other(endpoint, QLatin1String(kKeyId), QLatin1String(kSecret));
+    QString uploadId;
+    QVERIFY(client.initiateMultipartUpload(bucket, key, {}, &uploadId).success);
+    QList<OssPart> parts;
+    auto sendPart = [&](OssClient &c, int number) {
+        const qint64 offset = (number - 1) * partSize;
+        OssPart part;
+        part.number = number;
+        part.size = qMin(partSize, size - offset);
+        const OssOutcome o = c.uploadPart(bucket, key, uploadId, number, source, offset, part.size);
+        part.etag = o.etag;
+        parts.append(part);
+        return o;
+    };
+    const bool part = request == QLatin1String("part");
+    QVERIFY(sendPart(other, 1).success);
+    if (!part)
+        QVERIFY(sendPart(other, 2).success);
+
+    QVERIFY(m_server.setFault(QJsonObject{{"mode", "drop"}, {"path", "/brasko/" + key}, {"count", drops}}));
+    const OssOutcome o = part ? sendPart(client, 2) : client.completeMultipartUpload(bucket, key, uploadId, parts);
+    QVERIFY2(o.success == (drops == 1), qPrintable(o.code + QLatin1Char(' ') + o.message));
+    QCOMPARE((part ? requests("PUT", "partNumber=2&") : requests("POST", "uploadId=")).size(), 2);
+    if (!o.success)
+        return;
+    if (part)
+        QVERIFY(other.completeMultipartUpload(bucket, key, uploadId, parts).success);
+    const QString target = m_app->filePath(QStringLiteral("kept.back"));
+    QVERIFY(ApiOssCppServer().GetObjectToFile(target, key));
     QCOMPARE(read(target), read(source));
 }
 

@@ -1,5 +1,7 @@
 #include "FaultRules.h"
 
+#include "GuardedServer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +22,9 @@ bool FaultRules::add(const Json::Value &v)
     r.count = v.get("count", -1).asInt();
     r.after = v.get("after", 0).asInt();
     r.bytes = v.get("bytes", -1).asInt64();
+    r.together = v.get("together", 0).asInt();
+    if (r.mode == "gather")
+        r.gathering = std::make_shared<Rule::Gathering>();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rules.push_back(r);
     return true;
@@ -60,6 +65,26 @@ void FaultRules::sleep(int ms, unsigned generation)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+void FaultRules::gather(const Rule &rule)
+{
+    Rule::Gathering &g = *rule.gathering;
+    std::unique_lock<std::mutex> lock(g.mutex);
+    const unsigned long long round = g.round;
+    if (++g.waiting >= rule.together) {
+        g.waiting = 0;
+        ++g.round;
+        g.released.notify_all();
+        return;
+    }
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(rule.delayMs > 0 ? rule.delayMs : 120000);
+    // Looks at the rules' generation as sleep() does: a clear ends the wait.
+    while (g.round == round && rule.generation == m_generation && std::chrono::steady_clock::now() < end)
+        g.released.wait_for(lock, std::chrono::milliseconds(20));
+    if (g.round == round)
+        --g.waiting; // it goes on alone
+}
+
 bool FaultRules::before(const httplib::Request &req, httplib::Response &res, std::string *postFault)
 {
     Rule rule;
@@ -75,6 +100,14 @@ bool FaultRules::before(const httplib::Request &req, httplib::Response &res, std
         // Never answers within any client's patience; ends on reset or after the delay.
         sleep(rule.delayMs > 0 ? rule.delayMs : 120000, rule.generation);
         res.status = 503;
+        return true;
+    }
+    if (mode == "gather") {
+        gather(rule);
+        return false;
+    }
+    if (mode == "drop") {
+        GuardedServer::dropConnection();
         return true;
     }
     if (mode == "status") {

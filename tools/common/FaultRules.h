@@ -1,20 +1,26 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <httplib.h>
 #include <json/json.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 // The fault modes tests switch on over "POST /__control/fault":
-//   {mode, path, status, body, delayMs, count, after, bytes}
-//   mode: delay | hang | status | empty | cut | slow | drip | gzip | endless
+//   {mode, path, status, body, delayMs, count, after, bytes, together}
+//   mode: delay | hang | status | empty | cut | slow | drip | gzip | endless | drop | gather
 //     drip: the answer's status and headers at once, then `bytes` spaces as its body, one
 //           every delayMs (bytes -1: without end)
 //     gzip: a 200 answer encoded as gzip whatever was asked, `bytes` spaces once inflated
 //     endless: a 200 answer whose chunked body never ends
+//     drop: the connection is shut at once, the request unanswered (as a kept connection that
+//           the server closes just as a request comes on it)
+//     gather: a request waits until `together` requests of the rule wait, then they all go on
+//             (one waits delayMs at most, 120 s when none is given)
 //   path: prefix the request path must start with ("" = any)
 //   count: how many matching requests the rule hits (-1 = all), after: skipped first
 // Clearing the rules also ends the waits and endless answers they started.
@@ -45,11 +51,23 @@ private:
         int count = -1;
         int after = 0;
         long long bytes = -1;
+        int together = 0;
         // The rules' generation when the rule was taken: a clear after it ends what it holds.
         unsigned generation = 0;
+        // The requests of a gather rule that wait, shared by the rule's copies.
+        struct Gathering
+        {
+            std::mutex mutex;
+            std::condition_variable released;
+            int waiting = 0;
+            unsigned long long round = 0;
+        };
+        std::shared_ptr<Gathering> gathering;
     };
 
     std::string take(const std::string &path, Rule *rule);
+    // Waits until the rule's `together` requests wait (or its time passed, or a clear).
+    void gather(const Rule &rule);
     // A gzip stream that inflates to `bytes` spaces (made once per size).
     std::string gzipOfSpaces(long long bytes);
 

@@ -133,6 +133,14 @@ void GuardedServer::halt()
         (void)!::write(m_wake[1], &byte, 1);
 }
 
+void GuardedServer::dropConnection()
+{
+    if (!t_connection)
+        return;
+    // The answer's writes fail, and the connection ends with them.
+    ::shutdown(t_connection->stream.socket(), SHUT_RDWR);
+}
+
 void GuardedServer::admit(int sock)
 {
     SocketOwner::Endpoint peer, own;

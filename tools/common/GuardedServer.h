@@ -48,6 +48,8 @@ public:
     bool serve();
     // Ends serve() (or makes it return at once): no more connections, the open ones are shut.
     void halt();
+    // The request this thread serves goes unanswered: its connection is shut at once.
+    static void dropConnection();
 
 private:
     struct Connection;
