@@ -37,8 +37,10 @@ bool ScreenPictures::open(const QRect &region, const std::atomic<bool> *stop)
     auto grab = std::make_unique<X11ScreenGrab>();
     QString error;
     if (plus < 0 || origin.size() != 2 || !grab->open(url.left(plus), onScreen, &error)) {
-        Logger::s_add(QStringLiteral("avformat_open_input video fail.") + error);
-        return false;
+        // A screen the grab does not take (pixels of another depth): FFmpeg's grab reads it, the
+        // moment of each read then being its answer.
+        CaptureLog::add(QStringLiteral("CaptureVideo: the screen through FFmpeg's grab: ") + error);
+        return openFfmpeg(region);
     }
     CaptureLog::add(
         QStringLiteral("CaptureVideo: the screen %1x%2 bgr0 through %3")

@@ -58,6 +58,8 @@ private slots:
     void lateSoundHoldsUpNoPicture();
     void stalledSoundHoldsUpNoPicture();
     void clockStartsWithAPictureOfTheStart();
+    void screensOfEveryDepthAreRecorded_data();
+    void screensOfEveryDepthAreRecorded();
     void clockStartsWhenAskedHoweverLongTheSetUp();
     void fullPoolLosesSinglePictures();
     void grabsKeepTheirTimesOnABusyCore();
@@ -656,6 +658,44 @@ void TestCaptureFake::clockStartsWithAPictureOfTheStart()
     QVERIFY(resume.waitForFinished(10000));
     QVERIFY(engine.stop());
     QVERIFY2(start >= asked - 34, qPrintable(QStringLiteral("time 0 is %1 ms before the start").arg(asked - start)));
+}
+
+void TestCaptureFake::screensOfEveryDepthAreRecorded_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("24-bit colour in 32-bit pixels") << QStringLiteral("320x240x24");
+    QTest::newRow("16-bit pixels") << QStringLiteral("320x240x16");
+}
+
+void TestCaptureFake::screensOfEveryDepthAreRecorded()
+{
+    // Whatever the depth of the X server's pixels, the take has the screen's pictures (most frames
+    // a picture of their own; a busy machine may hold a grab up now and then).
+    QFETCH(QString, screen);
+    XvfbProcess xvfb;
+    QVERIFY(xvfb.start(screen));
+    FakeAudioEndpoint::Shared mic;
+    useFakes(&mic, nullptr, 48000LL * 3600);
+    ScreenGeometry::setScreenGeometryOverride(QRect(0, 0, 320, 240));
+    ScreenGrabInput::setOverride(QStringLiteral("x11grab"), xvfb.displayName() + QStringLiteral("+0,0"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("depth.mp4"));
+    CaptureManager engine;
+    engine.setFileName(path);
+    QVERIFY(engine.prepare());
+    QVERIFY(waitUntil([&] { return engine.screenSource()->newestTime() >= 0; }, kWorkTimeoutMs));
+    QVERIFY(engine.start());
+    QTest::qWait(1500);
+    const qint64 took = QDateTime::currentMSecsSinceEpoch() - engine.clockStart();
+    QVERIFY(engine.stop());
+    const MediaProbe p = MediaProbe::read(path);
+    QVERIFY(p.opened);
+    QVERIFY2(p.videoFrames >= took * 15 / 1000 - 3,
+             qPrintable(QStringLiteral("%1 frames in %2 ms").arg(p.videoFrames).arg(took)));
+    QVERIFY2(engine.lostFrames() <= p.videoFrames / 2,
+             qPrintable(QStringLiteral("%1 of %2 frames without a picture of their own")
+                            .arg(engine.lostFrames())
+                            .arg(p.videoFrames)));
 }
 
 void TestCaptureFake::clockStartsWhenAskedHoweverLongTheSetUp()
