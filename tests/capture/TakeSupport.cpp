@@ -1,6 +1,7 @@
 #include "TakeSupport.h"
 
 #include "CaptureManager.h"
+#include "CaptureVideo.h"
 #include "PulseAudioEndpoint.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,19 @@ QList<qint64> startTakeDriver(QProcess *driver, const QString &program, const QS
     for (int i = 1; i < line.size(); ++i)
         numbers << line[i].toLongLong();
     return numbers;
+}
+
+void takeEveryQueuedPicture(CaptureVideo *video, const std::function<void(const CapturedFrame &)> &visit)
+{
+    int superseded = 0;
+    const qint64 newest = video->newestTime();
+    for (qint64 t = newest - 5000; t <= newest + 1; ++t) {
+        const CapturedFrame f = video->takeFrame(t, &superseded);
+        if (f.isEmpty())
+            continue;
+        visit(f);
+        video->releaseFrame(f.bufferIndex);
+    }
 }
 
 QString pactl(const QStringList &args)

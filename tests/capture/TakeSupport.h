@@ -4,8 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CaptureManager;
+class CaptureVideo;
 class QProcess;
+struct CapturedFrame;
 
 // What the engine reported during one take.
 struct Take
@@ -37,6 +41,10 @@ void useRealEndpoints(bool mic, bool speaker);
 // given, and waits for the start of its take: the numbers of its "clock" line (time 0 of the
 // file, its window's base, when the start returned); empty when it started no take.
 QList<qint64> startTakeDriver(QProcess *driver, const QString &program, const QString &appDir, const QStringList &args);
+
+// Takes every picture the screen source has queued, oldest first, shows each to visit and
+// gives it back.
+void takeEveryQueuedPicture(CaptureVideo *video, const std::function<void(const CapturedFrame &)> &visit);
 
 // Runs pactl; its output.
 QString pactl(const QStringList &args);

@@ -8,6 +8,7 @@
 #include "ScreenGeometry.h"
 #include "ScreenGrabInput.h"
 #include "TakeRecovery.h"
+#include "TakeSupport.h"
 #include "TestSupport.h"
 #include "XvfbProcess.h"
 
@@ -105,15 +106,7 @@ void verifyPicturesWentOn(const CaptureManager &engine, const QString &path, qin
 // times; *gaps gets the times between them and the result is the longest.
 qint64 takeEveryPicture(CaptureVideo *video, QVector<qint64> *times, QString *gaps)
 {
-    int superseded = 0;
-    const qint64 newest = video->newestTime();
-    for (qint64 t = newest - 5000; t <= newest + 1; ++t) {
-        const CapturedFrame f = video->takeFrame(t, &superseded);
-        if (f.isEmpty())
-            continue;
-        *times << f.msecsSinceEpoch;
-        video->releaseFrame(f.bufferIndex);
-    }
+    takeEveryQueuedPicture(video, [times](const CapturedFrame &f) { *times << f.msecsSinceEpoch; });
     QStringList list;
     qint64 longest = 0;
     for (int i = 1; i < times->size(); ++i) {
